@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what building, testing and the file-system tests need on Debian 12.
+# Idempotent: packages already present are not touched, and apt-get runs only
+# when something is missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev libblkid-dev
+  clang libfuzzer-14-dev libclang-rt-14-dev
+  e2fsprogs dosfstools fusefat exfatprogs exfat-fuse ntfs-3g fuse3 attr
+  coreutils util-linux secure-delete
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
+echo "setup: installing ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

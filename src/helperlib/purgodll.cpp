@@ -1,0 +1,1 @@
+// The helper library's exports are added family by family.

@@ -1,0 +1,58 @@
+#pragma once
+// The progress and decision sink. The run controller owns one instance per
+// run and hands it to the interpreter, the wipe engine and every library
+// call; windows, the console front end and tests derive from it.
+#include <cstdint>
+#include <string>
+
+namespace vp {
+
+// Answers an error report may offer and the sink may give.
+enum Decision : uint32_t {
+  kDecisionRetry = 4,
+  kDecisionAbort = 8,
+  kDecisionIgnore = 16,
+  kDecisionNone = 64,  // library-call reports: nothing to choose
+};
+
+// Operation codes of progress reports.
+enum OperationCode : uint32_t {
+  kOpFiles = 0,
+  kOpFolderStreams = 1,
+  kOpRegistry = 2,
+  kOpFreeSpace = 16,
+  kOpFileSlack = 18,
+  kOpScramble = 20,
+  kOpFreeSpaceFollowUp = 32,
+  kOpIdle = 255,
+};
+
+class PurgoMsg {
+ public:
+  virtual ~PurgoMsg() = default;
+  // Default sinks do nothing; a sink that does not answer leaves `decision`
+  // as it found it.
+  virtual void ReportError() {}
+  virtual void ReportProgress() {}
+
+  uint32_t win_error = 0;
+  uint32_t report_kind = 0;
+  int32_t error_code = 0;
+  std::string operation_text;  // short strings: at most 255 bytes on the wire
+  std::string current_object;
+  uint32_t allowed = 0;
+  uint8_t decision_flag = 0;
+  uint32_t decision = 0;
+  uint32_t operation_code = kOpIdle;
+  uint64_t byte_count = 0;
+  double item_fraction = 0.0;
+  std::string stage_text;
+  double overall_fraction = 0.0;
+};
+
+// Fills the error fields, asks the sink and returns its decision. `win_error`
+// is the errno of the failure (0 when there was none).
+uint32_t report_error(PurgoMsg* sink, int32_t kind, const std::string& text, uint32_t allowed,
+                      const std::string& object, uint32_t win_error);
+
+}  // namespace vp
