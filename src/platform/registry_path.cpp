@@ -1,0 +1,106 @@
+// Root-key table and the long-path splitter shared by every registry user.
+#include <array>
+#include <cstdlib>
+
+#include "platform/registry.h"
+
+namespace vp {
+namespace {
+
+struct RootName {
+  const char* name;
+  RegRoot root;
+};
+
+// Tried in this order against the start of a path.
+constexpr std::array<RootName, 7> root_names{{
+    {"HKEY_CLASSES_ROOT", RegRoot::classes_root},
+    {"HKEY_CURRENT_USER", RegRoot::current_user},
+    {"HKEY_LOCAL_MACHINE", RegRoot::local_machine},
+    {"HKEY_USERS", RegRoot::users},
+    {"HKEY_CURRENT_CONFIG", RegRoot::current_config},
+    {"HKEY_PERFORMANCE_DATA", RegRoot::performance_data},
+    {"HKEY_DYN_DATA", RegRoot::dyn_data},
+}};
+
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool starts_with_nocase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (ascii_upper(text[i]) != ascii_upper(prefix[i])) return false;
+  }
+  return true;
+}
+
+std::string trim_backslashes(std::string_view s) {
+  while (!s.empty() && s.front() == '\\') s.remove_prefix(1);
+  while (!s.empty() && s.back() == '\\') s.remove_suffix(1);
+  return std::string(s);
+}
+
+}  // namespace
+
+const char* reg_root_name(RegRoot root) {
+  for (const auto& r : root_names) {
+    if (r.root == root) return r.name;
+  }
+  return "";
+}
+
+RegPath split_registry_path(std::string_view long_path) {
+  for (const auto& r : root_names) {
+    std::string_view name = r.name;
+    if (!starts_with_nocase(long_path, name)) continue;
+    // "HKEY_USERSX\..." is a key below the current user, not HKEY_USERS.
+    if (long_path.size() > name.size() && long_path[name.size()] != '\\') continue;
+    return RegPath{r.root, trim_backslashes(long_path.substr(name.size()))};
+  }
+  return RegPath{RegRoot::current_user, trim_backslashes(long_path)};
+}
+
+const char* reg_status_name(RegStatus status) {
+  switch (status) {
+    case RegStatus::ok: return "ok";
+    case RegStatus::not_found: return "not found";
+    case RegStatus::access_denied: return "access denied";
+    case RegStatus::invalid_argument: return "invalid argument";
+    case RegStatus::wrong_type: return "wrong value type";
+    case RegStatus::store_unavailable: return "registry store unavailable";
+    case RegStatus::io_error: return "registry store I/O error";
+  }
+  return "unknown";
+}
+
+std::optional<std::string> RegValue::as_string() const {
+  if (type != RegType::sz) return std::nullopt;
+  return data;
+}
+
+std::optional<std::uint32_t> RegValue::as_dword() const {
+  if (type != RegType::dword || data.size() != 4) return std::nullopt;
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(data[static_cast<std::size_t>(i)]);
+  return v;
+}
+
+RegistryLocation RegistryLocation::from_environment() {
+  RegistryLocation loc;
+  const char* dir = std::getenv("VP_REGISTRY_DIR");
+  if (dir && *dir) {
+    loc.current_user_folder = dir;
+    loc.local_machine_folder = dir;
+    return loc;
+  }
+  // XDG: a relative XDG_CONFIG_HOME is invalid and must be ignored.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && config[0] == '/') {
+    loc.current_user_folder = std::string(config) + "/velmar-purgo";
+  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    loc.current_user_folder = std::string(home) + "/.config/velmar-purgo";
+  }
+  loc.local_machine_folder = "/var/lib/velmar-purgo";
+  return loc;
+}
+
+}  // namespace vp
