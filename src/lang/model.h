@@ -1,0 +1,183 @@
+#pragma once
+// The program model of the definition language: the records a loaded script
+// is made of. Records are plain data; areas and targets refer to each other
+// and to lines by index, so a program can be copied and its arrays can grow.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lang/descriptor.h"
+
+namespace vp {
+
+// Statement kinds of t_line::kind.
+enum StatementKind : uint32_t {
+  kKindNone = 0,  // marker lines and lines outside code blocks
+  kKindRunDll = 1,
+  kKindGoto = 2,
+  kKindSwitch = 3,
+  kKindNoAction = 4,  // produced by no statement
+  kKindMoveConst = 5,
+  kKindGetRes = 6,
+  kKindEndCase = 7,
+  kKindExecTarget = 10,
+  kKindExecArea = 11,
+  kKindSetRes = 12,
+  kKindExecExported = 13,
+  kKindEndOfBlock = 14,
+  kKindDefVar = 15,
+  kKindMoveVar = 16,
+  kKindUserTarget = 17,
+  kKindErase = 18,
+  kKindFormCancel = 19,
+  kKindFormOk = 20,
+  kKindUncheck = 21,
+  kKindRestartNt = 22,
+  kKindForce = 23,
+};
+inline constexpr uint32_t kKindLast = 23;
+
+// Target type codes (user targets, ERASE statements, target-list entries).
+enum TargetType : int32_t {
+  kTargetFiles = 1,
+  kTargetFolder = 2,
+  kTargetRegKey = 3,
+  kTargetRegValue = 4,
+  kTargetFilesAndFolders = 5,
+  kTargetSingleFile = 6,
+  kTargetSubFiles = 7,
+  kTargetFreeSpace = 8,
+  kTargetFreeSpaceFull = 9,
+  kTargetFileSlack = 10,
+  kTargetEmptyRecycleBin = 11,
+};
+
+// "FILES", "FOLDER", ... for codes 1..11; "" for any other code.
+std::string_view target_type_name(int32_t type);
+// 1..11 for a type name (exact, upper case); 0 when it is none.
+int32_t target_type_code(std::string_view name);
+// Arguments an ERASE statement of that type takes: 0, 1 or 2.
+int32_t target_type_arg_count(int32_t type);
+
+// Actual parameter of a statement.
+struct dll_param {
+  uint8_t kind = 0;  // 0: text names a variable; 1: text is a string constant
+  std::string text;
+  bool operator==(const dll_param&) const = default;
+};
+inline constexpr uint8_t kParamVariable = 0;
+inline constexpr uint8_t kParamConstant = 1;
+
+struct t_line {
+  int32_t line_no = 0;  // 1-based physical line number
+  std::string text;     // normalized text
+  uint32_t kind = kKindNone;
+  std::string op1;
+  std::string op2;
+  std::string callee;
+  int32_t param_high = -1;
+  std::vector<dll_param> params;
+  uint8_t op1_const = 0;
+  int32_t case_high = -1;
+  std::vector<int32_t> case_lines;
+  int32_t else_line = -1;
+  int32_t end_line = -1;
+  int32_t switch_line = -1;
+  int32_t jump_line = -1;
+  int32_t call_line = -1;
+  int32_t call_target = -1;
+  int32_t area_index = -1;
+  std::string var_name;
+  int32_t target_type = 0;
+  int32_t force_count = 0;
+};
+
+struct t_variable {
+  std::string name;  // upper case
+  std::string value;
+  std::string saved;  // copy kept while a dialog edits the variable
+  uint8_t has_data = 0;  // value came from a DATA block; written back as one
+};
+
+// A formal parameter: `value` holds the default.
+using t_param = t_variable;
+
+struct t_label {
+  std::string name;
+  int32_t line = -1;  // line index of the DEFLABEL line
+};
+
+// Evaluated parameter values handed to a library function or the erase list.
+using paramlist = std::vector<std::string>;
+
+// The four variables every run starts with, bottom of the stack first.
+inline constexpr std::array<std::string_view, 4> kBuiltinVariableNames = {
+    "WINDIR", "SYSTEMDIR", "EXEDIR", "WIN32_PLATFORM"};
+
+struct t_target {
+  std::string name;  // upper case; for a user target the DEFINT_NOTDEFINED text
+  uint8_t exported = 0;
+  uint8_t removed = 0;
+  // TARGETNAME. For a user target the reader leaves it empty: its description
+  // depends on the area's variables and is built when it is shown.
+  std::string display_name;
+  int32_t first_line = -1;
+  int32_t last_line = -1;
+  std::vector<t_label> labels;
+  std::vector<t_param> params;
+  std::vector<t_variable> vars;
+  uint8_t user = 0;
+  int32_t type = 0;
+  int32_t arg_count = 0;
+  std::array<std::string, 2> args;
+  int32_t area = -1;  // index of the owning area
+
+  int32_t label_high() const { return static_cast<int32_t>(labels.size()) - 1; }
+  int32_t param_high() const { return static_cast<int32_t>(params.size()) - 1; }
+  int32_t var_high() const { return static_cast<int32_t>(vars.size()) - 1; }
+};
+
+struct t_area {
+  uint8_t removed = 0;
+  uint8_t checked = 0;
+  std::string on_create;
+  std::string on_show;
+  std::string on_check;
+  std::string on_done;
+  std::string filter;
+  std::string name;
+  int32_t main_line = -1;
+  int32_t main_end_line = -1;
+  std::string full_name;
+  std::vector<std::string> description;
+  std::vector<t_target> targets;
+  std::vector<t_label> labels;  // main block and descriptor code
+  std::vector<t_param> params;
+  std::vector<t_variable> vars;
+  // Descriptor block.
+  int32_t help_context = 0;
+  int32_t descriptor_line = -1;
+  int32_t descriptor_end_line = -1;
+  uint8_t has_descriptor = 0;
+  std::string title;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t top = 0;
+  int32_t left = 0;
+  uint8_t screen_center = 0;
+  int32_t dialog_main_line = -1;
+  uint8_t disable_standard = 0;
+  uint8_t standard = 0;
+  std::vector<t_component> views;  // dialog components in source order
+
+  int32_t desc_high() const { return static_cast<int32_t>(description.size()) - 1; }
+  int32_t target_high() const { return static_cast<int32_t>(targets.size()) - 1; }
+  int32_t label_high() const { return static_cast<int32_t>(labels.size()) - 1; }
+  int32_t param_high() const { return static_cast<int32_t>(params.size()) - 1; }
+  int32_t var_high() const { return static_cast<int32_t>(vars.size()) - 1; }
+  int32_t view_high() const { return static_cast<int32_t>(views.size()) - 1; }
+};
+
+}  // namespace vp
