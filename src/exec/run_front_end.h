@@ -1,0 +1,56 @@
+#pragma once
+// What the run controller shows and asks. The progress window is one front
+// end, the console another; tests script one. The run controller keeps the
+// decision rules (log lines, stop flags, muted state, "do not show again") and
+// turns to the front end only where a person is to see or answer something.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lang/purgo_msg.h"
+
+namespace vp {
+
+// Answers of the confirmation question, numbered as the dialog's buttons.
+enum ConfirmAnswer : int {
+  kConfirmCancel = 2,
+  kConfirmYes = 6,
+  kConfirmNo = 7,
+  kConfirmNoToAll = 9,
+  kConfirmYesToAll = 10,
+};
+
+struct ConfirmQuestion {
+  std::string question;  // "Are you sure you want to erase the following file?"
+  std::string path;
+  bool is_folder = false;
+  // Label and value of each detail row (name, type, size, attributes, times, ...).
+  std::vector<std::pair<std::string, std::string>> rows;
+};
+
+enum class MessageKind { information, warning, error };
+
+class RunFrontEnd : public PurgoMsg {
+ public:
+  // ReportProgress: show the report in the fields (the run controller has
+  // already put its overall fraction into `overall_fraction`).
+  // ReportError: ask the error question; the fields below are filled first.
+  // Write `decision` (4 retry, 8 abort, 16 ignore) and may set
+  // `dont_show_again`.
+  std::string error_text;      // the question line, with the object
+  std::string kind_text;       // the error kind's text
+  std::string system_message;  // the system's message for `win_error`
+  bool abort_allowed = true;   // Abort may be chosen (the user may interrupt)
+  bool dont_show_again = false;
+
+  // The erase confirmation; returns one of ConfirmAnswer.
+  virtual int Confirm(const ConfirmQuestion& question) = 0;
+  // A yes/no question (stopping the run); true for yes.
+  virtual bool AskYesNo(const std::string& text) = 0;
+  // A message for the user (a job script that cannot be read, ...).
+  virtual void Message(const std::string& text, MessageKind kind) = 0;
+  // The run is over: the final caption.
+  virtual void Finished(const std::string& caption) = 0;
+};
+
+}  // namespace vp

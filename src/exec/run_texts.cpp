@@ -1,0 +1,74 @@
+#include "exec/run_texts.h"
+
+#include <cctype>
+
+#include "common/string_table.h"
+#include "common/texts.h"
+
+namespace vp {
+
+namespace {
+
+struct RunKey {
+  std::string_view key;
+  std::string_view text;
+};
+
+constexpr RunKey kRunKeys[] = {
+    {"CONSOLE_CHOICE", "*Choice"},
+    {"CONSOLE_ANSWERED", "*answered"},
+    {"CONSOLE_NOINPUT", "*no one to ask"},
+    {"CONSOLE_OVERALL", "*overall"},
+    {"CONSOLE_KBPS", "*KB/s"},
+    {"RUN_REGREFUSED", "*Cannot delete registry entry"},
+    {"RUN_REGROOTREFUSED", "*A root key is never deleted"},
+    {"RUN_REGNOSTORE", "*Registry root not present on this system, nothing to delete"},
+    {"RUN_METHODMISSING", "*Erase method not installed, the default method is used instead:"},
+    {"RUN_NOTBUILT", "*This kind of target cannot be erased by this version:"},
+    {"RUN_SCRIPTERROR", "*Error in target file"},
+    {"RUN_NOTERASED", "*item(s) not erased"},
+    {"RUN_ITEMSNOTERASED", "*Items not erased:"},
+    {"RUN_CODELINE", "*code"},
+    {"RUN_NOREGISTRY", "*The registry store cannot be opened:"},
+    {"RUN_FINALACTION", "*Final action"},
+    {"RUN_FINALFAILED", "*Final action failed:"},
+    {"RUN_LOCKEDNOTHANDLED", "*Locked items are not scheduled by this version:"},
+};
+
+}  // namespace
+
+std::string run_text(std::string_view key) {
+  for (const RunKey& entry : kRunKeys) {
+    if (entry.key == key) return string_table().lookup("SILENT", key, entry.text);
+  }
+  throw UnknownTextKey("no compiled text for SILENT." + std::string(key));
+}
+
+std::string strip_accelerator(std::string_view caption, char* letter) {
+  std::string out;
+  char mark = 0;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) {
+      if (caption[i + 1] == '&') {
+        out.push_back('&');
+        ++i;
+        continue;
+      }
+      if (mark == 0) mark = caption[i + 1];
+      continue;
+    }
+    out.push_back(caption[i]);
+  }
+  if (mark == 0) {
+    for (char c : out) {
+      if (std::isalpha(static_cast<unsigned char>(c))) {
+        mark = c;
+        break;
+      }
+    }
+  }
+  if (letter != nullptr) *letter = static_cast<char>(std::toupper(static_cast<unsigned char>(mark)));
+  return out;
+}
+
+}  // namespace vp

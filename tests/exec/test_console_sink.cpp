@@ -1,0 +1,180 @@
+#include "exec/console_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <sstream>
+
+#include "exec/run_texts.h"
+
+namespace vp {
+namespace {
+
+struct Harness {
+  std::ostringstream out;
+  std::ostringstream err;
+  std::deque<std::string> answers;
+  int64_t now = 0;
+
+  ConsoleIo io(bool out_tty, bool in_tty) {
+    ConsoleIo io;
+    io.out = &out;
+    io.err = &err;
+    io.out_is_terminal = out_tty;
+    io.in_is_terminal = in_tty;
+    io.columns = 60;
+    io.read_line = [this]() -> std::optional<std::string> {
+      if (answers.empty()) return std::nullopt;
+      std::string a = answers.front();
+      answers.pop_front();
+      return a;
+    };
+    io.now_ms = [this] { return now; };
+    return io;
+  }
+};
+
+void progress(ConsoleSink& sink, const char* stage, const char* object, uint32_t op, double overall) {
+  sink.stage_text = stage;
+  sink.current_object = object;
+  sink.operation_code = op;
+  sink.overall_fraction = overall;
+  sink.ReportProgress();
+}
+
+TEST(ConsoleSink, PlainLinesWhenNotATerminal) {
+  Harness h;
+  ConsoleSink sink(h.io(false, false));
+  progress(sink, "Erasing files", "/s/a", kOpFiles, 0.1);
+  progress(sink, "Erasing files", "/s/a", kOpFiles, 0.5);  // same line: not repeated
+  progress(sink, "Erasing files", "/s/b", kOpFiles, 0.9);
+  progress(sink, "End", "", kOpFiles, 1.0);
+  progress(sink, "", "", kOpIdle, 1.0);
+  EXPECT_EQ(h.out.str(), "Erasing files: /s/a\nErasing files: /s/b\nEnd\n");
+}
+
+TEST(ConsoleSink, OneUpdatingLineOnATerminal) {
+  Harness h;
+  {
+    ConsoleSink sink(h.io(true, false));
+    progress(sink, "Erasing files", "/s/a", kOpFiles, 0.25);
+    h.now += 50;  // same operation within 100 ms: dropped
+    progress(sink, "Erasing files", "/s/b", kOpFiles, 0.3);
+    h.now += 100;
+    progress(sink, "Erasing files", "/s/c", kOpFiles, 0.5);
+    progress(sink, "Erasing registry keys", "HKEY_CURRENT_USER\\x", kOpRegistry, 0.75);
+    sink.Finished("Wiping process completed.");
+  }
+  const std::string s = h.out.str();
+  EXPECT_NE(s.find("\rErasing files /s/a  25%"), std::string::npos) << s;
+  EXPECT_EQ(s.find("/s/b"), std::string::npos) << s;
+  EXPECT_NE(s.find("\rErasing files /s/c  50%"), std::string::npos) << s;
+  EXPECT_NE(s.find("75%"), std::string::npos) << s;
+  EXPECT_EQ(s.find('\n'), s.size() - 1) << "only the final caption ends a line: " << s;
+  EXPECT_NE(s.find("Wiping process completed.\n"), std::string::npos);
+}
+
+TEST(ConsoleSink, LongObjectsAreCutFromTheFront) {
+  Harness h;
+  ConsoleSink sink(h.io(true, false));
+  const std::string deep = "/home/user/" + std::string(100, 'd') + "/file.txt";
+  progress(sink, "Erasing files", deep.c_str(), kOpFiles, 0.0);
+  const std::string s = h.out.str();
+  EXPECT_NE(s.find("...") , std::string::npos);
+  EXPECT_NE(s.find("/file.txt  0%"), std::string::npos) << s;
+  // The visible text stays within the 60 columns.
+  const size_t start = s.rfind('\r') + 1;
+  const size_t end = s.find("\033[K", start);
+  EXPECT_LE(end - start, 59u);
+}
+
+TEST(ConsoleSink, UnattendedErrorsAreIgnoredUnlessOnlyAbortIsOffered) {
+  const struct {
+    uint32_t allowed;
+    uint32_t decision;
+  } cases[] = {{kDecisionRetry | kDecisionAbort, kDecisionIgnore},
+               {kDecisionRetry | kDecisionIgnore, kDecisionIgnore},
+               {kDecisionAbort, kDecisionAbort}};
+  for (const auto& c : cases) {
+    Harness h;
+    h.answers = {"r"};  // present, but stdin is no terminal: never read
+    ConsoleSink sink(h.io(false, false));
+    sink.allowed = c.allowed;
+    sink.error_text = "An error occured /s/a";
+    sink.kind_text = "Cannot open file";
+    sink.ReportError();
+    EXPECT_EQ(sink.decision, c.decision) << c.allowed;
+    EXPECT_EQ(h.answers.size(), 1u);
+    EXPECT_NE(h.err.str().find("Cannot open file"), std::string::npos);
+  }
+}
+
+TEST(ConsoleSink, AsksErrorsOnATerminal) {
+  const struct {
+    std::deque<std::string> typed;
+    uint32_t allowed;
+    bool abort_allowed;
+    uint32_t decision;
+    bool dont_show;
+  } cases[] = {
+      {{"r"}, kDecisionRetry | kDecisionAbort, true, kDecisionRetry, false},
+      {{"A"}, kDecisionRetry | kDecisionAbort, true, kDecisionAbort, false},
+      {{"i"}, kDecisionRetry | kDecisionAbort, true, kDecisionIgnore, false},
+      {{"d"}, kDecisionRetry | kDecisionAbort, true, kDecisionIgnore, true},
+      // Retry not offered, Abort not allowed: those letters are asked again.
+      {{"r", "a", "i"}, kDecisionAbort, false, kDecisionIgnore, false},
+      // End of input while asking: the unattended answer.
+      {{"x"}, kDecisionRetry | kDecisionAbort, true, kDecisionIgnore, false},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.answers = c.typed;
+    ConsoleSink sink(h.io(false, true));
+    sink.allowed = c.allowed;
+    sink.abort_allowed = c.abort_allowed;
+    sink.ReportError();
+    EXPECT_EQ(sink.decision, c.decision) << h.err.str();
+    EXPECT_EQ(sink.dont_show_again, c.dont_show);
+    EXPECT_TRUE(h.answers.empty());
+  }
+}
+
+TEST(ConsoleSink, Confirmations) {
+  const struct {
+    bool tty;
+    std::deque<std::string> typed;
+    int answer;
+  } cases[] = {
+      {false, {"y"}, kConfirmNo},  // nobody to ask: No
+      {true, {"y"}, kConfirmYes},
+      {true, {"a"}, kConfirmYesToAll},
+      {true, {"n"}, kConfirmNo},
+      {true, {"t"}, kConfirmNoToAll},
+      {true, {"c"}, kConfirmCancel},
+      {true, {}, kConfirmNo},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.answers = c.typed;
+    ConsoleSink sink(h.io(false, c.tty));
+    ConfirmQuestion q;
+    q.question = "Are you sure you want to erase the following file?";
+    q.path = "/s/a";
+    q.rows = {{"Name", "a"}, {"Full Path", "/s/a"}};
+    EXPECT_EQ(sink.Confirm(q), c.answer);
+    EXPECT_NE(h.err.str().find("Full Path: /s/a"), std::string::npos);
+  }
+}
+
+TEST(RunTexts, AcceleratorsAndUnknownKeys) {
+  char letter = 0;
+  EXPECT_EQ(strip_accelerator("No &to All", &letter), "No to All");
+  EXPECT_EQ(letter, 'T');
+  EXPECT_EQ(strip_accelerator("*Cats && Dogs", &letter), "*Cats & Dogs");
+  EXPECT_EQ(letter, 'C');
+  EXPECT_FALSE(run_text("CONSOLE_CHOICE").empty());
+  EXPECT_THROW(run_text("NO_SUCH_KEY"), std::logic_error);
+}
+
+}  // namespace
+}  // namespace vp
