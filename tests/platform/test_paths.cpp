@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "platform/paths.h"
+
+namespace vp::paths {
+namespace {
+
+TEST(Paths, Absolute) {
+  EXPECT_TRUE(is_absolute("/"));
+  EXPECT_TRUE(is_absolute("/home/u"));
+  EXPECT_FALSE(is_absolute(""));
+  EXPECT_FALSE(is_absolute("home/u"));
+  EXPECT_FALSE(is_absolute("./x"));
+  EXPECT_FALSE(is_absolute("C:\\Windows"));  // a drive letter means nothing here
+  EXPECT_FALSE(is_absolute("c:/x"));
+  EXPECT_FALSE(is_absolute("\\\\server\\share"));
+}
+
+TEST(Paths, SeparatorTable) {
+  EXPECT_TRUE(is_separator('/'));
+  EXPECT_FALSE(is_separator('\\'));  // an ordinary name byte
+  EXPECT_FALSE(is_separator(':'));
+  EXPECT_EQ(kSeparators, "/");
+}
+
+struct JoinCase {
+  const char* base;
+  const char* name;
+  const char* joined;
+};
+
+TEST(Paths, Join) {
+  const JoinCase cases[] = {
+      {"/a", "b", "/a/b"},     {"/a/", "b", "/a/b"},   {"/a//", "/b", "/a/b"},
+      {"/", "b", "/b"},        {"", "b", "b"},          {"/a", "", "/a"},
+      {"a", "b/c", "a/b/c"},   {"/a", "b\\c", "/a/b\\c"}, {"/a", "/", "/a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(join(c.base, c.name), c.joined) << c.base << " + " << c.name;
+}
+
+struct SplitCase {
+  const char* path;
+  const char* parent;
+  const char* last;
+};
+
+TEST(Paths, ParentAndLastComponent) {
+  const SplitCase cases[] = {
+      {"/a/b", "/a", "b"}, {"/a/b/", "/a", "b"}, {"/a", "/", "a"},   {"/", "/", ""},
+      {"a", "", "a"},      {"a/b", "a", "b"},    {"", "", ""},       {"/a//b", "/a", "b"},
+      {"//a", "/", "a"},   {"/x/a:b", "/x", "a:b"}, {"/x/C:\\y", "/x", "C:\\y"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parent(c.path), c.parent) << c.path;
+    EXPECT_EQ(last_component(c.path), c.last) << c.path;
+  }
+}
+
+TEST(Paths, TrailingSeparator) {
+  EXPECT_EQ(with_trailing_separator("/tmp"), "/tmp/");
+  EXPECT_EQ(with_trailing_separator("/tmp//"), "/tmp/");
+  EXPECT_EQ(with_trailing_separator("/"), "/");
+  EXPECT_EQ(with_trailing_separator(""), "");
+  EXPECT_EQ(without_trailing_separator("/tmp/"), "/tmp");
+  EXPECT_EQ(without_trailing_separator("/"), "/");
+  EXPECT_EQ(without_trailing_separator("///"), "/");
+}
+
+TEST(Paths, ParentReference) {
+  EXPECT_TRUE(has_parent_reference(".."));
+  EXPECT_TRUE(has_parent_reference("/a/../b"));
+  EXPECT_TRUE(has_parent_reference("a/.."));
+  EXPECT_FALSE(has_parent_reference("/a/..b/c"));
+  EXPECT_FALSE(has_parent_reference("/a/b../c"));
+  EXPECT_FALSE(has_parent_reference("/a/./c"));
+}
+
+}  // namespace
+}  // namespace vp::paths
