@@ -1,0 +1,256 @@
+#include "lang/writer.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "lang/model_program.h"
+#include "lang/normalize.h"
+
+namespace vp {
+
+namespace {
+
+constexpr std::string_view kIndent3 = "   ";
+constexpr std::string_view kIndent6 = "      ";
+
+class LineOut {
+ public:
+  explicit LineOut(std::ostream& out) : out_(out) {}
+  void put(std::string_view a = {}, std::string_view b = {}, std::string_view c = {}) {
+    out_ << a << b << c << kScriptEol;
+  }
+
+ private:
+  std::ostream& out_;
+};
+
+bool printable(unsigned char c) { return c == 32 || c == 33 || (c >= 35 && c <= 254); }
+
+const char* b01(bool v) { return v ? "1" : "0"; }
+
+bool needs_data_block(const t_variable& v) {
+  return v.has_data || v.value.find_first_of("\r\n") != std::string::npos;
+}
+
+// Lines first..last of a block: the first and last with `outer`, the lines
+// between with `inner` indentation.
+void put_block(LineOut& o, const Program& p, int32_t first, int32_t last, std::string_view outer,
+               std::string_view inner) {
+  if (first < 0) return;
+  if (last < first) last = first;
+  for (int32_t i = first; i <= last; ++i) {
+    std::string_view ind = (i == first || i == last) ? outer : inner;
+    o.put(ind, p.lines[static_cast<size_t>(i)].text);
+  }
+}
+
+void put_area(LineOut& o, const Program& p, const t_area& a) {
+  o.put();
+  std::string head = "AREA " + a.name;
+  if (!a.params.empty()) {
+    head += "(";
+    for (size_t i = 0; i < a.params.size(); ++i) {
+      if (i > 0) head += ",";
+      head += a.params[i].name + "=" + quote_string(a.params[i].value);
+    }
+    head += ")";
+  }
+  o.put(head);
+  if (a.checked) o.put(kIndent3, "CHECKED");
+  o.put();
+  o.put(kIndent3, "FULLNAME ", quote_string(a.full_name));
+  for (const std::string& d : a.description) o.put(kIndent3, "DESCRIPTION ", quote_string(d));
+  if (!a.filter.empty()) {
+    o.put();
+    check_one_line(a.filter);
+    o.put(kIndent3, "FILTER  ", a.filter);
+  }
+  for (const t_variable& v : a.vars) {
+    if (needs_data_block(v)) {
+      // A value with line breaks cannot be one string constant; a DATA block
+      // carries any bytes.
+      o.put(kIndent3, "DEFVAR ", v.name);
+      o.put(kIndent3, "DATA ", v.name);
+      for (const std::string& l : data_block_lines(v.value)) o.put(kIndent3, l);
+      o.put(kIndent3, "END");
+    } else {
+      o.put(kIndent3, "DEFVAR " + v.name + "=", quote_string(v.value));
+    }
+  }
+  o.put();
+  for (const t_target& t : a.targets) {
+    if (t.removed) continue;
+    o.put();
+    if (t.user) {
+      o.put(kIndent6, p.lines[static_cast<size_t>(t.first_line)].text);
+    } else {
+      put_block(o, p, t.first_line, t.last_line, kIndent3, kIndent6);
+    }
+  }
+  put_block(o, p, a.main_line, a.main_end_line, kIndent3, kIndent6);
+  o.put("ENDAREA");
+}
+
+}  // namespace
+
+void check_one_line(std::string_view text) {
+  if (text.find_first_of("\r\n") != std::string_view::npos) {
+    throw ScriptTextError(ScriptTextError::kLineBreak, text);
+  }
+}
+
+std::vector<std::string> data_block_lines(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::vector<std::string> out;
+  std::string line;
+  bool in_string = false;
+  for (char ch : value) {
+    auto c = static_cast<unsigned char>(ch);
+    if (printable(c)) {
+      if (!in_string) {
+        line += " \"";
+        in_string = true;
+      }
+      line.push_back(ch);
+    } else {
+      if (in_string) {
+        line.push_back('"');
+        in_string = false;
+      }
+      line.push_back(' ');
+      line.push_back(kHex[c >> 4]);
+      line.push_back(kHex[c & 15]);
+    }
+    if (line.size() >= 80) {
+      if (in_string) {
+        line.push_back('"');
+        in_string = false;
+      }
+      out.push_back(std::move(line));
+      line.clear();
+    }
+  }
+  if (in_string) line.push_back('"');
+  if (!line.empty()) out.push_back(std::move(line));
+  return out;
+}
+
+std::string user_target_text(int32_t type, const std::vector<std::string>& args) {
+  std::string_view name = target_type_name(type);
+  if (name.empty()) throw std::invalid_argument("user target: unknown target type");
+  if (static_cast<int32_t>(args.size()) != target_type_arg_count(type)) {
+    throw std::invalid_argument("user target: wrong number of arguments");
+  }
+  std::string text(name);
+  for (const std::string& a : args) text += " " + quote_user_path(a);
+  return text;
+}
+
+void Program::write_program(std::ostream& out, bool all) const {
+  LineOut o(out);
+  o.put("FILEVERSION ", std::to_string(file_version));
+  o.put();
+  for (const t_variable& v : globals) o.put("DEFVAR " + v.name + "=", quote_string(v.value));
+  for (const t_area& a : areas) {
+    if (a.removed || !(a.checked || all)) continue;
+    put_area(o, *this, a);
+  }
+  for (const t_area& a : areas) {
+    if (a.removed || !(a.checked || all) || !a.has_descriptor) continue;
+    o.put();
+    put_block(o, *this, a.descriptor_line, a.descriptor_end_line, "", kIndent3);
+  }
+  o.put();
+}
+
+void Program::write_to(std::ostream& out) const { write_program(out, false); }
+
+void Program::write(const std::string& path, bool all) const {
+  // The text is built first: a value that cannot be written leaves an
+  // existing file untouched.
+  std::ostringstream text;
+  write_program(text, all);
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!f) throw std::runtime_error("cannot create " + path);
+  f << text.str();
+  f.flush();
+  if (!f) throw std::runtime_error("cannot write " + path);
+}
+
+void Program::write_options(std::ostream& out) const {
+  const JobOptions& op = options;
+  LineOut o(out);
+  o.put();
+  o.put("; ***** Options *****");
+  o.put();
+  o.put();
+  o.put("; --- Actions ---");
+  o.put();
+  o.put("WIPE_FILES  ", b01(op.wipe_files));
+  o.put("LOW_LEVEL_WIPE  ", b01(op.low_level_wipe));
+  o.put("WIPE_FILE_SLACK  ", b01(op.wipe_file_slack));
+  o.put("SCRAMBLE_FILE_PROPERTIES  ", b01(op.scramble_file_properties));
+  o.put("ALTERNATE_STEAMS  ", b01(op.alternate_streams));
+  o.put("RECYCLE ", b01(op.recycle));
+  o.put();
+  o.put("; --- Confirmations ---");
+  o.put();
+  o.put("FILECONF ", b01(op.file_conf));
+  o.put("FOLDERCONF ", b01(op.folder_conf));
+  o.put("SPETIALFILECONF ", b01(op.spetial_file_conf));
+  o.put("SHOWCONFIRMATIONS ", b01(op.show_confirmations));
+  o.put("ERASE_INTERRUPT ", b01(op.erase_interrupt));
+  o.put();
+  o.put("; --- Preferences ---");
+  o.put();
+  o.put("SHOW_ERRORS ", b01(op.show_errors));
+  o.put("USE_LOG ", b01(op.use_log));
+  if (op.use_log) {
+    // Quoted: unquoted, normalization would upper-case the path and cut it
+    // at ";".
+    o.put("LOGFILE ", quote_string(op.log_file));
+    o.put("LOG_ERRORS_ONLY ", b01(op.log_errors_only));
+    o.put("APPEND_LOG ", b01(op.append_log));
+  }
+  o.put("ALLOW_INTERRUPT ", b01(op.allow_interrupt));
+  o.put("SHOWSTATISTIC ", b01(op.show_statistic));
+  o.put("SHOWOWERALL ", b01(op.show_overall));
+  if (op.keep_restore) o.put("KEEP_RESTORE");
+  o.put("SAFEKEY ", b01(op.safe_key));
+  o.put("MINIMIZE ", b01(op.minimize));
+  if (!op.priority.empty()) {
+    check_one_line(op.priority);
+    o.put("PRIORITY  ", op.priority);
+  }
+  if (op.erase_older_then > 0) o.put("ERASEOLDERTHEN ", std::to_string(op.erase_older_then));
+  if (!op.exclude.empty()) o.put("EXCLUDE ", quote_string(op.exclude));
+  o.put();
+  o.put("; --- SecurityLevel ---");
+  o.put();
+  if (!op.method.empty()) {
+    check_one_line(op.method);
+    o.put("METHOD  ", op.method);
+  }
+  o.put("ISACC  ", b01(op.isaac));
+  if (op.buffer_size != kDefaultBufferSize) o.put("BUFFER_SIZE ", std::to_string(op.buffer_size));
+  o.put("NO_BUFFERING ", b01(op.no_buffering));
+  o.put();
+  o.put("; --- Automation ---");
+  o.put();
+  o.put("AUTORESTART  ", b01(op.auto_restart));
+  o.put("SLFILES ", b01(op.sl_files));
+  o.put("NSLFILES ", b01(op.nsl_files));
+  o.put("AUTOCLOSE  ", b01(op.auto_close));
+  o.put("AUTOSHUTDOWN ", b01(op.auto_shutdown));
+  o.put("SHUTDOWNINSTEADRESTART ", b01(op.shutdown_instead_restart));
+  if (!op.net_task_id.empty()) {
+    check_one_line(op.net_task_id);
+    o.put();
+    o.put("; --- .NET ---");
+    o.put();
+    o.put("NETTASKID ", op.net_task_id);
+  }
+}
+
+}  // namespace vp
