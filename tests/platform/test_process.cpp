@@ -1,0 +1,67 @@
+// Starting programs by full path with an argument list.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "platform/process.h"
+
+namespace vp {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+TEST(ProcessTest, ArgumentsArriveAsGivenWithNoShellBetween) {
+  std::string tmpl = (fs::temp_directory_path() / "vp-proc-XXXXXX").string();
+  fs::path dir = ::mkdtemp(tmpl.data());
+  // Each of these would be split, expanded or run by a shell.
+  const std::string odd = "a \"b\" $(touch pwned);c `x` *";
+  ChildProcess child;
+  std::string error;
+  ASSERT_TRUE(child.start("/usr/bin/touch", {"touch", (dir / odd).string()}, &error)) << error;
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_TRUE(fs::exists(dir / odd));
+  EXPECT_FALSE(fs::exists("pwned"));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 1u);
+  fs::remove_all(dir);
+}
+
+TEST(ProcessTest, ExitCodesSignalsAndTimeouts) {
+  ChildProcess ok, fails, sleeper;
+  ASSERT_TRUE(ok.start("/bin/true", {"true"}));
+  ASSERT_TRUE(fails.start("/bin/false", {"false"}));
+  EXPECT_EQ(ok.wait(), 0);
+  EXPECT_EQ(fails.wait(), 1);
+  ASSERT_TRUE(sleeper.start("/bin/sleep", {"sleep", "600"}));
+  EXPECT_FALSE(sleeper.wait_for(milliseconds(20)).has_value());
+  sleeper.kill_now();
+  EXPECT_EQ(sleeper.wait(), 128 + 9);
+}
+
+TEST(ProcessTest, OnlyAbsolutePathsThatExistStart) {
+  ChildProcess child;
+  std::string error;
+  EXPECT_FALSE(child.start("true", {"true"}, &error));
+  EXPECT_NE(error.find("not an absolute path"), std::string::npos);
+  error.clear();
+  EXPECT_FALSE(child.start("/nonexistent/program", {"x"}, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(child.started());
+}
+
+TEST(ProcessTest, SelfPathAndStartingTheSameProgramAgain) {
+  std::string self = self_executable_path();
+  ASSERT_FALSE(self.empty());
+  EXPECT_EQ(self[0], '/');
+  EXPECT_NE(self.find("test_platform"), std::string::npos);
+  // The same file through /proc/self/exe, with arguments the copy acts on.
+  ChildProcess again;
+  ASSERT_TRUE(again.start("/proc/self/exe", {"copy", "--gtest_filter=ProcessTest.OnlyAbsolute*"}));
+  EXPECT_EQ(again.wait(), 0);
+}
+
+}  // namespace
+}  // namespace vp
