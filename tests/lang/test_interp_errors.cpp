@@ -1,0 +1,122 @@
+// The run-time result codes of the interpreter, one row per cause: code,
+// text, script line and the finer end reason.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "common/texts.h"
+#include "interp_fixture.h"
+#include "lang/reader_errors.h"
+
+namespace vp {
+namespace {
+
+using testing::load_script;
+
+struct ErrorCase {
+  const char* name;
+  const char* script;
+  int32_t code;
+  int32_t line;  // physical line of the failing statement; 0 = none
+  RunEnd end;
+  size_t entries_kept;  // entries collected before the failure stay
+  std::function<void(Interpreter&)> setup;
+};
+
+TEST(InterpErrors, RunTimeCodeTable) {
+  const ErrorCase cases[] = {
+      {"normal end", "AREA A\nCHECKED\nAREAMAIN\nERASE SINGLEFILE(\"/x\")\nENDMAIN\nENDAREA\n",
+       kErrTerminatedNormally, 0, RunEnd::kNormal, 1, nullptr},
+      {"no checked area", "AREA A\nAREAMAIN\nERASE SINGLEFILE(\"/x\")\nENDMAIN\nENDAREA\n",
+       kErrTerminatedNormally, 0, RunEnd::kNormal, 0, nullptr},
+      {"MOVE to a missing variable",
+       "AREA A\nCHECKED\nAREAMAIN\nERASE SINGLEFILE(\"/x\")\nMOVE NOPE,\"v\"\nENDMAIN\nENDAREA\n",
+       kErrVariableHandling, 5, RunEnd::kVariable, 1, nullptr},
+      {"MOVE from a missing variable",
+       "AREA A\nCHECKED\nDEFVAR V\nAREAMAIN\nMOVE V,NOPE\nENDMAIN\nENDAREA\n",
+       kErrVariableHandling, 5, RunEnd::kVariable, 0, nullptr},
+      {"GETRES into a declared variable that a GOTO jumped over",
+       "AREA A\nCHECKED\nTARGET T\nGOTO L\nDEFVAR X\nDEFLABEL L\nGETRES X\nENDTARGET\n"
+       "AREAMAIN\nEXECTARGET T\nENDMAIN\nENDAREA\n",
+       kErrVariableHandling, 7, RunEnd::kVariable, 0, nullptr},
+      {"CASE naming a missing variable fails when compared",
+       "AREA A\nCHECKED\nDEFVAR V=\"a\"\nAREAMAIN\nSWITCH(V)\nCASE(NOPE)\nENDCASE\nENDSWITCH\n"
+       "ENDMAIN\nENDAREA\n",
+       kErrVariableHandling, 5, RunEnd::kVariable, 0, nullptr},
+      {"statement kind above 23",
+       "AREA A\nCHECKED\nAREAMAIN\nERASE SINGLEFILE(\"/x\")\nUNCHECK\nENDMAIN\nENDAREA\n",
+       kErrWrongCode, 5, RunEnd::kWrongCode, 1,
+       [](Interpreter& in) {
+         for (auto& l : in.program().lines) {
+           if (l.text == "UNCHECK") l.kind = 24;
+         }
+       }},
+      {"self-calling target hits the frame limit",
+       "AREA A\nCHECKED\nTARGET T\nEXECTARGET T\nENDTARGET\nAREAMAIN\nEXECTARGET T\nENDMAIN\n"
+       "ENDAREA\n",
+       kErrVariableHandling, 4, RunEnd::kFrameLimit, 0,
+       [](Interpreter& in) { in.set_limits(RunLimits{64, 1 << 20, 1 << 20, 0}); }},
+      {"DEFVAR in a GOTO loop hits the variable limit",
+       "AREA A\nCHECKED\nTARGET T\nDEFLABEL L\nDEFVAR X\nGOTO L\nENDTARGET\nAREAMAIN\n"
+       "EXECTARGET T\nENDMAIN\nENDAREA\n",
+       kErrVariableHandling, 5, RunEnd::kVarLimit, 0,
+       [](Interpreter& in) { in.set_limits(RunLimits{64, 100, 1 << 20, 0}); }},
+      {"ERASE in a GOTO loop hits the entry limit",
+       "AREA A\nCHECKED\nAREAMAIN\nDEFLABEL L\nERASE SINGLEFILE(\"/x\")\nGOTO L\nENDMAIN\n"
+       "ENDAREA\n",
+       kErrWrongCode, 5, RunEnd::kEntryLimit, 10,
+       [](Interpreter& in) { in.set_limits(RunLimits{64, 100, 10, 0}); }},
+      {"GOTO loop ended by the stop check",
+       "AREA A\nCHECKED\nAREAMAIN\nDEFLABEL L\nGOTO L\nENDMAIN\nENDAREA\n", kErrWrongCode, 4,
+       RunEnd::kStopped, 0,
+       [](Interpreter& in) {
+         auto calls = std::make_shared<int>(0);
+         in.set_stop_check([calls] { return ++*calls > 1000; });
+       }},
+      {"GOTO loop ended by the step budget",
+       "AREA A\nCHECKED\nAREAMAIN\nDEFLABEL L\nGOTO L\nENDMAIN\nENDAREA\n", kErrWrongCode, 4,
+       RunEnd::kStepLimit, 0,
+       [](Interpreter& in) { in.set_limits(RunLimits{64, 100, 100, 5000}); }},
+      {"invalid EXCLUDE mask: script error, nothing runs",
+       "AREA A\nCHECKED\nAREAMAIN\nERASE SINGLEFILE(\"/x\")\nENDMAIN\nENDAREA\n"
+       "EXCLUDE \"*.doc;*[abc\"\n",
+       kErrInvalidFormat, 0, RunEnd::kBadExclude, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto in = load_script(c.script);
+    ASSERT_EQ(in->error_code(), kErrNone) << in->error_text() << " line " << in->error_line();
+    if (c.setup) c.setup(*in);
+    EXPECT_EQ(in->run(nullptr), c.code);
+    EXPECT_EQ(in->error_code(), c.code);
+    EXPECT_EQ(in->error_text(), interp_error_text(c.code));
+    EXPECT_EQ(in->error_line(), c.line);
+    EXPECT_EQ(in->run_end(), c.end);
+    EXPECT_EQ(in->targets().entries().size(), c.entries_kept);
+    // A failed run stays failed: stepping on does not resume it.
+    if (c.code != kErrTerminatedNormally) {
+      EXPECT_FALSE(in->step());
+      EXPECT_EQ(in->error_code(), c.code);
+    }
+  }
+}
+
+TEST(InterpErrors, TextsAreTheStringTableOnes) {
+  auto in = load_script("AREA A\nCHECKED\nAREAMAIN\nMOVE NOPE,\"v\"\nENDMAIN\nENDAREA\n");
+  EXPECT_EQ(in->run(nullptr), kErrVariableHandling);
+  EXPECT_EQ(in->error_text(), "*Error in variable handling");
+  auto ok = load_script("");
+  EXPECT_EQ(ok->run(nullptr), kErrTerminatedNormally);
+  EXPECT_EQ(ok->error_text(), "*Program is terminated normally.");
+}
+
+TEST(InterpErrors, ReadErrorIsNotRun) {
+  auto in = load_script("AREA A\nCHECKED\nAREAMAIN\nERASE FILES(\"*\")\nENDMAIN\nENDAREA\n");
+  ASSERT_EQ(in->error_code(), kErrTooFewParameters);
+  EXPECT_EQ(in->run(nullptr), kErrTooFewParameters);
+  EXPECT_TRUE(in->targets().entries().empty());
+  EXPECT_EQ(in->run_end(), RunEnd::kNotRun);
+}
+
+}  // namespace
+}  // namespace vp
