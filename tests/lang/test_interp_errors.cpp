@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "common/texts.h"
-#include "interp_fixture.h"
+#include "test_interp_fixture.h"
 #include "lang/reader_errors.h"
 
 namespace vp {
