@@ -262,7 +262,6 @@ method method::make_default() {
   m.passes.push_back(std::make_shared<steptype>());
   m.passes.back()->patternlength = 1;  // one zero byte
   m.count = 1;
-  m.number = 1;
   m.description.emplace_back();
   return m;
 }

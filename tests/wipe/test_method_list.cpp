@@ -1,0 +1,125 @@
+#include "wipe/method_list.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "wipe/method_writer.h"
+
+namespace vp {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "vp-methods-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(path_ / name, std::ios::binary) << text;
+  }
+
+ private:
+  fs::path path_;
+};
+
+TEST(MethodList, EmptyFolderHoldsOnlyTheDefaultMethod) {
+  TempDir dir;
+  MethodList list;
+  ASSERT_FALSE(list.load_folder(dir.path()));
+  EXPECT_EQ(list.size(), 1u);
+  EXPECT_EQ(list.count(), 0);
+  EXPECT_TRUE(list.find("DOD.MET").isdefault);
+  EXPECT_EQ(list.lookup("DOD.MET"), nullptr);
+  EXPECT_EQ(list.at(0).index, 0);
+}
+
+TEST(MethodList, SortsByNumberAndIndexesEntries) {
+  TempDir dir;
+  dir.write("b.met", "METHODNR=30\nNAME=Thirty\nHEXA=$00\n");
+  dir.write("a.met", "METHODNR=10\nNAME=Ten\nHEXA=$00\n");
+  dir.write("c.met", "NAME=Three passes\nHEXA=$00\nCHECK\nRAND=$00$FF\n");  // number := 3
+  dir.write("d.met", "METHODNR=20.5\nNAME=Twenty\nHEXA=$00\n");
+  MethodList list;
+  ASSERT_FALSE(list.load_folder(dir.path()));
+  ASSERT_EQ(list.count(), 4);
+  const std::vector<std::string> want = {"", "Three passes", "Ten", "Twenty", "Thirty"};
+  EXPECT_EQ(list.names(), want);
+  for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list.at(i).index, static_cast<int32_t>(i));
+  EXPECT_EQ(list.at(1).filename, "c.met");
+}
+
+// Method files named in upper case (NAVSOMF.MET) were skipped by a
+// case-sensitive "*.met" match, and jobs naming them silently erased with
+// the one-pass zero method instead.
+TEST(MethodList, ExtensionMatchesInAnyCaseAndLookupSaysNotFound) {
+  TempDir dir;
+  dir.write("NAVSOMF.MET", "NAME=Upper\nHEXA=$01\n");
+  dir.write("Dod.met", "NAME=Mixed\nHEXA=$02\n");
+  dir.write("x.Met", "NAME=Odd\nHEXA=$03\n");
+  dir.write("notes.txt", "not a method");
+  dir.write(".hidden.met", "garbage that would fail");
+  fs::create_directory(dir.path() / "sub.met");
+  fs::create_symlink("/etc/passwd", dir.path() / "link.met");
+  MethodList list;
+  ASSERT_FALSE(list.load_folder(dir.path()));
+  EXPECT_EQ(list.count(), 3);
+  ASSERT_NE(list.lookup("NAVSOMF.MET"), nullptr);
+  EXPECT_EQ(list.lookup("NAVSOMF.MET")->name, "Upper");
+  EXPECT_EQ(list.lookup("DOD.MET")->name, "Mixed");
+  EXPECT_EQ(list.lookup("dod.met")->name, "Mixed");
+  EXPECT_EQ(list.lookup("X.MET")->name, "Odd");
+  EXPECT_EQ(list.lookup("GUTMANN.MET"), nullptr);
+  EXPECT_TRUE(list.find("GUTMANN.MET").isdefault);
+  EXPECT_FALSE(list.find("DOD.MET").isdefault);
+}
+
+TEST(MethodList, OneBadFileRefusesTheWholeFolder) {
+  TempDir dir;
+  dir.write("good.met", "HEXA=$00\n");
+  dir.write("bad.met", "HEXA=$00\nCHECK\nCHECK\n");
+  MethodList list;
+  auto e = list.load_folder(dir.path());
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->key, "METHOD_TOOMANYCHECK");
+  EXPECT_EQ(e->path, (dir.path() / "bad.met").string());
+  EXPECT_EQ(list.count(), 0);
+}
+
+TEST(MethodList, MissingFolderIsAnError) {
+  MethodList list;
+  auto e = list.load_folder("/nonexistent/vp-methods");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->key, "METHOD_CANTOPEN");
+}
+
+TEST(MethodList, ShippedMethodsAllLoad) {
+  MethodList list;
+  auto e = list.load_folder(fs::path(VP_SOURCE_DIR) / "data/methods");
+  ASSERT_FALSE(e) << e->message();
+  const char* const high_row[] = {"Zeropas.met", "ZeropasCh.met", "Randpas.met", "softrecv.met",
+                                  "NAVSOMF.MET", "NAVSORL.MET",   "Beynddod.met", "Dod.met",
+                                  "Gutmann.met", "Schneier.met",  "Gost.met",     "Vsitr.met"};
+  EXPECT_EQ(list.count(), 12);
+  for (const char* name : high_row) {
+    const method* m = list.lookup(name);
+    ASSERT_NE(m, nullptr) << name;
+    EXPECT_EQ(m->filename, name);
+    EXPECT_FALSE(m->name.empty()) << name;
+    EXPECT_FALSE(m->description.at(0).empty()) << name;
+  }
+  // Method numbers are distinct, so the list order is fixed.
+  for (std::size_t i = 2; i < list.size(); ++i) EXPECT_LT(list.at(i - 1).number, list.at(i).number);
+}
+
+}  // namespace
+}  // namespace vp
