@@ -34,6 +34,11 @@ class PurgoMsg {
   // as it found it.
   virtual void ReportError() {}
   virtual void ReportProgress() {}
+  // Confirmation before a file or folder is erased: 6 (yes) lets it go,
+  // 7 (no) keeps it, a negative code means the question could not be asked.
+  // `special` marks read-only, hidden and system items. Sinks that do not
+  // ask answer yes.
+  virtual int32_t ConfirmErase(const std::string& /*path*/, bool /*is_folder*/, bool /*special*/) { return 6; }
 
   uint32_t win_error = 0;
   uint32_t report_kind = 0;

@@ -1,0 +1,255 @@
+#include "platform/fs_handle.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace vp::fs {
+
+void Fd::reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+namespace {
+
+ItemKind kind_of_mode(mode_t m) {
+  if (S_ISREG(m)) return ItemKind::kFile;
+  if (S_ISDIR(m)) return ItemKind::kFolder;
+  if (S_ISLNK(m)) return ItemKind::kLink;
+  return ItemKind::kSpecial;
+}
+
+int fill_info(int dir, const char* name, int flags, ItemInfo& out) {
+  struct statx sx {};
+  if (::statx(dir, name, flags | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_MNT_ID, &sx) != 0)
+    return errno;
+  out.kind = kind_of_mode(sx.stx_mode);
+  out.size = sx.stx_size;
+  out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  out.inode = sx.stx_ino;
+  out.mount_id = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
+  out.links = sx.stx_nlink;
+  out.mode = sx.stx_mode;
+  out.owner = sx.stx_uid;
+  out.modified = sx.stx_mtime.tv_sec;
+  return 0;
+}
+
+// Opens without following and without blocking, then insists on a regular
+// file: a FIFO would hang a plain open, a device node would be written.
+int open_regular(int dir, const std::string& name, Fd& out) {
+  int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  Fd f(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return ENODEV;
+  out = std::move(f);
+  return 0;
+}
+
+int reopen(int fd, int flags, Fd& out) {
+  // The /proc link of a descriptor leads to the object it holds, whatever
+  // its name is now; access rights are checked again against the inode.
+  int nfd = ::open(descriptor_path(fd).c_str(), flags | O_CLOEXEC | O_NOCTTY);
+  if (nfd < 0) return errno;
+  out.reset(nfd);
+  return 0;
+}
+
+}  // namespace
+
+std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+int open_folder(const std::string& path, Fd& out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  out.reset(fd);
+  return 0;
+}
+
+int open_folder_at(int dir, const std::string& name, Fd& out) {
+  int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  out.reset(fd);
+  return 0;
+}
+
+int open_parent(const std::string& path, Fd& out, std::string& last) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  auto slash = p.rfind('/');
+  if (slash == std::string::npos) return EINVAL;
+  last = p.substr(slash + 1);
+  std::string parent = slash == 0 ? "/" : p.substr(0, slash);
+  if (last.empty()) {  // the root folder itself
+    last = ".";
+    parent = "/";
+  }
+  int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  out.reset(fd);
+  return 0;
+}
+
+int open_for_reading(int dir, const std::string& name, Fd& out) {
+  Fd f;
+  if (int e = open_regular(dir, name, f)) return e;
+  if (::fcntl(f.get(), F_SETFL, 0) != 0) return errno;
+  out = std::move(f);
+  return 0;
+}
+
+int open_for_overwrite(int dir, const std::string& name, Fd& out, bool* immutable) {
+  if (immutable) *immutable = false;
+  Fd ro;
+  if (int e = open_regular(dir, name, ro)) return e;
+  unsigned flags = 0;
+  if (::ioctl(ro.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL))) {
+    unsigned cleared = flags & ~(FS_IMMUTABLE_FL | FS_APPEND_FL);
+    if (::ioctl(ro.get(), FS_IOC_SETFLAGS, &cleared) != 0) {
+      if (immutable) *immutable = true;
+      return errno == ENOTTY ? EPERM : errno;
+    }
+  }
+  struct stat st {};
+  if (::fstat(ro.get(), &st) != 0) return errno;
+  if (!(st.st_mode & S_IWUSR)) ::fchmod(ro.get(), (st.st_mode & 07777) | S_IWUSR);
+  Fd rw;
+  if (int e = reopen(ro.get(), O_RDWR, rw)) return e;
+  out = std::move(rw);
+  return 0;
+}
+
+int reopen_uncached(int fd, Fd& out) { return reopen(fd, O_RDONLY | O_DIRECT, out); }
+
+int info_at(int dir, const std::string& name, ItemInfo& out) {
+  out = ItemInfo{};
+  return fill_info(dir, name.c_str(), AT_SYMLINK_NOFOLLOW, out);
+}
+
+int info_of(int fd, ItemInfo& out) {
+  out = ItemInfo{};
+  return fill_info(fd, "", AT_EMPTY_PATH, out);
+}
+
+int write_at(int fd, const void* data, size_t n, uint64_t offset) {
+  auto p = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(offset));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (w == 0) return EIO;
+    p += w;
+    n -= static_cast<size_t>(w);
+    offset += static_cast<uint64_t>(w);
+  }
+  return 0;
+}
+
+int read_at(int fd, void* data, size_t n, uint64_t offset, size_t& got) {
+  got = 0;
+  auto p = static_cast<char*>(data);
+  while (got < n) {
+    ssize_t r = ::pread(fd, p + got, n - got, static_cast<off_t>(offset + got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return 0;
+}
+
+int flush_to_device(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+
+int drop_cached(int fd) { return ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
+
+int cut_to(int fd, uint64_t size) {
+  return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+int set_all_times(int fd, int64_t seconds) {
+  struct timespec ts[2];
+  ts[0].tv_sec = ts[1].tv_sec = static_cast<time_t>(seconds);
+  ts[0].tv_nsec = ts[1].tv_nsec = 0;
+  return ::futimens(fd, ts) == 0 ? 0 : errno;
+}
+
+int file_size(int fd, uint64_t& out) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  out = static_cast<uint64_t>(st.st_size);
+  return 0;
+}
+
+int rename_no_replace(int dir, const std::string& from, const std::string& to) {
+  if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  int e = errno;
+  if (e != EINVAL && e != ENOSYS && e != EOPNOTSUPP) return e;
+  struct stat st {};
+  if (::fstatat(dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::renameat(dir, from.c_str(), dir, to.c_str()) == 0 ? 0 : errno;
+}
+
+int remove_file_at(int dir, const std::string& name) {
+  return ::unlinkat(dir, name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+int remove_folder_at(int dir, const std::string& name) {
+  return ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+int list_folder(int dir, std::vector<DirEntry>& out) {
+  out.clear();
+  int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  DIR* d = ::fdopendir(fd);
+  if (d == nullptr) {
+    int e = errno;
+    ::close(fd);
+    return e;
+  }
+  errno = 0;
+  while (struct dirent* de = ::readdir(d)) {
+    if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0) continue;
+    DirEntry e;
+    e.name = de->d_name;
+    switch (de->d_type) {
+      case DT_REG: e.kind = ItemKind::kFile; break;
+      case DT_DIR: e.kind = ItemKind::kFolder; break;
+      case DT_LNK: e.kind = ItemKind::kLink; break;
+      case DT_UNKNOWN: e.kind = ItemKind::kMissing; break;
+      default: e.kind = ItemKind::kSpecial; break;
+    }
+    out.push_back(std::move(e));
+    errno = 0;
+  }
+  int e = errno;
+  ::closedir(d);
+  return e;
+}
+
+bool is_locked_error(int err) { return err == ETXTBSY || err == EBUSY; }
+
+std::string error_message(int err) {
+  char buf[256];
+  const char* m = ::strerror_r(err, buf, sizeof buf);
+  return m ? std::string(m) : std::string();
+}
+
+}  // namespace vp::fs

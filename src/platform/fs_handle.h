@@ -1,0 +1,112 @@
+#pragma once
+// Files and folders as the wipe engine sees them: every item is reached
+// through the descriptor of the folder it lives in, never by re-resolving a
+// path, so that a name swapped for a link between listing and opening cannot
+// redirect a write. Functions return 0 or the system's error number.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vp::fs {
+
+// One owned descriptor.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  Fd& operator=(Fd&& o) noexcept {
+    if (this != &o) {
+      reset();
+      fd_ = o.fd_;
+      o.fd_ = -1;
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  void reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+
+enum class ItemKind { kMissing, kFile, kFolder, kLink, kSpecial };
+
+struct ItemInfo {
+  ItemKind kind = ItemKind::kMissing;
+  uint64_t size = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t mount_id = 0;  // 0 where the system cannot tell
+  uint32_t links = 0;
+  uint32_t mode = 0;
+  uint32_t owner = 0;
+  int64_t modified = 0;  // seconds since the epoch
+};
+
+// Folder descriptor by path; the last component is never followed when it
+// is a link (ELOOP / ENOTDIR then).
+int open_folder(const std::string& path, Fd& out);
+// Folder `name` inside `dir`, never followed.
+int open_folder_at(int dir, const std::string& name, Fd& out);
+// The parent folder of `path` and its last component, for items named by a
+// full path. The parent is opened as named (links in it followed: the caller
+// chose that path), the last component is left to the *_at calls.
+int open_parent(const std::string& path, Fd& out, std::string& last);
+
+// Regular file `name` in `dir` for overwriting: never follows a link, never
+// blocks on a FIFO, and refuses anything that is not a regular file
+// (ENODEV for device nodes, FIFOs and sockets, ELOOP for links, EISDIR).
+// Read-only files get the owner's write bit and immutable / append-only
+// flags are cleared where permitted before the writable descriptor is made.
+// `immutable` (when given) tells whether a failure came from a flag that
+// could not be cleared.
+int open_for_overwrite(int dir, const std::string& name, Fd& out, bool* immutable = nullptr);
+// Same checks, read access only (counting, listing streams).
+int open_for_reading(int dir, const std::string& name, Fd& out);
+// A second descriptor on the same open file that bypasses the page cache
+// (EINVAL where the file system cannot do that).
+int reopen_uncached(int fd, Fd& out);
+
+int info_at(int dir, const std::string& name, ItemInfo& out);  // the link itself
+int info_of(int fd, ItemInfo& out);
+
+// Whole-buffer positional I/O.
+int write_at(int fd, const void* data, size_t n, uint64_t offset);
+// Reads up to n bytes; `got` < n only at the end of the file.
+int read_at(int fd, void* data, size_t n, uint64_t offset, size_t& got);
+int flush_to_device(int fd);  // fsync
+int drop_cached(int fd);      // page cache of the file dropped after a flush
+int cut_to(int fd, uint64_t size);
+int set_all_times(int fd, int64_t seconds);
+int file_size(int fd, uint64_t& out);
+
+// Rename inside one folder without ever replacing an existing name
+// (EEXIST). Where the file system refuses the no-replace flag (some FUSE
+// file systems) the name is checked first.
+int rename_no_replace(int dir, const std::string& from, const std::string& to);
+int remove_file_at(int dir, const std::string& name);
+int remove_folder_at(int dir, const std::string& name);
+
+struct DirEntry {
+  std::string name;
+  ItemKind kind = ItemKind::kMissing;  // kMissing: not known from the listing
+};
+// Every entry of the open folder except "." and "..", hidden ones included.
+int list_folder(int dir, std::vector<DirEntry>& out);
+
+// Items that are busy or protected and may be erasable after a restart:
+// running executables, busy mounts, immutable files.
+bool is_locked_error(int err);
+// The system's message for an error number.
+std::string error_message(int err);
+
+// The path of a descriptor for library calls that only take paths; it
+// always leads to the very object the descriptor holds.
+std::string descriptor_path(int fd);
+
+}  // namespace vp::fs

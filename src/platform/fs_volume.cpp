@@ -1,0 +1,170 @@
+#include "platform/fs_volume.h"
+
+#include <blkid/blkid.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include "platform/fs_handle.h"
+
+namespace vp::fs {
+
+namespace {
+
+// mountinfo escapes blanks and a few other bytes as \ooo.
+std::string unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size()) {
+      const char* p = s.c_str() + i + 1;
+      if (p[0] >= '0' && p[0] <= '7' && p[1] >= '0' && p[1] <= '7' && p[2] >= '0' && p[2] <= '7') {
+        out.push_back(static_cast<char>((p[0] - '0') * 64 + (p[1] - '0') * 8 + (p[2] - '0')));
+        i += 3;
+        continue;
+      }
+    }
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
+std::string probe_device_type(const std::string& device) {
+  if (device.empty() || device[0] != '/') return {};
+  blkid_probe pr = blkid_new_probe_from_filename(device.c_str());
+  if (pr == nullptr) return {};
+  std::string type;
+  blkid_probe_enable_superblocks(pr, 1);
+  blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_TYPE);
+  if (blkid_do_safeprobe(pr) == 0) {
+    const char* v = nullptr;
+    size_t len = 0;
+    if (blkid_probe_lookup_value(pr, "TYPE", &v, &len) == 0 && v) type = v;
+  }
+  blkid_free_probe(pr);
+  return type;
+}
+
+}  // namespace
+
+std::vector<MountEntry> list_mounts() {
+  std::vector<MountEntry> out;
+  std::ifstream in("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    MountEntry m;
+    std::string parent, majmin, field;
+    ls >> m.mount_id >> parent >> majmin >> m.root >> m.mount_point;
+    while (ls >> field && field != "-") {
+    }
+    ls >> m.fs_type >> m.source;
+    unsigned maj = 0, min = 0;
+    if (std::sscanf(majmin.c_str(), "%u:%u", &maj, &min) == 2) m.device = makedev(maj, min);
+    m.root = unescape(m.root);
+    m.mount_point = unescape(m.mount_point);
+    m.source = unescape(m.source);
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+FsKind kind_of_fs_type(const std::string& t) {
+  if (t == "vfat" || t == "msdos" || t == "fat" || t == "exfat" || t == "fuse.fusefat" ||
+      t == "fusefat" || t == "fuse.exfat" || t == "fuse.exfat-fuse" || t == "umsdos")
+    return FsKind::kFat;
+  if (t == "ntfs" || t == "ntfs3" || t == "fuse.ntfs-3g" || t == "ntfs-3g") return FsKind::kNtfs;
+  return FsKind::kOther;
+}
+
+VolumeInfo volume_of(int fd) {
+  static std::mutex mu;
+  static std::map<uint64_t, VolumeInfo> cache;
+  ItemInfo info;
+  if (info_of(fd, info) != 0) return VolumeInfo{};
+  uint64_t key = info.mount_id ? info.mount_id : info.device;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+  }
+  VolumeInfo v;
+  for (const auto& m : list_mounts()) {
+    bool same = info.mount_id ? m.mount_id == info.mount_id : m.device == info.device;
+    if (!same) continue;
+    v.mount_point = m.mount_point;
+    v.fs_type = m.fs_type;
+    // "fuseblk" alone does not tell ntfs-3g from exfat-fuse: ask the device.
+    if (m.fs_type == "fuseblk") {
+      std::string probed = probe_device_type(m.source);
+      if (!probed.empty()) v.fs_type = probed;
+    }
+  }
+  v.kind = kind_of_fs_type(v.fs_type);
+  v.copy_on_write = v.fs_type == "btrfs" || v.fs_type == "zfs" || v.fs_type == "bcachefs";
+  struct statvfs sv {};
+  if (::fstatvfs(fd, &sv) == 0 && sv.f_frsize > 0) {
+    v.cluster_size = sv.f_frsize;
+  } else {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_blksize > 0) v.cluster_size = static_cast<uint64_t>(st.st_blksize);
+  }
+  std::lock_guard<std::mutex> lock(mu);
+  cache[key] = v;
+  return v;
+}
+
+int file_extents(int fd, std::vector<Extent>& out) {
+  out.clear();
+  constexpr unsigned kBatch = 64;
+  std::vector<char> buf(sizeof(struct fiemap) + kBatch * sizeof(struct fiemap_extent));
+  uint64_t start = 0;
+  for (;;) {
+    std::memset(buf.data(), 0, buf.size());
+    auto* fm = reinterpret_cast<struct fiemap*>(buf.data());
+    fm->fm_start = start;
+    fm->fm_length = FIEMAP_MAX_OFFSET - start;
+    fm->fm_flags = FIEMAP_FLAG_SYNC;
+    fm->fm_extent_count = kBatch;
+    if (::ioctl(fd, FS_IOC_FIEMAP, fm) != 0) return errno == ENOTTY ? EOPNOTSUPP : errno;
+    if (fm->fm_mapped_extents == 0) return 0;
+    bool last = false;
+    for (unsigned i = 0; i < fm->fm_mapped_extents; ++i) {
+      const auto& e = fm->fm_extents[i];
+      Extent x;
+      x.logical = e.fe_logical;
+      x.physical = e.fe_physical;
+      x.length = e.fe_length;
+      x.inline_data = e.fe_flags & (FIEMAP_EXTENT_DATA_INLINE | FIEMAP_EXTENT_NOT_ALIGNED);
+      x.unsafe = e.fe_flags & (FIEMAP_EXTENT_SHARED | FIEMAP_EXTENT_ENCODED | FIEMAP_EXTENT_UNKNOWN |
+                               FIEMAP_EXTENT_DELALLOC);
+      out.push_back(x);
+      start = e.fe_logical + e.fe_length;
+      if (e.fe_flags & FIEMAP_EXTENT_LAST) last = true;
+    }
+    if (last) return 0;
+  }
+}
+
+bool kept_in_record(int fd) {
+  std::vector<Extent> ex;
+  if (file_extents(fd, ex) != 0) return false;
+  uint64_t size = 0;
+  if (file_size(fd, size) != 0 || size == 0) return false;
+  if (ex.empty()) return true;
+  for (const auto& e : ex)
+    if (!e.inline_data) return false;
+  return true;
+}
+
+}  // namespace vp::fs

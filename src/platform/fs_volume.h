@@ -1,0 +1,53 @@
+#pragma once
+// Volumes: the mounted file system an item lives on, its kind in the terms
+// the erase rules use (FAT family, NTFS, anything else) and its cluster size.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vp::fs {
+
+enum class FsKind { kFat, kNtfs, kOther };
+
+struct MountEntry {
+  uint64_t mount_id = 0;
+  uint64_t device = 0;     // st_dev of items on it
+  std::string root;        // folder of the file system seen at the mount point
+  std::string mount_point;
+  std::string fs_type;     // as mounted (ext4, vfat, fuseblk, fuse.fusefat, ...)
+  std::string source;
+};
+
+struct VolumeInfo {
+  FsKind kind = FsKind::kOther;
+  std::string fs_type;      // real type (for FUSE block mounts: probed from the device)
+  std::string mount_point;  // empty when unknown
+  uint64_t cluster_size = 65536;
+  bool copy_on_write = false;
+};
+
+// Every mount of this process's mount namespace, in mount order.
+std::vector<MountEntry> list_mounts();
+
+// Kind of a file system type name (after probing FUSE block mounts).
+FsKind kind_of_fs_type(const std::string& type);
+
+// Volume of the item held by `fd`. Cached per device for the process's life.
+VolumeInfo volume_of(int fd);
+
+// Extents of a file's data.
+struct Extent {
+  uint64_t logical = 0;
+  uint64_t physical = 0;
+  uint64_t length = 0;
+  bool inline_data = false;  // kept inside the file system's own record
+  bool unsafe = false;       // shared, encoded, unknown or not yet allocated
+};
+// ENOTSUP / EOPNOTSUPP where the file system cannot tell (FUSE).
+int file_extents(int fd, std::vector<Extent>& out);
+
+// The file's data lives inside the file system's record (no clusters of its
+// own). Unknown counts as "has clusters", which only makes writes longer.
+bool kept_in_record(int fd);
+
+}  // namespace vp::fs

@@ -1,0 +1,116 @@
+#include "wipe/erase_file.h"
+
+#include <cerrno>
+#include <chrono>
+
+#include "common/texts.h"
+#include "wipe/file_mngr.h"
+#include "wipe/method.h"
+
+namespace vp {
+
+namespace {
+
+bool special_item(const std::string& name, const fs::ItemInfo& info) {
+  bool read_only = !(info.mode & 0200);
+  bool hidden = !name.empty() && name[0] == '.';
+  return read_only || hidden;
+}
+
+void not_completed(EraseRun& run, const std::string& path, int32_t reason, bool schedulable) {
+  run.log_item(silent_text("ERASE_NOTCOMPLETED"));
+  run.add_not_erased(path, reason, schedulable);
+}
+
+}  // namespace
+
+uint64_t file_weight(uint64_t size, fs::FsKind kind) {
+  return size + (kind == fs::FsKind::kFat ? 10000 : 100000);
+}
+
+bool file_passes_filter(const EraseRun& run, bool no_filter, const std::string& path, int64_t modified) {
+  if (no_filter) return true;
+  const auto& s = run.settings;
+  if (s.erase_older_then > 0) {
+    using namespace std::chrono;
+    int64_t now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    int64_t days = (now - modified) / 86400;
+    if (days < s.erase_older_then) return false;
+  }
+  if (s.exclude.matches(path)) return false;
+  return true;
+}
+
+void note_linked_name(EraseRun& run, const fs::ItemInfo& info) {
+  if (info.kind == fs::ItemKind::kFile && info.links > 1) ++run.linked_names[{info.device, info.inode}];
+}
+
+FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, const std::string& path, method& m,
+                           bool no_filter, fs::FsKind fs_kind) {
+  if (run.stopped()) return FileOutcome::kStopped;
+  fs::ItemInfo info;
+  int ierr = fs::info_at(dir, name, info);
+  if (ierr == 0 && info.kind == fs::ItemKind::kLink) {
+    // A link is erased as a link: what it points to was not named.
+    run.log_item(silent_text("ERASE_LOGFILE") + path);
+    for (;;) {
+      int err = fs::remove_file_at(dir, name);
+      if (err == 0) break;
+      if (!run.ask_retry(6, path, err)) {
+        not_completed(run, path, kReasonFailed, false);
+        return FileOutcome::kNotErased;
+      }
+    }
+    run.log_item(silent_text("ERASE_LOGOK"));
+    return FileOutcome::kErased;
+  }
+  if (ierr == 0 && (info.kind == fs::ItemKind::kSpecial || info.kind == fs::ItemKind::kFolder)) {
+    // Device nodes, FIFOs and sockets hold no file data of their own:
+    // writing one could hit a disk, opening a FIFO would hang.
+    run.log_item(silent_text("ERASE_LOGFILE") + path);
+    run.log_error(wipe_error_line(0, path) + " - " + fs::error_message(ENODEV));
+    not_completed(run, path, kReasonFailed, false);
+    return FileOutcome::kNotErased;
+  }
+  if (ierr == 0 && !file_passes_filter(run, no_filter, path, info.modified)) return FileOutcome::kFiltered;
+
+  run.log_item(silent_text("ERASE_LOGFILE") + path);
+  if (ierr == 0) {
+    int32_t answer = run.sink ? run.sink->ConfirmErase(path, false, special_item(name, info)) : 6;
+    if (answer != 6) {
+      run.log_item(silent_text("ERASE_LOGSKIP"));
+      return FileOutcome::kDeclined;
+    }
+    if (info.links > 1) {
+      auto it = run.linked_names.find({info.device, info.inode});
+      uint32_t inside = it == run.linked_names.end() ? 0 : it->second;
+      if (inside < info.links) {
+        // Other names outside the job share these data: leave the file.
+        while (run.ask_retry(0, path, EMLINK)) {
+        }
+        not_completed(run, path, kReasonFailed, false);
+        return FileOutcome::kNotErased;
+      }
+    }
+  }
+
+  fileMNGR f(run, dir, name, path);
+  if (!f.open()) {
+    // Only busy or protected items can be tried again after a restart; a
+    // missing file or a refused access cannot.
+    not_completed(run, path, kReasonMissing, f.locked);
+    return FileOutcome::kNotErased;
+  }
+  f.overwrite_and_remove(m);
+  run.done_weight += file_weight(f.data_streams.empty() ? 0 : f.data_streams.front().size, fs_kind);
+  if (!f.erased) {
+    not_completed(run, path, kReasonFailed, false);
+    return FileOutcome::kNotErased;
+  }
+  run.erased_bytes += f.bytes_per_pass;
+  ++run.erased_files;
+  run.log_item(silent_text("ERASE_LOGOK"));
+  return FileOutcome::kErased;
+}
+
+}  // namespace vp

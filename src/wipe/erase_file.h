@@ -1,0 +1,38 @@
+#pragma once
+// Erasing one file found in a folder or named by a target, with the job's
+// filters, the confirmation, the hard-link rule and the log lines.
+#include <cstdint>
+#include <string>
+
+#include "platform/fs_handle.h"
+#include "platform/fs_volume.h"
+#include "wipe/erase_run.h"
+
+namespace vp {
+
+class method;
+
+enum class FileOutcome {
+  kErased,
+  kFiltered,   // refused by a filter: left alone, its folders stay
+  kDeclined,   // the user said no: treated like a filtered file
+  kNotErased,  // reported and listed as not erased
+  kStopped,    // the run was stopped before this file was started
+};
+
+// True when the filters let the file go: minimum age (ERASEOLDERTHEN) and
+// exclusion masks (EXCLUDE, matched against the whole path).
+bool file_passes_filter(const EraseRun& run, bool no_filter, const std::string& path, int64_t modified);
+
+// Weight of one file in the progress base.
+uint64_t file_weight(uint64_t size, fs::FsKind kind);
+
+// Erases file `name` in the open folder `dir`. Links are removed as links,
+// device nodes, FIFOs and sockets are left with a log line.
+FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, const std::string& path, method& m,
+                           bool no_filter, fs::FsKind fs_kind);
+
+// Remembers a multiply linked file found inside the targets (counting walk).
+void note_linked_name(EraseRun& run, const fs::ItemInfo& info);
+
+}  // namespace vp

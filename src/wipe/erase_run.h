@@ -1,0 +1,117 @@
+#pragma once
+// What one erase run shares between the target expansion and the file
+// manager: the sink, the options that govern erasing, the stop flags, the
+// log, the counters and the lists handed on to later stages.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lang/mask.h"
+#include "lang/purgo_msg.h"
+
+namespace vp {
+
+class StreamLister;
+class StandardGenerator;
+
+// The job options erasing reads (see settings_from_options).
+struct EraseSettings {
+  ExcludeMasks exclude;
+  int32_t erase_older_then = -1;  // days; off when not positive
+  bool recycle = false;
+  bool scramble = true;           // SCRAMBLE_FILE_PROPERTIES
+  bool write_through = true;      // NO_BUFFERING
+  uint32_t buffer_size = 524800;
+  bool wipe_files = true;
+  bool wipe_file_slack = true;
+  bool low_level_wipe = true;
+  bool alternate_streams = true;
+  bool isaac = true;
+};
+
+// Reasons of the list of items not erased.
+inline constexpr int32_t kReasonMissing = 4;
+inline constexpr int32_t kReasonFailed = 6;
+
+struct NotErasedItem {
+  std::string path;
+  int32_t reason = kReasonFailed;
+  // Busy or protected items only: the restart handling may retry those.
+  // A missing file or a refused access is never scheduled.
+  bool schedulable = false;
+};
+
+// A folder whose directory entries are wiped after the files (FAT volumes);
+// `remove` when the folder itself is to be removed then.
+struct RegisteredFolder {
+  std::string path;
+  bool remove = false;
+};
+
+// Receives the erase log's item and error lines (texts ready to write).
+class EraseLog {
+ public:
+  virtual ~EraseLog() = default;
+  virtual void item(const std::string& line) = 0;
+  virtual void error(const std::string& line) = 0;
+};
+
+// The directory-entry wipe of registered folders, supplied by the free-space
+// stage; without it registered folders are only removed.
+class EntryWiper {
+ public:
+  virtual ~EntryWiper() = default;
+  virtual void wipe_entries(const std::vector<RegisteredFolder>& folders) = 0;
+};
+
+struct EraseRun {
+  PurgoMsg* sink = nullptr;
+  EraseLog* log = nullptr;
+  EntryWiper* entry_wiper = nullptr;
+  const StreamLister* streams = nullptr;  // null: single streams
+  StandardGenerator* rng = nullptr;       // null: the process-wide generator
+  EraseSettings settings;
+
+  // Stop flags: raised by an abort answer or from outside.
+  bool stop = false;
+  std::function<bool()> poll_stop;  // the run controller's flags
+  bool stopped() const { return stop || (poll_stop && poll_stop()); }
+  void raise_stop() { stop = true; }
+
+  // Lists handed on.
+  std::vector<NotErasedItem> not_erased;
+  std::vector<RegisteredFolder> registered;
+  bool scrambled = false;
+
+  // Identification (counting walk).
+  uint64_t identified_files = 0;
+  uint64_t identified_bytes = 0;
+  uint64_t identified_registry = 0;
+  uint64_t total_weight = 0;
+  // Erasing.
+  uint64_t done_weight = 0;
+  uint64_t erased_files = 0;
+  uint64_t erased_bytes = 0;  // bytes per pass of every erased file
+
+  // Names of multiply linked files met inside the job's targets, by
+  // (device, inode): such a file is erased only when all its names are.
+  std::map<std::pair<uint64_t, uint64_t>, uint32_t> linked_names;
+
+  void log_item(const std::string& s) const {
+    if (log) log->item(s);
+  }
+  void log_error(const std::string& s) const {
+    if (log) log->error(s);
+  }
+  void add_not_erased(const std::string& path, int32_t reason, bool schedulable) {
+    not_erased.push_back({path, reason, schedulable});
+  }
+  // Asks the sink; an abort answer raises the stop flags. True to retry.
+  bool ask_retry(int32_t kind, const std::string& path, int err, uint32_t allowed = 12);
+};
+
+}  // namespace vp

@@ -1,0 +1,228 @@
+#include "wipe/file_mngr.h"
+
+#include <cerrno>
+
+#include "common/texts.h"
+#include "platform/fs_streams.h"
+#include "wipe/method.h"
+#include "wipe/pass_data.h"
+#include "wipe/random.h"
+
+namespace vp {
+
+std::string wipe_error_line(int32_t kind, const std::string& path) {
+  std::string t = wipe_error_text(kind);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t + " : " + path;
+}
+
+bool EraseRun::ask_retry(int32_t kind, const std::string& path, int err, uint32_t allowed) {
+  if (sink == nullptr) return false;
+  uint32_t d = report_error(sink, kind, wipe_error_line(kind, path), allowed, path, static_cast<uint32_t>(err));
+  if (d == kDecisionAbort) raise_stop();
+  return d == kDecisionRetry && (allowed & kDecisionRetry);
+}
+
+fileMNGR::fileMNGR(EraseRun& run, int dir, std::string name, std::string item_path, bool folder)
+    : path(std::move(item_path)), run_(run), dir_(dir), name_(std::move(name)), folder_(folder) {}
+
+bool fileMNGR::open() {
+  for (;;) {
+    bool immutable = false;
+    int err = folder_ ? fs::open_folder_at(dir_, name_, fd_) : fs::open_for_overwrite(dir_, name_, fd_, &immutable);
+    if (err == 0) break;
+    open_error = err;
+    locked = fs::is_locked_error(err) || immutable;
+    if (run_.ask_retry(0, path, err)) continue;
+    exists = err != ENOENT;
+    failed = true;
+    finished = true;
+    return false;
+  }
+  exists = true;
+  open_error = 0;
+  locked = false;
+  volume = fs::volume_of(fd_.get());
+  cluster_size = volume.cluster_size ? volume.cluster_size : 65536;
+  bool aware = run_.streams != nullptr && run_.streams->stream_aware();
+  if (run_.streams != nullptr) {
+    run_.streams->list(fd_.get(), run_.settings.alternate_streams, stream_infos);
+  } else if (!folder_) {
+    uint64_t size = 0;
+    fs::file_size(fd_.get(), size);
+    stream_infos = {streamInfo{1, stream_kind_text(1), "", size}};
+  }
+  data_streams = data_streams_of(path, stream_infos);
+  resident_ = aware && !folder_ && fs::kept_in_record(fd_.get());
+  for (const auto& s : data_streams) {
+    uint64_t exact = s.size;
+    if (!s.is_standard || resident_) {
+      bytes_per_pass += exact;
+      continue;
+    }
+    uint64_t rounded = (exact + cluster_size - 1) / cluster_size * cluster_size;
+    bytes_per_pass += run_.settings.wipe_file_slack ? rounded : exact;
+    slack_bytes += rounded - exact;
+  }
+  return true;
+}
+
+uint64_t fileMNGR::written_length(const DataStream& s) const {
+  if (!s.is_standard) return s.size;
+  return make_block_plan(run_.settings.buffer_size, cluster_size, resident_).written_length(s.size);
+}
+
+void fileMNGR::report_progress(const DataStream& s, uint64_t stream_done, uint64_t pass_done) {
+  progress.stream_path = s.path;
+  progress.stream = progress_fraction(static_cast<double>(stream_done), static_cast<double>(written_length(s)));
+  progress.pass = progress_fraction(static_cast<double>(pass_done), static_cast<double>(bytes_per_pass));
+  double all = static_cast<double>(progress.pass_count) * static_cast<double>(bytes_per_pass);
+  progress.overall = progress_fraction(static_cast<double>(progress.bytes_written), all);
+  PurgoMsg* sink = run_.sink;
+  if (sink == nullptr) return;
+  sink->operation_code = folder_ ? kOpFolderStreams : kOpFiles;
+  sink->stage_text = silent_text(folder_ ? "ERASE_ERASINGFOLDERADS" : "ERASE_ERASINGFILES");
+  sink->current_object = s.path;
+  sink->item_fraction = progress.overall;
+  sink->byte_count = progress.bytes_written;
+  sink->overall_fraction = progress_fraction(static_cast<double>(run_.done_weight), static_cast<double>(run_.total_weight));
+  sink->ReportProgress();
+}
+
+bool fileMNGR::write_standard(method& m, const DataStream& s, PassBuffer& buf) {
+  const uint64_t size = s.size;
+  BlockPlan plan = make_block_plan(run_.settings.buffer_size, cluster_size, resident_);
+  uint64_t total = plan.written_length(size);
+  uint64_t offset = 0;
+  while (offset < total) {
+    if (run_.stopped()) return false;
+    uint64_t n = plan.next_length(total - offset);
+    m.fill_buffer(buf.data(), static_cast<size_t>(n));
+    if (int err = fs::write_at(fd_.get(), buf.data(), static_cast<size_t>(n), offset)) {
+      run_.ask_retry(7, s.path, err, kDecisionAbort);
+      failed = true;
+      return false;
+    }
+    offset += n;
+    written_total_ += n;
+    progress.bytes_written += n;
+    report_progress(s, offset, written_total_);
+  }
+  // A pass the page cache still holds is not a pass.
+  if (int err = fs::flush_to_device(fd_.get())) {
+    run_.ask_retry(7, s.path, err, kDecisionAbort);
+    failed = true;
+    return false;
+  }
+  return true;
+}
+
+bool fileMNGR::write_named(method& m, const DataStream& s, PassBuffer& buf) {
+  if (run_.stopped()) return false;
+  size_t n = static_cast<size_t>(s.size);
+  if (n > buf.capacity()) n = buf.capacity();
+  m.fill_buffer(buf.data(), n);
+  int err = fs::rewrite_stream(fd_.get(), s.name, buf.data(), n);
+  if (err == ENODATA) return true;  // gone meanwhile: nothing left to overwrite
+  if (err == 0) err = fs::flush_to_device(fd_.get());
+  if (err != 0) {
+    run_.ask_retry(7, s.path, err, kDecisionAbort);
+    failed = true;
+    return false;
+  }
+  written_total_ += n;
+  progress.bytes_written += n;
+  report_progress(s, n, written_total_);
+  return true;
+}
+
+bool fileMNGR::verify_streams(method& m) {
+  PassBuffer expected(pass_buffer_capacity(cluster_size));
+  PassBuffer back(pass_buffer_capacity(cluster_size));
+  for (const auto& s : data_streams) {
+    if (run_.stopped()) return false;
+    m.force_refill();
+    VerifyIo io;
+    io.stopped = [&] { return run_.stopped(); };
+    io.retry = [&](VerifyFault f, uint64_t) {
+      return run_.ask_retry(f == VerifyFault::read_failed ? 14 : 15, s.path, f == VerifyFault::read_failed ? EIO : 0);
+    };
+    std::string value;
+    fs::Fd direct;
+    bool use_direct = false;
+    if (s.is_standard) {
+      // Read the medium, not memory: bypass the cache, or drop it first.
+      use_direct = fs::reopen_uncached(fd_.get(), direct) == 0;
+      fs::drop_cached(fd_.get());
+      io.read = [&](uint64_t off, uint8_t* out, size_t n) -> size_t {
+        size_t got = 0;
+        if (use_direct && fs::read_at(direct.get(), out, n, off, got) == 0) return got;
+        use_direct = false;
+        if (fs::read_at(fd_.get(), out, n, off, got) != 0) return 0;
+        return got;
+      };
+    } else {
+      if (fs::read_stream(fd_.get(), s.name, value) != 0) value.clear();
+      io.read = [&](uint64_t off, uint8_t* out, size_t n) -> size_t {
+        if (off >= value.size()) return 0;
+        size_t k = std::min<size_t>(n, value.size() - static_cast<size_t>(off));
+        std::copy(value.begin() + static_cast<long>(off), value.begin() + static_cast<long>(off + k), out);
+        return k;
+      };
+    }
+    BlockPlan plan = make_block_plan(run_.settings.buffer_size, cluster_size, resident_ || !s.is_standard);
+    if (verify_stream(m, plan, s.size, expected, back, io) != PassOutcome::done) {
+      failed = failed || !run_.stopped();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool fileMNGR::write_streams(method& m) {
+  PassBuffer buf(pass_buffer_capacity(cluster_size));
+  written_total_ = 0;
+  for (const auto& s : data_streams) {
+    m.force_refill();
+    if (run_.stopped()) return false;
+    bool ok = s.is_standard ? write_standard(m, s, buf) : write_named(m, s, buf);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+void fileMNGR::overwrite_and_remove(method& m) {
+  finished = false;
+  progress.pass_count = m.written_pass_count();
+  bool overwritten = true;
+  if (run_.settings.wipe_files && !data_streams.empty()) {
+    PassLoopHooks hooks;
+    auto outcome_of = [&](bool ok) {
+      if (ok) return PassOutcome::done;
+      return failed ? PassOutcome::failed : PassOutcome::aborted;
+    };
+    hooks.write_pass = [&](method& mm) {
+      progress.pass_entry = mm.current;
+      return outcome_of(write_streams(mm));
+    };
+    hooks.verify_pass = [&](method& mm) { return outcome_of(verify_streams(mm)); };
+    hooks.stopped = [&] { return run_.stopped(); };
+    PassOutcome out = run_passes(m, run_.settings.isaac, hooks);
+    if (out == PassOutcome::failed) failed = true;
+    // A file stopped half-way keeps most of its data: it is not erased and
+    // must not be removed, so that the job can be run again on it.
+    if (out == PassOutcome::aborted) incomplete = true;
+    overwritten = out == PassOutcome::done;
+  }
+  progress.pass_entry = progress.pass_count;
+  if (overwritten && !failed) {
+    RemoveResult r = remove_item(run_, dir_, name_, path, fd_.get(), folder_, volume);
+    erased = r == RemoveResult::kRemoved;
+    deferred = r == RemoveResult::kDeferred;
+    if (r == RemoveResult::kFailed) failed = true;
+  }
+  fd_.reset();
+  finished = true;
+}
+
+}  // namespace vp

@@ -1,0 +1,102 @@
+#pragma once
+// Carries one file (or one folder's own streams) through overwriting and
+// removal. The item is opened once, without following links, relative to
+// the descriptor of its folder; every pass, the truncation, the times and
+// the verification go through that descriptor, never through the path, so
+// a name swapped meanwhile cannot redirect a write.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/fs_handle.h"
+#include "platform/fs_volume.h"
+#include "wipe/erase_run.h"
+#include "wipe/streams.h"
+
+namespace vp {
+
+class method;
+class PassBuffer;
+
+// Progress of the file being written, read by the progress display.
+struct FileProgress {
+  std::string stream_path;
+  double overall = 0;  // bytes written / (passes x bytes per pass)
+  double stream = 0;
+  double pass = 0;
+  int32_t pass_entry = 1;
+  int32_t pass_count = 0;
+  uint64_t bytes_written = 0;
+};
+
+// (a + 0.01) / (b + 0.01): empty items give 1 and nothing divides by zero.
+inline double progress_fraction(double a, double b) { return (a + 0.01) / (b + 0.01); }
+
+enum class RemoveResult {
+  kRemoved,
+  kDeferred,  // registered for the directory-entry wipe (FAT); removed there
+  kFailed,
+};
+
+class fileMNGR {
+ public:
+  // `dir` is the descriptor of the item's folder and `name` its entry there;
+  // `path` is the full path used in messages and logs.
+  fileMNGR(EraseRun& run, int dir, std::string name, std::string path, bool folder = false);
+
+  // Opens the item and lists its streams (reports "Cannot open file" with
+  // retry). False when it does not exist or cannot be opened; `open_error`
+  // then holds the reason.
+  bool open();
+  // The pass loop over every data stream, then the removal step.
+  void overwrite_and_remove(method& m);
+
+  PurgoMsg* sink() const { return run_.sink; }
+  bool erased = false;
+  FileProgress progress;
+  bool finished = false;
+  bool failed = false;
+  bool exists = false;
+  bool incomplete = false;  // stopped before every pass was written
+  bool deferred = false;    // removal left to the directory-entry wipe
+  uint64_t cluster_size = 65536;
+  uint64_t bytes_per_pass = 0;
+  uint64_t slack_bytes = 0;
+  std::string path;
+  std::vector<streamInfo> stream_infos;
+  std::vector<DataStream> data_streams;
+  int open_error = 0;
+  bool locked = false;  // the open failed because the item is busy or protected
+  fs::VolumeInfo volume;
+
+ private:
+  bool write_streams(method& m);
+  bool write_standard(method& m, const DataStream& s, PassBuffer& buf);
+  bool write_named(method& m, const DataStream& s, PassBuffer& buf);
+  bool verify_streams(method& m);
+  void report_progress(const DataStream& s, uint64_t stream_done, uint64_t pass_done);
+  uint64_t written_length(const DataStream& s) const;
+
+  EraseRun& run_;
+  int dir_;
+  std::string name_;
+  bool folder_;
+  bool resident_ = false;
+  fs::Fd fd_;
+  uint64_t written_total_ = 0;
+};
+
+// The removal step alone, for a file (`fd` open on it) or a folder (`fd`
+// may be -1), with the name scrambling, truncation and time rules of the
+// item's volume.
+RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const std::string& path, int fd,
+                         bool folder, const fs::VolumeInfo& volume);
+
+// A name of the same length with every byte but "." replaced by a letter
+// A..Z drawn from the standard generator.
+std::string scrambled_name(const std::string& name, StandardGenerator& rng);
+
+// Message line of a wipe error: the kind's text, " : " and the path.
+std::string wipe_error_line(int32_t kind, const std::string& path);
+
+}  // namespace vp

@@ -1,0 +1,127 @@
+// The removal step: truncation, times, name scrambling and deletion of a
+// file, and the removal rules of folders.
+#include <cerrno>
+#include <chrono>
+
+#include "platform/fs_handle.h"
+#include "platform/fs_streams.h"
+#include "wipe/file_mngr.h"
+#include "wipe/random.h"
+
+namespace vp {
+
+namespace {
+
+constexpr int kRenameRounds = 25;
+constexpr int kRedraws = 256;
+
+StandardGenerator& rng_of(EraseRun& run) { return run.rng ? *run.rng : standard_generator(); }
+
+std::string parent_of(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string sibling(const std::string& path, const std::string& name) { return parent_of(path) == "/" ? "/" + name : parent_of(path) + "/" + name; }
+
+// One rename to a fresh random name of the same shape; a name that is taken
+// is drawn again (a rename must never replace a sibling).
+int rename_once(EraseRun& run, int dir, std::string& current) {
+  int err = EEXIST;
+  for (int i = 0; i < kRedraws && err == EEXIST; ++i) {
+    std::string next = scrambled_name(current, rng_of(run));
+    if (next == current) continue;
+    err = fs::rename_no_replace(dir, current, next);
+    if (err == 0) current = next;
+  }
+  return err;
+}
+
+bool delete_with_retry(EraseRun& run, int dir, const std::string& name, const std::string& path, bool folder) {
+  for (;;) {
+    int err = folder ? fs::remove_folder_at(dir, name) : fs::remove_file_at(dir, name);
+    if (err == 0) return true;
+    if (!run.ask_retry(folder ? 5 : 6, path, err)) return false;
+  }
+}
+
+int64_t random_past_time(EraseRun& run) {
+  using namespace std::chrono;
+  double u = static_cast<double>(rng_of(run).next32()) / 4294967296.0;
+  int64_t now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+  return now - static_cast<int64_t>(u * 1860.0 * 86400.0);
+}
+
+}  // namespace
+
+std::string scrambled_name(const std::string& name, StandardGenerator& rng) {
+  std::string out = name;
+  for (char& c : out)
+    if (c != '.') c = static_cast<char>('A' + rng.below(26));
+  return out;
+}
+
+RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const std::string& path, int fd,
+                         bool folder, const fs::VolumeInfo& volume) {
+  const bool fat = volume.kind == fs::FsKind::kFat;
+  if (folder) {
+    if (!run.settings.scramble) return delete_with_retry(run, dir, name, path, true) ? RemoveResult::kRemoved : RemoveResult::kFailed;
+    run.scrambled = true;
+    if (fat) {
+      // The directory-entry wipe removes it later; success is known only then.
+      run.registered.push_back({path, true});
+      run.registered.push_back({parent_of(path), false});
+      return RemoveResult::kDeferred;
+    }
+    std::string current = name;
+    for (int i = 0; i < kRenameRounds; ++i) {
+      if (int err = rename_once(run, dir, current)) {
+        run.log_error(fs::error_message(err));
+        return RemoveResult::kFailed;
+      }
+    }
+    return delete_with_retry(run, dir, current, sibling(path, current), true) ? RemoveResult::kRemoved
+                                                                             : RemoveResult::kFailed;
+  }
+
+  if (!run.settings.scramble) return delete_with_retry(run, dir, name, path, false) ? RemoveResult::kRemoved : RemoveResult::kFailed;
+  if (fat) {
+    run.registered.push_back({parent_of(path), false});
+    return delete_with_retry(run, dir, name, path, false) ? RemoveResult::kRemoved : RemoveResult::kFailed;
+  }
+  // Cut to zero on the descriptor we wrote through: a truncate by path
+  // would hit whatever the name leads to by now.
+  for (;;) {
+    int err = fs::cut_to(fd, 0);
+    if (err == 0) err = fs::flush_to_device(fd);
+    if (err == 0) break;
+    if (!run.ask_retry(8, path, err)) return RemoveResult::kFailed;
+  }
+  if (volume.kind == fs::FsKind::kNtfs) {
+    // A fresh named stream takes the free part of the file record where a
+    // small file's data could remain. Where it lives cannot be asked through
+    // this file system, which counts as "out of the record": one byte.
+    uint8_t b = static_cast<uint8_t>(rng_of(run).below(256));
+    fs::put_stream(fd, "user.a", &b, 1);
+  }
+  fs::set_all_times(fd, random_past_time(run));
+  fs::ItemInfo mine;
+  fs::info_of(fd, mine);
+  std::string current = name;
+  for (int i = 0; i < kRenameRounds; ++i) {
+    int err = rename_once(run, dir, current);
+    if (err != 0 && i == 0) return RemoveResult::kFailed;
+    if (err == 0 && i == 0) {
+      fs::ItemInfo now;
+      // The name must still lead to the file we wrote; else leave it be.
+      if (fs::info_at(dir, current, now) != 0 || now.inode != mine.inode || now.device != mine.device)
+        return RemoveResult::kFailed;
+    }
+  }
+  fs::flush_to_device(dir);
+  return delete_with_retry(run, dir, current, sibling(path, current), false) ? RemoveResult::kRemoved
+                                                                          : RemoveResult::kFailed;
+}
+
+}  // namespace vp

@@ -1,0 +1,357 @@
+#include "wipe/target_expand.h"
+
+#include <cerrno>
+
+#include "common/texts.h"
+#include "lang/mask.h"
+#include "lang/model.h"
+#include "wipe/erase_file.h"
+#include "wipe/file_mngr.h"
+#include "wipe/method.h"
+#include "wipe/trash.h"
+
+namespace vp {
+
+namespace {
+
+std::string arg(const eitem& e, size_t i) { return i < e.args.size() ? e.args[i] : std::string(); }
+
+// Folders on the same volume pass their pending removals up: a folder can
+// only go after everything inside it went.
+void merge_into(WalkFrame& parent, const WalkFrame& child, bool child_ok) {
+  parent.filtered = parent.filtered || child.filtered;
+  parent.failed = parent.failed || !child_ok;
+}
+
+}  // namespace
+
+bool TargetExpander::open_target_folder(const std::string& folder, WalkFrame& out, int32_t missing_kind) {
+  if (folder.empty() || folder[0] != '/') {
+    // Never resolved against the current folder.
+    run_.ask_retry(4, folder, ENOENT);
+    return false;
+  }
+  for (;;) {
+    int err = open_root_frame(folder, out);
+    if (err == 0) return true;
+    int32_t kind = err == ENOENT ? missing_kind : 1;
+    if (!run_.ask_retry(kind, trim_path(folder), err)) return false;
+  }
+}
+
+// ---------------------------------------------------------------- erasing
+
+bool TargetExpander::erase_single_file(const std::string& path, method& m) {
+  fs::Fd dir;
+  std::string last;
+  int err = path.empty() || path[0] != '/' ? ENOENT : fs::open_parent(path, dir, last);
+  if (err != 0) {
+    run_.log_item(silent_text("ERASE_LOGFILE") + path);
+    while (run_.ask_retry(0, path, err) && (err = fs::open_parent(path, dir, last)) != 0) {
+    }
+    if (err != 0) {
+      run_.log_item(silent_text("ERASE_NOTCOMPLETED"));
+      run_.add_not_erased(path, kReasonMissing, false);
+      return false;
+    }
+  }
+  fs::FsKind kind = fs::volume_of(dir.get()).kind;
+  return erase_one_file(run_, dir.get(), last, trim_path(path), m, no_filter_, kind) != FileOutcome::kNotErased;
+}
+
+bool TargetExpander::erase_files_by_mask(const std::string& folder, const std::string& mask, bool subfolders,
+                                         method& m) {
+  WalkFrame root;
+  if (!open_target_folder(folder, root, 4)) {
+    run_.add_not_erased(trim_path(folder), kReasonMissing, false);
+    return false;
+  }
+  bool ok = true;
+  std::vector<WalkFrame> stack;
+  auto files_of = [&](WalkFrame& f) {
+    for (const auto& e : f.entries) {
+      if (run_.stopped()) return;
+      fs::ItemKind k = entry_kind(f, e);
+      if (k == fs::ItemKind::kFolder || !match_name_mask(mask, e.name)) continue;
+      if (erase_one_file(run_, f.dir.get(), e.name, join_path(f.path, e.name), m, no_filter_, f.fs_kind) ==
+          FileOutcome::kNotErased)
+        ok = false;
+    }
+  };
+  files_of(root);
+  stack.push_back(std::move(root));
+  while (subfolders && !stack.empty() && !run_.stopped()) {
+    WalkFrame& f = stack.back();
+    if (f.next >= f.entries.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const fs::DirEntry& e = f.entries[f.next++];
+    if (entry_kind(f, e) != fs::ItemKind::kFolder) continue;
+    WalkFrame child;
+    int err = open_child_frame(f, e.name, child);
+    if (err == EXDEV || err == ELOOP || err == ENOTDIR || err == ENOENT) continue;
+    if (err != 0) {
+      run_.ask_retry(1, join_path(f.path, e.name), err);
+      ok = false;
+      continue;
+    }
+    files_of(child);
+    stack.push_back(std::move(child));
+  }
+  return ok;
+}
+
+bool TargetExpander::finish_folder(WalkFrame& done, int parent_dir, method& m) {
+  if (run_.stopped()) return false;
+  if (done.filtered) return true;  // something inside stays, so the folder stays
+  run_.log_item(silent_text("ERASE_LOGFOLDER") + done.path);
+  run_.done_weight += 1000;
+  if (done.failed) {
+    run_.log_item(silent_text("ERASE_NOTCOMPLETED"));
+    if (done.top) run_.add_not_erased(done.path, kReasonFailed, false);
+    return false;
+  }
+  fs::ItemInfo info;
+  if (fs::info_at(parent_dir, done.name, info) != 0 || info.kind != fs::ItemKind::kFolder) {
+    run_.log_error(silent_text("ERASE_CANNOTOPENFOLDER"));
+    run_.add_not_erased(done.path, kReasonMissing, false);
+    return false;
+  }
+  fs::FsKind kind = done.fs_kind;
+  fs::VolumeInfo vol = fs::volume_of(done.dir.get());
+  done.dir.reset();
+  RemoveResult r;
+  if (run_.streams != nullptr && run_.streams->stream_aware()) {
+    // The folder's own streams go first, with the default method.
+    fileMNGR f(run_, parent_dir, done.name, done.path, true);
+    method zero = method::make_default();
+    if (!f.open()) {
+      r = RemoveResult::kFailed;
+    } else {
+      f.overwrite_and_remove(zero);
+      r = f.erased ? RemoveResult::kRemoved : f.deferred ? RemoveResult::kDeferred : RemoveResult::kFailed;
+    }
+  } else {
+    r = remove_item(run_, parent_dir, done.name, done.path, -1, true, vol);
+  }
+  (void)kind;
+  (void)m;
+  if (r == RemoveResult::kRemoved) {
+    run_.log_item(silent_text("ERASE_LOGOK"));
+    return true;
+  }
+  if (r == RemoveResult::kDeferred) return true;  // reported when the entry wipe removed it
+  run_.log_item(silent_text("ERASE_NOTCOMPLETED"));
+  run_.add_not_erased(done.path, kReasonFailed, false);
+  return false;
+}
+
+bool TargetExpander::erase_tree(WalkFrame root, int parent_dir, bool top, method& m) {
+  // The parent descriptors of the frames: the caller's for the root, the
+  // frame below for every other.
+  root.top = top;
+  std::vector<WalkFrame> stack;
+  stack.push_back(std::move(root));
+  bool root_ok = false;
+  while (!stack.empty()) {
+    if (run_.stopped()) return false;
+    WalkFrame& f = stack.back();
+    if (f.next < f.entries.size()) {
+      const fs::DirEntry e = f.entries[f.next++];
+      std::string path = join_path(f.path, e.name);
+      if (entry_kind(f, e) == fs::ItemKind::kFolder) {
+        WalkFrame child;
+        int err = open_child_frame(f, e.name, child);
+        while (err != 0 && err != EXDEV && err != ELOOP && err != ENOTDIR && err != ENOENT &&
+               run_.ask_retry(1, path, err))
+          err = open_child_frame(f, e.name, child);
+        if (err == EXDEV) {
+          f.filtered = true;  // another volume mounted here: not ours to erase
+          continue;
+        }
+        if (err == ELOOP || err == ENOTDIR) {
+          // Swapped for a link or a file since the listing: handle it as such.
+          FileOutcome o = erase_one_file(run_, f.dir.get(), e.name, path, m, no_filter_, f.fs_kind);
+          if (o == FileOutcome::kNotErased) f.failed = true;
+          if (o == FileOutcome::kFiltered || o == FileOutcome::kDeclined) f.filtered = true;
+          continue;
+        }
+        if (err == ENOENT) continue;
+        if (err != 0) {
+          run_.log_item(silent_text("ERASE_LOGFOLDER") + path);
+          run_.log_item(silent_text("ERASE_NOTCOMPLETED"));
+          f.failed = true;
+          continue;
+        }
+        run_.log_item(silent_text("ERASE_LOGFOLDER") + path);
+        stack.push_back(std::move(child));
+        continue;
+      }
+      FileOutcome o = erase_one_file(run_, f.dir.get(), e.name, path, m, no_filter_, f.fs_kind);
+      if (o == FileOutcome::kNotErased) f.failed = true;
+      if (o == FileOutcome::kFiltered || o == FileOutcome::kDeclined) f.filtered = true;
+      continue;
+    }
+    WalkFrame done = std::move(stack.back());
+    stack.pop_back();
+    int pdir = stack.empty() ? parent_dir : stack.back().dir.get();
+    bool ok = finish_folder(done, pdir, m);
+    if (stack.empty()) {
+      root_ok = ok && !done.filtered;
+    } else {
+      merge_into(stack.back(), done, ok);
+    }
+  }
+  return root_ok;
+}
+
+bool TargetExpander::erase_folder(const std::string& folder, method& m) {
+  std::string path = trim_path(folder);
+  run_.log_item(silent_text("ERASE_LOGFOLDER") + path);
+  int32_t answer = run_.sink ? run_.sink->ConfirmErase(path, true, false) : 6;
+  if (answer != 6) {
+    if (answer >= 0) {
+      run_.log_item(silent_text("ERASE_LOGFOLDER") + path);
+      run_.log_item(silent_text("ERASE_LOGSKIP"));
+    }
+    run_.log_item(silent_text("ERASE_NOTCOMPLETED"));
+    return false;
+  }
+  fs::Fd parent;
+  std::string last;
+  WalkFrame root;
+  if (path.empty() || path[0] != '/' || fs::open_parent(path, parent, last) != 0 ||
+      !open_target_folder(path, root, 4)) {
+    if (!path.empty() && path[0] == '/' && !parent.valid()) run_.ask_retry(4, path, ENOENT);
+    run_.log_error(silent_text("ERASE_CANNOTOPENFOLDER"));
+    run_.add_not_erased(path, kReasonMissing, false);
+    return false;
+  }
+  return erase_tree(std::move(root), parent.get(), true, m);
+}
+
+bool TargetExpander::erase_folder_contents(const std::string& folder, method& m) {
+  WalkFrame root;
+  if (!open_target_folder(folder, root, 4)) {
+    run_.add_not_erased(trim_path(folder), kReasonMissing, false);
+    return false;
+  }
+  bool ok = true;
+  for (const auto& e : root.entries) {
+    if (run_.stopped()) return false;
+    std::string path = join_path(root.path, e.name);
+    if (entry_kind(root, e) == fs::ItemKind::kFolder) {
+      WalkFrame child;
+      int err = open_child_frame(root, e.name, child);
+      if (err == EXDEV || err == ENOENT) continue;
+      if (err == 0) {
+        run_.log_item(silent_text("ERASE_LOGFOLDER") + path);
+        int32_t answer = run_.sink ? run_.sink->ConfirmErase(path, true, false) : 6;
+        if (answer != 6) {
+          if (answer >= 0) run_.log_item(silent_text("ERASE_LOGSKIP"));
+          run_.log_item(silent_text("ERASE_NOTCOMPLETED"));
+          continue;
+        }
+        if (!erase_tree(std::move(child), root.dir.get(), true, m)) ok = false;
+        continue;
+      }
+      if (err != ELOOP && err != ENOTDIR) {
+        run_.ask_retry(1, path, err);
+        ok = false;
+        continue;
+      }
+    }
+    if (erase_one_file(run_, root.dir.get(), e.name, path, m, no_filter_, root.fs_kind) == FileOutcome::kNotErased)
+      ok = false;
+  }
+  return ok;
+}
+
+bool TargetExpander::empty_recycle_bins(method& m) {
+  std::vector<std::string> bins = trash_folders ? trash_folders() : recycle_bin_folders();
+  bool ok = true;
+  for (const auto& bin : bins) {
+    if (run_.stopped()) return false;
+    for (const char* part : {"/files", "/info"}) {
+      WalkFrame f;
+      if (open_root_frame(bin + part, f) != 0) continue;  // an empty bin has none
+      for (const auto& e : f.entries) {
+        if (run_.stopped()) return false;
+        std::string path = join_path(f.path, e.name);
+        WalkFrame child;
+        if (entry_kind(f, e) == fs::ItemKind::kFolder && open_child_frame(f, e.name, child) == 0) {
+          run_.log_item(silent_text("ERASE_LOGFOLDER") + path);
+          if (!erase_tree(std::move(child), f.dir.get(), true, m)) ok = false;
+          continue;
+        }
+        if (erase_one_file(run_, f.dir.get(), e.name, path, m, true, f.fs_kind) == FileOutcome::kNotErased) ok = false;
+      }
+    }
+  }
+  return ok;
+}
+
+void TargetExpander::erase_entry(const eitem& e) {
+  method& m = method_for_(e.method);
+  switch (e.type) {
+    case kTargetSingleFile: erase_single_file(arg(e, 0), m); break;
+    case kTargetFiles: erase_files_by_mask(arg(e, 1), arg(e, 0), false, m); break;
+    case kTargetSubFiles: erase_files_by_mask(arg(e, 1), arg(e, 0), true, m); break;
+    case kTargetFolder: erase_folder(arg(e, 0), m); break;
+    case kTargetFilesAndFolders: erase_folder_contents(arg(e, 0), m); break;
+    case kTargetEmptyRecycleBin:
+      if (run_.entry_wiper && !run_.registered.empty()) run_.entry_wiper->wipe_entries(run_.registered);
+      empty_recycle_bins(m);
+      break;
+    case kTargetRegKey:
+    case kTargetRegValue:
+      run_.done_weight += 100;
+      [[fallthrough]];
+    default:
+      if (other_targets) other_targets(e, m);
+      break;
+  }
+}
+
+void TargetExpander::erase(const eitemlist& list) {
+  run_.not_erased.clear();
+  run_.registered.clear();
+  for (const auto& e : list) {
+    if (run_.stopped()) break;
+    no_filter_ = e.forced != 0;
+    erase_entry(e);
+  }
+  no_filter_ = false;
+  finish();
+}
+
+void TargetExpander::finish() {
+  std::vector<RegisteredFolder> pending;
+  for (const auto& r : run_.registered)
+    if (r.remove) pending.push_back(r);
+  if (!run_.stopped() && run_.entry_wiper != nullptr && !run_.registered.empty())
+    run_.entry_wiper->wipe_entries(run_.registered);
+  for (const auto& r : pending) {
+    fs::Fd parent;
+    std::string last;
+    fs::ItemInfo info;
+    bool gone = fs::open_parent(r.path, parent, last) == 0 && fs::info_at(parent.get(), last, info) == ENOENT;
+    if (!gone && !run_.stopped() && parent.valid()) {
+      // Deferred removals on FAT: inner folders were registered first.
+      int err = fs::remove_folder_at(parent.get(), last);
+      while (err != 0 && err != ENOENT && run_.ask_retry(5, r.path, err)) err = fs::remove_folder_at(parent.get(), last);
+      gone = err == 0 || err == ENOENT;
+    }
+    run_.log_item(silent_text("ERASE_LOGFOLDER") + r.path);
+    if (gone) {
+      run_.log_item(silent_text("ERASE_LOGOK"));
+    } else {
+      run_.log_item(silent_text("ERASE_NOTCOMPLETED"));
+      run_.add_not_erased(r.path, kReasonFailed, false);
+    }
+  }
+  run_.registered.clear();
+}
+
+}  // namespace vp

@@ -1,0 +1,66 @@
+#pragma once
+// Turns the entries of a target list into erase operations: files by mask
+// (with or without subfolders), whole folders, folder contents, single
+// files and the emptying of the Recycle Bins. Free space, file slack and
+// registry entries go to their own stages through `other_targets`.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "lang/target_list.h"
+#include "wipe/erase_run.h"
+#include "wipe/walk.h"
+
+namespace vp {
+
+class method;
+
+class TargetExpander {
+ public:
+  // Finds the method an entry names ("" = the default method).
+  using MethodFor = std::function<method&(const std::string& name)>;
+  // Handles an entry of a type this class does not erase itself.
+  using OtherTargets = std::function<void(const eitem& entry, method& m)>;
+  // Counts an entry of such a type during identification.
+  using OtherCount = std::function<void(const eitem& entry)>;
+
+  TargetExpander(EraseRun& run, MethodFor method_for) : run_(run), method_for_(std::move(method_for)) {}
+  OtherTargets other_targets;
+  OtherCount other_count;
+  // The folders that hold the Recycle Bins; empty: every mounted volume's
+  // and the user's own (see trash.h).
+  std::function<std::vector<std::string>()> trash_folders;
+
+  // Identification: counts files, bytes and weights; erases nothing.
+  void count(const eitemlist& list);
+  // The erase walk over entries in the order given (the controller groups
+  // them beforehand), then the closing work: removal of registered folders
+  // and the list of those that stayed.
+  void erase(const eitemlist& list);
+  void finish();
+
+  // The handlers, one per target type; true when everything was erased.
+  bool erase_files_by_mask(const std::string& folder, const std::string& mask, bool subfolders, method& m);
+  bool erase_folder(const std::string& folder, method& m);
+  bool erase_folder_contents(const std::string& folder, method& m);
+  bool erase_single_file(const std::string& path, method& m);
+  bool empty_recycle_bins(method& m);
+
+  void set_no_filter(bool v) { no_filter_ = v; }
+
+ private:
+  bool erase_tree(WalkFrame root, int parent_dir, bool top, method& m);
+  bool finish_folder(WalkFrame& done, int parent_dir, method& m);
+  bool open_target_folder(const std::string& folder, WalkFrame& out, int32_t missing_kind);
+  void count_tree(const std::string& folder, const std::string& mask, bool subfolders, bool all_files,
+                  bool folder_weights, bool top_weight);
+  void count_file(int dir, const std::string& name, const std::string& path, fs::FsKind kind);
+  void count_entry(const eitem& e);
+  void erase_entry(const eitem& e);
+
+  EraseRun& run_;
+  MethodFor method_for_;
+  bool no_filter_ = false;
+};
+
+}  // namespace vp

@@ -1,0 +1,95 @@
+// The counting walk (identification): what the erase walk will meet, so the
+// progress display can reach its end. Erases nothing.
+#include <cerrno>
+
+#include "common/texts.h"
+#include "lang/mask.h"
+#include "lang/model.h"
+#include "wipe/erase_file.h"
+#include "wipe/target_expand.h"
+
+namespace vp {
+
+void TargetExpander::count_file(int dir, const std::string& name, const std::string& path, fs::FsKind kind) {
+  fs::ItemInfo info;
+  if (fs::info_at(dir, name, info) != 0) info = fs::ItemInfo{};
+  if (info.kind == fs::ItemKind::kLink || info.kind == fs::ItemKind::kSpecial || info.kind == fs::ItemKind::kFolder)
+    return;
+  if (!file_passes_filter(run_, no_filter_, path, info.modified)) return;
+  ++run_.identified_files;
+  run_.identified_bytes += info.size;
+  run_.total_weight += file_weight(info.size, kind);
+  note_linked_name(run_, info);
+}
+
+void TargetExpander::count_tree(const std::string& folder, const std::string& mask, bool subfolders,
+                                bool all_files, bool folder_weights, bool top_weight) {
+  WalkFrame root;
+  if (folder.empty() || folder[0] != '/' || open_root_frame(folder, root) != 0) return;
+  std::vector<WalkFrame> stack;
+  stack.push_back(std::move(root));
+  while (!stack.empty()) {
+    if (run_.stopped()) return;
+    WalkFrame& f = stack.back();
+    if (f.next < f.entries.size()) {
+      const fs::DirEntry e = f.entries[f.next++];
+      fs::ItemKind k = entry_kind(f, e);
+      if (k == fs::ItemKind::kFolder) {
+        if (!subfolders) continue;
+        WalkFrame child;
+        if (open_child_frame(f, e.name, child) == 0) stack.push_back(std::move(child));
+        continue;
+      }
+      if (all_files || match_name_mask(mask, e.name)) count_file(f.dir.get(), e.name, join_path(f.path, e.name), f.fs_kind);
+      continue;
+    }
+    bool is_top = stack.size() == 1;
+    stack.pop_back();
+    if (folder_weights && (!is_top || top_weight) && !run_.stopped()) run_.total_weight += 1000;
+  }
+}
+
+void TargetExpander::count_entry(const eitem& e) {
+  auto a = [&](size_t i) { return i < e.args.size() ? e.args[i] : std::string(); };
+  switch (e.type) {
+    case kTargetSingleFile: {
+      fs::Fd dir;
+      std::string last;
+      std::string p = a(0);
+      if (!p.empty() && p[0] == '/' && fs::open_parent(p, dir, last) == 0)
+        count_file(dir.get(), last, trim_path(p), fs::volume_of(dir.get()).kind);
+      break;
+    }
+    case kTargetFiles: count_tree(a(1), a(0), false, false, false, false); break;
+    case kTargetSubFiles: count_tree(a(1), a(0), true, false, false, false); break;
+    case kTargetFolder: count_tree(a(0), "*", true, true, true, true); break;
+    case kTargetFilesAndFolders: count_tree(a(0), "*", true, true, true, false); break;
+    case kTargetRegKey:
+    case kTargetRegValue:
+      ++run_.identified_registry;
+      run_.total_weight += 100;
+      break;
+    case kTargetEmptyRecycleBin: break;
+    default:
+      if (other_count) other_count(e);
+      break;
+  }
+}
+
+void TargetExpander::count(const eitemlist& list) {
+  run_.identified_files = run_.identified_bytes = run_.identified_registry = run_.total_weight = 0;
+  run_.linked_names.clear();
+  for (const auto& e : list) {
+    if (run_.stopped()) break;
+    count_entry(e);
+    if (run_.sink != nullptr) {
+      run_.sink->stage_text = silent_text("EXEC_IDENTIFYING") + " (" +
+                              std::to_string(run_.identified_files + run_.identified_registry) + ")";
+      run_.sink->current_object.clear();
+      run_.sink->operation_code = kOpFiles;
+      run_.sink->ReportProgress();
+    }
+  }
+}
+
+}  // namespace vp

@@ -1,0 +1,176 @@
+#include "wipe/file_mngr.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "test_expand_util.h"
+#include "wipe/erase_file.h"
+#include "wipe/random.h"
+
+namespace vp {
+namespace {
+
+using namespace testing_support;
+
+struct Fixture {
+  ScratchDir dir;
+  ScriptedSink sink;
+  MemoryLog log;
+  EraseRun run;
+  fs::Fd folder;
+  Fixture() {
+    run.sink = &sink;
+    run.log = &log;
+    fs::open_folder(dir.path(), folder);
+  }
+  FileOutcome erase(const std::string& name, method& m) {
+    return erase_one_file(run, folder.get(), name, dir / name, m, false, fs::FsKind::kOther);
+  }
+};
+
+int open_ro(const std::string& p) { return ::open(p.c_str(), O_RDONLY); }
+
+std::string content_of(int fd) {
+  std::string out;
+  char buf[65536];
+  ssize_t n;
+  off_t off = 0;
+  while ((n = ::pread(fd, buf, sizeof buf, off)) > 0) {
+    out.append(buf, static_cast<size_t>(n));
+    off += n;
+  }
+  return out;
+}
+
+TEST(FileMngr, EveryPassReachesTheEndOfTheLastClusterThenTheNameGoes) {
+  Fixture f;
+  f.run.settings.scramble = false;  // keeps the written length visible through a held descriptor
+  write_file(f.dir / "a.txt", std::string(100, 'M'));
+  int held = open_ro(f.dir / "a.txt");
+  method m = parse_method("HEXA=$AB\n");
+  EXPECT_EQ(f.erase("a.txt", m), FileOutcome::kErased);
+  std::string after = content_of(held);
+  ::close(held);
+  uint64_t cluster = f.run.erased_bytes;  // one pass, one cluster
+  ASSERT_GE(cluster, 512u);
+  EXPECT_EQ(after.size(), cluster);
+  EXPECT_EQ(after, std::string(after.size(), '\xAB'));
+  EXPECT_FALSE(exists_nofollow(f.dir / "a.txt"));
+  EXPECT_TRUE(f.log.contains("Erased OK"));
+  EXPECT_EQ(f.run.erased_files, 1u);
+}
+
+TEST(FileMngr, ScrambledRemovalTruncatesAndNeverReplacesASibling) {
+  Fixture f;
+  // Every one-letter name but Y and Z is taken: a rename that replaced an
+  // existing name would delete a sibling unerased.
+  for (char c = 'A'; c <= 'X'; ++c) write_file(f.dir / std::string(1, c), std::string("sibling-") + c);
+  write_file(f.dir / "q", "MARKER-Q");
+  int held = open_ro(f.dir / "q");
+  method m = method::make_default();
+  EXPECT_EQ(f.erase("q", m), FileOutcome::kErased);
+  EXPECT_EQ(content_of(held), "");  // cut to zero through the same file
+  ::close(held);
+  for (char c = 'A'; c <= 'X'; ++c) EXPECT_EQ(read_file(f.dir / std::string(1, c)), std::string("sibling-") + c);
+  int count = 0;
+  for (auto& e : std::filesystem::directory_iterator(f.dir.path())) (void)e, ++count;
+  EXPECT_EQ(count, 24);
+}
+
+TEST(FileMngr, ScrambledNamesKeepLengthAndDots) {
+  StandardGenerator g;
+  std::string n = scrambled_name("report.doc", g);
+  ASSERT_EQ(n.size(), 10u);
+  EXPECT_EQ(n[6], '.');
+  for (size_t i = 0; i < n.size(); ++i)
+    if (i != 6) EXPECT_TRUE(n[i] >= 'A' && n[i] <= 'Z');
+  std::string odd = scrambled_name("\xff\xfe.x", g);  // not valid UTF-8: still bytes
+  EXPECT_EQ(odd.size(), 4u);
+  EXPECT_EQ(odd[2], '.');
+}
+
+// A stop between blocks leaves most of the file unwritten: it must be
+// reported as not completed and kept, not removed and counted.
+class StopAfterFirstBlock : public ScriptedSink {
+ public:
+  EraseRun* run = nullptr;
+  void ReportProgress() override {
+    ScriptedSink::ReportProgress();
+    if (run) run->raise_stop();
+  }
+};
+
+TEST(FileMngr, StoppedMidFileIsNotCompletedAndKept) {
+  Fixture f;
+  StopAfterFirstBlock sink;
+  sink.run = &f.run;
+  f.run.sink = &sink;
+  write_file(f.dir / "big", std::string(3 << 20, 'M'));
+  method m = parse_method("HEXA=$00\nHEXA=$FF\n");
+  EXPECT_EQ(f.erase("big", m), FileOutcome::kNotErased);
+  EXPECT_TRUE(exists_nofollow(f.dir / "big"));
+  EXPECT_EQ(f.run.erased_files, 0u);
+  EXPECT_TRUE(f.log.contains("Erase not completed"));
+  EXPECT_FALSE(f.log.contains("Erased OK"));
+  ASSERT_EQ(f.run.not_erased.size(), 1u);
+  EXPECT_FALSE(f.run.not_erased[0].schedulable);
+}
+
+TEST(FileMngr, ReadOnlyFileIsOverwrittenAndVerified) {
+  Fixture f;
+  f.run.settings.scramble = false;
+  write_file(f.dir / "ro", std::string(5000, 'M'));
+  ::chmod((f.dir / "ro").c_str(), 0400);
+  int held = open_ro(f.dir / "ro");
+  method m = parse_method("HEXA=$5A\nCHECK\n");
+  EXPECT_EQ(f.erase("ro", m), FileOutcome::kErased);
+  EXPECT_TRUE(f.sink.reports.empty());
+  std::string after = content_of(held);
+  ::close(held);
+  EXPECT_EQ(after.find('M'), std::string::npos);
+  EXPECT_EQ(after, std::string(after.size(), '\x5A'));
+}
+
+TEST(FileMngr, MissingFileIsReportedNotScheduled) {
+  Fixture f;
+  method m = method::make_default();
+  EXPECT_EQ(f.erase("nothere", m), FileOutcome::kNotErased);
+  ASSERT_TRUE(f.sink.has_kind(0));
+  EXPECT_EQ(f.sink.reports[0].error, static_cast<uint32_t>(ENOENT));
+  ASSERT_EQ(f.run.not_erased.size(), 1u);
+  EXPECT_EQ(f.run.not_erased[0].reason, kReasonMissing);
+  EXPECT_FALSE(f.run.not_erased[0].schedulable);
+}
+
+TEST(FileMngr, RetryAnswerOpensAgainAbortRaisesTheStopFlags) {
+  Fixture f;
+  f.sink.answer = kDecisionAbort;
+  method m = method::make_default();
+  EXPECT_EQ(f.erase("nothere", m), FileOutcome::kNotErased);
+  EXPECT_TRUE(f.run.stopped());
+  EXPECT_EQ(f.sink.reports.size(), 1u);
+  EXPECT_EQ(f.sink.reports[0].allowed, 12u);
+}
+
+TEST(FileMngr, NamedStreamsAreOverwrittenAtTheirExactSize) {
+  Fixture f;
+  f.run.settings.scramble = false;
+  StreamLister lister = StreamLister::load(VP_BINARY_DIR "/bin");
+  if (!lister.stream_aware()) GTEST_SKIP() << "libbackup.so not built in " VP_BINARY_DIR "/bin";
+  f.run.streams = &lister;
+  write_file(f.dir / "s", "DATA-MARKER");
+  const std::string value = "STREAM-MARKER-0123456789";
+  ASSERT_EQ(::setxattr((f.dir / "s").c_str(), "user.note", value.data(), value.size(), 0), 0);
+  int held = open_ro(f.dir / "s");
+  method m = method::make_default();
+  EXPECT_EQ(f.erase("s", m), FileOutcome::kErased);
+  char buf[256];
+  ssize_t n = ::fgetxattr(held, "user.note", buf, sizeof buf);
+  ::close(held);
+  ASSERT_EQ(n, static_cast<ssize_t>(value.size()));
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), std::string(value.size(), '\0'));
+}
+
+}  // namespace
+}  // namespace vp
