@@ -1,0 +1,72 @@
+#include "wipe/method_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/folders.h"
+
+namespace vp {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "vp-mf-XXXXXX").string();
+    path = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+const fs::path kShipped = fs::path(VP_SOURCE_DIR) / "data/methods";
+
+TEST(MethodFolder, CreatedFolderReceivesTheShippedMethods) {
+  TempDir home;
+  SystemFolders folders;
+  folders.user_shell["AppData"] = (home.path / "data").string();
+  folders.share = (fs::path(VP_SOURCE_DIR) / "data").string();
+  MethodList list;
+  auto e = load_user_methods(list, folders, false);
+  ASSERT_FALSE(e) << e->message();
+  EXPECT_TRUE(fs::is_directory(folders.user_methods_folder(false)));
+  EXPECT_EQ(list.count(), 12);
+  ASSERT_NE(list.lookup("NAVSORL.MET"), nullptr);
+  std::size_t files = 0;
+  for (auto& entry : fs::directory_iterator(folders.user_methods_folder(false))) {
+    ++files;
+    EXPECT_EQ(entry.path().extension().string().find(".tmp"), std::string::npos);
+  }
+  EXPECT_EQ(files, 12u);
+}
+
+TEST(MethodFolder, ExistingFolderIsLeftAsTheUserKeepsIt) {
+  TempDir dir;
+  const fs::path folder = dir.path / "methods";
+  fs::create_directory(folder);
+  std::ofstream(folder / "mine.met") << "NAME=Mine\nHEXA=$00\n";
+  ASSERT_FALSE(prepare_methods_folder(folder.string(), kShipped.string()));
+  MethodList list;
+  ASSERT_FALSE(list.load_folder(folder));
+  EXPECT_EQ(list.count(), 1);
+  EXPECT_EQ(list.at(1).name, "Mine");
+}
+
+TEST(MethodFolder, FolderThatCannotBeCreatedIsAnError) {
+  TempDir dir;
+  std::ofstream(dir.path / "file") << "x";  // a file where a parent folder should be
+  auto e = prepare_methods_folder((dir.path / "file/methods").string(), kShipped.string());
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->key, "METHOD_CANTOPEN");
+  EXPECT_FALSE(prepare_methods_folder((dir.path / "new").string(), (dir.path / "no-such").string()));
+  EXPECT_TRUE(fs::is_directory(dir.path / "new"));
+  EXPECT_TRUE(prepare_methods_folder("", kShipped.string()));
+}
+
+}  // namespace
+}  // namespace vp
