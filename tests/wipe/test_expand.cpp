@@ -1,0 +1,276 @@
+#include "wipe/target_expand.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/sysmacros.h>
+#include <utime.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "test_expand_util.h"
+#include "wipe/method.h"
+
+namespace vp {
+namespace {
+
+using namespace testing_support;
+
+struct Job {
+  ScratchDir dir;
+  ScriptedSink sink;
+  MemoryLog log;
+  EraseRun run;
+  method m = method::make_default();
+  Job() {
+    run.sink = &sink;
+    run.log = &log;
+  }
+  void go(const eitemlist& list) {
+    TargetExpander ex(run, [&](const std::string&) -> method& { return m; });
+    ex.count(list);
+    ex.erase(list);
+  }
+  static eitem entry(int32_t type, std::vector<std::string> args, bool forced = false) {
+    eitem e;
+    e.type = type;
+    e.args = std::move(args);
+    e.forced = forced;
+    return e;
+  }
+};
+
+bool gone(const std::string& p) { return !exists_nofollow(p); }
+
+TEST(Expand, FilesTakesOneFolderSubfilesTakesTheTreeAndLeavesFolders) {
+  for (int type : {kTargetFiles, kTargetSubFiles}) {
+    Job j;
+    write_file(j.dir / "T/a.tmp", "a");
+    write_file(j.dir / "T/keep.txt", "k");
+    write_file(j.dir / "T/sub/b.tmp", "b");
+    j.go({Job::entry(type, {"*.tmp", j.dir / "T"})});
+    EXPECT_TRUE(gone(j.dir / "T/a.tmp"));
+    EXPECT_EQ(gone(j.dir / "T/sub/b.tmp"), type == kTargetSubFiles);
+    EXPECT_EQ(read_file(j.dir / "T/keep.txt"), "k");
+    EXPECT_TRUE(exists_nofollow(j.dir / "T/sub"));
+    EXPECT_EQ(j.run.identified_files, type == kTargetSubFiles ? 2u : 1u);
+  }
+}
+
+TEST(Expand, FolderWithExcludeKeepsTheExcludedFileAndTheFoldersAboveIt) {
+  Job j;
+  j.run.settings.exclude = *parse_exclude_masks("*.doc");
+  write_file(j.dir / "T/x.doc", "keep");
+  write_file(j.dir / "T/y.txt", "y");
+  write_file(j.dir / "T/s1/z.txt", "z");
+  write_file(j.dir / "T/s2/w.DOC", "keep2");
+  j.go({Job::entry(kTargetFolder, {j.dir / "T"})});
+  EXPECT_EQ(read_file(j.dir / "T/x.doc"), "keep");
+  EXPECT_EQ(read_file(j.dir / "T/s2/w.DOC"), "keep2");
+  EXPECT_TRUE(gone(j.dir / "T/y.txt"));
+  EXPECT_TRUE(gone(j.dir / "T/s1"));
+  EXPECT_TRUE(j.run.not_erased.empty());
+}
+
+TEST(Expand, EraseOlderThenLeavesYoungerFiles) {
+  Job j;
+  j.run.settings.erase_older_then = 30;
+  write_file(j.dir / "T/young", "y");
+  write_file(j.dir / "T/old", "o");
+  auto age = [&](const std::string& p, int days) {
+    struct utimbuf t;
+    t.actime = t.modtime = std::time(nullptr) - days * 86400L - 3600;
+    ::utime(p.c_str(), &t);
+  };
+  age(j.dir / "T/young", 29);
+  age(j.dir / "T/old", 31);
+  j.go({Job::entry(kTargetFiles, {"*", j.dir / "T"})});
+  EXPECT_EQ(read_file(j.dir / "T/young"), "y");
+  EXPECT_TRUE(gone(j.dir / "T/old"));
+}
+
+TEST(Expand, ForcedEntryIgnoresTheFilters) {
+  Job j;
+  j.run.settings.exclude = *parse_exclude_masks("*");
+  write_file(j.dir / "f", "x");
+  j.go({Job::entry(kTargetSingleFile, {j.dir / "f"}, true)});
+  EXPECT_TRUE(gone(j.dir / "f"));
+}
+
+TEST(Expand, FilesAndFoldersAsksPerSubfolderAndKeepsTheFolder) {
+  Job j;
+  write_file(j.dir / "T/a", "a");
+  write_file(j.dir / "T/s1/b", "b");
+  write_file(j.dir / "T/s2/c", "c");
+  j.go({Job::entry(kTargetFilesAndFolders, {j.dir / "T"})});
+  EXPECT_TRUE(exists_nofollow(j.dir / "T"));
+  EXPECT_TRUE(std::filesystem::is_empty(j.dir / "T"));
+  int folder_questions = 0;
+  for (const auto& c : j.sink.confirmed)
+    if (c == j.dir / "T/s1" || c == j.dir / "T/s2") ++folder_questions;
+  EXPECT_EQ(folder_questions, 2);
+}
+
+// A declined file is kept on purpose: its folder must stay, keep its name
+// and not be listed for a later run that would erase the file after all.
+class DeclineOne : public ScriptedSink {
+ public:
+  std::string no;
+  int32_t ConfirmErase(const std::string& p, bool f, bool s) override {
+    ScriptedSink::ConfirmErase(p, f, s);
+    return p == no ? 7 : 6;
+  }
+};
+
+TEST(Expand, DeclinedFileKeepsItsFolderUnrenamedAndUnlisted) {
+  Job j;
+  DeclineOne sink;
+  sink.no = j.dir / "T/sub/keep";
+  j.run.sink = &sink;
+  write_file(j.dir / "T/sub/keep", "K");
+  write_file(j.dir / "T/sub/other", "O");
+  j.go({Job::entry(kTargetFolder, {j.dir / "T"})});
+  EXPECT_EQ(read_file(j.dir / "T/sub/keep"), "K");
+  EXPECT_TRUE(gone(j.dir / "T/sub/other"));
+  EXPECT_TRUE(j.run.not_erased.empty());
+  EXPECT_TRUE(j.log.contains("User decided to skip"));
+}
+
+TEST(Expand, CountingWalkWeighsFilesAndFolders) {
+  Job j;
+  write_file(j.dir / "T/a", std::string(10, 'a'));
+  write_file(j.dir / "T/s/b", std::string(20, 'b'));
+  TargetExpander ex(j.run, [&](const std::string&) -> method& { return j.m; });
+  ex.count({Job::entry(kTargetFolder, {j.dir / "T"}), Job::entry(kTargetRegKey, {"HKEY_CURRENT_USER\\x"})});
+  EXPECT_EQ(j.run.identified_files, 2u);
+  EXPECT_EQ(j.run.identified_bytes, 30u);
+  EXPECT_EQ(j.run.identified_registry, 1u);
+  EXPECT_EQ(j.run.total_weight, 30u + 2 * 100000 + 2 * 1000 + 100);
+  EXPECT_TRUE(exists_nofollow(j.dir / "T/a"));
+}
+
+// ---- what lies outside the named targets is never touched ----
+
+TEST(ExpandSafety, LinksInsideAFolderAreRemovedAsLinks) {
+  Job j;
+  write_file(j.dir / "outside/file", "OUT");
+  write_file(j.dir / "outside/dir/inner", "IN");
+  write_file(j.dir / "T/own", "own");
+  std::filesystem::create_symlink(j.dir / "outside/file", j.dir / "T/flink");
+  std::filesystem::create_directory_symlink(j.dir / "outside/dir", j.dir / "T/dlink");
+  std::filesystem::create_symlink(j.dir / "T", j.dir / "T/loop");  // a cycle must not hang the walk
+  j.go({Job::entry(kTargetFolder, {j.dir / "T"})});
+  EXPECT_TRUE(gone(j.dir / "T"));
+  EXPECT_EQ(read_file(j.dir / "outside/file"), "OUT");
+  EXPECT_EQ(read_file(j.dir / "outside/dir/inner"), "IN");
+}
+
+TEST(ExpandSafety, ALinkNamedAsTheTargetIsNotFollowed) {
+  for (int type : {kTargetFolder, kTargetFilesAndFolders, kTargetSubFiles}) {
+    Job j;
+    write_file(j.dir / "real/a", "A");
+    std::filesystem::create_directory_symlink(j.dir / "real", j.dir / "link");
+    std::vector<std::string> args = {j.dir / "link"};
+    if (type == kTargetSubFiles) args = {"*", j.dir / "link"};
+    j.go({Job::entry(type, args)});
+    EXPECT_EQ(read_file(j.dir / "real/a"), "A") << type;
+    EXPECT_TRUE(j.sink.has_kind(1)) << type;
+    EXPECT_FALSE(j.run.not_erased.empty()) << type;
+  }
+}
+
+// The confirmation comes between listing and opening: swapping the file for
+// a link there must not redirect the writes.
+class SwapForLink : public ScriptedSink {
+ public:
+  std::string victim, outside;
+  int32_t ConfirmErase(const std::string& p, bool f, bool s) override {
+    if (p == victim) {
+      std::filesystem::remove(victim);
+      std::filesystem::create_symlink(outside, victim);
+    }
+    return ScriptedSink::ConfirmErase(p, f, s);
+  }
+};
+
+TEST(ExpandSafety, FileSwappedForALinkAfterListingIsNotWrittenThrough) {
+  Job j;
+  SwapForLink sink;
+  sink.victim = j.dir / "T/v";
+  sink.outside = j.dir / "precious";
+  j.run.sink = &sink;
+  write_file(j.dir / "precious", "PRECIOUS");
+  write_file(j.dir / "T/v", "victim");
+  j.go({Job::entry(kTargetFiles, {"*", j.dir / "T"})});
+  EXPECT_EQ(read_file(j.dir / "precious"), "PRECIOUS");
+  ASSERT_TRUE(sink.has_kind(0));
+  EXPECT_EQ(sink.reports[0].error, static_cast<uint32_t>(ELOOP));
+}
+
+TEST(ExpandSafety, DeviceNodesFifosAndSocketsAreSkipped) {
+  Job j;
+  write_file(j.dir / "T/plain", "p");
+  ASSERT_EQ(::mkfifo((j.dir / "T/fifo").c_str(), 0600), 0);
+  bool dev = ::mknod((j.dir / "T/null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  j.go({Job::entry(kTargetFolder, {j.dir / "T"})});  // a FIFO opened plainly would hang here
+  EXPECT_TRUE(gone(j.dir / "T/plain"));
+  EXPECT_TRUE(exists_nofollow(j.dir / "T/fifo"));
+  if (dev) EXPECT_TRUE(exists_nofollow(j.dir / "T/null"));
+  EXPECT_TRUE(exists_nofollow(j.dir / "T"));
+  EXPECT_TRUE(j.log.contains("No such device"));
+  ASSERT_FALSE(j.run.not_erased.empty());
+  for (const auto& n : j.run.not_erased) EXPECT_FALSE(n.schedulable);
+}
+
+TEST(ExpandSafety, HardLinkedFileIsLeftUnlessAllNamesAreTargets) {
+  Job j;
+  write_file(j.dir / "T/shared", "SHARED");
+  ASSERT_EQ(::link((j.dir / "T/shared").c_str(), (j.dir / "elsewhere").c_str()), 0);
+  j.go({Job::entry(kTargetFolder, {j.dir / "T"})});
+  EXPECT_EQ(read_file(j.dir / "elsewhere"), "SHARED");
+  EXPECT_EQ(read_file(j.dir / "T/shared"), "SHARED");
+  ASSERT_TRUE(j.sink.has_kind(0));
+  EXPECT_EQ(j.sink.reports[0].error, static_cast<uint32_t>(EMLINK));
+
+  Job both;
+  write_file(both.dir / "T/one", "SHARED");
+  ASSERT_EQ(::link((both.dir / "T/one").c_str(), (both.dir / "T/two").c_str()), 0);
+  both.go({Job::entry(kTargetFolder, {both.dir / "T"})});
+  EXPECT_TRUE(gone(both.dir / "T"));
+  EXPECT_TRUE(both.sink.reports.empty());
+}
+
+TEST(ExpandSafety, AFolderTargetDoesNotCrossIntoAnotherMount) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  Job j;
+  write_file(j.dir / "T/a", "a");
+  std::filesystem::create_directories(j.dir / "T/mnt");
+  if (::mount("tmpfs", (j.dir / "T/mnt").c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount tmpfs here: " << std::strerror(errno);
+  write_file(j.dir / "T/mnt/other", "OTHER");
+  j.go({Job::entry(kTargetFolder, {j.dir / "T"})});
+  EXPECT_EQ(read_file(j.dir / "T/mnt/other"), "OTHER");
+  EXPECT_TRUE(gone(j.dir / "T/a"));
+  ::umount2((j.dir / "T/mnt").c_str(), MNT_DETACH);
+}
+
+TEST(Expand, EmptyRecycleBinErasesFilesAndInfoButKeepsTheBin) {
+  Job j;
+  write_file(j.dir / "Trash/files/doc.txt", "TRASHED");
+  write_file(j.dir / "Trash/files/dir/inner", "INNER");
+  write_file(j.dir / "Trash/info/doc.txt.trashinfo", "[Trash Info]\nPath=/x/doc.txt\n");
+  write_file(j.dir / "keep", "K");
+  TargetExpander ex(j.run, [&](const std::string&) -> method& { return j.m; });
+  ex.trash_folders = [&] { return std::vector<std::string>{j.dir / "Trash"}; };
+  ex.erase({Job::entry(kTargetEmptyRecycleBin, {})});
+  EXPECT_TRUE(std::filesystem::is_empty(j.dir / "Trash/files"));
+  EXPECT_TRUE(std::filesystem::is_empty(j.dir / "Trash/info"));
+  EXPECT_EQ(read_file(j.dir / "keep"), "K");
+  EXPECT_TRUE(j.log.contains("Erased OK"));
+  // An empty bin is no error.
+  ex.erase({Job::entry(kTargetEmptyRecycleBin, {})});
+  EXPECT_TRUE(j.run.not_erased.empty());
+}
+
+}  // namespace
+}  // namespace vp
