@@ -1,0 +1,107 @@
+// Entries that would make the wipe engine erase something nobody named are
+// refused where they are made: empty, relative, or still holding a variable
+// reference, or a reference that stood for an empty value.
+#include <gtest/gtest.h>
+
+#include "lang/reader_errors.h"
+#include "lang/stack_obj.h"
+#include "lang/target_list.h"
+#include "test_interp_fixture.h"
+
+namespace vp {
+namespace {
+
+using testing::load_script;
+
+TEST(TargetList, CheckEntryTable) {
+  struct Row {
+    int32_t type;
+    paramlist args;
+    RefuseReason why;
+    int32_t arg;
+  } rows[] = {
+      {kTargetFolder, {"/home/u/cache"}, RefuseReason::kNone, -1},
+      {kTargetFolder, {""}, RefuseReason::kEmptyArgument, 0},
+      {kTargetFolder, {"cache"}, RefuseReason::kRelativePath, 0},
+      {kTargetFolder, {"C:\\Windows\\Temp"}, RefuseReason::kRelativePath, 0},
+      {kTargetSingleFile, {"./x"}, RefuseReason::kRelativePath, 0},
+      {kTargetFiles, {"*.tmp", "/t"}, RefuseReason::kNone, -1},
+      {kTargetFiles, {"", "/t"}, RefuseReason::kEmptyArgument, 0},
+      {kTargetSubFiles, {"*", "t"}, RefuseReason::kRelativePath, 1},
+      {kTargetFileSlack, {"\\\\APPDATA\\\\/x"}, RefuseReason::kUnresolvedReference, 0},
+      {kTargetFreeSpace, {"/mnt/usb"}, RefuseReason::kNone, -1},
+      {kTargetFreeSpaceFull, {""}, RefuseReason::kEmptyArgument, 0},
+      {kTargetRegKey, {"HKEY_CURRENT_USER\\Software\\X"}, RefuseReason::kNone, -1},
+      {kTargetRegKey, {""}, RefuseReason::kEmptyArgument, 0},
+      {kTargetRegValue, {"HKEY_CURRENT_USER\\Software\\X", ""}, RefuseReason::kNone, -1},
+      {kTargetRegValue, {"HKEY_CURRENT_USER\\X", "\\\\V\\\\"}, RefuseReason::kUnresolvedReference, 1},
+      {kTargetEmptyRecycleBin, {""}, RefuseReason::kNone, -1},
+      {kTargetEmptyRecycleBin, {}, RefuseReason::kNone, -1},
+      {12, {"/x"}, RefuseReason::kUnknownType, -1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.type) + " " + (r.args.empty() ? "" : r.args[0]));
+    int32_t arg = -1;
+    eitem e{r.type, r.args, "", 0, 1};
+    EXPECT_EQ(check_entry(e, &arg), r.why);
+    if (r.why != RefuseReason::kNone && r.why != RefuseReason::kUnknownType) {
+      EXPECT_EQ(arg, r.arg);
+    }
+  }
+}
+
+TEST(TargetList, ScriptEntriesAreRefusedNotResolvedAgainstTheCurrentFolder) {
+  const std::string script =
+      "AREA A(P=\"\")\nCHECKED\nDEFVAR EMPTY\nDEFVAR REL=\"tmp\"\n"
+      "USERTARGET FOLDER \"\\\\P\\\\/cache\"\n"                      // line 5
+      "TARGET T\nEXPORT\n"
+      "ERASE FOLDER(\"\")\n"                                         // line 8
+      "ERASE FOLDER(\"\\\\EMPTY\\\\/cache\")\n"                      // line 9
+      "ERASE FOLDER(\"\\\\REL\\\\/cache\")\n"                        // line 10
+      "ERASE FOLDER(\"\\\\NOSUCH\\\\/cache\")\n"                     // line 11
+      "ERASE FILES(\"*.log\",\"/var/tmp/\\\\EMPTY\\\\\")\n"          // line 12
+      "ERASE FOLDER(\"/home/u/.cache\")\n"                           // line 13
+      "ENDTARGET\nENDAREA\n"
+      "DESCRIPTOR A\nDESCRIPTORMAIN\nEXECEXPORTED\nENDDESCRIPTOR\n";
+  auto in = load_script(script);
+  ASSERT_EQ(in->error_code(), kErrNone) << in->error_text() << " line " << in->error_line();
+  // The run itself goes on: refusing an entry is not a script error.
+  ASSERT_EQ(in->run(nullptr), kErrTerminatedNormally);
+  ASSERT_EQ(in->targets().entries().size(), 1u);
+  EXPECT_EQ(in->targets().entries()[0].args[0], "/home/u/.cache");
+
+  struct Want {
+    int32_t line;
+    RefuseReason why;
+    std::string arg;
+  } want[] = {
+      {5, RefuseReason::kEmptyReference, "/cache"},
+      {8, RefuseReason::kEmptyArgument, ""},
+      {9, RefuseReason::kEmptyReference, "/cache"},
+      {10, RefuseReason::kRelativePath, "tmp/cache"},
+      {11, RefuseReason::kUnresolvedReference, "\\\\NOSUCH\\\\/cache"},
+      {12, RefuseReason::kEmptyReference, "/var/tmp/"},
+  };
+  const auto& refused = in->targets().refused();
+  ASSERT_EQ(refused.size(), std::size(want));
+  for (size_t i = 0; i < refused.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(refused[i].item.line_no, want[i].line);
+    EXPECT_EQ(refused[i].reason, want[i].why);
+    EXPECT_EQ(refused[i].item.args.back(), want[i].arg);
+  }
+}
+
+TEST(TargetList, EmptyReferenceScanFollowsTheExpansionRules) {
+  StackOBJ stack;
+  stack.push_var(t_variable{"E", "", "", 0});
+  stack.push_var(t_variable{"F", "/f", "", 0});
+  EXPECT_EQ(empty_reference_arg(kTargetFolder, {"\\\\F\\\\/x"}, stack), -1);
+  EXPECT_EQ(empty_reference_arg(kTargetFiles, {"*", "\\\\F\\\\\\\\E\\\\"}, stack), 1);
+  EXPECT_EQ(empty_reference_arg(kTargetFolder, {"\\\\e\\\\/x"}, stack), 0);  // names fold
+  EXPECT_EQ(empty_reference_arg(kTargetFolder, {"/a\\\\E"}, stack), -1);      // no closing pair
+  EXPECT_EQ(empty_reference_arg(kTargetEmptyRecycleBin, {"\\\\E\\\\"}, stack), -1);
+}
+
+}  // namespace
+}  // namespace vp
