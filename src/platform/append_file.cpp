@@ -1,0 +1,107 @@
+#include "platform/append_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/paths.h"
+
+namespace vp {
+namespace {
+
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  ~OwnedFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  int get() const { return fd_; }
+  // Closes now and reports the error: on some file systems a failed write
+  // only shows up here.
+  int close_checked() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+int make_folders(const std::string& folder) {
+  if (folder.empty()) return 0;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (errno != ENOENT) return errno;
+  std::string up = paths::parent(folder);
+  if (!up.empty() && up != folder) {
+    if (int e = make_folders(up)) return e;
+  }
+  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  return 0;
+}
+
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+}  // namespace
+
+int append_to_file(const std::string& path, std::string_view bytes) {
+  if (path.empty()) return ENOENT;
+  int fd = -1;
+  // Two rounds: another writer may create the file between our failed open
+  // and our exclusive create.
+  for (int round = 0; round < 2 && fd < 0; ++round) {
+    fd = ::open(path.c_str(), kAppendFlags);
+    if (fd >= 0) break;
+    if (errno != ENOENT) return errno;
+    if (int e = make_folders(paths::parent(path))) return e;
+    fd = ::open(path.c_str(), kAppendFlags | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno != EEXIST) return errno;
+  }
+  if (fd < 0) return EEXIST;
+  OwnedFd file(fd);
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  if (int e = write_all(file.get(), bytes)) return e;
+  return file.close_checked();
+}
+
+int remove_regular_file(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return EINVAL;
+  if (::unlink(path.c_str()) != 0) return errno == ENOENT ? 0 : errno;
+  return 0;
+}
+
+bool path_exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string system_message(int error) {
+  char buf[256];
+  // GNU strerror_r may return a static string instead of filling buf.
+  const char* text = ::strerror_r(error, buf, sizeof buf);
+  return text ? std::string(text) : std::string();
+}
+
+}  // namespace vp

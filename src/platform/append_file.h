@@ -1,0 +1,31 @@
+#pragma once
+// Line-by-line appends to a text file that other programs may read while it
+// grows (erase log, status file). Each call opens, writes and closes, so a
+// crash loses at most the line being written.
+//
+// The file is never truncated or replaced: an existing file is only ever
+// appended to, and a file is created only where none exists. A link in the
+// last component is refused rather than followed, so a planted link cannot
+// make a privileged run append to another file.
+#include <string>
+#include <string_view>
+
+namespace vp {
+
+// Appends bytes in one write. When the file does not exist, creates the
+// missing parent folders and then the file itself (exclusively). Returns 0
+// or the system's error number; anything but a regular file is EINVAL.
+int append_to_file(const std::string& path, std::string_view bytes);
+
+// Removes the file when it is a regular file or a link (the link itself);
+// 0 also when nothing is there. Folders, devices and the like are left
+// alone: EISDIR / EINVAL.
+int remove_regular_file(const std::string& path);
+
+// True when the path names something (a link counts, even a dangling one).
+bool path_exists(const std::string& path);
+
+// "<system message>" for an error number, as the system words it.
+std::string system_message(int error);
+
+}  // namespace vp
