@@ -13,7 +13,7 @@ SystemFolders sample_folders() {
   f.windows = "/usr";
   f.system = "/usr/lib";
   f.temp = "/tmp/";
-  f.user_shell["AppData"] = "/home/u/.local/share";
+  f.user_shell["AppData"] = "/homes/u/.local/share";
   return f;
 }
 
@@ -39,7 +39,7 @@ TEST(TExpandTest, Expand) {
   const ExpandCase cases[] = {
       {"{app}/language.lng", "/opt/vp/bin/language.lng"},
       {"{temp}a{temp}b", "/tmp/a/tmp/b"},  // both occurrences
-      {"{appdata}/x", "/home/u/.local/share/x"},
+      {"{appdata}/x", "/homes/u/.local/share/x"},
       {"{windows}:{system}", "/usr:/usr/lib"},
       {"{App}/x", "{App}/x"},      // names are case-sensitive
       {"{unknown}/x", "{unknown}/x"},  // not in the table: unchanged
@@ -67,7 +67,7 @@ struct EnvCase {
 
 TEST(EnvironmentSubstitution, Cases) {
   std::map<std::string, std::string> vars = {
-      {"USERPROFILE", "/home/u"},
+      {"USERPROFILE", "/homes/u"},
       {"A", "/a"},
       {"B", "/b"},
       {"SELF", "%SELF%"},
@@ -82,7 +82,7 @@ TEST(EnvironmentSubstitution, Cases) {
   };
   const std::string edge = std::string(260, 'y') + "/d";
   const EnvCase cases[] = {
-      {"%USERPROFILE%/Desktop", "/home/u/Desktop"},
+      {"%USERPROFILE%/Desktop", "/homes/u/Desktop"},
       {"%A%/x/%B%", "%A%/x//b"},          // two variables: only the last pair
       {"%A%/x/%B", "/a/x/%B"},            // three signs: the last complete pair
       {"%UNSET%/x", "%UNSET%/x"},         // unset: unchanged

@@ -352,7 +352,7 @@ TEST_F(EraseLogTest, SizeFormatting) {
 
 TEST(EraseLogPath, QuotesOfTheOption) {
   const std::pair<const char*, const char*> cases[] = {
-      {"\"/home/u/My Logs/erase.log\"", "/home/u/My Logs/erase.log"},
+      {"\"/homes/u/My Logs/erase.log\"", "/homes/u/My Logs/erase.log"},
       {"\"/x", "/x"},
       {"/x\"", "/x\""},  // only a leading quote opens
       {"/MiXed/CaSe;semi  two", "/MiXed/CaSe;semi  two"},  // bytes kept

@@ -19,7 +19,7 @@ FolderInputs inputs(std::map<std::string, std::string> env, std::string exe = "/
 }
 
 TEST(Folders, ProgramShareAndFixedFolders) {
-  SystemFolders f = compute_system_folders(inputs({{"HOME", "/home/u"}}));
+  SystemFolders f = compute_system_folders(inputs({{"HOME", "/homes/u"}}));
   EXPECT_EQ(f.program, "/opt/vp/bin");
   EXPECT_EQ(f.share, "/opt/vp/share/velmar-purgo");
   EXPECT_EQ(f.shipped_methods_folder(), "/opt/vp/share/velmar-purgo/methods");
@@ -30,25 +30,25 @@ TEST(Folders, ProgramShareAndFixedFolders) {
 }
 
 TEST(Folders, XdgDefaultsBelowHome) {
-  SystemFolders f = compute_system_folders(inputs({{"HOME", "/home/u/"}}));
-  EXPECT_EQ(f.app_data(), "/home/u/.local/share");
-  EXPECT_EQ(f.folder("Local AppData"), "/home/u/.local/share");
-  EXPECT_EQ(f.folder("Cache"), "/home/u/.cache");
-  EXPECT_EQ(f.folder("Recent"), "/home/u/.local/share");
-  EXPECT_EQ(f.folder("StartUp"), "/home/u/.config/autostart");
-  EXPECT_EQ(f.folder("DeskTop"), "/home/u/Desktop");
-  EXPECT_EQ(f.folder("desktop"), "/home/u/Desktop");  // value names ignore case
+  SystemFolders f = compute_system_folders(inputs({{"HOME", "/homes/u/"}}));
+  EXPECT_EQ(f.app_data(), "/homes/u/.local/share");
+  EXPECT_EQ(f.folder("Local AppData"), "/homes/u/.local/share");
+  EXPECT_EQ(f.folder("Cache"), "/homes/u/.cache");
+  EXPECT_EQ(f.folder("Recent"), "/homes/u/.local/share");
+  EXPECT_EQ(f.folder("StartUp"), "/homes/u/.config/autostart");
+  EXPECT_EQ(f.folder("DeskTop"), "/homes/u/Desktop");
+  EXPECT_EQ(f.folder("desktop"), "/homes/u/Desktop");  // value names ignore case
   EXPECT_EQ(f.folder("Personal"), "");                 // not configured: unknown
   EXPECT_EQ(f.folder("Cookies"), "");                  // no counterpart
   EXPECT_EQ(f.folder("No Such Folder"), "");
-  EXPECT_EQ(f.data_folder(), "/home/u/.local/share/velmar-purgo");
-  EXPECT_EQ(f.user_methods_folder(false), "/home/u/.local/share/velmar-purgo/methods");
+  EXPECT_EQ(f.data_folder(), "/homes/u/.local/share/velmar-purgo");
+  EXPECT_EQ(f.user_methods_folder(false), "/homes/u/.local/share/velmar-purgo/methods");
   EXPECT_EQ(f.user_methods_folder(true),
-            "/home/u/.local/share/purgo-for-networks-2006-agent/methods");
+            "/homes/u/.local/share/purgo-for-networks-2006-agent/methods");
 }
 
 TEST(Folders, XdgVariablesAndUserDirs) {
-  FolderInputs in = inputs({{"HOME", "/home/u"},
+  FolderInputs in = inputs({{"HOME", "/homes/u"},
                             {"XDG_DATA_HOME", "/data/u/"},
                             {"XDG_CACHE_HOME", "/cache/u"},
                             {"XDG_CONFIG_HOME", "/cfg/u"},
@@ -64,7 +64,7 @@ TEST(Folders, XdgVariablesAndUserDirs) {
   EXPECT_EQ(f.folder("Cache"), "/cache/u");
   EXPECT_EQ(f.folder("StartUp"), "/cfg/u/autostart");
   EXPECT_EQ(f.temp, "/var/tmp/");
-  EXPECT_EQ(f.folder("DeskTop"), "/home/u/Schreibtisch");
+  EXPECT_EQ(f.folder("DeskTop"), "/homes/u/Schreibtisch");
   EXPECT_EQ(f.folder("Personal"), "/srv/docs");
   EXPECT_EQ(f.folder("My Pictures"), "");  // relative: invalid, never resolved
   EXPECT_EQ(f.folder("Templates"), "");    // malformed line ignored
@@ -84,7 +84,7 @@ TEST(Folders, RelativeOrMissingValuesLeaveFoldersUnknown) {
 }
 
 TEST(Folders, EveryDocumentedValueNameIsPresent) {
-  SystemFolders f = compute_system_folders(inputs({{"HOME", "/home/u"}}));
+  SystemFolders f = compute_system_folders(inputs({{"HOME", "/homes/u"}}));
   EXPECT_EQ(f.user_shell.size(), 20u);
   EXPECT_EQ(f.machine.size(), 8u);
   EXPECT_EQ(f.common_shell.size(), 11u);
