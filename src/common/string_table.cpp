@@ -101,4 +101,8 @@ TValueList& string_table() {
   return instance;
 }
 
+std::string lookup(std::string_view section, std::string_view key, std::string_view default_text) {
+  return string_table().lookup(section, key, default_text);
+}
+
 }  // namespace vp

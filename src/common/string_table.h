@@ -50,8 +50,11 @@ class TValueList {
   std::string rejected_;
 };
 
-// The program's one table. Never destroyed before exit.
+// The program's one table, created on first use and kept to the end.
 TValueList& string_table();
+
+// Lookup in the program's table: section + "." + key, else the default.
+std::string lookup(std::string_view section, std::string_view key, std::string_view default_text);
 
 // ASCII upper case: language-file names are 8-bit and compared by bytes.
 std::string upper_ascii(std::string_view text);

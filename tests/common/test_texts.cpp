@@ -35,6 +35,8 @@ TEST_F(TextsTest, LoadedTextOverridesDefault) {
   EXPECT_EQ(interp_error_text(-1), "Datei nicht lesbar");
   EXPECT_EQ(wipe_error_text(15), "Fehler beim Vergleich");
   EXPECT_EQ(general_text("ButtonNo"), "Nein");
+  EXPECT_EQ(lookup("Silent", "exec_done", "x"), "Fertig.");
+  EXPECT_EQ(lookup("Blankora", "APPTITLE", "Velmar Purgo 2006 Diskora"), "Velmar Purgo 2006 Diskora");
 }
 
 TEST_F(TextsTest, UnknownKeyIsLoud) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "platform/folders.h"
@@ -95,8 +96,9 @@ TEST(Folders, RunningProcessFindsItsProgramFolder) {
   const SystemFolders& f = system_folders();
   ASSERT_FALSE(f.program.empty());
   EXPECT_EQ(f.program.front(), '/');
-  EXPECT_EQ(f.program, std::string(VP_BINARY_DIR) + "/bin");
-  EXPECT_EQ(f.share, VP_SHARE_DIR);
+  namespace stdfs = std::filesystem;
+  EXPECT_EQ(f.program, stdfs::weakly_canonical(stdfs::path(VP_BINARY_DIR) / "bin").string());
+  EXPECT_EQ(f.share, stdfs::weakly_canonical(VP_SHARE_DIR).string());
 }
 
 }  // namespace
