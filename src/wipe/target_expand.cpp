@@ -28,7 +28,7 @@ void merge_into(WalkFrame& parent, const WalkFrame& child, bool child_ok) {
 bool TargetExpander::open_target_folder(const std::string& folder, WalkFrame& out, int32_t missing_kind) {
   if (folder.empty() || folder[0] != '/') {
     // Never resolved against the current folder.
-    run_.ask_retry(4, folder, ENOENT);
+    run_.ask_retry(4, folder, EINVAL);
     return false;
   }
   for (;;) {
@@ -93,6 +93,7 @@ bool TargetExpander::erase_files_by_mask(const std::string& folder, const std::s
     if (err == EXDEV || err == ELOOP || err == ENOTDIR || err == ENOENT) continue;
     if (err != 0) {
       run_.ask_retry(1, join_path(f.path, e.name), err);
+      run_.add_not_erased(join_path(f.path, e.name), kReasonFailed, false);
       ok = false;
       continue;
     }
@@ -221,9 +222,15 @@ bool TargetExpander::erase_folder(const std::string& folder, method& m) {
   fs::Fd parent;
   std::string last;
   WalkFrame root;
-  if (path.empty() || path[0] != '/' || fs::open_parent(path, parent, last) != 0 ||
-      !open_target_folder(path, root, 4)) {
-    if (!path.empty() && path[0] == '/' && !parent.valid()) run_.ask_retry(4, path, ENOENT);
+  bool opened = false;
+  if (path.empty() || path[0] != '/') {
+    run_.ask_retry(4, path, EINVAL);  // never resolved against the current folder
+  } else if (int err = fs::open_parent(path, parent, last)) {
+    run_.ask_retry(err == ENOENT ? 4 : 1, path, err);
+  } else {
+    opened = open_target_folder(path, root, 4);
+  }
+  if (!opened) {
     run_.log_error(silent_text("ERASE_CANNOTOPENFOLDER"));
     run_.add_not_erased(path, kReasonMissing, false);
     return false;
@@ -258,6 +265,7 @@ bool TargetExpander::erase_folder_contents(const std::string& folder, method& m)
       }
       if (err != ELOOP && err != ENOTDIR) {
         run_.ask_retry(1, path, err);
+        run_.add_not_erased(path, kReasonFailed, false);
         ok = false;
         continue;
       }
