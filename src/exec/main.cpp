@@ -1,10 +1,19 @@
-#include <cstdio>
-#include <cstring>
+// silent: the execution module.
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "exec/startup.h"
+#include "platform/folders.h"
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::puts("silent (Velmar Purgo) 0.1");
-    return 0;
-  }
-  return 0;
+  std::vector<std::string> args(argv, argv + argc);
+  vp::StartupEnvironment env;
+  env.program_folder = vp::system_folders().program;
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd)) env.current_folder = cwd;
+  vp::StartupHooks hooks;
+  return vp::run_silent(args, env, hooks);
 }

@@ -1,0 +1,55 @@
+#pragma once
+// silent's command line: switches, prefixed arguments and the job path.
+//
+// Every argument is looked at whole; nothing is found by "contains", since on
+// this system "/var/..." or ".../velmar-purgo/..." are paths, not switches.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vp {
+
+struct CommandLine {
+  std::vector<std::string> args;  // as given, without the program name
+
+  bool stealth = false;            // /V
+  bool external_control = false;   // /E
+  bool network = false;            // /N
+  bool restart_mode = false;       // /r or /R, first argument only
+  bool page_file_call = false;     // -XP or -xp, first argument only
+  bool version_query = false;      // --version, first argument only
+
+  std::string status_file;          // STATUSFILE:<path>
+  std::string restart_script_path;  // RESTARTERS:<path>
+  std::string status_record_name;   // STATUSSHAREDMEM:<name>
+
+  // Absolute path of the job script; empty when the command line names none
+  // (then the run controller looks for a job left by an interrupted start).
+  std::string job_path;
+};
+
+enum class CommandLineError {
+  none,
+  empty_job_path,     // the first argument is ""
+  relative_without_folder,  // a relative job path, and the current folder is unknown
+  argument_too_long,  // a job path or prefixed value longer than a path may be
+};
+
+// Longest job path or prefixed value accepted.
+constexpr std::size_t max_argument_length = 4095;
+
+struct CommandLineResult {
+  CommandLine line;
+  CommandLineError error = CommandLineError::none;
+  std::string bad_argument;  // the argument the error is about (cut to 80 bytes)
+};
+
+// `current_folder` makes a relative job path absolute (empty: unknown).
+CommandLineResult parse_command_line(const std::vector<std::string>& args, std::string_view current_folder);
+
+// Text key of an error, for the message shown.
+const char* command_line_error_key(CommandLineError error);
+
+}  // namespace vp

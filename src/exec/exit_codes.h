@@ -1,0 +1,23 @@
+#pragma once
+// silent's exit codes. 0 only when every named item was erased; a controller
+// that starts silent tells the kinds of failure apart by these codes.
+
+namespace vp::exit_code {
+
+inline constexpr int ok = 0;
+// The external-control status record could not be created (kept at 1, as
+// controllers have always seen it).
+inline constexpr int status_record_failed = 1;
+// The job script could not be read or run (interpreter error).
+inline constexpr int script_error = 2;
+// The job ran, but one or more named items were not erased.
+inline constexpr int items_not_erased = 3;
+// Stopped before the job was done: the user cancelled, a stealth run was told
+// to give up, or the run was interrupted.
+inline constexpr int aborted = 4;
+// A method file has a format error.
+inline constexpr int method_file_error = 5;
+// The command line could not be used (an empty or overlong argument).
+inline constexpr int bad_command_line = 6;
+
+}  // namespace vp::exit_code
