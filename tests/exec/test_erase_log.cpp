@@ -2,8 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "common/key_tables.h"
@@ -359,6 +362,39 @@ TEST(EraseLogPath, QuotesOfTheOption) {
       {"\"\"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(log_path_from_option(in), out) << in;
+}
+
+// Restores one environment variable when the test ends.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(LocalTime, ShortDateAndLongTimeOfTheLocale) {
+  LocalStamp s;
+  {
+    ScopedEnv tz("TZ", "UTC");
+    ScopedEnv lc("LC_ALL", "C");
+    ::tzset();
+    s = local_stamp(1797123723);  // 2026-12-13 01:02:03 UTC
+  }
+  ::tzset();
+  EXPECT_EQ(s.date, "12/13/26");
+  EXPECT_EQ(s.time, "01:02:03");
 }
 
 TEST(AppendFile, CreatesOnlyWhenMissingAndNeverTruncates) {
