@@ -1,0 +1,148 @@
+// silent.ini: reading the slack setting, writing it back without losing
+// anything, and keeping the read value when the folder is not writable.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "exec/silent_ini.h"
+
+namespace vp {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "vp-ini-XXXXXX").string();
+    path = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+TEST(SilentIniTest, ReadsTheKeyAsTheIniReaderDoes) {
+  struct Case {
+    const char* text;
+    bool value;
+    bool found;
+  } cases[] = {
+      {"", false, false},
+      {"[File erasing settings]\r\nWipe system files slack=1\r\n", true, true},
+      {"[File erasing settings]\nWipe system files slack=0\n", false, true},
+      {"[file ERASING settings]\nwipe SYSTEM files slack = 2 \n", true, true},
+      {"[File erasing settings]\nWipe system files slack=$1\n", true, true},
+      {"[File erasing settings]\nWipe system files slack=true\n", false, true},
+      {"[File erasing settings]\nWipe system files slack=\n", false, true},
+      {"[Other]\nWipe system files slack=1\n[File erasing settings]\n", false, false},
+      {"Wipe system files slack=1\n", false, false},
+      {"[File erasing settings]\nWipe system files slack=1\nWipe system files slack=0\n", true, true},
+      {"\xff\xfe garbage [ = ]\n[File erasing settings\n", false, false},
+  };
+  for (const auto& c : cases) {
+    bool found = false;
+    EXPECT_EQ(parse_wipe_system_files_slack(c.text, &found), c.value) << c.text;
+    EXPECT_EQ(found, c.found) << c.text;
+  }
+}
+
+TEST(SilentIniTest, WritingBackKeepsEverythingElse) {
+  struct Case {
+    const char* before;
+    bool value;
+    const char* after;
+  } cases[] = {
+      {"", false, "[File erasing settings]\nWipe system files slack=0\n"},
+      {"[A]\r\nx=1\r\n", true, "[A]\r\nx=1\r\n[File erasing settings]\r\nWipe system files slack=1\r\n"},
+      {"[A]\nx=1", false, "[A]\nx=1\n[File erasing settings]\nWipe system files slack=0\n"},
+      {"[File erasing settings]\r\nWipe system files slack = true\r\nOther=5\r\n", false,
+       "[File erasing settings]\r\nWipe system files slack=0\r\nOther=5\r\n"},
+      {"[File erasing settings]\nOther=5\n\n[B]\ny=2\n", true,
+       "[File erasing settings]\nOther=5\nWipe system files slack=1\n\n[B]\ny=2\n"},
+      {"; comment\n[File erasing settings]\n", true, "; comment\n[File erasing settings]\nWipe system files slack=1\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(with_wipe_system_files_slack(c.before, c.value), c.after) << c.before;
+    // Writing the same value again changes nothing.
+    EXPECT_EQ(with_wipe_system_files_slack(c.after, c.value), c.after) << c.before;
+  }
+}
+
+TEST(SilentIniTest, MissingFileIsCreatedWithTheDefault) {
+  TempDir dir;
+  SilentIniResult r = load_silent_ini(dir.path.string());
+  EXPECT_FALSE(r.wipe_system_files_slack);
+  EXPECT_FALSE(r.read_ok);
+  EXPECT_TRUE(r.written);
+  EXPECT_EQ(read_all(dir.path / "silent.ini"), "[File erasing settings]\nWipe system files slack=0\n");
+  // Nothing else is left in the folder (no temporary file).
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path)) ++n;
+  EXPECT_EQ(n, 1u);
+}
+
+TEST(SilentIniTest, UnreadableIniGivesFalseAndIsLeftAlone) {
+  TempDir dir;
+  fs::create_directory(dir.path / "silent.ini");  // not a file
+  SilentIniResult r = load_silent_ini(dir.path.string());
+  EXPECT_FALSE(r.wipe_system_files_slack);
+  EXPECT_FALSE(r.read_ok);
+  EXPECT_TRUE(fs::is_directory(dir.path / "silent.ini"));
+  EXPECT_FALSE(load_silent_ini("").wipe_system_files_slack);
+  EXPECT_FALSE(load_silent_ini("/nonexistent/folder").wipe_system_files_slack);
+}
+
+// The program folder is usually not writable: the value read must survive.
+TEST(SilentIniTest, ReadValueIsKeptWhenTheFolderIsReadOnly) {
+  TempDir dir;
+  const std::string text = "[File erasing settings]\nWipe system files slack = 1\n";
+  std::ofstream(dir.path / "silent.ini", std::ios::binary) << text;
+  int fd = ::open(dir.path.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "the file system of " << dir.path << " has no immutable flag to make the folder read-only";
+  }
+  int locked = flags | FS_IMMUTABLE_FL;
+  if (::ioctl(fd, FS_IOC_SETFLAGS, &locked) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "cannot make a folder immutable here (needs root and ext4/xfs/btrfs)";
+  }
+  SilentIniResult r = load_silent_ini(dir.path.string());
+  ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  ::close(fd);
+  EXPECT_TRUE(r.read_ok);
+  EXPECT_TRUE(r.wipe_system_files_slack);
+  EXPECT_FALSE(r.written);
+  EXPECT_EQ(read_all(dir.path / "silent.ini"), text);
+}
+
+TEST(SilentIniTest, ExistingValueIsWrittenBackNormalised) {
+  TempDir dir;
+  std::ofstream(dir.path / "silent.ini", std::ios::binary) << "[X]\r\na=b\r\n[File erasing settings]\r\nWipe system files slack= 1\r\n";
+  ::chmod((dir.path / "silent.ini").c_str(), 0640);
+  SilentIniResult r = load_silent_ini(dir.path.string());
+  EXPECT_TRUE(r.wipe_system_files_slack);
+  EXPECT_TRUE(r.written);
+  EXPECT_EQ(read_all(dir.path / "silent.ini"), "[X]\r\na=b\r\n[File erasing settings]\r\nWipe system files slack=1\r\n");
+  EXPECT_EQ(fs::status(dir.path / "silent.ini").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+}  // namespace
+}  // namespace vp
