@@ -22,6 +22,7 @@ bool SingleInstance::wait(bool waiting_allowed, WaitWindow* window) {
   window_ = (waiting_allowed && !stealth_) ? window : nullptr;
   window_shown_ = false;
   waiting_posted_ = cancelled_ = gave_up_ = result_ = false;
+  attempts_ = 0;
   if (!stealth_) stealth_noted_ = NamedMutex::exists(std::string(instance_mutex_name) + std::string(stealth_suffix));
   loop_.post([this] { attempt(); });
   loop_.run();
@@ -29,6 +30,7 @@ bool SingleInstance::wait(bool waiting_allowed, WaitWindow* window) {
 }
 
 void SingleInstance::attempt() {
+  ++attempts_;
   bool acquired = mutex_.create(name_) == NamedMutex::Result::acquired;
   if (!acquired && !waiting_posted_) {
     status_.post_status("WAITING MULTIPLE");

@@ -75,6 +75,7 @@ class SingleInstance {
   // What the wait ended with, for the caller's status and exit code.
   bool cancelled() const { return cancelled_; }   // the user cancelled the window
   bool gave_up() const { return gave_up_; }       // stealth: told to give up
+  int attempts() const { return attempts_; }      // times the mutex was tried
 
  private:
   void attempt();
@@ -97,6 +98,7 @@ class SingleInstance {
   bool cancelled_ = false;
   bool gave_up_ = false;
   bool result_ = false;
+  int attempts_ = 0;
 };
 
 // The stealth instance's check on every tick of its (hidden) progress

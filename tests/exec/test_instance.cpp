@@ -1,0 +1,256 @@
+// The single-instance wait against holders in other processes, and the
+// stealth instance's yield check.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exec/instance.h"
+
+namespace vp {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+const std::string normal_name(instance_mutex_name);
+const std::string stealth_name = std::string(instance_mutex_name) + std::string(stealth_suffix);
+const std::string kill_name(kill_stealth_mutex_name);
+
+class RecordingPoster : public StatusPoster {
+ public:
+  std::vector<std::string> posted;
+  std::function<void(std::string_view)> on_post;
+  void post_status(std::string_view status) override {
+    posted.emplace_back(status);
+    if (on_post) on_post(status);
+  }
+};
+
+class ScriptedWindow : public WaitWindow {
+ public:
+  int shows = 0, asks = 0, destroys = 0;
+  int cancel_on_ask = 0;  // 0: never
+  void show() override { ++shows; }
+  bool keep_waiting() override { return ++asks != cancel_on_ask; }
+  void destroy() override { ++destroys; }
+};
+
+// Another process holding named mutexes until told to let go.
+class Holder {
+ public:
+  explicit Holder(std::vector<std::string> names) {
+    int ready[2], control[2];
+    if (::pipe(ready) != 0 || ::pipe(control) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(control[1]);
+      std::vector<NamedMutex> held(names.size());
+      char ok = 'y';
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        if (held[i].create(names[i]) != NamedMutex::Result::acquired) ok = 'n';
+      }
+      if (::write(ready[1], &ok, 1) != 1) ::_exit(2);
+      char c;
+      while (::read(control[0], &c, 1) < 0) {
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(control[0]);
+    control_ = control[1];
+    char ok = 0;
+    ready_ = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
+    ::close(ready[0]);
+  }
+  ~Holder() { release(); }
+  bool ready() const { return ready_; }
+  // Lets go and waits until the process has ended (its locks are gone then).
+  void release() {
+    if (control_ >= 0) {
+      ::close(control_);
+      control_ = -1;
+    }
+    if (pid_ > 0) {
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int control_ = -1;
+  bool ready_ = false;
+};
+
+class InstanceTest : public ::testing::Test {
+ protected:
+  fs::path dir;
+  std::string saved;
+  bool had = false;
+  EventLoop loop;
+  RecordingPoster poster;
+  InstanceTiming fast{milliseconds(10), milliseconds(10), milliseconds(10), 4};
+
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "vp-instance-XXXXXX").string();
+    dir = ::mkdtemp(tmpl.data());
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) {
+      had = true;
+      saved = old;
+    }
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
+  void TearDown() override {
+    if (had) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+TEST_F(InstanceTest, AloneTheMutexIsTakenAtOnce) {
+  for (bool stealth : {false, true}) {
+    SingleInstance instance(loop, poster, stealth, fast);
+    ScriptedWindow window;
+    EXPECT_TRUE(instance.wait(true, &window));
+    EXPECT_TRUE(instance.held());
+    EXPECT_TRUE(NamedMutex::exists(stealth ? stealth_name : normal_name));
+    EXPECT_EQ(instance.attempts(), 1);
+    EXPECT_EQ(window.shows, 0);
+    instance.release();
+  }
+  EXPECT_TRUE(poster.posted.empty());
+}
+
+TEST_F(InstanceTest, SecondNormalInstanceWaitsUntilTheFirstReleases) {
+  Holder first({normal_name});
+  ASSERT_TRUE(first.ready());
+  SingleInstance second(loop, poster, false, fast);
+  ScriptedWindow window;
+  bool first_held_while_waiting = false;
+  poster.on_post = [&](std::string_view s) {
+    if (s != "WAITING MULTIPLE") return;
+    first_held_while_waiting = NamedMutex::exists(normal_name);
+    // The first instance finishes its job a few retries later.
+    loop.start_timer(milliseconds(40), [&] { first.release(); }, false);
+  };
+  EXPECT_TRUE(second.wait(true, &window));
+  EXPECT_TRUE(first_held_while_waiting);
+  EXPECT_TRUE(second.held());
+  EXPECT_GT(second.attempts(), 1);
+  EXPECT_EQ(poster.posted, (std::vector<std::string>{"WAITING MULTIPLE", "RESUME"}));
+  EXPECT_EQ(window.shows, 1);
+  EXPECT_EQ(window.destroys, 1);
+}
+
+TEST_F(InstanceTest, StealthInstanceGivesUpAtOnceWhenKillExists) {
+  Holder purgo_and_normal({normal_name, kill_name});
+  ASSERT_TRUE(purgo_and_normal.ready());
+  SingleInstance stealth(loop, poster, true, fast);
+  EXPECT_FALSE(stealth.wait(true, nullptr));
+  EXPECT_TRUE(stealth.gave_up());
+  EXPECT_FALSE(stealth.held());
+  EXPECT_EQ(stealth.attempts(), 1);
+  // Its own name was free, so it never counted as "waiting multiple".
+  EXPECT_TRUE(poster.posted.empty());
+  EXPECT_FALSE(NamedMutex::exists(stealth_name));
+}
+
+TEST_F(InstanceTest, StealthInstanceWaitsSilentlyBehindANormalOne) {
+  Holder normal({normal_name});
+  ASSERT_TRUE(normal.ready());
+  SingleInstance stealth(loop, poster, true, fast);
+  ScriptedWindow window;
+  // Its own mutex is free but never kept while the normal one runs.
+  loop.start_timer(milliseconds(50), [&] {
+    EXPECT_FALSE(NamedMutex::exists(stealth_name));
+    normal.release();
+  }, false);
+  EXPECT_TRUE(stealth.wait(true, &window));
+  EXPECT_GT(stealth.attempts(), 1);
+  EXPECT_EQ(window.shows, 0);  // stealth: no window
+  EXPECT_TRUE(NamedMutex::exists(stealth_name));
+}
+
+TEST_F(InstanceTest, WaitingStealthInstanceGivesUpWhenKillAppears) {
+  Holder other_stealth({stealth_name});
+  ASSERT_TRUE(other_stealth.ready());
+  SingleInstance stealth(loop, poster, true, fast);
+  NamedMutex kill;
+  poster.on_post = [&](std::string_view s) {
+    if (s == "WAITING MULTIPLE") {
+      loop.start_timer(milliseconds(30), [&] { ASSERT_EQ(kill.create(kill_name), NamedMutex::Result::acquired); },
+                       false);
+    }
+  };
+  EXPECT_FALSE(stealth.wait(true, nullptr));
+  EXPECT_TRUE(stealth.gave_up());
+  EXPECT_EQ(poster.posted, (std::vector<std::string>{"WAITING MULTIPLE", "RESUME"}));
+}
+
+TEST_F(InstanceTest, CancelledWindowEndsTheWaitWithoutTheMutex) {
+  NamedMutex first;
+  ASSERT_EQ(first.create(normal_name), NamedMutex::Result::acquired);
+  SingleInstance second(loop, poster, false, fast);
+  ScriptedWindow window;
+  window.cancel_on_ask = 3;
+  EXPECT_FALSE(second.wait(true, &window));
+  EXPECT_TRUE(second.cancelled());
+  EXPECT_EQ(second.attempts(), 3);
+  EXPECT_EQ(window.destroys, 0);  // the window closed itself
+  EXPECT_EQ(poster.posted, (std::vector<std::string>{"WAITING MULTIPLE", "RESUME"}));
+}
+
+TEST_F(InstanceTest, WithoutWaitingOneTryDecides) {
+  NamedMutex first;
+  ASSERT_EQ(first.create(normal_name), NamedMutex::Result::acquired);
+  SingleInstance second(loop, poster, false, fast);
+  ScriptedWindow window;
+  EXPECT_FALSE(second.wait(false, &window));
+  EXPECT_EQ(second.attempts(), 1);
+  EXPECT_EQ(window.shows, 0);
+  EXPECT_EQ(poster.posted, (std::vector<std::string>{"WAITING MULTIPLE", "RESUME"}));
+}
+
+TEST_F(InstanceTest, NormalInstanceGivesARunningStealthOneTimeToStop) {
+  Holder stealth({stealth_name});
+  ASSERT_TRUE(stealth.ready());
+  SingleInstance normal(loop, poster, false, fast);
+  int checks_seen = 0;
+  // The stealth process notices the normal one and ends after a tick or two.
+  loop.start_timer(milliseconds(15), [&] {
+    ++checks_seen;
+    stealth.release();
+  }, false);
+  EXPECT_TRUE(normal.wait(true, nullptr));
+  EXPECT_EQ(checks_seen, 1);  // the wait went on until the stealth one was gone
+  EXPECT_FALSE(NamedMutex::exists(stealth_name));
+  EXPECT_TRUE(poster.posted.empty());
+}
+
+TEST_F(InstanceTest, StealthTickYieldsOnceAndGivesUpOnKill) {
+  StealthYieldState state;
+  EXPECT_EQ(stealth_tick(state, poster), StealthTick::carry_on);
+  NamedMutex normal;
+  ASSERT_EQ(normal.create(normal_name), NamedMutex::Result::acquired);
+  EXPECT_EQ(stealth_tick(state, poster), StealthTick::yield_to_normal);
+  EXPECT_TRUE(state.yielded);
+  EXPECT_TRUE(state.relaunch_pending);
+  EXPECT_EQ(stealth_tick(state, poster), StealthTick::carry_on);  // not twice
+  EXPECT_EQ(poster.posted, std::vector<std::string>{"ABORT PRIORITY"});
+  NamedMutex kill;
+  ASSERT_EQ(kill.create(kill_name), NamedMutex::Result::acquired);
+  EXPECT_EQ(stealth_tick(state, poster), StealthTick::give_up);
+  EXPECT_FALSE(state.relaunch_pending);  // told to stop: no re-launch
+}
+
+}  // namespace
+}  // namespace vp
