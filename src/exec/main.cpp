@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "exec/run_hooks.h"
 #include "exec/startup.h"
 #include "platform/folders.h"
 
@@ -14,6 +15,6 @@ int main(int argc, char** argv) {
   env.program_folder = vp::system_folders().program;
   char cwd[PATH_MAX];
   if (::getcwd(cwd, sizeof cwd)) env.current_folder = cwd;
-  vp::StartupHooks hooks;
+  vp::RunHooks hooks;
   return vp::run_silent(args, env, hooks);
 }

@@ -32,6 +32,10 @@ constexpr RunKey kRunKeys[] = {
     {"RUN_NOREGISTRY", "*The registry store cannot be opened:"},
     {"RUN_FINALACTION", "*Final action"},
     {"RUN_FINALFAILED", "*Final action failed:"},
+    {"RUN_DEFAULTMETHOD", "*Built-in method: one pass of zeros"},
+    {"RUN_REFUSEDENTRY", "*Target refused, nothing erased for it:"},
+    {"RUN_BADEXCLUDE", "*Invalid EXCLUDE mask, nothing is erased:"},
+    {"RUN_LINE", "*line"},
     {"RUN_LOCKEDNOTHANDLED", "*Locked items are not scheduled by this version:"},
 };
 

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 
 namespace vp {
@@ -18,6 +19,37 @@ int terminal_columns() {
   winsize ws{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
   return 80;
+}
+
+namespace {
+
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+extern "C" void on_stop_signal(int sig) {
+  // SIGINT only counts when nothing stronger came first.
+  if (sig == SIGINT) {
+    if (g_stop_signal == 0) g_stop_signal = 1;
+  } else {
+    g_stop_signal = 2;
+  }
+}
+
+}  // namespace
+
+void install_stop_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+}
+
+StopSignal pending_stop_signal() {
+  switch (g_stop_signal) {
+    case 1: return StopSignal::interrupt;
+    case 2: return StopSignal::session_end;
+    default: return StopSignal::none;
+  }
 }
 
 std::optional<std::string> read_stdin_line() {

@@ -18,4 +18,12 @@ int terminal_columns();
 // or on a read error.
 std::optional<std::string> read_stdin_line();
 
+// Stop requests by signal. Ctrl-C (SIGINT) is the Stop button of a run
+// without a window; SIGTERM and SIGHUP come when the session ends. Once the
+// handlers are installed these signals only set a flag the run polls
+// between blocks and items, so a file is never left half written by them.
+enum class StopSignal { none, interrupt, session_end };
+void install_stop_signals();
+StopSignal pending_stop_signal();
+
 }  // namespace vp

@@ -53,9 +53,9 @@ struct RegisteredFolder {
 };
 
 // Receives the erase log's item and error lines (texts ready to write).
-class EraseLog {
+class EraseLogLines {
  public:
-  virtual ~EraseLog() = default;
+  virtual ~EraseLogLines() = default;
   virtual void item(const std::string& line) = 0;
   virtual void error(const std::string& line) = 0;
 };
@@ -70,7 +70,7 @@ class EntryWiper {
 
 struct EraseRun {
   PurgoMsg* sink = nullptr;
-  EraseLog* log = nullptr;
+  EraseLogLines* log = nullptr;
   EntryWiper* entry_wiper = nullptr;
   const StreamLister* streams = nullptr;  // null: single streams
   StandardGenerator* rng = nullptr;       // null: the process-wide generator

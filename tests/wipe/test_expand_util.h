@@ -50,7 +50,7 @@ class ScriptedSink : public PurgoMsg {
   }
 };
 
-class MemoryLog : public EraseLog {
+class MemoryLog : public EraseLogLines {
  public:
   std::vector<std::string> lines;
   void item(const std::string& l) override { lines.push_back(l); }

@@ -1,0 +1,27 @@
+#include "exec/final_actions.h"
+
+#include <fstream>
+
+#include "platform/power.h"
+
+namespace vp {
+
+bool SystemFinalActions::restart(std::string* error) { return request_power_action(PowerAction::reboot, error); }
+
+bool SystemFinalActions::shut_down(std::string* error) {
+  return request_power_action(PowerAction::power_off, error);
+}
+
+bool RecordingFinalActions::record(const char* what, std::string* error) {
+  actions_.emplace_back(what);
+  if (path_.empty()) return true;
+  std::ofstream out(path_, std::ios::app);
+  out << what << '\n';
+  if (!out) {
+    if (error) *error = "cannot write " + path_;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vp

@@ -1,0 +1,404 @@
+#include "exec/run_controller.h"
+
+#include <exception>
+
+#include "common/texts.h"
+#include "exec/erase_log.h"
+#include "exec/final_actions.h"
+#include "exec/exit_codes.h"
+#include "exec/instance.h"
+#include "exec/run_erase.h"
+#include "exec/run_sink.h"
+#include "exec/run_texts.h"
+#include "lang/interp.h"
+#include "lang/model.h"
+#include "lang/reader_errors.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "wipe/method.h"
+#include "wipe/method_list.h"
+#include "wipe/random.h"
+
+namespace vp {
+
+namespace {
+
+std::string refuse_reason_text(RefuseReason reason) {
+  switch (reason) {
+    case RefuseReason::kEmptyArgument: return "empty argument";
+    case RefuseReason::kRelativePath: return "relative path";
+    case RefuseReason::kUnresolvedReference: return "unresolved variable reference";
+    case RefuseReason::kUnknownType: return "unknown target type";
+    case RefuseReason::kEmptyReference: return "variable reference with an empty value";
+    default: return "refused";
+  }
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) {
+  return !prefix.empty() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+PriorityClass priority_from_option(const std::string& value) {
+  if (value == "HIGH") return PriorityClass::high;
+  if (value == "IDLE") return PriorityClass::idle;
+  if (value == "REALTIME") return PriorityClass::realtime;
+  return PriorityClass::normal;
+}
+
+int exit_code_for(const RunOutcome& o) {
+  if (o.method_error) return exit_code::method_file_error;
+  if (o.script_error) return exit_code::script_error;
+  if (o.aborted) return exit_code::aborted;
+  if (o.items_not_erased || o.fatal) return exit_code::items_not_erased;
+  return exit_code::ok;
+}
+
+RunController::RunController(RunEnvironment env) : env_(std::move(env)) {
+  if (!env_.draw) env_.draw = [](uint32_t bound) { return standard_generator().below(bound); };
+  log_ = std::make_unique<EraseLog>([this](const std::string& message, int) {
+    // A person may answer at a terminal; a stealth run and a run nobody
+    // watches give up on the log rather than on the erase.
+    if (env_.modes.stealth || env_.front == nullptr) return LogWriteAnswer::kNoToAll;
+    return env_.front->AskYesNo(message) ? LogWriteAnswer::kYes : LogWriteAnswer::kNoToAll;
+  });
+  sink_ = std::make_unique<RunSink>(flags_, stats_, env_.front, log_.get());
+  registration_ = env_.registry ? std::make_unique<RunRegistration>(*env_.registry, env_.modes, env_.silent_path, env_.draw)
+                                : nullptr;
+}
+
+RunController::~RunController() = default;
+
+void RunController::post(const std::string& status) {
+  if (env_.status != nullptr) env_.status->post_status(status);
+}
+
+bool RunController::poll_stop() {
+  if (env_.external_stop && !flags_.any_stop()) {
+    bool keep = false;
+    if (env_.external_stop(&keep)) {
+      flags_.raise_stop();
+      if (keep && registration_) registration_->keep_registration();
+      log_->user_abort();
+      post("ABORT USER");
+    }
+  }
+  return flags_.stop_a || flags_.stop_b;
+}
+
+void RunController::report_script_error(const std::string& path, int32_t code, const std::string& text,
+                                        int32_t line) {
+  post("ERROR ERS:" + std::to_string(code));
+  flags_.not_completed = true;
+  outcome_.script_error = true;
+  std::string message;
+  if (code == kErrCannotOpen) {
+    message = silent_text("EXEC_TARGETFILENOTFOUND") + " \"" + path + "\"";
+  } else {
+    std::string reported = text.empty() ? interp_error_text(code) : text;
+    if (!reported.empty() && reported.back() == '.') reported.pop_back();
+    message = silent_text("EXEC_ERRORINTARGETFILE") + " \"" + path + "\".\r\n" + silent_text("EXEC_REPROTEDERROR") +
+              ": " + reported + ", " + silent_text("EXEC_ATLINE") + " " + std::to_string(line);
+  }
+  // Never invisible: a stealth run shows no box, but standard error gets it.
+  if (!env_.modes.stealth && env_.front != nullptr) {
+    env_.front->Message(message, MessageKind::error);
+  } else if (env_.error_line) {
+    std::string one;
+    for (char c : message) one += (c == '\r' ? ' ' : c == '\n' ? ' ' : c);
+    env_.error_line(one);
+  }
+}
+
+void RunController::run_job(const std::string& path) {
+  if (path.empty()) return;
+  flags_.stop_a = flags_.stop_b = flags_.stop_c = false;
+  flags_.not_completed = false;
+  stats_ = RunStats{};
+  sink_->stage(silent_text("EXEC_PREPROCDEF"));
+
+  Program program;
+  program.stealth = env_.modes.stealth;
+  program.load(path);
+  if (program.error_code != kErrNone) {
+    report_script_error(path, program.error_code, program.error_text, program.error_line);
+    return;
+  }
+  Interpreter interp(std::move(program));
+  const JobOptions& options = interp.program().options;
+  last_options_ = options;
+
+  if (env_.set_priority) env_.set_priority(priority_from_option(options.priority));
+  flags_.not_completed = false;
+  if (!options.safe_key && registration_) registration_->unregister_job();
+
+  log_->begin_job(LogOptions{options.use_log, options.log_file, options.append_log, options.log_errors_only});
+
+  // A method that is not installed: the default method does the work, and
+  // everybody is told so (the log's security level included).
+  method* job_method = env_.methods ? env_.methods->lookup(options.method) : nullptr;
+  if (job_method == nullptr && env_.methods) job_method = &env_.methods->at(0);
+  method fallback = method::make_default();
+  if (job_method == nullptr) job_method = &fallback;
+  if (!options.method.empty() && (env_.methods == nullptr || env_.methods->lookup(options.method) == nullptr)) {
+    const std::string line = run_text("RUN_METHODMISSING") + " " + options.method;
+    log_->error_line(line);
+    if (env_.error_line) env_.error_line(line);
+  }
+  sink_->begin_job(SinkOptions{options.show_errors, options.allow_interrupt, options.show_confirmations,
+                               options.file_conf, options.folder_conf, options.spetial_file_conf});
+
+  // Execute: collects the target list.
+  sink_->stage(silent_text("EXEC_PREPROCDEF"));
+  interp.set_stop_check([this] { return poll_stop(); });
+  interp.set_notice([this](const RunNotice& n) { log_->info_line(n.text); });
+  const int32_t code = interp.run(sink_.get());
+  if (code != kErrTerminatedNormally) {
+    // The entries collected before the error are still erased; the job is
+    // not reported complete.
+    if (!flags_.any_stop()) {
+      log_->error_line(run_text("RUN_SCRIPTERROR") + ": " + interp_error_text(code) + " (" + run_text("RUN_CODELINE") +
+                       " " + std::to_string(code) + ", " + run_text("RUN_LINE") + " " +
+                       std::to_string(interp.error_line()) + ")");
+      post("ERROR ERS:" + std::to_string(code));
+      outcome_.script_error = true;
+    }
+  }
+  for (const RefusedEntry& r : interp.targets().refused()) {
+    std::string args;
+    for (const std::string& a : r.item.args) args += (args.empty() ? "\"" : ", \"") + a + "\"";
+    log_->error_line(run_text("RUN_REFUSEDENTRY") + " " + args + " (" + refuse_reason_text(r.reason) + ", " +
+                     run_text("RUN_LINE") + " " + std::to_string(r.item.line_no) + ")");
+    ++stats_.refused_entries;
+  }
+
+  EraseStageSetup setup;
+  setup.sink = sink_.get();
+  setup.log_item = [this](const std::string& line) {
+    if (starts_with(line, silent_text("ERASE_LOGFILE")) || starts_with(line, silent_text("ERASE_LOGFOLDER")) ||
+        starts_with(line, silent_text("ERASE_LOGFILESLACK")) || starts_with(line, silent_text("ERASE_LOGFREESPACE")))
+      log_->item_line(line);
+    else
+      log_->info_line(line);
+  };
+  setup.log_error = [this](const std::string& line) { log_->error_line(line); };
+  setup.stopped = [this] { return poll_stop(); };
+  setup.job_method = job_method;
+  setup.options = &options;
+  setup.registry = env_.registry;
+  EraseStage stage(setup);
+  sink_->set_file_progress([&stage] { return stage.file_progress(); });
+  std::string bad_mask;
+  const bool settings_ok = stage.settings_ok(&bad_mask);
+  if (!settings_ok) {
+    log_->error_line(run_text("RUN_BADEXCLUDE") + " " + bad_mask);
+    if (env_.error_line) env_.error_line(run_text("RUN_BADEXCLUDE") + " " + bad_mask);
+    post("ERROR ERS:" + std::to_string(kErrInvalidFormat));
+    outcome_.script_error = true;
+  }
+
+  const eitemlist& entries = interp.targets().entries();
+  sink_->stage(silent_text("EXEC_SEARCHING"));
+  flags_.stop_a = flags_.stop_b = false;
+  if (settings_ok) {
+    try {
+      stage.identify(entries, stats_);
+    } catch (const std::exception& e) {
+      log_->error_with_system_message(silent_text("EXEC_ERRORMODULESEARCHFILES"), e.what());
+    }
+  }
+  LogHeader header;
+  header.security_level = job_method->name.empty() ? run_text("RUN_DEFAULTMETHOD") : job_method->name;
+  header.buffer_size = static_cast<uint32_t>(options.buffer_size);
+  header.isaac = options.isaac;
+  header.wipe_files = options.wipe_files;
+  header.low_level_wipe = options.low_level_wipe;
+  header.wipe_file_slack = options.wipe_file_slack;
+  header.recycle = options.recycle;
+  header.scramble_file_properties = options.scramble_file_properties;
+  header.alternate_streams = options.alternate_streams;
+  header.allow_interrupt = options.allow_interrupt;
+  header.files = stats_.identified_files;
+  header.file_bytes = stats_.identified_bytes;
+  header.registry_entries = stats_.identified_registry;
+  header.free_space_drives = stats_.identified_drives;
+  header.free_bytes = stats_.identified_free_bytes;
+  log_->write_header(header);
+
+  if (settings_ok) {
+    sink_->stage(silent_text("EXEC_WIPEFILES"));
+    try {
+      stage.erase(group_for_erasing(entries), stats_);
+    } catch (const std::exception& e) {
+      log_->error_with_system_message(silent_text("EXEC_ERRORMODULEWIPELIST"), e.what());
+      ++stats_.items_not_erased;
+    }
+    const bool stopped = flags_.stop_a || flags_.stop_b;
+    log_->write_closing_line(stopped);
+    if (!stopped) {
+      flags_.locked_items = false;
+      for (const EraseStage::Leftover& item : stage.not_erased()) {
+        if (!item.schedulable) continue;
+        flags_.locked_items = true;
+        log_->error_line(run_text("RUN_LOCKEDNOTHANDLED") + " " + item.path);
+      }
+      sink_->stage(silent_text("ERASE_END"));
+    }
+  }
+  sink_->set_file_progress({});
+
+  if (!flags_.stop_c) interp.run_ondone();
+  const bool relaunch = env_.relaunch_pending && env_.relaunch_pending();
+  if (options.self_destroy && !relaunch) self_destroy(path, options);
+  if (options.safe_key && registration_) registration_->unregister_job();
+  sink_->stage(silent_text("EXEC_DONE"));
+
+  const uint64_t failures =
+      stats_.items_not_erased + stats_.declined + stats_.refused_entries + stats_.unsupported_targets;
+  if (failures > 0) {
+    outcome_.items_not_erased = true;
+    flags_.not_completed = true;
+    log_->error_line(run_text("RUN_ITEMSNOTERASED") + " " + std::to_string(failures));
+  }
+  if (flags_.stop_c) outcome_.aborted = true;
+  log_->end_job();
+}
+
+void RunController::self_destroy(const std::string& path, const JobOptions& options) {
+  JobOptions o = options;
+  o.buffer_size = 512;
+  o.scramble_file_properties = false;
+  o.wipe_file_slack = false;
+  o.recycle = false;
+  o.use_log = false;
+  o.exclude.clear();
+  o.erase_older_then = -1;
+  flags_.muted = true;
+  RunStats scratch;
+  EraseStageSetup setup;
+  setup.sink = sink_.get();
+  setup.stopped = [] { return false; };
+  method m = env_.methods ? env_.methods->find(options.method) : method::make_default();
+  setup.job_method = &m;
+  setup.options = &o;
+  EraseStage stage(setup);
+  if (stage.settings_ok(nullptr)) {
+    eitem item;
+    item.type = kTargetSingleFile;
+    item.args = {path};
+    item.forced = 1;
+    try {
+      stage.erase({item}, scratch);
+    } catch (const std::exception&) {
+      // Errors are ignored while the script destroys itself.
+    }
+  }
+  flags_.muted = false;
+}
+
+void RunController::run_registered(const std::string& path, const std::string& listed_as) {
+  if (!paths::is_absolute(path)) {
+    // Recorded paths are absolute; anything else would depend on the folder
+    // silent happens to start in.
+    if (env_.error_line) env_.error_line(silent_text("EXEC_TARGETFILENOTFOUND") + " \"" + path + "\"");
+    outcome_.script_error = true;
+    return;
+  }
+  if (registration_) registration_->register_job(path, listed_as);
+  run_job(path);
+  if (registration_) registration_->unregister_job();
+}
+
+RunOutcome RunController::run() {
+  if (!env_.job_path.empty() && !env_.restart_mode && registration_) registration_->write_start_now(env_.job_path);
+  if (env_.restart_mode) {
+    if (registration_) {
+      for (const auto& [name, path] : registration_->safe_jobs()) {
+        try {
+          run_registered(path, name);
+        } catch (const std::exception&) {
+        }
+        if (flags_.restart_now) break;
+      }
+    }
+    const RegistrationKeys keys = RegistrationKeys::for_mode(env_.modes);
+    const std::string cfg = keys.start_now.substr(0, keys.start_now.rfind('\\'));
+    const std::string suffix = env_.modes.stealth ? "[V]" : "";
+    if (env_.registry && !flags_.restart_now) {
+      RegKey key;
+      std::string restart;
+      if (env_.registry->open_key(RegRoot::current_user, cfg + "\\RestartNow" + suffix, key) == RegStatus::ok &&
+          key.get_string("Restart", restart) == RegStatus::ok) {
+        key.delete_value("Restart");
+        try {
+          run_registered(restart);
+        } catch (const std::exception&) {
+        }
+      }
+    }
+    if (env_.registry && !flags_.restart_now) {
+      RegKey key;
+      std::vector<RegValue> values;
+      if (env_.registry->open_key(RegRoot::current_user, cfg + "\\RestartLater" + suffix, key) == RegStatus::ok &&
+          key.enum_values(values) == RegStatus::ok) {
+        for (const RegValue& v : values) {
+          std::optional<std::string> later = v.as_string();
+          key.delete_value(v.name);
+          if (!later) continue;
+          try {
+            run_registered(*later);
+          } catch (const std::exception&) {
+          }
+          if (flags_.restart_now) break;
+        }
+      }
+    }
+  } else {
+    std::string path;
+    bool found = registration_ && registration_->take_start_now(path);
+    // Without a registry the named job still runs, only unprotected.
+    if (!found && !env_.job_path.empty()) {
+      path = env_.job_path;
+      found = true;
+    }
+    if (found) {
+      try {
+        run_registered(path);
+      } catch (const std::exception& e) {
+        const std::string text = silent_text("LOG_FATALERROR") + "\r\n" + e.what();
+        log_->fatal_error(e.what());
+        if (env_.front != nullptr && !env_.modes.stealth) env_.front->Message(text, MessageKind::error);
+        else if (env_.error_line) env_.error_line(silent_text("LOG_FATALERROR") + " " + e.what());
+        outcome_.fatal = true;
+      }
+    }
+  }
+  if (!(env_.restart_mode && flags_.restart_now)) post("DONE");
+  final_actions();
+  return outcome_;
+}
+
+void RunController::final_actions() {
+  sink_->stage({}, {}, kOpIdle);
+  flags_.finished = true;
+  const bool not_completed = flags_.not_completed || outcome_.items_not_erased || outcome_.script_error ||
+                             outcome_.fatal;
+  const char* caption = not_completed      ? "GUI_WIPINGNOTCOMPLETED"
+                        : outcome_.aborted ? "GUI_WIPINGINTERRUPTED"
+                                           : "GUI_WIPINGCOMPLETED";
+  if (env_.front != nullptr && !env_.modes.stealth) env_.front->Finished(silent_text(caption));
+  // Nothing to wait for on a console: the run ends when its work does.
+  if (env_.modes.external || env_.final_actions == nullptr) return;
+  std::string error;
+  bool ok = true;
+  if (flags_.restart_now) {
+    ok = last_options_.shutdown_instead_restart ? env_.final_actions->shut_down(&error)
+                                                : env_.final_actions->restart(&error);
+  } else if (!outcome_.aborted && last_options_.auto_shutdown && !flags_.locked_items) {
+    ok = env_.final_actions->shut_down(&error);
+  }
+  if (!ok && env_.error_line) env_.error_line(run_text("RUN_FINALFAILED") + " " + error);
+}
+
+}  // namespace vp

@@ -1,0 +1,90 @@
+#pragma once
+// The run controller: chooses the jobs of this start (the job named on the
+// command line, a job left by an interrupted start, or in restart mode the
+// jobs registered for the next log-on), runs each through its stages (read,
+// execute, identify, erase, ONDONE handlers, self-destruction), keeps the
+// statistics and ends the run with the final action the job asked for.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "exec/run_front_end.h"
+#include "exec/run_registration.h"
+#include "exec/run_state.h"
+#include "lang/options.h"
+#include "platform/process_priority.h"
+#include "wipe/temp_names.h"
+
+namespace vp {
+
+class EraseLog;
+class FinalActions;
+class MethodList;
+class Registry;
+class RunSink;
+class StatusPoster;
+
+struct RunEnvironment {
+  Registry* registry = nullptr;  // null: registry targets and registrations fail
+  MethodList* methods = nullptr;
+  RunFrontEnd* front = nullptr;
+  StatusPoster* status = nullptr;  // null: nothing posted
+  FinalActions* final_actions = nullptr;
+  std::function<void(PriorityClass)> set_priority;  // empty: priority kept
+  std::function<void(const std::string&)> error_line;  // one line on standard error
+  // Raised stop requests from outside (signals, a controller); `keep` asks
+  // that the crash-recovery registration survive (session end).
+  std::function<bool(bool* keep)> external_stop;
+  RandomBelow draw;
+  std::string silent_path;  // for the restart command
+  RunModes modes;
+  bool restart_mode = false;
+  std::string job_path;  // absolute; empty: none named
+  std::string restart_script_path;  // external-control mode
+  // Another instance made this one yield: the job script must not destroy itself.
+  std::function<bool()> relaunch_pending;
+};
+
+// PRIORITY option to priority class: HIGH, IDLE, REALTIME, anything else normal.
+PriorityClass priority_from_option(const std::string& value);
+
+class RunController {
+ public:
+  explicit RunController(RunEnvironment env);
+  ~RunController();
+  RunController(const RunController&) = delete;
+  RunController& operator=(const RunController&) = delete;
+
+  // Job sources, "DONE", final actions. The outcome decides the exit code.
+  RunOutcome run();
+  // One job; a path that is empty runs nothing.
+  void run_job(const std::string& path);
+
+  const RunFlags& flags() const { return flags_; }
+  const RunStats& stats() const { return stats_; }
+  const RunOutcome& outcome() const { return outcome_; }
+  RunSink& sink() { return *sink_; }
+  EraseLog& log() { return *log_; }
+
+ private:
+  void run_registered(const std::string& path, const std::string& listed_as = {});
+  void post(const std::string& status);
+  bool poll_stop();
+  void final_actions();
+  void self_destroy(const std::string& path, const JobOptions& options);
+  void report_script_error(const std::string& path, int32_t code, const std::string& text, int32_t line);
+
+  RunEnvironment env_;
+  RunFlags flags_;
+  RunStats stats_;
+  RunOutcome outcome_;
+  JobOptions last_options_;
+  std::unique_ptr<EraseLog> log_;
+  std::unique_ptr<RunSink> sink_;
+  std::unique_ptr<RunRegistration> registration_;
+};
+
+// The exit code of a run (see exit_codes.h).
+int exit_code_for(const RunOutcome& outcome);
+
+}  // namespace vp

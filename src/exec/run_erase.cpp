@@ -1,0 +1,203 @@
+#include "exec/run_erase.h"
+
+#include "common/texts.h"
+#include "exec/run_texts.h"
+#include "lang/model.h"
+#include "lang/purgo_msg.h"
+#include "wipe/erase_run.h"
+#include "wipe/erase_settings.h"
+#include "wipe/method.h"
+#include "wipe/registry_erase.h"
+#include "wipe/target_expand.h"
+
+namespace vp {
+
+namespace {
+
+class LogLines : public vp::EraseLogLines {
+ public:
+  LogLines(std::function<void(const std::string&)> item, std::function<void(const std::string&)> error)
+      : item_(std::move(item)), error_(std::move(error)) {}
+  void item(const std::string& line) override {
+    if (item_) item_(line);
+  }
+  void error(const std::string& line) override {
+    if (error_) error_(line);
+  }
+
+ private:
+  std::function<void(const std::string&)> item_;
+  std::function<void(const std::string&)> error_;
+};
+
+int group_of(int32_t type) {
+  switch (type) {
+    case kTargetFiles:
+    case kTargetFolder:
+    case kTargetFilesAndFolders:
+    case kTargetSingleFile:
+    case kTargetSubFiles:
+    case kTargetFileSlack:
+      return 0;
+    case kTargetRegKey:
+    case kTargetRegValue:
+      return 1;
+    case kTargetFreeSpace:
+    case kTargetFreeSpaceFull:
+      return 2;
+    default:
+      return 3;
+  }
+}
+
+std::string arg(const eitem& e, size_t i) { return i < e.args.size() ? e.args[i] : std::string(); }
+
+}  // namespace
+
+eitemlist group_for_erasing(const eitemlist& list) {
+  eitemlist out;
+  out.reserve(list.size());
+  for (int g = 0; g < 4; ++g)
+    for (const eitem& e : list)
+      if (group_of(e.type) == g) out.push_back(e);
+  return out;
+}
+
+struct EraseStage::Impl {
+  EraseStageSetup setup;
+  LogLines log;
+  EraseRun run;
+  TargetExpander expander;
+  RunStats* stats = nullptr;
+  std::vector<Leftover> extra_not_erased;
+
+  explicit Impl(EraseStageSetup s)
+      : setup(std::move(s)),
+        log(setup.log_item, setup.log_error),
+        expander(run, [this](const std::string&) -> method& { return *setup.job_method; }) {
+    run.sink = setup.sink;
+    run.log = &log;
+    run.poll_stop = setup.stopped;
+    expander.other_targets = [this](const eitem& e, method& m) { other_target(e, m); };
+    expander.other_count = [this](const eitem& e) { other_count(e); };
+  }
+
+  void not_built(const eitem& e) {
+    std::string what;
+    for (const std::string& a : e.args) what += (what.empty() ? "" : ", ") + a;
+    run.log_error(run_text("RUN_NOTBUILT") + " " + std::to_string(e.type) + (what.empty() ? "" : " (" + what + ")"));
+    if (stats) ++stats->unsupported_targets;
+  }
+
+  void registry_target(const eitem& e) {
+    const bool is_key = e.type == kTargetRegKey;
+    const std::string key = arg(e, 0);
+    const std::string object = is_key ? key : key + "\\" + arg(e, 1);
+    if (setup.sink != nullptr) {
+      setup.sink->stage_text = silent_text("ERASE_ERASINGREGKEYS");
+      setup.sink->current_object = object;
+      setup.sink->operation_code = kOpRegistry;
+      setup.sink->item_fraction = 0.0;
+    }
+    RegEraseOutcome out;
+    if (setup.registry == nullptr) {
+      out.result = RegEraseResult::refused;
+      out.detail = run_text("RUN_NOREGISTRY");
+    } else {
+      out = is_key ? erase_registry_key(*setup.registry, key) : erase_registry_value(*setup.registry, key, arg(e, 1));
+    }
+    switch (out.result) {
+      case RegEraseResult::deleted:
+        if (stats) ++stats->erased_registry;
+        break;
+      case RegEraseResult::absent:
+        break;
+      case RegEraseResult::no_such_root:
+        run.log_item(run_text("RUN_REGNOSTORE") + " " + object);
+        break;
+      case RegEraseResult::refused:
+        run.log_error(run_text("RUN_REGREFUSED") + " " + object + "  -  " +
+                      (out.root_key ? run_text("RUN_REGROOTREFUSED") : out.detail));
+        extra_not_erased.push_back({object, false});
+        break;
+    }
+    if (setup.sink != nullptr) setup.sink->ReportProgress();
+  }
+
+  void other_target(const eitem& e, method& m) {
+    switch (e.type) {
+      case kTargetRegKey:
+      case kTargetRegValue:
+        registry_target(e);
+        return;
+      case kTargetFreeSpace:
+      case kTargetFreeSpaceFull:
+        if (setup.free_space) {
+          if (setup.free_space(e, m)) {
+            if (stats) ++stats->free_drives_done;
+          } else {
+            extra_not_erased.push_back({arg(e, 0), false});
+          }
+          return;
+        }
+        not_built(e);
+        return;
+      case kTargetFileSlack:
+        if (setup.file_slack) {
+          if (!setup.file_slack(e, m)) extra_not_erased.push_back({arg(e, 0), false});
+          return;
+        }
+        not_built(e);
+        return;
+      default:
+        not_built(e);
+        return;
+    }
+  }
+
+  void other_count(const eitem& e) {
+    if ((e.type == kTargetFreeSpace || e.type == kTargetFreeSpaceFull) && stats) ++stats->identified_drives;
+  }
+};
+
+EraseStage::EraseStage(EraseStageSetup setup) : impl_(std::make_unique<Impl>(std::move(setup))) {}
+EraseStage::~EraseStage() = default;
+
+bool EraseStage::settings_ok(std::string* bad_mask) {
+  if (impl_->setup.options == nullptr) return true;
+  std::optional<EraseSettings> s = settings_from_options(*impl_->setup.options, bad_mask);
+  if (!s) return false;
+  impl_->run.settings = std::move(*s);
+  return true;
+}
+
+void EraseStage::identify(const eitemlist& list, RunStats& stats) {
+  impl_->stats = &stats;
+  impl_->expander.count(list);
+  stats.identified_files = impl_->run.identified_files;
+  stats.identified_bytes = impl_->run.identified_bytes;
+  stats.identified_registry = impl_->run.identified_registry;
+  stats.total_weight = impl_->run.total_weight;
+}
+
+void EraseStage::erase(const eitemlist& list, RunStats& stats) {
+  impl_->stats = &stats;
+  impl_->extra_not_erased.clear();
+  impl_->expander.erase(list);
+  stats.wiped_files = impl_->run.erased_files;
+  stats.bytes_written = impl_->run.erased_bytes;
+  stats.done_weight = impl_->run.done_weight;
+  if (stats.identified_files < stats.wiped_files) stats.identified_files = stats.wiped_files;
+  not_erased_.clear();
+  for (const NotErasedItem& item : impl_->run.not_erased) not_erased_.push_back({item.path, item.schedulable});
+  for (const Leftover& item : impl_->extra_not_erased) not_erased_.push_back(item);
+  stats.items_not_erased += not_erased_.size();
+}
+
+double EraseStage::file_progress() const {
+  const EraseRun& run = impl_->run;
+  const double total = static_cast<double>(std::max<uint64_t>({run.total_weight, run.done_weight, 1}));
+  return static_cast<double>(run.done_weight) / total * 0.9999;
+}
+
+}  // namespace vp

@@ -1,0 +1,68 @@
+#pragma once
+// The run controller's hand-over to the wipe engine for one job:
+// identification (counting) and the erase stage over the target list, with
+// registry targets erased here and the kinds this build cannot erase yet
+// reported as not erased.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "exec/run_state.h"
+#include "lang/target_list.h"
+
+namespace vp {
+
+class PurgoMsg;
+class Registry;
+class method;
+struct JobOptions;
+
+struct EraseStageSetup {
+  PurgoMsg* sink = nullptr;
+  std::function<void(const std::string&)> log_item;   // item and info lines
+  std::function<void(const std::string&)> log_error;  // error lines
+  std::function<bool()> stopped;                      // the run's stop flags
+  method* job_method = nullptr;                       // the job's erase method
+  const JobOptions* options = nullptr;
+  Registry* registry = nullptr;                       // null: registry targets fail
+  // Seams for later stages; empty: the target kind is reported as not built.
+  std::function<bool(const eitem&, method&)> free_space;
+  std::function<bool(const eitem&, method&)> file_slack;
+};
+
+// Files, folders and slack first, then registry entries, then free space,
+// then everything else, each group in list order.
+eitemlist group_for_erasing(const eitemlist& list);
+
+class EraseStage {
+ public:
+  explicit EraseStage(EraseStageSetup setup);
+  ~EraseStage();
+  EraseStage(const EraseStage&) = delete;
+  EraseStage& operator=(const EraseStage&) = delete;
+
+  // False when an EXCLUDE mask does not parse (`bad_mask` names it): then
+  // nothing may be erased, or the files the mask protects would go.
+  bool settings_ok(std::string* bad_mask);
+
+  void identify(const eitemlist& list, RunStats& stats);
+  // Walks the grouped list; afterwards the items not erased are known.
+  void erase(const eitemlist& list, RunStats& stats);
+
+  // Progress of the file work, 0..1.
+  double file_progress() const;
+  // Paths of items not erased and whether a restart could erase them.
+  struct Leftover {
+    std::string path;
+    bool schedulable = false;
+  };
+  const std::vector<Leftover>& not_erased() const { return not_erased_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::vector<Leftover> not_erased_;
+};
+
+}  // namespace vp

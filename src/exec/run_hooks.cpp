@@ -1,0 +1,87 @@
+#include "exec/run_hooks.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "exec/console_sink.h"
+#include "exec/exit_codes.h"
+#include "exec/final_actions.h"
+#include "exec/run_controller.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "platform/process_priority.h"
+#include "platform/registry.h"
+#include "platform/terminal.h"
+#include "wipe/leftovers.h"
+#include "wipe/method_folder.h"
+#include "wipe/method_list.h"
+#include "wipe/random.h"
+
+namespace vp {
+
+namespace {
+
+void print_line(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+}  // namespace
+
+void RunHooks::remove_leftovers(const ProcessSettings& settings) {
+  std::unique_ptr<Registry> registry = Registry::open_default();
+  if (!registry) return;
+  remove_leftovers_at_silent_start(*registry, TempRecordKeys::for_mode(settings.stealth(), settings.network()));
+}
+
+int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
+  const CommandLine& c = settings.command_line;
+  install_stop_signals();
+
+  MethodList methods;
+  if (std::optional<MethodError> err = load_user_methods(methods, system_folders(), settings.network())) {
+    // A broken method file ends the process before any job: erasing with
+    // something other than what the user chose is not an option.
+    print_line(err->message());
+    status().post_status("DONE");
+    return exit_code::method_file_error;
+  }
+
+  std::unique_ptr<Registry> registry = Registry::open_default();
+  ConsoleSink console(ConsoleIo::standard());
+  // Runs that are told to record their final action instead (tests, trial
+  // runs) never switch the machine off.
+  std::unique_ptr<FinalActions> final_actions;
+  if (const char* record = std::getenv("VP_FINAL_ACTIONS_RECORD"); record != nullptr && *record != '\0')
+    final_actions = std::make_unique<RecordingFinalActions>(record);
+  else
+    final_actions = std::make_unique<SystemFinalActions>();
+
+  RunEnvironment env;
+  env.registry = registry.get();
+  env.methods = &methods;
+  env.front = &console;
+  env.status = &status();
+  env.final_actions = final_actions.get();
+  env.set_priority = [](PriorityClass p) { set_process_priority(p); };
+  env.error_line = print_line;
+  const bool stealth = settings.stealth();
+  env.external_stop = [stealth](bool* keep) {
+    const StopSignal s = pending_stop_signal();
+    if (s == StopSignal::none) return false;
+    // A stealth run that the session's end interrupts resumes at the next
+    // log-on; a stop asked for by the user is final.
+    *keep = stealth && s == StopSignal::session_end;
+    return true;
+  };
+  env.draw = [](uint32_t bound) { return standard_generator().below(bound); };
+  env.silent_path = self_executable_path();
+  env.modes = RunModes{settings.stealth(), settings.network(), c.external_control};
+  env.restart_mode = c.restart_mode;
+  env.job_path = c.job_path;
+  env.restart_script_path = c.restart_script_path;
+  env.relaunch_pending = [&settings] { return settings.yield.relaunch_pending; };
+
+  RunController controller(std::move(env));
+  const RunOutcome outcome = controller.run();
+  return exit_code_for(outcome);
+}
+
+}  // namespace vp

@@ -1,0 +1,15 @@
+#pragma once
+// silent's start-up hands over here: leftovers of an interrupted run are
+// removed, then the run controller runs the jobs with the console as its
+// front end (the progress window takes its place where there is a display).
+#include "exec/startup.h"
+
+namespace vp {
+
+class RunHooks : public StartupHooks {
+ public:
+  void remove_leftovers(const ProcessSettings& settings) override;
+  int run_jobs(ProcessSettings& settings, SingleInstance& instance) override;
+};
+
+}  // namespace vp

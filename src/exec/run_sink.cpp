@@ -1,0 +1,143 @@
+#include "exec/run_sink.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "common/texts.h"
+#include "exec/erase_log.h"
+
+namespace vp {
+
+std::string system_message_line(uint32_t error) {
+  if (error == 0) return {};
+  std::string text = std::system_category().message(static_cast<int>(error));
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') continue;
+    out.push_back(c == '\n' ? ' ' : c);
+  }
+  return out;
+}
+
+RunSink::RunSink(RunFlags& flags, RunStats& stats, RunFrontEnd* front, EraseLog* log)
+    : flags_(flags), stats_(stats), front_(front), log_(log) {}
+
+void RunSink::begin_job(const SinkOptions& options) {
+  options_ = options;
+  remembered_confirm_ = 0;
+}
+
+uint32_t RunSink::decide() {
+  // A busy item (the sharing violation of the dialog-based product) is
+  // passed over here and handled as locked by the engine.
+  if (win_error == EBUSY || win_error == ETXTBSY) return kDecisionIgnore;
+  if (flags_.any_stop()) return kDecisionAbort;
+  if (flags_.muted) return kDecisionIgnore;
+  if (!options_.show_errors || front_ == nullptr) return kDecisionIgnore;
+  if (dont_show_again_) return kDecisionIgnore;
+  front_->win_error = win_error;
+  front_->error_code = error_code;
+  front_->operation_text = operation_text;
+  front_->current_object = current_object;
+  front_->allowed = allowed;
+  front_->report_kind = report_kind;
+  front_->error_text = silent_text("GUI_MSGWIPINGERROR") + "\r\n" + current_object;
+  front_->kind_text = error_code >= -1 && error_code <= 16 ? wipe_error_text(error_code) : operation_text;
+  front_->system_message = system_message_line(win_error);
+  front_->abort_allowed = options_.allow_interrupt;
+  front_->dont_show_again = false;
+  front_->decision = kDecisionIgnore;
+  front_->ReportError();
+  if (front_->dont_show_again) dont_show_again_ = true;
+  uint32_t answer = front_->decision;
+  // Only answers the question offered count; anything else is Ignore.
+  if (answer == kDecisionRetry && !(allowed & kDecisionRetry)) answer = kDecisionIgnore;
+  if (answer == kDecisionAbort && !options_.allow_interrupt) answer = kDecisionIgnore;
+  if (answer != kDecisionRetry && answer != kDecisionAbort) answer = kDecisionIgnore;
+  if (answer == kDecisionAbort) flags_.raise_stop();
+  return answer;
+}
+
+void RunSink::ReportError() {
+  if (log_ != nullptr) {
+    if (error_code >= -1 && error_code <= 16) log_->engine_error(error_code, system_message_line(win_error));
+    else log_->error_line(operation_text + "  -  " + system_message_line(win_error));
+  }
+  decision = decide();
+  if (decision == kDecisionIgnore) ++errors_ignored_;
+  if (log_ != nullptr) log_->decision(decision);
+}
+
+double RunSink::overall_for_report() const {
+  switch (operation_code) {
+    case kOpRegistry:
+    case 3: {
+      const double identified = stats_.identified_registry > 0 ? static_cast<double>(stats_.identified_registry) : 1.0;
+      return static_cast<double>(stats_.erased_registry) / identified * 0.999;
+    }
+    case kOpFreeSpace:
+    case 17:
+    case kOpFreeSpaceFollowUp:
+      return overall_fraction;
+    case kOpScramble:
+      return item_fraction;
+    case kOpIdle:
+      return 1.0;
+    default:
+      return file_progress_ ? file_progress_() : overall_fraction;
+  }
+}
+
+void RunSink::ReportProgress() {
+  if (flags_.muted || front_ == nullptr) return;
+  front_->stage_text = stage_text;
+  front_->current_object = current_object;
+  front_->operation_code = operation_code;
+  front_->item_fraction = item_fraction;
+  front_->byte_count = byte_count;
+  front_->overall_fraction = overall_for_report();
+  front_->ReportProgress();
+}
+
+void RunSink::stage(const std::string& text, const std::string& object, uint32_t op) {
+  stage_text = text;
+  current_object = object;
+  operation_code = op;
+  item_fraction = 0.0;
+  byte_count = 0;
+  ReportProgress();
+}
+
+int32_t RunSink::ConfirmErase(const std::string& path, bool is_folder, bool special) {
+  if (flags_.muted) return kConfirmYes;
+  if (remembered_confirm_ == kConfirmYesToAll) return kConfirmYes;
+  if (remembered_confirm_ == kConfirmNoToAll) {
+    ++stats_.declined;
+    return kConfirmNo;
+  }
+  const SinkOptions& o = options_;
+  const bool ask = o.show_confirmations && (o.folder_conf || !is_folder) && (o.file_conf || is_folder) &&
+                   (is_folder || !o.file_conf || !o.spetial_file_conf || special);
+  if (!ask || front_ == nullptr) return kConfirmYes;
+  ConfirmQuestion q;
+  q.question = silent_text(is_folder ? "CONFIRMATION_FOLDERCONFIRM" : "CONFIRMATION_FILECONFIRM");
+  q.path = path;
+  q.is_folder = is_folder;
+  q.rows = {{silent_text("GENERIC_FULLPATH"), path}};
+  for (;;) {
+    int answer = front_->Confirm(q);
+    if (answer == kConfirmCancel) {
+      // Cancel stops the whole run, after asking whether that is meant.
+      if (!front_->AskYesNo(silent_text("CONFIRMATION_EXITCONFIRM"))) continue;
+      flags_.raise_stop();
+      if (log_ != nullptr) log_->user_abort();
+      answer = kConfirmNoToAll;
+    }
+    if (answer == kConfirmYesToAll || answer == kConfirmNoToAll) remembered_confirm_ = answer;
+    if (answer == kConfirmYes || answer == kConfirmYesToAll) return kConfirmYes;
+    ++stats_.declined;
+    return kConfirmNo;
+  }
+}
+
+}  // namespace vp
