@@ -3,6 +3,7 @@
 // gets nothing but the standard three.
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <spawn.h>
@@ -36,7 +37,10 @@ ChildProcess::~ChildProcess() {
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), reaped_(other.reaped_), exit_code_(other.exit_code_) {}
+    : output_file_(std::move(other.output_file_)),
+      pid_(std::exchange(other.pid_, -1)),
+      reaped_(other.reaped_),
+      exit_code_(other.exit_code_) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
@@ -44,6 +48,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
       kill_now();
       wait();
     }
+    output_file_ = std::move(other.output_file_);
     pid_ = std::exchange(other.pid_, -1);
     reaped_ = other.reaped_;
     exit_code_ = other.exit_code_;
@@ -67,8 +72,16 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
   std::vector<std::string> copies(args.begin() + (args.empty() ? 0 : 1), args.end());
   for (auto& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  if (!output_file_.empty()) {
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_file_.c_str(),
+                                       O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600);
+    ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  }
   pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     if (error) *error = program + ": " + std::strerror(rc);
     return false;

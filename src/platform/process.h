@@ -27,6 +27,10 @@ class ChildProcess {
   // standard three. False with the reason in *error when it cannot start.
   bool start(const std::string& program, const std::vector<std::string>& args, std::string* error = nullptr);
 
+  // Sends the next child's standard output and error to this file (created
+  // or appended to) instead of this process's own.
+  void set_output_file(std::string path) { output_file_ = std::move(path); }
+
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
 
@@ -39,6 +43,7 @@ class ChildProcess {
   void detach();
 
  private:
+  std::string output_file_;
   pid_t pid_ = -1;
   bool reaped_ = false;
   int exit_code_ = -1;

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/process.h"
 
@@ -26,6 +28,20 @@ TEST(ProcessTest, ArgumentsArriveAsGivenWithNoShellBetween) {
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
   EXPECT_EQ(entries, 1u);
+  fs::remove_all(dir);
+}
+
+TEST(ProcessTest, OutputGoesToTheNamedFile) {
+  std::string tmpl = (fs::temp_directory_path() / "vp-proc-XXXXXX").string();
+  fs::path dir = ::mkdtemp(tmpl.data());
+  ChildProcess child;
+  child.set_output_file((dir / "out.txt").string());
+  ASSERT_TRUE(child.start("/bin/ls", {"ls", "-d", "/", "/nonexistent-vp"}));
+  EXPECT_NE(child.wait(), 0);
+  std::ifstream in(dir / "out.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("/\n"), std::string::npos) << text;         // standard output
+  EXPECT_NE(text.find("nonexistent-vp"), std::string::npos) << text;  // standard error
   fs::remove_all(dir);
 }
 
