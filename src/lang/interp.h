@@ -56,7 +56,7 @@ enum class FormResult { kNone, kOk, kCancel };
 
 struct RunLimits {
   int32_t max_frames = 4096;            // nested calls
-  int32_t max_vars = 1 << 20;           // variables on the stack
+  int32_t max_vars = 1 << 16;           // variables on the stack
   size_t max_entries = size_t{1} << 22;  // target-list entries
   uint64_t max_steps = 0;               // 0: unbounded (Stop ends loops)
 };
