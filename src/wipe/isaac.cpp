@@ -61,9 +61,10 @@ void Isaac::init_from_results() {
 // The published batch step, written as two half loops so that the partner
 // word m[(i + 128) mod 256] needs no modulo, and unrolled by the four shift
 // kinds so the compiler sees no switch.
-void Isaac::generate() {
+void Isaac::generate() { generate_into(results_.data()); }
+
+void Isaac::generate_into(uint32_t* r) {
   uint32_t* const m = memory_.data();
-  uint32_t* r = results_.data();
   uint32_t a = a_;
   uint32_t b = b_ + (++c_);
 
@@ -98,6 +99,22 @@ void Isaac::generate() {
 
 void Isaac::fill_bytes(uint8_t* out, std::size_t n) {
   while (n >= 4) {
+    // Whole batches go straight into the caller's buffer; the result words
+    // are only needed for the batch that stays partly unused.
+    if constexpr (std::endian::native == std::endian::little) {
+      if (position_ == 0 && n >= 2 * kWords * 4 && reinterpret_cast<uintptr_t>(out) % alignof(uint32_t) == 0) {
+        std::memcpy(out, results_.data(), kWords * 4);
+        out += kWords * 4;
+        n -= kWords * 4;
+        while (n >= 2 * kWords * 4) {
+          generate_into(reinterpret_cast<uint32_t*>(out));
+          out += kWords * 4;
+          n -= kWords * 4;
+        }
+        generate();
+        continue;
+      }
+    }
     const std::size_t avail = kWords - position_;
     const std::size_t words = std::min(avail, n / 4);
     const uint32_t* src = results_.data() + position_;

@@ -52,6 +52,8 @@ class Isaac {
 
  private:
   void init_from_results();
+  // The batch step, publishing the batch's words at `r`.
+  void generate_into(uint32_t* r);
 
   std::array<uint32_t, kWords> results_{};
   std::array<uint32_t, kWords> memory_{};

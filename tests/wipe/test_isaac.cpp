@@ -40,12 +40,19 @@ TEST(Isaac, FillBytesIsTheWordStreamLeastSignificantByteFirst) {
   for (std::size_t n : {1u, 3u, 4u, 6u, 1023u, 1024u, 1025u, 4099u, 524288u}) {
     Isaac words = zero_seeded();
     Isaac bytes = zero_seeded();
-    std::vector<uint8_t> got(n);
+    // A second fill that starts inside a batch and spans several.
+    const std::size_t m = 9000;
+    std::vector<uint8_t> got(n + m);
     bytes.fill_bytes(got.data(), n);
+    bytes.fill_bytes(got.data() + n, m);
     std::vector<uint8_t> want;
     while (want.size() < n) {
       uint32_t w = words.next();
       for (int k = 0; k < 4 && want.size() < n; ++k, w >>= 8) want.push_back(static_cast<uint8_t>(w));
+    }
+    while (want.size() < n + m) {
+      uint32_t w = words.next();
+      for (int k = 0; k < 4 && want.size() < n + m; ++k, w >>= 8) want.push_back(static_cast<uint8_t>(w));
     }
     ASSERT_EQ(got, want) << "n=" << n;
     // The tail consumed one whole word: both streams continue in step.
