@@ -88,7 +88,35 @@ void BM_ReadAndRun(benchmark::State& state) {
   state.counters["entries"] = static_cast<double>(entries);
 }
 
+// The two halves apart, to tell which one departs from linear growth.
+void BM_RunOnly(benchmark::State& state) {
+  const size_t mb = static_cast<size_t>(state.range(0));
+  int areas = 0;
+  std::string text = make_file(mb << 20, &areas);
+  std::string path = "/tmp/vp_bench_interp_run_" + std::to_string(getpid()) + ".def";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+  }
+  vp::Interpreter in(path);
+  std::remove(path.c_str());
+  if (in.error_code() != vp::kErrNone) {
+    state.SkipWithError("read error");
+    return;
+  }
+  in.set_library_loader(nullptr);
+  for (auto _ : state) {
+    if (in.run(nullptr) != vp::kErrTerminatedNormally) {
+      state.SkipWithError("run did not end normally");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+
 BENCHMARK(BM_ReadAndRun)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RunOnly)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
