@@ -157,10 +157,18 @@ int file_extents(int fd, std::vector<Extent>& out) {
 }
 
 bool kept_in_record(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size == 0) return false;
   std::vector<Extent> ex;
-  if (file_extents(fd, ex) != 0) return false;
-  uint64_t size = 0;
-  if (file_size(fd, size) != 0 || size == 0) return false;
+  if (int e = file_extents(fd, ex)) {
+    // ntfs-3g cannot be asked for extents. Data outside the record always
+    // takes whole clusters, so less than one cluster allocated means the
+    // data sits in the record. Writing such a file up to a cluster would
+    // move it out and leave its old bytes behind in the record.
+    if (e != EOPNOTSUPP && e != ENOTSUP) return false;
+    VolumeInfo v = volume_of(fd);
+    return v.kind == FsKind::kNtfs && static_cast<uint64_t>(st.st_blocks) * 512 < v.cluster_size;
+  }
   if (ex.empty()) return true;
   for (const auto& e : ex)
     if (!e.inline_data) return false;

@@ -1,0 +1,169 @@
+#pragma once
+// A small file system on a loop device for forensic tests: made, mounted,
+// unmounted and searched byte by byte. Tools are started by argument list,
+// never through a shell.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vp::fstest {
+
+inline int run_tool(const std::vector<std::string>& argv, std::string* out = nullptr) {
+  int pipefd[2] = {-1, -1};
+  if (out && ::pipe(pipefd) != 0) return -1;
+  pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    int devnull = ::open("/dev/null", O_RDWR);
+    ::dup2(devnull, 0);
+    ::dup2(out ? pipefd[1] : devnull, 1);
+    ::dup2(devnull, 2);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  if (out) {
+    ::close(pipefd[1]);
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0) out->append(buf, static_cast<size_t>(n));
+    ::close(pipefd[0]);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline bool have_tool(const std::string& name) {
+  for (const char* dir : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/"})
+    if (::access((std::string(dir) + name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+enum class FsType { kExt4, kVfat, kNtfs };
+
+inline const char* fs_name(FsType t) {
+  switch (t) {
+    case FsType::kExt4: return "ext4";
+    case FsType::kVfat: return "vfat";
+    case FsType::kNtfs: return "ntfs";
+  }
+  return "?";
+}
+
+class LoopVolume {
+ public:
+  explicit LoopVolume(FsType t) : type_(t) {}
+  ~LoopVolume() {
+    unmount();
+    detach();
+    std::error_code ec;
+    // VP_FS_KEEP=1 keeps the image for a closer look after a failure.
+    if (!work_.empty() && std::getenv("VP_FS_KEEP") == nullptr) std::filesystem::remove_all(work_, ec);
+  }
+
+  // Empty on success, else why this machine cannot give the volume.
+  std::string create(uint64_t megabytes = 48) {
+    if (::geteuid() != 0) return "needs root for loop devices and mounts";
+    if (::access("/dev/loop-control", F_OK) != 0) return "no loop device support (/dev/loop-control)";
+    const char* mk = type_ == FsType::kExt4 ? "mkfs.ext4" : type_ == FsType::kVfat ? "mkfs.vfat" : "mkntfs";
+    if (!have_tool(mk)) return std::string(mk) + " not installed";
+    if (type_ == FsType::kVfat && !have_tool("fusefat")) return "fusefat not installed";
+    if (type_ == FsType::kNtfs && !have_tool("ntfs-3g")) return "ntfs-3g not installed";
+    if (type_ != FsType::kExt4 && ::access("/dev/fuse", F_OK) != 0) return "no /dev/fuse";
+    char tmpl[] = "/tmp/vp-fs-XXXXXX";
+    if (::mkdtemp(tmpl) == nullptr) return "cannot make a scratch folder";
+    work_ = tmpl;
+    image_ = work_ + "/image";
+    mount_point_ = work_ + "/mnt";
+    std::filesystem::create_directories(mount_point_);
+    {
+      std::ofstream(image_, std::ios::binary).close();
+      std::filesystem::resize_file(image_, megabytes << 20);
+    }
+    int rc = -1;
+    switch (type_) {
+      // No journal: metadata copies in a journal are out of reach of any
+      // file-level eraser (reported separately), and would hide what this
+      // test is about.
+      case FsType::kExt4: rc = run_tool({"mkfs.ext4", "-q", "-F", "-b", "4096", "-O", "^has_journal", image_}); break;
+      case FsType::kVfat: rc = run_tool({"mkfs.vfat", image_}); break;
+      case FsType::kNtfs: rc = run_tool({"mkntfs", "-q", "-F", "-f", image_}); break;
+    }
+    if (rc != 0) return std::string("cannot make the file system (") + mk + ")";
+    std::string dev;
+    if (run_tool({"losetup", "-f", "--show", image_}, &dev) != 0 || dev.empty()) return "losetup could not attach";
+    while (!dev.empty() && (dev.back() == '\n' || dev.back() == ' ')) dev.pop_back();
+    device_ = dev;
+    return mount();
+  }
+
+  std::string mount() {
+    int rc = -1;
+    switch (type_) {
+      case FsType::kExt4: rc = run_tool({"mount", device_, mount_point_}); break;
+      case FsType::kVfat: rc = run_tool({"fusefat", "-o", "rw+", device_, mount_point_}); break;
+      case FsType::kNtfs: rc = run_tool({"ntfs-3g", device_, mount_point_}); break;
+    }
+    if (rc != 0) return std::string("cannot mount ") + fs_name(type_) + " on " + device_;
+    mounted_ = true;
+    return {};
+  }
+
+  void unmount() {
+    if (!mounted_) return;
+    ::sync();
+    if (type_ == FsType::kVfat) {
+      run_tool({"fusermount", "-u", mount_point_});
+    } else {
+      run_tool({"umount", mount_point_});
+    }
+    mounted_ = false;
+    ::sync();
+  }
+
+  void detach() {
+    if (device_.empty()) return;
+    run_tool({"losetup", "-d", device_});
+    device_.clear();
+  }
+
+  // The raw bytes of the image, read after an unmount.
+  std::string raw() const {
+    std::string out(static_cast<size_t>(std::filesystem::file_size(image_)), '\0');
+    std::ifstream in(image_, std::ios::binary);
+    in.read(out.data(), static_cast<std::streamsize>(out.size()));
+    out.resize(static_cast<size_t>(in.gcount()));
+    return out;
+  }
+
+  const std::string& mount_point() const { return mount_point_; }
+  std::string operator/(const std::string& rel) const { return mount_point_ + "/" + rel; }
+  FsType type() const { return type_; }
+
+ private:
+  FsType type_;
+  std::string work_, image_, mount_point_, device_;
+  bool mounted_ = false;
+};
+
+inline bool raw_contains(const std::string& raw, const std::string& needle) {
+  return ::memmem(raw.data(), raw.size(), needle.data(), needle.size()) != nullptr;
+}
+
+// Offset of the first copy, -1 when none.
+inline long long raw_find(const std::string& raw, const std::string& needle) {
+  const void* p = ::memmem(raw.data(), raw.size(), needle.data(), needle.size());
+  return p ? static_cast<const char*>(p) - raw.data() : -1;
+}
+
+}  // namespace vp::fstest
