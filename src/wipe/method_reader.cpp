@@ -75,7 +75,8 @@ class Reader {
     if (l.empty() || l.front() == '#') return std::nullopt;
 
     if (starts_with(l, "METHODNR=")) {
-      auto v = parse_number(l.substr(9));
+      // Hand-edited files put a blank after "="; the number is still plain.
+      auto v = parse_number(trim_spaces(l.substr(9)));
       if (!v) return error("METHOD_FORMATERROR");
       m_.number = *v;
       number_read_ = true;

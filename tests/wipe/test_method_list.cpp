@@ -123,3 +123,73 @@ TEST(MethodList, ShippedMethodsAllLoad) {
 
 }  // namespace
 }  // namespace vp
+
+namespace vp {
+namespace {
+
+// Pass list of a method in short form: pattern bytes in hex, "R" a random
+// pass, "C" a random-character pass, "~" a complement, "+" a verified pass.
+std::string pass_summary(const method& m) {
+  std::string s;
+  for (int32_t i = 1; i <= m.count; ++i) {
+    if (m.is_check_entry(i)) continue;
+    const steptype& p = *m.pass(i);
+    if (!s.empty()) s += ' ';
+    if (p.complement) {
+      s += '~';
+    } else if (p.random) {
+      s += (p.low == 0 && p.high == 255) ? "R" : "r";
+    } else if (p.randomchar) {
+      s += 'C';
+    } else {
+      static const char* hex = "0123456789ABCDEF";
+      for (int k = 1; k <= p.patternlength; ++k) {
+        s += hex[p.pattern[static_cast<std::size_t>(k)] >> 4];
+        s += hex[p.pattern[static_cast<std::size_t>(k)] & 15];
+      }
+    }
+    if (p.check) s += '+';
+  }
+  return s;
+}
+
+TEST(MethodList, ShippedMethodsFollowTheirStandards) {
+  MethodList list;
+  ASSERT_FALSE(list.load_folder(std::filesystem::path(VP_SOURCE_DIR) / "data/methods"));
+  std::string gutmann = "R R R R 55 AA 924924 492492 249249";
+  for (int v = 0; v < 16; ++v) {
+    static const char* hex = "0123456789ABCDEF";
+    gutmann += std::string(" ") + hex[v] + hex[v];
+  }
+  gutmann += " 924924 492492 249249 6DB6DB B6DB6D DB6DB6 R R R R";
+  const std::pair<const char*, std::string> want[] = {
+      {"Zeropas.met", "00"},
+      {"ZeropasCh.met", "00+"},
+      {"Randpas.met", "R"},
+      {"softrecv.met", "R 00+"},
+      {"NAVSOMF.MET", "01 7FFFFFFF R+"},
+      {"NAVSORL.MET", "01 27FFFFFF R+"},
+      {"Gost.met", "00 R"},
+      {"Dod.met", "00 ~ R+"},
+      {"Beynddod.met", "00 ~ R+ C 96 ~ R+"},
+      {"Vsitr.met", "00 FF 00 FF 00 FF AA"},
+      {"Schneier.met", "FF 00 R R R R R"},
+      {"Gutmann.met", gutmann},
+  };
+  for (const auto& [file, passes] : want) {
+    const method* m = list.lookup(file);
+    ASSERT_NE(m, nullptr) << file;
+    EXPECT_EQ(pass_summary(*m), passes) << file;
+  }
+  const method& g = *list.lookup("GUTMANN.MET");
+  EXPECT_EQ(g.written_pass_count(), 35);
+  EXPECT_TRUE(g.shuffle);
+  EXPECT_EQ(g.shufflefirst, 5);  // the 27 patterns the paper writes in random order
+  EXPECT_EQ(g.shufflelast, 31);
+  // Complements are of the pass before them.
+  EXPECT_EQ(list.lookup("DOD.MET")->pass(2)->pattern[1], 0xFF);
+  EXPECT_EQ(list.lookup("BEYNDDOD.MET")->pass(7)->pattern[1], 0x69);
+}
+
+}  // namespace
+}  // namespace vp

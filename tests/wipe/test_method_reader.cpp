@@ -41,7 +41,7 @@ TEST(MethodReader, KeywordsBuildTheModel) {
       "  NAME=My method  \n"
       "#NAME=comment\n"
       "\n"
-      "METHODNR=12.5\n"
+      "METHODNR= 12.5\n"
       "DESCRIPTION=first = line\n"
       "DESCRIPTION=\n"
       "HEXA=$1FF$0a\n"
