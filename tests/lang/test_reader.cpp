@@ -358,5 +358,32 @@ TEST(Reader, UserTargetFromAnEditor) {
   EXPECT_EQ(p.lines[static_cast<size_t>(line)].kind, kKindUserTarget);
 }
 
+TEST(Reader, ComponentClosedByEndDescriptorLetsTheDescriptorGoOn) {
+  Program p = read_text(
+      "AREA A\nDEFVAR V\nENDAREA\nDESCRIPTOR A\nEDITBOX\nVARIABLE V\nENDDESCRIPTOR\nTITLE \"T\"\n"
+      "DESCRIPTORMAIN\nEXECEXPORTED\nENDDESCRIPTOR\n");
+  ASSERT_EQ(p.error_code, 0) << p.error_text << " line " << p.error_line;
+  const t_area& a = p.areas[0];
+  ASSERT_EQ(a.views.size(), 1u);
+  EXPECT_EQ(a.views[0].settings.variable, "V");
+  EXPECT_EQ(a.title, "T");
+  EXPECT_EQ(ln(p, a.descriptor_end_line).line_no, 11);
+}
+
+// Keywords are matched as prefixes, so text glued to a keyword shown without
+// a trailing blank is its argument.
+TEST(Reader, GluedArguments) {
+  Program p = read_text(
+      "AREA A\nUSERTARGET FREESPACE\"/mnt/usb\"\nAREAMAIN\nDEFLABEL TOP\nGOTOTOP\nFORCE\n"
+      "SWITCH (\"a\")\nCASE (NOSUCHVAR)\nENDCASE\nENDSWITCH\nENDMAIN\nENDAREA\n");
+  ASSERT_EQ(p.error_code, 0) << p.error_text << " line " << p.error_line;
+  EXPECT_EQ(p.areas[0].targets[0].type, kTargetFreeSpace);
+  EXPECT_EQ(p.areas[0].targets[0].args[0], "/mnt/usb");
+  EXPECT_EQ(ln(p, line_of(p, "GOTO")).jump_line, line_of(p, "DEFLABEL"));
+  EXPECT_EQ(ln(p, line_of(p, "FORCE")).force_count, 1);
+  // A CASE value naming no variable reads fine; only running it fails.
+  EXPECT_EQ(ln(p, line_of(p, "CASE")).params[0], (dll_param{kParamVariable, "NOSUCHVAR"}));
+}
+
 }  // namespace
 }  // namespace vp
