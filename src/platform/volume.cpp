@@ -1,0 +1,84 @@
+#include "platform/volume.h"
+
+#include <blkid/blkid.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/fs_handle.h"
+#include "platform/fs_volume.h"
+
+namespace vp::fs {
+
+int volume_space(int fd, VolumeSpace& out) {
+  out = VolumeSpace{};
+  struct statvfs sv {};
+  if (::fstatvfs(fd, &sv) != 0) return errno;
+  const uint64_t unit = sv.f_frsize ? sv.f_frsize : sv.f_bsize;
+  out.block = unit;
+  out.total = static_cast<uint64_t>(sv.f_blocks) * unit;
+  out.free = static_cast<uint64_t>(sv.f_bfree) * unit;
+  out.available = static_cast<uint64_t>(sv.f_bavail) * unit;
+  if (out.available > out.free) out.available = out.free;
+  out.read_only = (sv.f_flag & ST_RDONLY) != 0;
+  return 0;
+}
+
+bool may_use_reserve() { return ::geteuid() == 0; }
+
+namespace {
+
+std::string probe_type(const std::string& device) {
+  if (device.empty() || device[0] != '/') return {};
+  blkid_probe pr = blkid_new_probe_from_filename(device.c_str());
+  if (pr == nullptr) return {};
+  std::string type;
+  blkid_probe_enable_superblocks(pr, 1);
+  blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_TYPE);
+  if (blkid_do_safeprobe(pr) == 0) {
+    const char* v = nullptr;
+    size_t len = 0;
+    if (blkid_probe_lookup_value(pr, "TYPE", &v, &len) == 0 && v) type = v;
+  }
+  blkid_free_probe(pr);
+  return type;
+}
+
+}  // namespace
+
+VolumeInfo current_volume(int fd) {
+  VolumeInfo v;
+  ItemInfo info;
+  if (info_of(fd, info) != 0) return v;
+  for (const auto& m : list_mounts()) {
+    if (!(info.mount_id ? m.mount_id == info.mount_id : m.device == info.device)) continue;
+    v.mount_point = m.mount_point;
+    v.fs_type = m.fs_type;
+    // "fuseblk" alone does not tell ntfs-3g from exfat-fuse.
+    if (m.fs_type == "fuseblk") {
+      std::string probed = probe_type(m.source);
+      if (!probed.empty()) v.fs_type = probed;
+    }
+  }
+  v.kind = kind_of_fs_type(v.fs_type);
+  v.copy_on_write = v.fs_type == "btrfs" || v.fs_type == "zfs" || v.fs_type == "bcachefs";
+  struct statvfs sv {};
+  if (::fstatvfs(fd, &sv) == 0 && sv.f_frsize > 0) v.cluster_size = sv.f_frsize;
+  return v;
+}
+
+int sync_volume(int fd) { return ::syncfs(fd) == 0 ? 0 : errno; }
+
+std::string mount_point_of(int fd) {
+  // Asked afresh every time: mount ids are handed out again after an
+  // unmount, so a remembered answer could name a volume that is gone.
+  ItemInfo info;
+  if (info_of(fd, info) != 0) return {};
+  for (const auto& m : list_mounts()) {
+    if (info.mount_id ? m.mount_id == info.mount_id : m.device == info.device) return m.mount_point;
+  }
+  return {};
+}
+
+}  // namespace vp::fs

@@ -1,0 +1,45 @@
+#pragma once
+// Volume-level questions and calls of free-space wiping: how much room a
+// volume has (and how much of it this process may take), flushing a whole
+// volume, and the mount a path lies on.
+#include <cstdint>
+#include <string>
+
+#include "platform/fs_volume.h"
+
+namespace vp::fs {
+
+struct VolumeSpace {
+  uint64_t block = 0;      // fundamental block size
+  uint64_t total = 0;      // bytes
+  uint64_t free = 0;       // bytes free, the share reserved for the administrator included
+  uint64_t available = 0;  // bytes an ordinary user may still take
+  bool read_only = false;
+};
+
+int volume_space(int fd, VolumeSpace& out);
+
+// Whether writes of this process may dip into the blocks a file system keeps
+// for the administrator (ext2/3/4 reserve a share of every volume for root).
+bool may_use_reserve();
+
+// Bytes this process can still fill.
+inline uint64_t fillable_bytes(const VolumeSpace& s, bool use_reserve) { return use_reserve ? s.free : s.available; }
+
+// Free bytes this process can never write: the reserve, for ordinary users.
+inline uint64_t reserve_out_of_reach(const VolumeSpace& s, bool use_reserve) {
+  return use_reserve || s.free <= s.available ? 0 : s.free - s.available;
+}
+
+// Writes every dirty block of the volume holding `fd` (syncfs), so that
+// blocks freed a moment ago are free on the medium too before filling.
+int sync_volume(int fd);
+
+// Mount point of the volume holding `fd` ("" when unknown).
+std::string mount_point_of(int fd);
+
+// The volume of `fd` as it is mounted now (kind, type, mount point, cluster
+// size), never from a cache: mount ids are reused after an unmount.
+VolumeInfo current_volume(int fd);
+
+}  // namespace vp::fs

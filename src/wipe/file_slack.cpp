@@ -1,0 +1,252 @@
+#include "wipe/file_slack.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+
+#include "common/texts.h"
+#include "platform/fill_file.h"
+#include "platform/fs_handle.h"
+#include "platform/fs_volume.h"
+#include "platform/volume.h"
+#include "wipe/file_mngr.h"
+#include "wipe/method.h"
+#include "wipe/pass_data.h"
+#include "wipe/random.h"
+#include "wipe/walk.h"
+
+namespace vp {
+
+namespace {
+
+// A record is at most this large on any file system that keeps data in it.
+constexpr uint64_t kMaxRecordGrowth = 4096;
+
+StandardGenerator& rng_of(EraseRun& run) { return run.rng ? *run.rng : standard_generator(); }
+
+void show(EraseRun& run, const std::string& stage, const std::string& object) {
+  PurgoMsg* sink = run.sink;
+  if (sink == nullptr) return;
+  sink->operation_code = kOpFileSlack;
+  sink->stage_text = stage;
+  sink->current_object = object;
+  sink->overall_fraction = progress_fraction(static_cast<double>(run.done_weight), static_cast<double>(run.total_weight));
+  sink->ReportProgress();
+}
+
+void log_walk_error(EraseRun& run, const std::string& detail, int err) {
+  run.log_error(silent_text("ERASE_ERRORMODULEERASEFILESLACK") + " (" + detail + ") - " + fs::error_message(err));
+}
+
+// The part of a record beyond a small file's data: grow the file one random
+// byte at a time until its data leaves the record, then cut it back.
+bool wipe_record_rest(EraseRun& run, int fd, uint64_t size, const std::string& path, uint64_t& bytes) {
+  uint64_t added = 0;
+  bool ok = true;
+  while (added < kMaxRecordGrowth && fs::kept_in_record(fd)) {
+    uint8_t b = static_cast<uint8_t>(rng_of(run).below(256));
+    if (int err = fs::write_at(fd, &b, 1, size + added)) {
+      run.ask_retry(7, path, err, kDecisionAbort);
+      ok = false;
+      break;
+    }
+    ++added;
+  }
+  fs::flush_to_device(fd);
+  bytes += added;
+  return ok;
+}
+
+}  // namespace
+
+bool is_system_slack_path(const std::string& path) {
+  static const char* const kHeads[] = {"/usr", "/etc", "/boot", "/bin", "/sbin"};
+  for (const char* h : kHeads) {
+    const std::string head(h);
+    if (path.compare(0, head.size(), head) == 0 && (path.size() == head.size() || path[head.size()] == '/'))
+      return true;
+  }
+  return path.compare(0, 4, "/lib") == 0;
+}
+
+uint64_t slack_after(uint64_t size, uint64_t cluster) {
+  if (cluster == 0 || size % cluster == 0) return 0;
+  return cluster - size % cluster;
+}
+
+SlackOutcome wipe_file_slack(EraseRun& run, int dir, const std::string& name, const std::string& path, method& m,
+                             const FileSlackOptions& opt, uint64_t& bytes) {
+  bytes = 0;
+  if (run.stopped()) return SlackOutcome::kStopped;
+  run.log_item(silent_text("ERASE_LOGFILESLACK") + path);
+  fs::Fd fd;
+  for (;;) {
+    int err = fs::open_for_slack(dir, name, fd);
+    if (err == 0) break;
+    if (err == ENODEV || err == ELOOP || err == EISDIR) {
+      // Device nodes, FIFOs, sockets and links have no slack of their own;
+      // writing "after the end" of a device would hit its first sectors.
+      run.log_error(wipe_error_line(0, path) + " - " + fs::error_message(err));
+      return SlackOutcome::kSkipped;
+    }
+    if (!run.ask_retry(0, path, err)) {
+      run.log_item(silent_text("ERASE_NOTCOMPLETED"));
+      return SlackOutcome::kFailed;
+    }
+  }
+  const int f = fd.get();
+  fs::ItemInfo info;
+  fs::info_of(f, info);
+  const bool resident = fs::kept_in_record(f);
+  if (!opt.wipe_system_files &&
+      (resident || is_system_slack_path(path) || fs::has_system_flags(f) || info.owner != ::geteuid())) {
+    show(run, silent_text("ERASE_PLEASEWAIT"), silent_text("ERASE_PREPROCESSING"));
+    return SlackOutcome::kSkipped;
+  }
+  // Bytes written past the end race with a writer appending to the file
+  // (a log): such a file is left for another time.
+  if (fs::check_open_elsewhere(f) == EBUSY) {
+    run.log_error(wipe_error_line(0, path) + " - " + fs::error_message(EBUSY));
+    return SlackOutcome::kSkipped;
+  }
+  fs::FileTimes times;
+  const bool have_times = fs::read_times(f, times) == 0;
+  uint64_t size = 0;
+  fs::file_size(f, size);
+  const fs::VolumeInfo volume = fs::current_volume(f);
+  // Some file systems report blocks smaller than their clusters (FUSE FAT
+  // counts in kilobytes): the larger of the two covers the cluster.
+  const uint64_t cluster = std::max<uint64_t>(volume.cluster_size, fs::io_block_size(f));
+  show(run, silent_text("ERASE_WIPINGSLACK"), path);
+
+  bool ok = true;
+  bool stopped = false;
+  uint64_t written_end = size;
+  if (resident) {
+    ok = wipe_record_rest(run, f, size, path, bytes);
+    written_end = size + bytes;
+  } else if (const uint64_t slack = slack_after(size, cluster); slack > 0) {
+    PassBuffer buf(static_cast<size_t>(slack));
+    PassLoopHooks hooks;
+    hooks.stopped = [&] { return run.stopped(); };
+    hooks.write_pass = [&](method& mm) {
+      mm.force_refill();
+      mm.fill_buffer(buf.data(), static_cast<size_t>(slack));
+      for (;;) {
+        int err = fs::write_at(f, buf.data(), static_cast<size_t>(slack), size);
+        if (err == 0) err = fs::flush_to_device(f);
+        if (err == 0) break;
+        uint64_t cur = 0;
+        // A write cut short still lengthened the file: that much is ours.
+        if (fs::file_size(f, cur) == 0 && cur > size && cur <= size + slack) written_end = cur;
+        if (!run.ask_retry(7, path, err)) return run.stopped() ? PassOutcome::aborted : PassOutcome::failed;
+      }
+      bytes += slack;
+      written_end = size + slack;
+      return PassOutcome::done;
+    };
+    // Slack is never read back: the bytes are cut off again at once.
+    hooks.verify_pass = [](method&) { return PassOutcome::done; };
+    PassOutcome r = run_passes(m, run.settings.isaac, hooks);
+    if (r == PassOutcome::failed) ok = false;
+    if (r == PassOutcome::aborted) stopped = true;
+  }
+  // Cut back to the old size only while the file ends where we left it: if
+  // it changed meanwhile, a cut would take someone else's bytes.
+  uint64_t now = 0;
+  fs::file_size(f, now);
+  if (now != size) {
+    if (now == written_end) {
+      if (int err = fs::cut_to(f, size)) {
+        run.ask_retry(8, path, err, kDecisionAbort);
+        ok = false;
+      }
+      fs::flush_to_device(f);
+    } else {
+      run.log_error(wipe_error_line(8, path) + " - " + fs::error_message(EBUSY));
+      ok = false;
+    }
+  }
+  if (have_times) fs::restore_times(f, times);
+  run.log_item(silent_text(ok && !stopped ? "ERASE_LOGOK" : "ERASE_NOTCOMPLETED"));
+  if (stopped) return SlackOutcome::kStopped;
+  return ok ? SlackOutcome::kWiped : SlackOutcome::kFailed;
+}
+
+FileSlackResult wipe_slack(EraseRun& run, const std::string& folder, method& m, const FileSlackOptions& opt) {
+  FileSlackResult out;
+  auto count = [&](SlackOutcome r, uint64_t bytes) {
+    out.bytes_written += bytes;
+    run.erased_bytes += bytes;
+    switch (r) {
+      case SlackOutcome::kWiped: ++out.wiped; break;
+      case SlackOutcome::kSkipped: ++out.skipped; break;
+      case SlackOutcome::kFailed: ++out.failed; break;
+      case SlackOutcome::kStopped: out.stopped = true; break;
+    }
+  };
+  try {
+    // A single file named by the target.
+    fs::Fd parent;
+    std::string last;
+    fs::ItemInfo info;
+    if (fs::open_parent(folder, parent, last) == 0 && fs::info_at(parent.get(), last, info) == 0 &&
+        info.kind == fs::ItemKind::kFile) {
+      ++out.files;
+      uint64_t bytes = 0;
+      count(wipe_file_slack(run, parent.get(), last, trim_path(folder), m, opt, bytes), bytes);
+      return out;
+    }
+    std::vector<WalkFrame> stack;
+    WalkFrame top;
+    if (int err = open_root_frame(folder, top)) {
+      log_walk_error(run, "FindFirst (" + folder + ")", err);
+      out.walk_errors = true;
+      return out;
+    }
+    stack.push_back(std::move(top));
+    if (stack.back().list_error) {
+      log_walk_error(run, "FindFirst (" + folder + ")", stack.back().list_error);
+      out.walk_errors = true;
+    }
+    while (!stack.empty()) {
+      if (run.stopped()) {
+        out.stopped = true;
+        break;
+      }
+      WalkFrame& f = stack.back();
+      if (f.next >= f.entries.size()) {
+        stack.pop_back();
+        continue;
+      }
+      const fs::DirEntry e = f.entries[f.next++];
+      const fs::ItemKind kind = entry_kind(f, e);
+      const std::string path = join_path(f.path, e.name);
+      if (kind == fs::ItemKind::kFolder) {
+        WalkFrame child;
+        int err = open_child_frame(f, e.name, child);
+        if (err == EXDEV || err == ELOOP || err == ENOTDIR) continue;  // another mount, or a link
+        if (err != 0 || child.list_error != 0) {
+          log_walk_error(run, "FindFirst (" + path + ")", err ? err : child.list_error);
+          out.walk_errors = true;
+          if (err != 0) continue;
+        }
+        stack.push_back(std::move(child));
+        continue;
+      }
+      if (kind == fs::ItemKind::kLink) continue;  // never followed
+      ++out.files;
+      uint64_t bytes = 0;
+      count(wipe_file_slack(run, f.dir.get(), e.name, path, m, opt, bytes), bytes);
+      if (out.stopped) break;
+    }
+  } catch (const std::exception& e) {
+    log_walk_error(run, folder + ") (" + e.what(), EIO);
+    out.walk_errors = true;
+  }
+  return out;
+}
+
+}  // namespace vp

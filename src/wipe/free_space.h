@@ -1,0 +1,77 @@
+#pragma once
+// Free-space wiping of one volume, named by its mount point or any path on
+// it (target types FREESPACE and FREESPACEFULL): fill files written pass by
+// pass with the method until the volume is full, read back where the pass
+// asks for it, deleted between passes; for the extended form the leftovers
+// of deleted entries are overwritten too (directory entries, or file
+// records on NTFS).
+#include <cstdint>
+#include <string>
+
+#include "wipe/erase_run.h"
+
+namespace vp {
+
+class method;
+class TempRecords;
+
+struct FreeSpaceOptions {
+  bool full = false;                   // FREESPACEFULL
+  TempRecords* records = nullptr;      // where crash clean-up finds the fill files; null: not recorded
+  uint64_t fill_file_limit = uint64_t{1} << 30;  // no single fill file grows beyond this
+};
+
+enum class FreeSpaceStatus {
+  kErased,        // every pass filled the volume (and the entry or record wipe ran)
+  kNotCompleted,  // a failure, an Ignore, or room this process could not fill
+  kStopped,       // the user stopped the run
+  kCannotOpen,    // the volume could not be queried
+};
+
+struct FreeSpaceResult {
+  FreeSpaceStatus status = FreeSpaceStatus::kNotCompleted;
+  std::string volume;       // mount point, shown where a drive letter would stand
+  std::string fill_folder;  // the own folder the fill files lived in
+  uint64_t free_at_start = 0;
+  uint64_t bytes_written = 0;  // over all passes
+  uint64_t fill_files = 0;     // created over all passes
+  int32_t passes = 0;          // passes that filled the volume
+  // Free bytes the administrator's reserve kept out of reach of this
+  // (unprivileged) process after the last pass: never written.
+  uint64_t reserve_unwritten = 0;
+  bool fill_stalled = false;   // free space stopped dropping while writing
+  uint64_t entries_filled = 0;
+  uint64_t folders_done = 0;
+  uint64_t records_allocated = 0;
+  uint64_t left_behind = 0;    // fill files that could not be deleted
+  bool erased() const { return status == FreeSpaceStatus::kErased; }
+};
+
+// Wipes the free space of the volume holding `path`. Logs the item line and
+// its outcome, reports failures through the run's sink with the wipe error
+// kinds, honours the run's stop flags between blocks, and always deletes
+// its fill files and folders before returning.
+FreeSpaceResult wipe_free_space(EraseRun& run, const std::string& path, method& m, const FreeSpaceOptions& opt = {});
+
+// Watches a fill for a volume whose free count stops dropping while data is
+// written to it (compression, counters that lag): after every `window`
+// bytes written the free count must have gone down.
+class FillWatch {
+ public:
+  explicit FillWatch(uint64_t window = uint64_t{256} << 20) : window_(window) {}
+  // False once a whole window was written without the free count dropping.
+  bool keep_going(uint64_t written, uint64_t free_now);
+
+ private:
+  uint64_t window_;
+  bool started_ = false;
+  uint64_t mark_written_ = 0;
+  uint64_t mark_free_ = 0;
+};
+
+// Protection of restore points while a volume is full: nothing on this
+// system deletes snapshots when a volume fills up, so there is nothing to
+// hold open (holding files open would only exhaust descriptors).
+inline void protect_restore_points(const std::string& /*volume*/) {}
+
+}  // namespace vp

@@ -1,0 +1,326 @@
+// Free-space wiping on a small tmpfs of its own: passes, verification, stop,
+// crash clean-up, bad input; and the pure rules (fill watch, ordering).
+#include "wipe/free_space.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "platform/fill_file.h"
+#include "platform/registry.h"
+#include "test_free_space_util.h"
+#include "wipe/entry_fill.h"
+#include "wipe/leftovers.h"
+#include "wipe/temp_names.h"
+#include "wipe/temp_records.h"
+
+namespace vp {
+namespace {
+
+using namespace testing_support;
+namespace sfs = std::filesystem;
+
+struct Job {
+  ScriptedSink sink;
+  MemoryLog log;
+  EraseRun run;
+  method m = method::make_default();
+  Job() {
+    run.sink = &sink;
+    run.log = &log;
+  }
+};
+
+// Entries of a folder other than the ones named.
+int count_entries(const std::string& dir) {
+  int n = 0;
+  for (auto& e : sfs::directory_iterator(dir)) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
+
+bool has_fill_leftovers(const std::string& dir) {
+  for (auto& e : sfs::recursive_directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (is_fill_folder_name(name) || is_own_temp_file(name, "wip")) return true;
+  }
+  return false;
+}
+
+uint64_t free_bytes(const std::string& dir) {
+  struct statvfs sv {};
+  ::statvfs(dir.c_str(), &sv);
+  return static_cast<uint64_t>(sv.f_bfree) * sv.f_frsize;
+}
+
+#define NEED_VOLUME(v) \
+  if (!(v).ok()) GTEST_SKIP() << (v).why()
+
+TEST(FillWatch, StopsOnlyWhenAWholeWindowLeftTheFreeCountWhereItWas) {
+  struct Step {
+    uint64_t written, free_now;
+    bool go;
+  };
+  const std::vector<std::vector<Step>> cases = {
+      {{0, 1000, true}, {50, 1000, true}, {100, 900, true}, {200, 800, true}},  // dropping
+      {{0, 1000, true}, {100, 1000, false}},                                    // flat over a window
+      {{0, 1000, true}, {99, 1000, true}, {100, 1001, false}},                  // grew: lagging counter
+      {{0, 1000, true}, {100, 999, true}, {150, 999, true}, {200, 999, false}},
+  };
+  for (size_t c = 0; c < cases.size(); ++c) {
+    FillWatch w(100);
+    for (const Step& s : cases[c]) EXPECT_EQ(w.keep_going(s.written, s.free_now), s.go) << "case " << c;
+  }
+}
+
+TEST(RegisteredOrder, InnerFoldersFirstThenByteOrderAndDuplicatesMerged) {
+  std::vector<RegisteredFolder> in = {{"/v/a", false}, {"/v/b", false}, {"/v/a/x", true}, {"/v/a/", false},
+                                      {"/v/a/x/y", true}, {"/v/a/x", false}};
+  std::vector<RegisteredFolder> out = order_registered(in);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[0].path, "/v/a/x/y");
+  EXPECT_EQ(out[1].path, "/v/a/x");
+  EXPECT_TRUE(out[1].remove);  // a removal registration is never lost by a later plain one
+  EXPECT_EQ(out[2].path, "/v/a");
+  EXPECT_FALSE(out[2].remove);
+  EXPECT_EQ(out[3].path, "/v/b");
+}
+
+TEST(FreeSpace, EveryPassFillsTheVolumeAndDeletesItsFillFiles) {
+  SmallVolume v("8m");
+  NEED_VOLUME(v);
+  write_file(v / "keep.txt", "the user's own file");
+  Job j;
+  j.m = parse_method("HEXA=$00\nHEXA=$FF\nRAND=$00$FF\n");
+  ASSERT_EQ(j.m.count, 3);
+  const uint64_t before = free_bytes(v.path());
+  FreeSpaceResult r = wipe_free_space(j.run, v.path(), j.m);
+  EXPECT_EQ(r.status, FreeSpaceStatus::kErased);
+  EXPECT_EQ(r.passes, 3);
+  EXPECT_EQ(r.volume, v.path());
+  // Each pass wrote (nearly) the whole free space; tmpfs blocks are pages.
+  EXPECT_GE(r.bytes_written, 3 * (before - 64 * 1024));
+  EXPECT_GE(r.fill_files, 3u);
+  EXPECT_FALSE(has_fill_leftovers(v.path()));
+  EXPECT_EQ(count_entries(v.path()), 1);
+  EXPECT_EQ(read_file(v / "keep.txt"), "the user's own file");
+  EXPECT_TRUE(j.log.contains("-> Erasing the free space on drive " + v.path()));
+  EXPECT_TRUE(j.log.contains("Erased OK"));
+  EXPECT_TRUE(j.sink.reports.empty());
+}
+
+TEST(FreeSpace, AVerifiedPassIsWrittenOnceAndReadBackWithoutError) {
+  SmallVolume v("4m");
+  NEED_VOLUME(v);
+  Job j;
+  // A pattern that does not divide the block: read-back must cut as the fill did.
+  j.m = parse_method("HEXA=$01$02$03\nCHECK\n");
+  ASSERT_EQ(j.m.count, 2);
+  const uint64_t before = free_bytes(v.path());
+  FreeSpaceResult r = wipe_free_space(j.run, v.path(), j.m);
+  EXPECT_EQ(r.status, FreeSpaceStatus::kErased);
+  EXPECT_EQ(r.passes, 1);
+  EXPECT_LE(r.bytes_written, before);  // not written a second time for the CHECK entry
+  EXPECT_TRUE(j.sink.reports.empty()) << j.sink.reports[0].text;
+}
+
+TEST(FreeSpace, AStopMidFillLeavesNoFillFileAndNoFolder) {
+  SmallVolume v("16m");
+  NEED_VOLUME(v);
+  Job j;
+  int polls = 0;
+  j.run.poll_stop = [&] { return ++polls > 6; };
+  FreeSpaceResult r = wipe_free_space(j.run, v.path(), j.m);
+  EXPECT_EQ(r.status, FreeSpaceStatus::kStopped);
+  EXPECT_FALSE(has_fill_leftovers(v.path()));
+  EXPECT_EQ(count_entries(v.path()), 0);
+  EXPECT_TRUE(j.log.contains("Erase not completed"));
+}
+
+TEST(FreeSpace, BadInputIsReportedAndLeavesNothingBehind) {
+  SmallVolume v("4m");
+  NEED_VOLUME(v);
+  {
+    Job j;
+    FreeSpaceResult r = wipe_free_space(j.run, v / "no/such/folder", j.m);
+    EXPECT_EQ(r.status, FreeSpaceStatus::kCannotOpen);
+    EXPECT_TRUE(j.sink.has_kind(13));
+    EXPECT_TRUE(j.log.contains("Erase not completed"));
+  }
+  {
+    // Full before the start: nothing to write, and nothing failed.
+    Job j;
+    fs::Fd f;
+    ASSERT_EQ(::mkdir((v / "d").c_str(), 0755), 0);
+    ASSERT_EQ(fs::create_fill_file(::open((v / "d").c_str(), O_RDONLY | O_DIRECTORY), "big", f), 0);
+    const uint64_t room = free_bytes(v.path());
+    ASSERT_EQ(fs::allocate(f.get(), 0, room), 0);
+    ASSERT_EQ(free_bytes(v.path()), 0u);
+    FreeSpaceResult r = wipe_free_space(j.run, v / "d", j.m);
+    EXPECT_EQ(r.status, FreeSpaceStatus::kErased);
+    EXPECT_EQ(r.bytes_written, 0u);
+    EXPECT_FALSE(has_fill_leftovers(v.path()));
+    f.reset();
+    sfs::remove(v / "d/big");
+  }
+  {
+    // Another writer takes the room while the fill runs.
+    SmallVolume v("24m");
+    NEED_VOLUME(v);
+    Job j;
+    struct Writer : ScriptedSink {
+      std::string path;
+      bool done = false;
+      void ReportProgress() override {
+        if (done) return;
+        done = true;
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+        std::vector<char> block(1 << 16, 'W');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+      }
+    } writer;
+    writer.path = v / "other-writer.log";
+    j.run.sink = &writer;
+    FreeSpaceResult r = wipe_free_space(j.run, v.path(), j.m);
+    EXPECT_TRUE(writer.done);
+    EXPECT_NE(r.status, FreeSpaceStatus::kCannotOpen);
+    EXPECT_FALSE(has_fill_leftovers(v.path()));
+    EXPECT_GT(sfs::file_size(writer.path), 0u);  // the other writer's data stays
+    sfs::remove(writer.path);
+  }
+  {
+    Job j;
+    ASSERT_TRUE(v.remount_read_only());
+    FreeSpaceResult r = wipe_free_space(j.run, v.path(), j.m);
+    EXPECT_EQ(r.status, FreeSpaceStatus::kNotCompleted);
+    EXPECT_TRUE(j.sink.has_kind(3));
+    EXPECT_TRUE(j.log.contains("Erase not completed"));
+  }
+}
+
+TEST(FreeSpace, FillFilesNeverReplaceOrFollowAPlantedName) {
+  ScratchDir d;
+  write_file(d / "victim", "precious");
+  ASSERT_EQ(::symlink((d / "victim").c_str(), (d / "planted.wip").c_str()), 0);
+  write_file(d / "taken.wip", "someone's");
+  fs::Fd dir;
+  ASSERT_EQ(fs::open_folder(d.path(), dir), 0);
+  fs::Fd f;
+  EXPECT_EQ(fs::create_fill_file(dir.get(), "planted.wip", f), EEXIST);
+  EXPECT_EQ(fs::create_fill_file(dir.get(), "taken.wip", f), EEXIST);
+  EXPECT_EQ(read_file(d / "victim"), "precious");
+  EXPECT_EQ(read_file(d / "taken.wip"), "someone's");
+  EXPECT_EQ(fs::create_fill_folder(dir.get(), "taken.wip"), EEXIST);
+}
+
+TEST(FreeSpace, ACrashedFillIsRemovedAtTheNextStart) {
+  SmallVolume v("64m");
+  NEED_VOLUME(v);
+  ScratchDir reg;
+  const TempRecordKeys keys = TempRecordKeys::for_mode(false, false);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Registry registry(RegistryLocation{reg.path(), reg.path()});
+    TempRecords records(registry, keys);
+    Job j;
+    // Slow enough to be caught in the middle.
+    j.run.poll_stop = [] {
+      ::usleep(2000);
+      return false;
+    };
+    FreeSpaceOptions opt;
+    opt.records = &records;
+    wipe_free_space(j.run, v.path(), j.m, opt);
+    ::_exit(0);
+  }
+  bool seen = false;
+  for (int i = 0; i < 5000 && !seen; ++i) {
+    ::usleep(2000);
+    std::error_code ec;
+    for (auto& e : sfs::recursive_directory_iterator(v.path(), ec))
+      if (is_own_temp_file(e.path().filename().string(), "wip")) seen = true;
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(seen) << "the fill never started";
+  ASSERT_TRUE(has_fill_leftovers(v.path()));
+  Registry registry(RegistryLocation{reg.path(), reg.path()});
+  LeftoverStats s = remove_leftovers_at_silent_start(registry, keys);
+  EXPECT_GE(s.files_deleted, 1);
+  EXPECT_FALSE(has_fill_leftovers(v.path()));
+  EXPECT_EQ(count_entries(v.path()), 0);
+}
+
+TEST(EntryFill, FillsUpToTheBoundThenLeavesTheFolderAsItWas) {
+  ScratchDir d;
+  write_file(d / "a.txt", "a");
+  write_file(d / "b.1A3", "not ours");
+  Job j;
+  fs::Fd dir;
+  ASSERT_EQ(fs::open_folder(d.path(), dir), 0);
+  EntryFiller filler(j.run, nullptr, nullptr);
+  EntryFillResult r = filler.fill(dir.get(), d.path(), 300);
+  EXPECT_EQ(r.entries, 300u);
+  EXPECT_EQ(r.left, 0u);
+  EXPECT_EQ(count_entries(d.path()), 2);
+  EXPECT_EQ(read_file(d / "b.1A3"), "not ours");
+
+  int polls = 0;
+  j.run.poll_stop = [&] { return ++polls > 50; };
+  r = filler.fill(dir.get(), d.path(), 100000);
+  EXPECT_TRUE(r.stopped);
+  EXPECT_GT(r.entries, 0u);
+  EXPECT_EQ(count_entries(d.path()), 2);
+}
+
+TEST(EntryFill, RegisteredFoldersAreFilledAndRemovedWhenAsked) {
+  SmallVolume v("4m");
+  NEED_VOLUME(v);
+  sfs::create_directories(v / "a/gone/deeper");
+  write_file(v / "a/kept.txt", "kept");
+  Job j;
+  RegisteredFolderWiper w(j.run, nullptr);
+  w.wipe_entries({{v / "a", false}, {v / "a/gone/deeper", true}, {v / "a/gone", true}});
+  EXPECT_EQ(w.folders_done(), 3u);
+  EXPECT_GT(w.entries(), 0u);
+  EXPECT_FALSE(exists_nofollow(v / "a/gone"));
+  EXPECT_EQ(read_file(v / "a/kept.txt"), "kept");
+  EXPECT_EQ(count_entries(v / "a"), 1);
+  EXPECT_FALSE(has_fill_leftovers(v.path()));
+  EXPECT_GT(free_bytes(v.path()), 3u << 20);  // the space taken is given back
+}
+
+TEST(FreeSpaceFull, OtherFileSystemsGetTheWholeDriveEntryWipe) {
+  SmallVolume v("4m");
+  NEED_VOLUME(v);
+  sfs::create_directories(v / "x/y");
+  write_file(v / "x/y/f", "f");
+  Job j;
+  FreeSpaceOptions opt;
+  opt.full = true;
+  FreeSpaceResult r = wipe_free_space(j.run, v / "x", j.m, opt);
+  EXPECT_EQ(r.status, FreeSpaceStatus::kErased);
+  EXPECT_EQ(r.folders_done, 3u);  // the volume's top, x and y; not the fill folder
+  EXPECT_GT(r.entries_filled, 0u);
+  EXPECT_FALSE(has_fill_leftovers(v.path()));
+  EXPECT_EQ(read_file(v / "x/y/f"), "f");
+  EXPECT_EQ(count_entries(v / "x"), 1);
+}
+
+}  // namespace
+}  // namespace vp
