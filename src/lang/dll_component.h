@@ -1,7 +1,7 @@
 #pragma once
 // Binding the four exports of an EXTERNAL dialog component class. The
 // library is found as for RUNDLL (lib<name>.so in the searched folders only),
-// but the spec is split at its first dot (see split_xclass_spec).
+// but an XCLASS value is split at its first dot (see split_xclass_spec).
 #include <cstdint>
 #include <functional>
 #include <optional>
