@@ -30,6 +30,8 @@ MethodList::MethodList() {
 
 std::optional<MethodError> MethodList::load_folder(const std::filesystem::path& folder) {
   namespace fs = std::filesystem;
+  methods_.resize(1);
+  names_.assign(1, std::string());
   std::vector<fs::path> files;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -54,7 +56,6 @@ std::optional<MethodError> MethodList::load_folder(const std::filesystem::path& 
     m.filename = p.filename().string();
     loaded.push_back(std::move(m));
   }
-  methods_.resize(1);
   for (auto& m : loaded) methods_.push_back(std::move(m));
   sort_and_index();
   return std::nullopt;

@@ -103,6 +103,8 @@ constexpr uint64_t kUnknownClusterSize = 65536;
 
 BlockPlan make_block_plan(uint32_t buffer_size, uint64_t cluster_size, bool resident) {
   if (buffer_size == 0) buffer_size = kDefaultBufferSize;
+  // The buffers hold no more than this; a larger value would overrun them.
+  if (buffer_size > kMaxBufferSize) buffer_size = kMaxBufferSize;
   if (cluster_size == 0) cluster_size = kUnknownClusterSize;
   BlockPlan plan;
   plan.cluster = cluster_size;

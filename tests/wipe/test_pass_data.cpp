@@ -112,6 +112,8 @@ TEST(PassData, BlockSizeRule) {
       {524800, 0, false, 1, 524288, 65536},           // unknown cluster size counts as 65536
       {524800, 1u << 20, false, 100, 524800, 1u << 20},  // clusters larger than the buffer
       {524800, 4096, false, 0, 524288, 0},
+      {4u << 20, 4096, false, 1u << 20, 524288, 1u << 20},  // out-of-range BUFFER_SIZE is capped
+      {0, 4096, false, 10, 524288, 4096},                    // 0 means the default
   };
   for (const auto& c : cases) {
     const BlockPlan p = make_block_plan(c.buffer_size, c.cluster, c.resident);
