@@ -49,11 +49,12 @@ inline bool have_tool(const std::string& name) {
   return false;
 }
 
-enum class FsType { kExt4, kVfat, kNtfs };
+enum class FsType { kExt4, kExt4Journal, kVfat, kNtfs };
 
 inline const char* fs_name(FsType t) {
   switch (t) {
     case FsType::kExt4: return "ext4";
+    case FsType::kExt4Journal: return "ext4_journal";
     case FsType::kVfat: return "vfat";
     case FsType::kNtfs: return "ntfs";
   }
@@ -75,11 +76,12 @@ class LoopVolume {
   std::string create(uint64_t megabytes = 48) {
     if (::geteuid() != 0) return "needs root for loop devices and mounts";
     if (::access("/dev/loop-control", F_OK) != 0) return "no loop device support (/dev/loop-control)";
-    const char* mk = type_ == FsType::kExt4 ? "mkfs.ext4" : type_ == FsType::kVfat ? "mkfs.vfat" : "mkntfs";
+    const bool ext4 = type_ == FsType::kExt4 || type_ == FsType::kExt4Journal;
+    const char* mk = ext4 ? "mkfs.ext4" : type_ == FsType::kVfat ? "mkfs.vfat" : "mkntfs";
     if (!have_tool(mk)) return std::string(mk) + " not installed";
     if (type_ == FsType::kVfat && !have_tool("fusefat")) return "fusefat not installed";
     if (type_ == FsType::kNtfs && !have_tool("ntfs-3g")) return "ntfs-3g not installed";
-    if (type_ != FsType::kExt4 && ::access("/dev/fuse", F_OK) != 0) return "no /dev/fuse";
+    if (!ext4 && ::access("/dev/fuse", F_OK) != 0) return "no /dev/fuse";
     char tmpl[] = "/tmp/vp-fs-XXXXXX";
     if (::mkdtemp(tmpl) == nullptr) return "cannot make a scratch folder";
     work_ = tmpl;
@@ -96,6 +98,7 @@ class LoopVolume {
       // file-level eraser (reported separately), and would hide what this
       // test is about.
       case FsType::kExt4: rc = run_tool({"mkfs.ext4", "-q", "-F", "-b", "4096", "-O", "^has_journal", image_}); break;
+      case FsType::kExt4Journal: rc = run_tool({"mkfs.ext4", "-q", "-F", "-b", "4096", image_}); break;
       case FsType::kVfat: rc = run_tool({"mkfs.vfat", image_}); break;
       case FsType::kNtfs: rc = run_tool({"mkntfs", "-q", "-F", "-f", image_}); break;
     }
@@ -110,7 +113,8 @@ class LoopVolume {
   std::string mount() {
     int rc = -1;
     switch (type_) {
-      case FsType::kExt4: rc = run_tool({"mount", device_, mount_point_}); break;
+      case FsType::kExt4:
+      case FsType::kExt4Journal: rc = run_tool({"mount", device_, mount_point_}); break;
       case FsType::kVfat: rc = run_tool({"fusefat", "-o", "rw+", device_, mount_point_}); break;
       case FsType::kNtfs: rc = run_tool({"ntfs-3g", device_, mount_point_}); break;
     }

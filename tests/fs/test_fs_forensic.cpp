@@ -39,9 +39,10 @@ struct Plant {
                      (static_cast<uint64_t>(::getpid()) << 32)};
   std::vector<std::string> erase_markers;  // must be gone
   std::vector<std::string> keep_markers;   // must stay
-  // Named streams that ntfs-3g keeps outside the file record: it gives a
-  // rewritten value new clusters, so the old ones are left to the
-  // free-space wipe. Reported, not asserted.
+  // Named streams no file-level writer can reach everywhere: ntfs-3g gives a
+  // rewritten value kept outside the file record new clusters (the old ones
+  // are left to the free-space wipe), and an ext4 journal keeps copies of
+  // the metadata blocks that hold extended attributes. Reported, not asserted.
   std::vector<std::string> moved_markers;
   std::vector<std::pair<std::string, std::string>> kept_files;  // path, content
 
@@ -77,8 +78,9 @@ struct Plant {
     std::string m = marker("S", what);
     std::string v = fill(m, size);
     if (::setxattr((vol / rel).c_str(), ("user." + what).c_str(), v.data(), v.size(), 0) != 0) return false;
-    bool outside_record = vol.type() == fstest::FsType::kNtfs && size > 700;
-    (outside_record ? moved_markers : erase_markers).push_back(m);
+    bool out_of_reach = (vol.type() == fstest::FsType::kNtfs && size > 700) ||
+                        vol.type() == fstest::FsType::kExt4Journal;
+    (out_of_reach ? moved_markers : erase_markers).push_back(m);
     return true;
   }
 };
@@ -196,12 +198,12 @@ TEST_P(Forensic, NoMarkerOfAnErasedFileOrStreamRemainsOnTheDisk) {
   for (const auto& mk : p.keep_markers) EXPECT_TRUE(fstest::raw_contains(raw, mk)) << "kept file lost: " << mk;
   for (const auto& mk : p.moved_markers) {
     bool left = fstest::raw_contains(raw, mk);
-    RecordProperty("stream_outside_record_left_in_free_space", left ? "yes" : "no");
-    if (left) std::printf("note: %s: stream kept outside the file record left in free space: %s\n", p.tag.c_str(), mk.c_str());
+    RecordProperty("stream_copy_left", left ? "yes" : "no");
+    if (left) std::printf("note: %s: stream copy out of reach of the file route: %s\n", p.tag.c_str(), mk.c_str());
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FileSystems, Forensic, ::testing::Values(FsType::kExt4, FsType::kVfat, FsType::kNtfs),
+INSTANTIATE_TEST_SUITE_P(FileSystems, Forensic, ::testing::Values(FsType::kExt4, FsType::kExt4Journal, FsType::kVfat, FsType::kNtfs),
                          [](const auto& info) { return std::string(fstest::fs_name(info.param)); });
 
 }  // namespace

@@ -215,7 +215,9 @@ TEST(ExpandSafety, DeviceNodesFifosAndSocketsAreSkipped) {
   j.go({Job::entry(kTargetFolder, {j.dir / "T"})});  // a FIFO opened plainly would hang here
   EXPECT_TRUE(gone(j.dir / "T/plain"));
   EXPECT_TRUE(exists_nofollow(j.dir / "T/fifo"));
-  if (dev) EXPECT_TRUE(exists_nofollow(j.dir / "T/null"));
+  if (dev) {
+    EXPECT_TRUE(exists_nofollow(j.dir / "T/null"));
+  }
   EXPECT_TRUE(exists_nofollow(j.dir / "T"));
   EXPECT_TRUE(j.log.contains("No such device"));
   ASSERT_FALSE(j.run.not_erased.empty());
@@ -270,6 +272,39 @@ TEST(Expand, EmptyRecycleBinErasesFilesAndInfoButKeepsTheBin) {
   // An empty bin is no error.
   ex.erase({Job::entry(kTargetEmptyRecycleBin, {})});
   EXPECT_TRUE(j.run.not_erased.empty());
+}
+
+}  // namespace
+}  // namespace vp
+
+#include "lang/options.h"
+#include "wipe/erase_settings.h"
+
+namespace vp {
+namespace {
+
+using namespace testing_support;
+
+TEST(Expand, AnInvalidExcludeMaskStopsTheJobInsteadOfBeingSkipped) {
+  JobOptions o;
+  o.exclude = "*.doc;[a-";
+  std::string bad;
+  EXPECT_FALSE(settings_from_options(o, &bad).has_value());
+  EXPECT_EQ(bad, "[a-");
+  o.exclude = "*.doc; *.xls";
+  auto s = settings_from_options(o);
+  ASSERT_TRUE(s.has_value());
+  EXPECT_TRUE(s->exclude.matches("/home/u/A.DOC"));
+  EXPECT_EQ(s->buffer_size, 524800u);
+}
+
+TEST(Expand, StarDotStarTakesNamesWithoutADot) {
+  Job j;
+  write_file(j.dir / "T/noext", "n");
+  write_file(j.dir / "T/with.ext", "w");
+  j.go({Job::entry(kTargetFiles, {"*.*", j.dir / "T"})});
+  EXPECT_TRUE(gone(j.dir / "T/noext"));
+  EXPECT_TRUE(gone(j.dir / "T/with.ext"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "test_expand_util.h"
 #include "wipe/erase_file.h"
 #include "wipe/random.h"
+#include "wipe/target_expand.h"
 
 namespace vp {
 namespace {
@@ -83,8 +84,9 @@ TEST(FileMngr, ScrambledNamesKeepLengthAndDots) {
   std::string n = scrambled_name("report.doc", g);
   ASSERT_EQ(n.size(), 10u);
   EXPECT_EQ(n[6], '.');
-  for (size_t i = 0; i < n.size(); ++i)
+  for (size_t i = 0; i < n.size(); ++i) {
     if (i != 6) EXPECT_TRUE(n[i] >= 'A' && n[i] <= 'Z');
+  }
   std::string odd = scrambled_name("\xff\xfe.x", g);  // not valid UTF-8: still bytes
   EXPECT_EQ(odd.size(), 4u);
   EXPECT_EQ(odd[2], '.');
@@ -170,6 +172,69 @@ TEST(FileMngr, NamedStreamsAreOverwrittenAtTheirExactSize) {
   ::close(held);
   ASSERT_EQ(n, static_cast<ssize_t>(value.size()));
   EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), std::string(value.size(), '\0'));
+}
+
+}  // namespace
+}  // namespace vp
+
+namespace vp {
+namespace {
+
+using namespace testing_support;
+
+TEST(FileMngrVolumes, FileSystemKindsFollowTheMountedType) {
+  struct {
+    const char* type;
+    fs::FsKind kind;
+  } table[] = {{"vfat", fs::FsKind::kFat},     {"msdos", fs::FsKind::kFat},    {"exfat", fs::FsKind::kFat},
+               {"fuse.fusefat", fs::FsKind::kFat}, {"ntfs", fs::FsKind::kNtfs}, {"ntfs3", fs::FsKind::kNtfs},
+               {"ext4", fs::FsKind::kOther},   {"btrfs", fs::FsKind::kOther},  {"fuseblk", fs::FsKind::kOther}};
+  for (const auto& row : table) EXPECT_EQ(fs::kind_of_fs_type(row.type), row.kind) << row.type;
+}
+
+TEST(FileMngrVolumes, NoRecordStreamIsMadeOutsideNtfs) {
+  ScratchDir d;
+  ScriptedSink sink;
+  EraseRun run;
+  run.sink = &sink;
+  write_file(d / "f", "x");
+  fs::Fd dir;
+  fs::open_folder(d.path(), dir);
+  int held = ::open((d / "f").c_str(), O_RDONLY);
+  method m = method::make_default();
+  EXPECT_EQ(erase_one_file(run, dir.get(), "f", d / "f", m, false, fs::FsKind::kOther), FileOutcome::kErased);
+  char buf[8];
+  EXPECT_LT(::fgetxattr(held, "user.a", buf, sizeof buf), 0);
+  ::close(held);
+}
+
+// On FAT a folder's removal waits for the directory-entry wipe; it counts as
+// done only once it really went, and a stop before that lists it.
+TEST(FileMngrVolumes, DeferredFatFolderIsReportedOnlyWhenRemoved) {
+  for (bool stop : {false, true}) {
+    ScratchDir d;
+    ScriptedSink sink;
+    MemoryLog log;
+    EraseRun run;
+    run.sink = &sink;
+    run.log = &log;
+    std::filesystem::create_directories(d / "F");
+    fs::Fd dir;
+    fs::open_folder(d.path(), dir);
+    fs::VolumeInfo fat;
+    fat.kind = fs::FsKind::kFat;
+    EXPECT_EQ(remove_item(run, dir.get(), "F", d / "F", -1, true, fat), RemoveResult::kDeferred);
+    EXPECT_TRUE(exists_nofollow(d / "F"));
+    ASSERT_FALSE(run.registered.empty());
+    EXPECT_TRUE(run.registered[0].remove);
+    method m = method::make_default();
+    TargetExpander ex(run, [&](const std::string&) -> method& { return m; });
+    run.stop = stop;
+    ex.finish();
+    EXPECT_EQ(exists_nofollow(d / "F"), stop);
+    EXPECT_EQ(run.not_erased.size(), stop ? 1u : 0u);
+    EXPECT_EQ(log.contains("Erased OK"), !stop);
+  }
 }
 
 }  // namespace
