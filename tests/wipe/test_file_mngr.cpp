@@ -85,7 +85,8 @@ TEST(FileMngr, ScrambledNamesKeepLengthAndDots) {
   ASSERT_EQ(n.size(), 10u);
   EXPECT_EQ(n[6], '.');
   for (size_t i = 0; i < n.size(); ++i) {
-    if (i != 6) EXPECT_TRUE(n[i] >= 'A' && n[i] <= 'Z');
+    if (i == 6) continue;
+    EXPECT_TRUE(n[i] >= 'A' && n[i] <= 'Z');
   }
   std::string odd = scrambled_name("\xff\xfe.x", g);  // not valid UTF-8: still bytes
   EXPECT_EQ(odd.size(), 4u);
