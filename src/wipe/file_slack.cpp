@@ -196,7 +196,8 @@ FileSlackResult wipe_slack(EraseRun& run, const std::string& folder, method& m, 
         info.kind == fs::ItemKind::kFile) {
       ++out.files;
       uint64_t bytes = 0;
-      count(wipe_file_slack(run, parent.get(), last, trim_path(folder), m, opt, bytes), bytes);
+      const SlackOutcome r = wipe_file_slack(run, parent.get(), last, trim_path(folder), m, opt, bytes);
+      count(r, bytes);
       return out;
     }
     std::vector<WalkFrame> stack;
@@ -239,7 +240,8 @@ FileSlackResult wipe_slack(EraseRun& run, const std::string& folder, method& m, 
       if (kind == fs::ItemKind::kLink) continue;  // never followed
       ++out.files;
       uint64_t bytes = 0;
-      count(wipe_file_slack(run, f.dir.get(), e.name, path, m, opt, bytes), bytes);
+      const SlackOutcome r = wipe_file_slack(run, f.dir.get(), e.name, path, m, opt, bytes);
+      count(r, bytes);
       if (out.stopped) break;
     }
   } catch (const std::exception& e) {
