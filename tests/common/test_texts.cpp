@@ -54,7 +54,7 @@ TEST_F(TextsTest, UnknownKeyIsLoud) {
 
 TEST(KeyTables, EverySilentKeyHasMarkedDefault) {
   auto keys = silent_keys();
-  ASSERT_EQ(keys.size(), 242u);
+  ASSERT_EQ(keys.size(), 243u);
   EXPECT_EQ(keys.front().key, "GENERIC_BTN_OK");
   EXPECT_EQ(keys.back().key, "AUTO_LBLTOCHANGEAUTO");
   std::set<std::string_view> seen;
