@@ -4,13 +4,15 @@
 //
 //   overwrite_once FILE
 //
-// Blocks are generated while the block before is being written (one writer
-// thread), the way the file engine overlaps generation and I/O.
+// Blocks are generated while earlier ones are being written (one writer
+// thread, a ring of a few blocks so that a short stall of either side does
+// not stop the other), the way the file engine overlaps generation and I/O.
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +22,8 @@
 #include "wipe/pass_data.h"
 
 namespace {
+
+constexpr int kRing = 4;
 
 struct Slot {
   std::size_t length = 0;
@@ -50,8 +54,9 @@ int main(int argc, char** argv) {
   if (vp::parse_method_text("RAND=$00$FF\n", "overwrite_once", m)) return 2;
   const vp::BlockPlan plan = vp::make_block_plan(vp::kDefaultBufferSize, vfs.f_frsize);
   const std::size_t capacity = vp::pass_buffer_capacity(vfs.f_frsize);
-  vp::PassBuffer buffers[2] = {vp::PassBuffer(capacity), vp::PassBuffer(capacity)};
-  Slot slots[2];
+  std::vector<vp::PassBuffer> buffers;
+  for (int k = 0; k < kRing; ++k) buffers.emplace_back(capacity);
+  Slot slots[kRing];
   std::mutex mu;
   std::condition_variable cv;
   bool done = false;
@@ -59,7 +64,7 @@ int main(int argc, char** argv) {
 
   std::thread writer([&] {
     uint64_t offset = 0;
-    for (int k = 0;; k ^= 1) {
+    for (int k = 0;; k = (k + 1) % kRing) {
       std::unique_lock lock(mu);
       cv.wait(lock, [&] { return slots[k].full || done; });
       if (!slots[k].full) return;
@@ -86,7 +91,7 @@ int main(int argc, char** argv) {
 
   m.begin_run(true);
   uint64_t remaining = size;
-  for (int k = 0; remaining > 0; k ^= 1) {
+  for (int k = 0; remaining > 0; k = (k + 1) % kRing) {
     {
       std::unique_lock lock(mu);
       cv.wait(lock, [&] { return !slots[k].full || write_failed; });
@@ -102,7 +107,12 @@ int main(int argc, char** argv) {
   }
   {
     std::unique_lock lock(mu);
-    cv.wait(lock, [&] { return (!slots[0].full && !slots[1].full) || write_failed; });
+    cv.wait(lock, [&] {
+      for (const Slot& slot : slots) {
+        if (slot.full) return write_failed;
+      }
+      return true;
+    });
     done = true;
     cv.notify_all();
   }
