@@ -351,7 +351,7 @@ constexpr std::string_view kWipeErrors[] = {
     "*Cannot read volume",                              // 16
 };
 
-static_assert(std::size(kSilentKeys) == 242);
+static_assert(std::size(kSilentKeys) == 243);
 static_assert(std::size(kGeneralKeys) == 24);
 static_assert(std::size(kInterpErrors) == kInterpErrorLast - kInterpErrorFirst + 1);
 static_assert(std::size(kWipeErrors) == kWipeErrorLast - kWipeErrorFirst + 1);
