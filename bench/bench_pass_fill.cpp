@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "wipe/isaac.h"
 #include "wipe/pass_data.h"
+#include "wipe/random.h"
 
 namespace {
 
@@ -39,6 +41,24 @@ void BM_BoundedRandomIsaac(benchmark::State& s) { run_fill(s, "RAND=$41$5A\n", t
 void BM_PatternOneByte(benchmark::State& s) { run_fill(s, "HEXA=$55\n", true, true); }
 void BM_PatternThreeBytes(benchmark::State& s) { run_fill(s, "HEXA=$92$49$24\n", true, true); }
 
+// The same ISAAC stream taken one word per call, for comparison with the
+// bulk fill above.
+void BM_IsaacWordByWord(benchmark::State& state) {
+  vp::Isaac g;
+  g.seed(vp::standard_generator());
+  vp::PassBuffer buf(kBlock);
+  for (auto _ : state) {
+    auto* p = buf.data();
+    for (std::size_t k = 0; k < kBlock; k += 4) {
+      const uint32_t w = g.next();
+      std::memcpy(p + k, &w, 4);
+    }
+    benchmark::DoNotOptimize(buf.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBlock));
+}
+
 void BM_Memset(benchmark::State& state) {
   vp::PassBuffer buf(kBlock);
   for (auto _ : state) {
@@ -52,6 +72,7 @@ void BM_Memset(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RandomPassIsaac);
+BENCHMARK(BM_IsaacWordByWord);
 BENCHMARK(BM_RandomPassStandard);
 BENCHMARK(BM_BoundedRandomIsaac);
 BENCHMARK(BM_PatternOneByte);
