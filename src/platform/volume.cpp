@@ -1,7 +1,14 @@
 #include "platform/volume.h"
 
 #include <blkid/blkid.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <algorithm>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +17,44 @@
 #include "platform/fs_volume.h"
 
 namespace vp::fs {
+
+namespace {
+
+// /sys/fs/ext4/<device>/reserved_clusters of the volume holding `fd`; ""
+// for other file systems.
+std::string held_back_knob(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return {};
+  char link[64];
+  std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(st.st_dev), minor(st.st_dev));
+  char real[PATH_MAX];
+  if (::realpath(link, real) == nullptr) return {};
+  const char* name = std::strrchr(real, '/');
+  if (name == nullptr) return {};
+  std::string knob = std::string("/sys/fs/ext4/") + (name + 1) + "/reserved_clusters";
+  return ::access(knob.c_str(), R_OK) == 0 ? knob : std::string();
+}
+
+}  // namespace
+
+HeldBackRelease::HeldBackRelease(int fd) {
+  if (::geteuid() != 0) return;
+  std::string knob = held_back_knob(fd);
+  if (knob.empty()) return;
+  std::ifstream in(knob);
+  std::string old;
+  if (!(in >> old) || old == "0") return;
+  std::ofstream out(knob);
+  if (!(out << "0" << std::flush)) return;
+  knob_ = knob;
+  old_ = old;
+}
+
+HeldBackRelease::~HeldBackRelease() {
+  if (knob_.empty()) return;
+  std::ofstream out(knob_);
+  out << old_ << std::flush;
+}
 
 int volume_space(int fd, VolumeSpace& out) {
   out = VolumeSpace{};
@@ -21,6 +66,12 @@ int volume_space(int fd, VolumeSpace& out) {
   out.free = static_cast<uint64_t>(sv.f_bfree) * unit;
   out.available = static_cast<uint64_t>(sv.f_bavail) * unit;
   if (out.available > out.free) out.available = out.free;
+  std::string knob = held_back_knob(fd);
+  if (!knob.empty()) {
+    std::ifstream in(knob);
+    uint64_t clusters = 0;
+    if (in >> clusters) out.held_back = std::min(out.free, clusters * unit);
+  }
   out.read_only = (sv.f_flag & ST_RDONLY) != 0;
   return 0;
 }

@@ -14,6 +14,9 @@ struct VolumeSpace {
   uint64_t total = 0;      // bytes
   uint64_t free = 0;       // bytes free, the share reserved for the administrator included
   uint64_t available = 0;  // bytes an ordinary user may still take
+  // Free bytes the file system keeps back even from the administrator
+  // (ext4's reserved clusters for its own metadata in tight spots).
+  uint64_t held_back = 0;
   bool read_only = false;
 };
 
@@ -24,7 +27,10 @@ int volume_space(int fd, VolumeSpace& out);
 bool may_use_reserve();
 
 // Bytes this process can still fill.
-inline uint64_t fillable_bytes(const VolumeSpace& s, bool use_reserve) { return use_reserve ? s.free : s.available; }
+inline uint64_t fillable_bytes(const VolumeSpace& s, bool use_reserve) {
+  if (!use_reserve) return s.available;
+  return s.free > s.held_back ? s.free - s.held_back : 0;
+}
 
 // Free bytes this process can never write: the reserve, for ordinary users.
 inline uint64_t reserve_out_of_reach(const VolumeSpace& s, bool use_reserve) {
@@ -34,6 +40,23 @@ inline uint64_t reserve_out_of_reach(const VolumeSpace& s, bool use_reserve) {
 // Writes every dirty block of the volume holding `fd` (syncfs), so that
 // blocks freed a moment ago are free on the medium too before filling.
 int sync_volume(int fd);
+
+// For the administrator on ext2/3/4: while it lives, the clusters the file
+// system holds back for its own metadata are given to the fill too (else
+// deleted data there stays out of reach); the old setting comes back when it
+// ends, and in any case at the next mount.
+class HeldBackRelease {
+ public:
+  explicit HeldBackRelease(int fd);
+  ~HeldBackRelease();
+  HeldBackRelease(const HeldBackRelease&) = delete;
+  HeldBackRelease& operator=(const HeldBackRelease&) = delete;
+  bool active() const { return !knob_.empty(); }
+
+ private:
+  std::string knob_;
+  std::string old_;
+};
 
 // Mount point of the volume holding `fd` ("" when unknown).
 std::string mount_point_of(int fd);

@@ -41,6 +41,7 @@ namespace {
 
 constexpr int kRedraws = 64;
 constexpr uint64_t kMinWrite = 512;
+constexpr uint64_t kNearlyFull = 64 * 1024;
 constexpr uint32_t kRetryIgnore = kDecisionRetry | kDecisionIgnore;
 
 bool no_room(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
@@ -200,6 +201,10 @@ PassOutcome FreeSpaceWipe::fill_pass() {
       fill.size += written;
       pass_written_ += written;
       result_.bytes_written += written;
+      // Some file systems (FUSE FAT) answer a full volume with another error.
+      if (e != 0 && !no_room(e) && fs::volume_space(fill_dir_.get(), space) == 0 &&
+          fs::fillable_bytes(space, use_reserve) < kNearlyFull)
+        e = ENOSPC;
       if (e != 0 && !no_room(e)) {
         write_err = e;
         break;
@@ -347,6 +352,9 @@ FreeSpaceResult FreeSpaceWipe::run(const std::string& path) {
     fs::volume_space(named_.get(), space);
     result_.free_at_start = fs::fillable_bytes(space, fs::may_use_reserve());
     protect_restore_points(result_.volume);
+    // Restored before the fill files go, so the volume is never left without
+    // its own safety margin once it has room again.
+    fs::HeldBackRelease held_back(named_.get());
     plan_ = make_block_plan(run_.settings.buffer_size, volume_.cluster_size, false);
     if (!make_fill_folder()) {
       failed_ = true;

@@ -1,0 +1,168 @@
+// Free-space wiping on real file systems (loop images): what deleted files
+// left in free clusters and directory entries is gone from the raw image
+// afterwards, and what the job did not name keeps every byte.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <filesystem>
+
+#include "free_image.h"
+#include "wipe/erase_run.h"
+#include "wipe/free_space.h"
+#include "wipe/method.h"
+
+namespace vp {
+namespace {
+
+using freetest::FsType;
+using freetest::Image;
+
+class NullSink : public PurgoMsg {
+ public:
+  std::vector<int32_t> kinds;
+  std::string texts;
+  void ReportError() override {
+    kinds.push_back(error_code);
+    texts += operation_text + " [" + std::to_string(win_error) + "]; ";
+    decision = kDecisionIgnore;
+  }
+};
+
+class Lines : public EraseLogLines {
+ public:
+  std::vector<std::string> lines;
+  void item(const std::string& l) override { lines.push_back(l); }
+  void error(const std::string& l) override { lines.push_back(l); }
+  bool contains(const std::string& s) const {
+    for (const auto& l : lines)
+      if (l.find(s) != std::string::npos) return true;
+    return false;
+  }
+};
+
+struct Planted {
+  std::vector<std::string> data_markers;  // in files deleted by plain rm
+  std::vector<std::string> names;         // their names, as the directory stores them
+};
+
+// Files with markers in data and names, in the top folder and a subfolder,
+// then deleted the plain way; a kept file beside them.
+Planted plant_and_delete(Image& img, const std::string& keep) {
+  Planted p;
+  for (int i = 0; i < 4; ++i) {
+    const std::string marker = "VPDELETEDDATA" + std::to_string(i) + "-";
+    const std::string name = std::string(i % 2 ? "sub/" : "") + "confidential-report-" + std::to_string(i) + ".txt";
+    freetest::write_bytes(img / name, freetest::repeated(marker, 300000 + 1000 * i));
+    p.data_markers.push_back(marker);
+  }
+  freetest::write_bytes(img / "kept.bin", keep);
+  ::sync();
+  for (int i = 0; i < 4; ++i)
+    std::filesystem::remove(img / (std::string(i % 2 ? "sub/" : "") + "confidential-report-" + std::to_string(i) + ".txt"));
+  ::sync();
+  // Long FAT names lie in pieces of five, six and two UTF-16 characters; a
+  // deleted entry keeps them all (only the sequence byte is overwritten).
+  p.names = {freetest::utf16("confi"), freetest::utf16("dentia"), freetest::utf16("repor")};
+  return p;
+}
+
+class FreeSpaceForensic : public ::testing::TestWithParam<FsType> {};
+
+TEST_P(FreeSpaceForensic, DeletedDataAndNamesAreGoneAndTheKeptFileStays) {
+  Image img(GetParam());
+  const std::string why = img.create(32);
+  if (!why.empty()) GTEST_SKIP() << fstest::fs_name(GetParam()) << ": " << why;
+  const std::string keep = freetest::repeated("VPKEPTFILE-", 200000);
+  Planted p = plant_and_delete(img, keep);
+
+  // The markers really are on the disk before the wipe: else this test
+  // could not fail.
+  img.unmount();
+  {
+    const std::string raw = img.raw();
+    for (const auto& m : p.data_markers) ASSERT_TRUE(freetest::raw_contains(raw, m)) << m;
+    if (GetParam() == FsType::kVfat) {
+      for (const auto& n : p.names) ASSERT_TRUE(freetest::raw_contains(raw, n)) << "deleted name not on the disk";
+    }
+  }
+  ASSERT_EQ(img.mount(), "");
+
+  NullSink sink;
+  Lines log;
+  EraseRun run;
+  run.sink = &sink;
+  run.log = &log;
+  method m = method::make_default();
+  FreeSpaceOptions opt;
+  opt.full = true;
+  FreeSpaceResult r = wipe_free_space(run, img / "sub", m, opt);
+  EXPECT_EQ(r.status, FreeSpaceStatus::kErased) << "reports: " << sink.texts;
+  EXPECT_EQ(r.volume, img.mount_point());
+  EXPECT_GT(r.bytes_written, 20u << 20);
+  EXPECT_TRUE(log.contains("-> Erasing the free space on drive " + img.mount_point()));
+  EXPECT_EQ(freetest::read_bytes(img / "kept.bin"), keep);
+  // Nothing of ours is left on the volume.
+  for (auto& e : std::filesystem::recursive_directory_iterator(img.mount_point())) {
+    const std::string n = e.path().filename().string();
+    EXPECT_EQ(n.find("Erase"), std::string::npos) << e.path();
+    EXPECT_EQ(n.find(".wip"), std::string::npos) << e.path();
+  }
+  img.unmount();
+  const std::string raw = img.raw();
+  for (const auto& m : p.data_markers) EXPECT_FALSE(freetest::raw_contains(raw, m)) << fstest::fs_name(GetParam()) << " " << m;
+  EXPECT_TRUE(freetest::raw_contains(raw, "VPKEPTFILE-"));
+  if (GetParam() == FsType::kVfat) {
+    // The directory-entry wipe of every folder overwrote the deleted names.
+    for (const auto& n : p.names) EXPECT_FALSE(freetest::raw_contains(raw, n)) << "vfat name left";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, FreeSpaceForensic, ::testing::Values(FsType::kExt4, FsType::kVfat, FsType::kNtfs),
+                         [](const auto& info) { return std::string(fstest::fs_name(info.param)); });
+
+TEST(FreeSpaceReserve, AnOrdinaryUserIsToldTheReserveStaysAndRootFillsIt) {
+  Image img(FsType::kExt4);
+  const std::string why = img.create(32);
+  if (!why.empty()) GTEST_SKIP() << why;
+  std::filesystem::create_directories(img / "pub");
+  ASSERT_EQ(::chmod((img / "pub").c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(std::filesystem::path(img.mount_point()).parent_path().c_str(), 0755), 0);
+  // exit 0: not completed, the reserve named in the log and progress text.
+  int rc = freetest::as_ordinary_user([&] {
+    NullSink sink;
+    Lines log;
+    EraseRun run;
+    run.sink = &sink;
+    run.log = &log;
+    method m = method::make_default();
+    FreeSpaceResult r = wipe_free_space(run, img / "pub", m);
+    if (r.status != FreeSpaceStatus::kNotCompleted) return 1;
+    if (r.reserve_unwritten < (1u << 20)) return 2;  // ext4 keeps 5 %: over a megabyte here
+    if (!log.contains("reserved for the administrator")) return 3;
+    if (sink.stage_text.find("reserved for the administrator") == std::string::npos) return 4;
+    if (!log.contains("Erase not completed")) return 5;
+    if (std::filesystem::exists(r.fill_folder)) return 6;
+    return 0;
+  });
+  EXPECT_EQ(rc, 0);
+
+  NullSink sink;
+  Lines log;
+  EraseRun run;
+  run.sink = &sink;
+  run.log = &log;
+  method m = method::make_default();
+  struct statvfs sv {};
+  ::statvfs(img.mount_point().c_str(), &sv);
+  const uint64_t free_all = static_cast<uint64_t>(sv.f_bfree) * sv.f_frsize;
+  const uint64_t free_user = static_cast<uint64_t>(sv.f_bavail) * sv.f_frsize;
+  ASSERT_GT(free_all, free_user);
+  FreeSpaceResult r = wipe_free_space(run, img / "pub", m);
+  EXPECT_EQ(r.status, FreeSpaceStatus::kErased);
+  EXPECT_EQ(r.reserve_unwritten, 0u);
+  EXPECT_GT(r.bytes_written, free_user);  // the reserve was written too
+}
+
+}  // namespace
+}  // namespace vp
