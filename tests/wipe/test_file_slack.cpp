@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,11 +119,18 @@ TEST(FileSlack, FifosLinksOtherMountsAndFilesOpenElsewhereAreLeftAlone) {
   sfs::create_symlink(outside / "target.bin", v / "t/link.bin");
   sfs::create_directory_symlink(outside.path(), v / "t/linkdir");
   write_file(v / "t/log.txt", "appending");
+  // Another volume mounted inside the folder is not entered.
+  sfs::create_directories(v / "t/inner");
+  ASSERT_EQ(::mount("tmpfs", (v / "t/inner").c_str(), "tmpfs", 0, "size=1m"), 0);
+  write_file(v / "t/inner/x.bin", random_bytes(100, 5));
   int holder = ::open((v / "t/log.txt").c_str(), O_WRONLY | O_APPEND);
   ASSERT_GE(holder, 0);
   Job j;
   FileSlackResult r = wipe_slack(j.run, v / "t", j.m);  // must not block on the FIFO
   ::close(holder);
+  ::umount2((v / "t/inner").c_str(), MNT_DETACH);
+  EXPECT_EQ(r.files, 2u);  // the FIFO and log.txt: not the links, not the inner volume's file
+  EXPECT_FALSE(j.log.contains("x.bin"));
   EXPECT_TRUE(same(stamp(outside / "target.bin"), outside_before));
   EXPECT_EQ(r.wiped, 0u);
   EXPECT_EQ(r.bytes_written, 0u);

@@ -19,6 +19,7 @@
 #include "platform/registry.h"
 #include "test_free_space_util.h"
 #include "wipe/entry_fill.h"
+#include "wipe/free_space_holder.h"
 #include "wipe/leftovers.h"
 #include "wipe/temp_names.h"
 #include "wipe/temp_records.h"
@@ -260,10 +261,60 @@ TEST(FreeSpace, ACrashedFillIsRemovedAtTheNextStart) {
   ASSERT_TRUE(seen) << "the fill never started";
   ASSERT_TRUE(has_fill_leftovers(v.path()));
   Registry registry(RegistryLocation{reg.path(), reg.path()});
+  {
+    // The fill folder is an own "Erase<3 hex>.tmp" below the named path,
+    // recorded as the "wipe free path".
+    TempRecords records(registry, keys);
+    bool recorded = false;
+    for (const auto& p : records.places()) {
+      if (p.kind != TempPlace::wipe_free) continue;
+      recorded = true;
+      EXPECT_EQ(p.mask, "wip");
+      EXPECT_EQ(p.path.rfind(v.path() + "/Erase", 0), 0u) << p.path;
+      EXPECT_TRUE(is_fill_folder_name(sfs::path(p.path).parent_path().filename().string())) << p.path;
+    }
+    EXPECT_TRUE(recorded);
+  }
   LeftoverStats s = remove_leftovers_at_silent_start(registry, keys);
   EXPECT_GE(s.files_deleted, 1);
   EXPECT_FALSE(has_fill_leftovers(v.path()));
   EXPECT_EQ(count_entries(v.path()), 0);
+  EXPECT_TRUE(sfs::is_directory(v.path()));  // the named folder itself is never removed
+}
+
+TEST(SpaceHolder, TakesTheRestWithoutWritingAndGivesItBack) {
+  SmallVolume v("8m");
+  NEED_VOLUME(v);
+  Job j;
+  const uint64_t before = free_bytes(v.path());
+  {
+    SpaceHolder h(j.run, nullptr);
+    ASSERT_TRUE(h.use_new_folder_in(v.path()));
+    EXPECT_TRUE(h.take_up());
+    EXPECT_EQ(free_bytes(v.path()), 0u);
+    EXPECT_GE(h.held_bytes(), before - 64 * 1024);
+    EXPECT_TRUE(h.take_up());  // already full: nothing more, no endless loop
+  }
+  EXPECT_EQ(free_bytes(v.path()), before);
+  EXPECT_EQ(count_entries(v.path()), 0);
+}
+
+TEST(RestorePoints, NothingIsHeldOpenWhileAVolumeIsFull) {
+  SmallVolume v("4m");
+  NEED_VOLUME(v);
+  for (int i = 0; i < 20; ++i) write_file(v / ("System Volume Information/rp" + std::to_string(i)), "x");
+  auto open_fds = [] {
+    int n = 0;
+    for (auto& e : sfs::directory_iterator("/proc/self/fd")) {
+      (void)e;
+      ++n;
+    }
+    return n;
+  };
+  const int before = open_fds();
+  Job j;
+  EXPECT_EQ(wipe_free_space(j.run, v.path(), j.m).status, FreeSpaceStatus::kErased);
+  EXPECT_EQ(open_fds(), before);
 }
 
 TEST(EntryFill, FillsUpToTheBoundThenLeavesTheFolderAsItWas) {
@@ -310,16 +361,26 @@ TEST(FreeSpaceFull, OtherFileSystemsGetTheWholeDriveEntryWipe) {
   NEED_VOLUME(v);
   sfs::create_directories(v / "x/y");
   write_file(v / "x/y/f", "f");
+  // Another volume mounted inside: its folders are not this drive's.
+  sfs::create_directories(v / "x/inner");
+  ASSERT_EQ(::mount("tmpfs", (v / "x/inner").c_str(), "tmpfs", 0, "size=1m"), 0);
+  struct stat inner_before {};
+  ::stat((v / "x/inner").c_str(), &inner_before);
   Job j;
   FreeSpaceOptions opt;
   opt.full = true;
   FreeSpaceResult r = wipe_free_space(j.run, v / "x", j.m, opt);
   EXPECT_EQ(r.status, FreeSpaceStatus::kErased);
-  EXPECT_EQ(r.folders_done, 3u);  // the volume's top, x and y; not the fill folder
+  EXPECT_EQ(r.folders_done, 3u);  // the volume's top, x and y; not the fill folder, not the inner mount
   EXPECT_GT(r.entries_filled, 0u);
+  struct stat inner_after {};
+  ::stat((v / "x/inner").c_str(), &inner_after);
+  EXPECT_EQ(inner_after.st_mtim.tv_nsec, inner_before.st_mtim.tv_nsec);
+  EXPECT_EQ(inner_after.st_mtim.tv_sec, inner_before.st_mtim.tv_sec);
+  ::umount2((v / "x/inner").c_str(), MNT_DETACH);
   EXPECT_FALSE(has_fill_leftovers(v.path()));
   EXPECT_EQ(read_file(v / "x/y/f"), "f");
-  EXPECT_EQ(count_entries(v / "x"), 1);
+  EXPECT_EQ(count_entries(v / "x"), 2);
 }
 
 }  // namespace
