@@ -69,7 +69,11 @@ int reopen(int fd, int flags, Fd& out) {
 
 }  // namespace
 
-std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+std::string descriptor_path(int fd) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "/proc/self/fd/%d", fd);
+  return buf;
+}
 
 int open_folder(const std::string& path, Fd& out) {
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -90,12 +94,9 @@ int open_parent(const std::string& path, Fd& out, std::string& last) {
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   auto slash = p.rfind('/');
   if (slash == std::string::npos) return EINVAL;
-  last = p.substr(slash + 1);
-  std::string parent = slash == 0 ? "/" : p.substr(0, slash);
-  if (last.empty()) {  // the root folder itself
-    last = ".";
-    parent = "/";
-  }
+  // The root folder itself is "." inside "/".
+  last = slash + 1 < p.size() ? p.substr(slash + 1) : std::string(1, '.');
+  std::string parent = slash == 0 ? std::string(1, '/') : p.substr(0, slash);
   int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   out.reset(fd);

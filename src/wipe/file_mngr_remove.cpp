@@ -92,9 +92,10 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
   }
   // Cut to zero on the descriptor we wrote through: a truncate by path
   // would hit whatever the name leads to by now.
+  // No flush here: the data are already overwritten on the device, and a
+  // flush per step would make small files many times slower to erase.
   for (;;) {
     int err = fs::cut_to(fd, 0);
-    if (err == 0) err = fs::flush_to_device(fd);
     if (err == 0) break;
     if (!run.ask_retry(8, path, err)) return RemoveResult::kFailed;
   }
@@ -119,7 +120,6 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
         return RemoveResult::kFailed;
     }
   }
-  fs::flush_to_device(dir);
   return delete_with_retry(run, dir, current, sibling(path, current), false) ? RemoveResult::kRemoved
                                                                           : RemoveResult::kFailed;
 }
