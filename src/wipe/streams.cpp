@@ -43,6 +43,17 @@ StreamLister StreamLister::load(const std::string& folder) {
   return l;
 }
 
+std::string StreamLister::take_message() const {
+  if (message_taken_) return {};
+  message_taken_ = true;
+  return message_;
+}
+
+const StreamLister& process_stream_lister() {
+  static const StreamLister lister = StreamLister::load(executable_folder());
+  return lister;
+}
+
 streamInfo StreamLister::from_record(const StreamID& rec) {
   streamInfo s;
   s.kind = static_cast<int32_t>(rec.kind);

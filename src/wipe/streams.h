@@ -47,6 +47,8 @@ class StreamLister {
   // The message shown once at start when the library or its function is
   // missing; empty when loaded.
   const std::string& message() const { return message_; }
+  // The same message, handed out only the first time it is asked for.
+  std::string take_message() const;
 
   // Streams of the open item `fd`. With `alternate_streams` off, outside the
   // stream-aware mode, or when the lister fails, a regular file is one
@@ -61,7 +63,11 @@ class StreamLister {
   DynLib lib_;
   DetectStreamsFn fn_ = nullptr;
   std::string message_;
+  mutable bool message_taken_ = false;
 };
+
+// The process's lister, loaded on first use from the program folder.
+const StreamLister& process_stream_lister();
 
 // The streams that get overwritten (kinds 1 and 4), with display paths.
 std::vector<DataStream> data_streams_of(const std::string& item_path, const std::vector<streamInfo>& infos);

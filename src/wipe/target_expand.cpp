@@ -309,8 +309,16 @@ void TargetExpander::erase_entry(const eitem& e) {
     case kTargetFolder: erase_folder(arg(e, 0), m); break;
     case kTargetFilesAndFolders: erase_folder_contents(arg(e, 0), m); break;
     case kTargetEmptyRecycleBin:
-      if (run_.entry_wiper && !run_.registered.empty()) run_.entry_wiper->wipe_entries(run_.registered);
+      wipe_registered(true);
       empty_recycle_bins(m);
+      break;
+    case kTargetFreeSpace:
+      wipe_registered(false);
+      if (other_targets) other_targets(e, m);
+      break;
+    case kTargetFreeSpaceFull:
+      wipe_registered(true);
+      if (other_targets) other_targets(e, m);
       break;
     case kTargetRegKey:
     case kTargetRegValue:
@@ -325,6 +333,8 @@ void TargetExpander::erase_entry(const eitem& e) {
 void TargetExpander::erase(const eitemlist& list) {
   run_.not_erased.clear();
   run_.registered.clear();
+  run_.erased_files = run_.erased_bytes = run_.done_weight = 0;
+  run_.scrambled = false;
   for (const auto& e : list) {
     if (run_.stopped()) break;
     no_filter_ = e.forced != 0;
@@ -334,12 +344,15 @@ void TargetExpander::erase(const eitemlist& list) {
   finish();
 }
 
-void TargetExpander::finish() {
+void TargetExpander::finish() { wipe_registered(true); }
+
+void TargetExpander::wipe_registered(bool settle) {
+  if (!run_.stopped() && run_.entry_wiper != nullptr && !run_.registered.empty())
+    run_.entry_wiper->wipe_entries(run_.registered);
+  if (!settle) return;
   std::vector<RegisteredFolder> pending;
   for (const auto& r : run_.registered)
     if (r.remove) pending.push_back(r);
-  if (!run_.stopped() && run_.entry_wiper != nullptr && !run_.registered.empty())
-    run_.entry_wiper->wipe_entries(run_.registered);
   for (const auto& r : pending) {
     fs::Fd parent;
     std::string last;

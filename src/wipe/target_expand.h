@@ -38,6 +38,10 @@ class TargetExpander {
   // and the list of those that stayed.
   void erase(const eitemlist& list);
   void finish();
+  // Runs the directory-entry wipe of the registered folders; with `settle`
+  // the folders waiting for it are removed (or listed as not erased) and
+  // the list is emptied.
+  void wipe_registered(bool settle);
 
   // The handlers, one per target type; true when everything was erased.
   bool erase_files_by_mask(const std::string& folder, const std::string& mask, bool subfolders, method& m);

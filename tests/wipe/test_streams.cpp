@@ -110,3 +110,20 @@ TEST(Streams, FolderStreamsAreZeroedBeforeTheFolderGoes) {
 
 }  // namespace
 }  // namespace vp
+
+namespace vp {
+namespace {
+
+TEST(Streams, TheStartUpMessageIsHandedOutOnce) {
+  StreamLister missing = StreamLister::load("/nonexistent-folder");
+  EXPECT_EQ(missing.take_message(), silent_text("NTSYS_ERRORLOADINGBACKUP"));
+  EXPECT_EQ(missing.take_message(), "");
+  // The test program's folder holds the library.
+  const StreamLister& own = process_stream_lister();
+  if (own.stream_aware()) {
+    EXPECT_EQ(own.take_message(), "");
+  }
+}
+
+}  // namespace
+}  // namespace vp
