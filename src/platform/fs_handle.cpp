@@ -245,6 +245,8 @@ int list_folder(int dir, std::vector<DirEntry>& out) {
   return e;
 }
 
+uint32_t current_user_id() { return static_cast<uint32_t>(::getuid()); }
+
 bool is_locked_error(int err) { return err == ETXTBSY || err == EBUSY; }
 
 std::string error_message(int err) {

@@ -105,6 +105,9 @@ bool is_locked_error(int err);
 // The system's message for an error number.
 std::string error_message(int err);
 
+// The user this process runs as (the owner part of Trash folder names).
+uint32_t current_user_id();
+
 // The path of a descriptor for library calls that only take paths; it
 // always leads to the very object the descriptor holds.
 std::string descriptor_path(int fd);

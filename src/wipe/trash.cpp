@@ -1,7 +1,5 @@
 #include "wipe/trash.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -31,7 +29,7 @@ std::vector<std::string> recycle_bin_folders() {
   } else if (home != nullptr && home[0] == '/') {
     add(std::string(home) + "/.local/share/Trash");
   }
-  const std::string uid = std::to_string(::getuid());
+  const std::string uid = std::to_string(fs::current_user_id());
   for (const auto& m : fs::list_mounts()) {
     std::string top = m.mount_point == "/" ? "" : m.mount_point;
     add(top + "/.Trash-" + uid);
