@@ -1,6 +1,5 @@
 // Process start on Linux: posix_spawn of an absolute path (no PATH search, no
-// shell); every descriptor this process opens is close-on-exec, so a child
-// gets nothing but the standard three.
+// shell); the child gets nothing but the standard three descriptors.
 #include "platform/process.h"
 
 #include <fcntl.h>
@@ -74,6 +73,9 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
+  // A descriptor someone opened without close-on-exec (a pipe, a lock file)
+  // must not live on in the child: it could hold a lock or keep a pipe open.
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   if (!output_file_.empty()) {
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_file_.c_str(),
                                        O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600);

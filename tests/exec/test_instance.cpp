@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "exec/instance.h"
+#include "test_instance_holder.h"
 
 namespace vp {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Holder;
 using std::chrono::milliseconds;
 
 const std::string normal_name(instance_mutex_name);
@@ -39,55 +41,6 @@ class ScriptedWindow : public WaitWindow {
   void show() override { ++shows; }
   bool keep_waiting() override { return ++asks != cancel_on_ask; }
   void destroy() override { ++destroys; }
-};
-
-// Another process holding named mutexes until told to let go.
-class Holder {
- public:
-  explicit Holder(std::vector<std::string> names) {
-    int ready[2], control[2];
-    if (::pipe(ready) != 0 || ::pipe(control) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(control[1]);
-      std::vector<NamedMutex> held(names.size());
-      char ok = 'y';
-      for (std::size_t i = 0; i < names.size(); ++i) {
-        if (held[i].create(names[i]) != NamedMutex::Result::acquired) ok = 'n';
-      }
-      if (::write(ready[1], &ok, 1) != 1) ::_exit(2);
-      char c;
-      while (::read(control[0], &c, 1) < 0) {
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(control[0]);
-    control_ = control[1];
-    char ok = 0;
-    ready_ = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
-    ::close(ready[0]);
-  }
-  ~Holder() { release(); }
-  bool ready() const { return ready_; }
-  // Lets go and waits until the process has ended (its locks are gone then).
-  void release() {
-    if (control_ >= 0) {
-      ::close(control_);
-      control_ = -1;
-    }
-    if (pid_ > 0) {
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-      pid_ = -1;
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-  int control_ = -1;
-  bool ready_ = false;
 };
 
 class InstanceTest : public ::testing::Test {

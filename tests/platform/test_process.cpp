@@ -1,6 +1,7 @@
 // Starting programs by full path with an argument list.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,21 @@ TEST(ProcessTest, OutputGoesToTheNamedFile) {
   EXPECT_NE(text.find("/\n"), std::string::npos) << text;         // standard output
   EXPECT_NE(text.find("nonexistent-vp"), std::string::npos) << text;  // standard error
   fs::remove_all(dir);
+}
+
+TEST(ProcessTest, ChildInheritsNoDescriptorBeyondTheStandardThree) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);  // deliberately without close-on-exec
+  ChildProcess child;
+  ASSERT_TRUE(child.start("/bin/sleep", {"sleep", "600"}));
+  ::close(fds[1]);
+  // Were the write end inherited, this read would block for as long as the
+  // child lives; with it closed in the child the pipe reports its end.
+  char c;
+  EXPECT_EQ(::read(fds[0], &c, 1), 0);
+  ::close(fds[0]);
+  child.kill_now();
+  child.wait();
 }
 
 TEST(ProcessTest, ExitCodesSignalsAndTimeouts) {

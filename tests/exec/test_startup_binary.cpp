@@ -1,0 +1,120 @@
+// The built silent program itself, run as a real process: waiting behind a
+// running instance, a stealth run told to give up, -XP, bad arguments. The
+// job scripts named do not exist, so nothing can be erased.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "exec/exit_codes.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "test_instance_holder.h"
+
+namespace vp {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using testing_support::Holder;
+
+const std::string silent_binary = std::string(VP_BINARY_DIR) + "/bin/silent";
+
+class SilentBinaryTest : public ::testing::Test {
+ protected:
+  fs::path dir;
+  std::vector<std::pair<std::string, std::string>> saved_env;
+
+  void SetUp() override {
+    if (!fs::exists(silent_binary)) GTEST_SKIP() << silent_binary << " is not built (build the silent target first)";
+    std::string tmpl = (fs::temp_directory_path() / "vp-silent-XXXXXX").string();
+    dir = ::mkdtemp(tmpl.data());
+    fs::create_directories(dir / "run");
+    set("XDG_RUNTIME_DIR", (dir / "run").string());
+    set("VP_REGISTRY_DIR", (dir / "registry").string());
+  }
+  void TearDown() override {
+    for (auto& [name, value] : saved_env) {
+      if (value == "\x01unset") ::unsetenv(name.c_str());
+      else ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+  void set(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    saved_env.emplace_back(name, old ? old : "\x01unset");
+    ::setenv(name, value.c_str(), 1);
+  }
+  bool start(ChildProcess& child, std::vector<std::string> args) {
+    args.insert(args.begin(), "silent");
+    child.set_output_file((dir / "out.txt").string());
+    return child.start(silent_binary, args);
+  }
+  std::string output() {
+    std::ifstream in(dir / "out.txt");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_F(SilentBinaryTest, SecondNormalInstanceWaitsForTheFirst) {
+  Holder first({"Velmar Purgo 2006 execution module"});
+  ASSERT_TRUE(first.ready());
+  ChildProcess second;
+  ASSERT_TRUE(start(second, {(dir / "job.wjb").string()}));
+  // It cannot get past the wait while the first instance holds the mutex;
+  // without a window it says on the console that it waits.
+  EXPECT_FALSE(second.wait_for(milliseconds(400)).has_value());
+  EXPECT_NE(output().find("Another wiping process is already running."), std::string::npos) << output();
+  first.release();
+  std::optional<int> code = second.wait_for(milliseconds(60000));
+  ASSERT_TRUE(code.has_value()) << output();
+  // It went on to the job (a script that does not exist: an error, not an abort).
+  EXPECT_NE(*code, exit_code::ok) << output();
+  EXPECT_NE(*code, exit_code::aborted) << output();
+}
+
+TEST_F(SilentBinaryTest, StealthInstanceGivesUpWhenKillIsHeld) {
+  Holder purgo({"Velmar Purgo 2006 execution module", "KILL PURGO STEALTH MODE"});
+  ASSERT_TRUE(purgo.ready());
+  ChildProcess stealth;
+  ASSERT_TRUE(start(stealth, {(dir / "job.wjb").string(), "/V"}));
+  std::optional<int> code = stealth.wait_for(milliseconds(60000));
+  ASSERT_TRUE(code.has_value());
+  // Aborted before the job: a job that ran would end with the script error
+  // of its missing script.
+  EXPECT_EQ(*code, exit_code::aborted) << output();
+  EXPECT_NE(output().find("give up"), std::string::npos) << output();
+}
+
+TEST_F(SilentBinaryTest, PageFileCallWritesTheValueAndEnds) {
+  ChildProcess xp;
+  ASSERT_TRUE(start(xp, {"-xp"}));
+  EXPECT_EQ(xp.wait(), exit_code::ok);
+  Registry reg(RegistryLocation::from_environment());
+  RegKey key;
+  ASSERT_EQ(reg.open_key("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager\\Memory Management",
+                         key),
+            RegStatus::ok);
+  std::uint32_t value = 9;
+  EXPECT_EQ(key.get_dword("ClearPageFileAtShutdown", value), RegStatus::ok);
+  EXPECT_EQ(value, 0u);
+  EXPECT_FALSE(output().empty());  // the note that there is no page file
+}
+
+TEST_F(SilentBinaryTest, BadArgumentsGiveAClearErrorAndACode) {
+  ChildProcess empty, overlong;
+  ASSERT_TRUE(start(empty, {""}));
+  EXPECT_EQ(empty.wait(), exit_code::bad_command_line);
+  ASSERT_TRUE(start(overlong, {"/" + std::string(100000, 'x')}));
+  EXPECT_EQ(overlong.wait(), exit_code::bad_command_line);
+  std::string out = output();
+  EXPECT_NE(out.find("empty"), std::string::npos) << out;
+  EXPECT_NE(out.find("longer"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace vp
