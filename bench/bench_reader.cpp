@@ -99,14 +99,16 @@ class SideBySide : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
+      // Plain runs, or the mean when repetitions are asked for.
+      if (!r.aggregate_name.empty() && r.aggregate_name != "mean") continue;
       auto it = r.counters.find("bytes_per_second");
-      if (it != r.counters.end()) rates_[r.benchmark_name()] = it->second.value / 1e6;
+      if (it != r.counters.end()) rates_[r.run_name.args] = it->second.value / 1e6;
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    double one = rates_["BM_ReadDefinitionFile/1"];
-    double ten = rates_["BM_ReadDefinitionFile/10"];
+    double one = rates_["1"];
+    double ten = rates_["10"];
     std::printf("\nreading speed: 1 MB file %.1f MB/s | 10 MB file %.1f MB/s | ratio 10MB/1MB %.2f\n", one, ten,
                 one > 0 ? ten / one : 0.0);
   }
