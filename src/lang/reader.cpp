@@ -173,12 +173,15 @@ bool ScriptReader::next_line(std::string& line) {
 
 int32_t ScriptReader::read() {
   std::string line;
-  while (next_line(line)) {
+  int32_t code = kErrNone;
+  while (code == kErrNone && next_line(line)) {
     if (line.empty()) continue;
-    int32_t idx = p_.add_line(line);
-    int32_t code = interpret(idx, line);
-    if (code != kErrNone) return p_.set_error(code, p_.line_counter);
+    code = interpret(p_.add_line(line), line);
   }
+  // A read error (a folder given as the script, an I/O error) is not the end
+  // of the file: a job cut short must not run as if it were complete.
+  if (in_->bad()) return p_.set_error(kErrCannotOpen, p_.line_counter);
+  if (code != kErrNone) return p_.set_error(code, p_.line_counter);
   return finish();
 }
 

@@ -143,6 +143,11 @@ TEST(ReaderErrors, EveryReadTimeCodeWithLineAndText) {
   EXPECT_EQ(missing.load("/nonexistent/dir/job.wjb"), kErrCannotOpen);
   EXPECT_EQ(missing.error_line, 0);
   EXPECT_EQ(missing.error_text, interp_error_text(-1));
+  // A folder opens but cannot be read: not an empty program.
+  Program folder;
+  EXPECT_EQ(folder.load(::testing::TempDir()), kErrCannotOpen);
+  EXPECT_EQ(folder.error_line, 0);
+  EXPECT_TRUE(folder.areas.empty());
 }
 
 // The texts are the system's own; a spot check that the table is the one
