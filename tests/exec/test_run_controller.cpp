@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include "exec/exit_codes.h"
+#include "exec/run_registration.h"
+#include "test_run_fixture.h"
+
+namespace vp::test {
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(RunSandbox, ErasesTheJobAndSaysSo) {
+  write_file(root_ / "data" / "a.txt", "MARKER-A");
+  write_file(root_ / "data" / "sub" / "b.txt", "MARKER-B");
+  write_file(root_ / "single.txt", "MARKER-S");
+  RegKey key;
+  ASSERT_EQ(registry_->create_key("HKEY_CURRENT_USER\\Software\\Example", key), RegStatus::ok);
+  ASSERT_EQ(key.set_string("Last", "x"), RegStatus::ok);
+  ASSERT_EQ(key.set_string("Keep", "y"), RegStatus::ok);
+  const fs::path j = job("   USERTARGET  FOLDER  \"" + (root_ / "data").string() + "\"\n" +
+                             "   USERTARGET  SINGLEFILE  \"" + (root_ / "single.txt").string() + "\"\n" +
+                             "   USERTARGET  REGVALUE  \"HKEY_CURRENT_USER\\Software\\Example\"  \"Last\"\n",
+                         "LOG_ERRORS_ONLY 0\nMETHOD Dod.met\n");
+  const RunOutcome out = run(j);
+  EXPECT_EQ(exit_code_for(out), exit_code::ok);
+  EXPECT_FALSE(fs::exists(root_ / "data"));
+  EXPECT_FALSE(fs::exists(root_ / "single.txt"));
+  ASSERT_EQ(registry_->open_key("HKEY_CURRENT_USER\\Software\\Example", key), RegStatus::ok);
+  EXPECT_FALSE(key.value_exists("Last"));
+  EXPECT_TRUE(key.value_exists("Keep"));
+  EXPECT_TRUE(contains(front_.caption, "Wiping process completed."));
+  EXPECT_TRUE(status_.has("DONE"));
+  const std::string text = log();
+  EXPECT_TRUE(contains(text, "Security level: US DoD")) << text;
+  EXPECT_TRUE(contains(text, "Erasing 3 ")) << text;
+  EXPECT_TRUE(contains(text, "Erasing 1 ")) << text;
+  EXPECT_TRUE(contains(text, "-> File " + (root_ / "single.txt").string())) << text;
+  EXPECT_TRUE(contains(text, "Erase finished on")) << text;
+  // Nothing of the job is left registered once it is over.
+  RunRegistration reg(*registry_, RunModes{}, "/x", nullptr);
+  EXPECT_TRUE(reg.safe_jobs().empty());
+  std::string start_now;
+  EXPECT_FALSE(reg.take_start_now(start_now));
+  RegKey run_once;
+  EXPECT_TRUE(registry_->open_key(RegRoot::current_user, reg.keys().run_once, run_once) != RegStatus::ok ||
+              !run_once.value_exists(reg.keys().run_once_value));
+}
+
+TEST_F(RunSandbox, FilesGoBeforeRegistryAndFreeSpaceWhateverTheListOrder) {
+  write_file(root_ / "f.txt", "x");
+  const fs::path j = job("   USERTARGET  FREESPACE  \"" + root_.string() + "\"\n" +
+                             "   USERTARGET  REGKEY  \"HKEY_CURRENT_USER\\Software\\Nothing\"\n" +
+                             "   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() + "\"\n",
+                         "LOG_ERRORS_ONLY 0\n");
+  const RunOutcome out = run(j);
+  const std::string text = log();
+  const size_t file_line = text.find("-> File ");
+  const size_t not_built = text.find("cannot be erased by this version");
+  ASSERT_NE(file_line, std::string::npos) << text;
+  ASSERT_NE(not_built, std::string::npos) << text;
+  EXPECT_LT(file_line, not_built);
+  EXPECT_FALSE(fs::exists(root_ / "f.txt"));
+  // A free-space target this build cannot wipe is not reported as done.
+  EXPECT_EQ(exit_code_for(out), exit_code::items_not_erased);
+  EXPECT_TRUE(contains(front_.caption, "not completed"));
+}
+
+TEST_F(RunSandbox, ScriptErrorsAreNeverInvisible) {
+  const struct {
+    const char* name;
+    bool stealth;
+    const char* script;  // nullptr: the file does not exist
+    const char* status;
+    const char* message;
+  } cases[] = {
+      {"missing", false, nullptr, "ERROR ERS:-1", "Target file not found"},
+      {"missing stealth", true, nullptr, "ERROR ERS:-1", "Target file not found"},
+      {"syntax", false, "AREA A\nCHECKED\nBOGUS LINE\nENDAREA\n", "ERROR ERS:4", "Error in target file"},
+      {"syntax stealth", true, "AREA A\nCHECKED\nBOGUS LINE\nENDAREA\n", "ERROR ERS:4", "Error in target file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    front_ = ScriptedFront{};
+    status_.lines.clear();
+    stderr_lines_.clear();
+    const fs::path p = root_ / (std::string(c.name) + ".wjb");
+    if (c.script) write_file(p, c.script);
+    const RunOutcome out = run(p, c.stealth);
+    EXPECT_EQ(exit_code_for(out), exit_code::script_error);
+    EXPECT_TRUE(status_.has(c.status));
+    EXPECT_TRUE(status_.has("DONE"));
+    if (c.stealth) {
+      EXPECT_TRUE(front_.messages.empty()) << "no box in stealth mode";
+      EXPECT_TRUE(stderr_has(c.message));
+    } else {
+      ASSERT_EQ(front_.messages.size(), 1u);
+      EXPECT_TRUE(contains(front_.messages[0], c.message)) << front_.messages[0];
+      EXPECT_TRUE(contains(front_.caption, "not completed"));
+    }
+  }
+}
+
+TEST_F(RunSandbox, RunTimeErrorStillErasesWhatCameBeforeButIsNotSuccess) {
+  write_file(root_ / "early.txt", "x");
+  write_file(root_ / "late.txt", "x");
+  const fs::path j = root_ / "job.wjb";
+  // A plain area runs its main block.
+  write_file(j, "AREA A\nCHECKED\nAREAMAIN\nERASE SINGLEFILE(\"" + (root_ / "early.txt").string() +
+                    "\")\nMOVE NOPE,\"v\"\nERASE SINGLEFILE(\"" + (root_ / "late.txt").string() +
+                    "\")\nENDMAIN\nENDAREA\nSHOWCONFIRMATIONS 0\nUSE_LOG 1\nLOGFILE \"" + (root_ / "erase.log").string() +
+                    "\"\n");
+  const RunOutcome out = run(j);
+  EXPECT_FALSE(fs::exists(root_ / "early.txt"));
+  EXPECT_TRUE(fs::exists(root_ / "late.txt"));
+  EXPECT_EQ(exit_code_for(out), exit_code::script_error);
+  EXPECT_TRUE(status_.has("ERROR ERS:42"));
+  EXPECT_TRUE(contains(log(), "Error in target file")) << log();
+}
+
+TEST_F(RunSandbox, MissingMethodIsNamedAndTheDefaultDoesTheWork) {
+  write_file(root_ / "f.txt", "x");
+  const fs::path j = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() + "\"\n",
+                         "METHOD NOSUCH.MET\n");
+  const RunOutcome out = run(j);
+  EXPECT_FALSE(fs::exists(root_ / "f.txt"));
+  EXPECT_TRUE(stderr_has("NOSUCH.MET"));
+  const std::string text = log();
+  EXPECT_TRUE(contains(text, "NOSUCH.MET")) << text;
+  EXPECT_TRUE(contains(text, "Security level: *Built-in method")) << text;
+  EXPECT_EQ(exit_code_for(out), exit_code::ok);
+}
+
+TEST_F(RunSandbox, RegistryRefusalsAndRootKeys) {
+  RegKey key;
+  ASSERT_EQ(registry_->create_key("HKEY_CURRENT_USER\\Software\\Velmar Technologies\\Keep", key), RegStatus::ok);
+  const fs::path j = job("   USERTARGET  REGKEY  \"HKEY_CURRENT_USER\\\"\n"
+                         "   USERTARGET  REGKEY  \"HKEY_CURRENT_USER\\Software\\Missing\"\n"
+                         "   USERTARGET  REGKEY  \"HKEY_USERS\\S-1-5-18\\Software\"\n",
+                         "LOG_ERRORS_ONLY 1\n");
+  const RunOutcome out = run(j);
+  EXPECT_TRUE(registry_->key_exists(RegRoot::current_user, "Software\\Velmar Technologies\\Keep"));
+  const std::string text = log();
+  EXPECT_TRUE(contains(text, "A root key is never deleted")) << text;
+  EXPECT_FALSE(contains(text, "Software\\Missing")) << "a missing key is passed over without a word";
+  EXPECT_EQ(exit_code_for(out), exit_code::items_not_erased);
+}
+
+TEST_F(RunSandbox, IgnoredErrorsStillMakeTheRunNotCompleted) {
+  for (bool stealth : {false, true}) {
+    SCOPED_TRACE(stealth);
+    front_ = ScriptedFront{};
+    const fs::path j = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "gone.txt").string() + "\"\n",
+                           "SHOW_ERRORS 0\nLOG_ERRORS_ONLY 1\n");
+    const RunOutcome out = run(j, stealth);
+    EXPECT_TRUE(front_.errors.empty()) << "SHOW_ERRORS 0 asks nothing";
+    EXPECT_EQ(exit_code_for(out), exit_code::items_not_erased);
+    if (!stealth) {
+      EXPECT_TRUE(contains(front_.caption, "not completed")) << front_.caption;
+    }
+    EXPECT_TRUE(contains(log(), "Decision:")) << log();
+  }
+}
+
+TEST_F(RunSandbox, ErrorsOnlyLogKeepsOnlyTheItemsWithErrors) {
+  write_file(root_ / "good.txt", "x");
+  const fs::path j = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "good.txt").string() + "\"\n" +
+                             "   USERTARGET  SINGLEFILE  \"" + (root_ / "missing.txt").string() + "\"\n",
+                         "LOG_ERRORS_ONLY 1\n");
+  front_.answers = {kDecisionIgnore};
+  run(j);
+  const std::string text = log();
+  EXPECT_FALSE(contains(text, "good.txt")) << text;
+  const size_t item = text.find("-> File " + (root_ / "missing.txt").string());
+  ASSERT_NE(item, std::string::npos) << text;
+  const size_t error = text.find("Cannot open file", item);
+  ASSERT_NE(error, std::string::npos) << text;
+  EXPECT_NE(text.find("Decision:", error), std::string::npos) << text;
+  EXPECT_EQ(front_.errors.size(), 1u);
+}
+
+TEST_F(RunSandbox, AbortAnswerStopsTheRunWithoutClosingLine) {
+  write_file(root_ / "later.txt", "x");
+  const fs::path j = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "missing.txt").string() + "\"\n" +
+                             "   USERTARGET  SINGLEFILE  \"" + (root_ / "later.txt").string() + "\"\n",
+                         "LOG_ERRORS_ONLY 0\n");
+  front_.answers = {kDecisionAbort};
+  const RunOutcome out = run(j);
+  EXPECT_TRUE(fs::exists(root_ / "later.txt"));
+  EXPECT_EQ(exit_code_for(out), exit_code::aborted);
+  EXPECT_FALSE(contains(log(), "Erase finished")) << log();
+}
+
+TEST_F(RunSandbox, DeclinedConfirmationsAreNotErasedAndNotSuccess) {
+  write_file(root_ / "f.txt", "x");
+  const fs::path j = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() + "\"\n",
+                         "SHOWCONFIRMATIONS 1\nFILECONF 1\n");
+  front_.confirm_answer = kConfirmNo;
+  const RunOutcome out = run(j);
+  EXPECT_EQ(front_.confirmations.size(), 1u);
+  EXPECT_TRUE(fs::exists(root_ / "f.txt"));
+  EXPECT_EQ(exit_code_for(out), exit_code::items_not_erased);
+}
+
+TEST_F(RunSandbox, SelfDestroyingJobRemovesItsScript) {
+  write_file(root_ / "f.txt", "x");
+  const fs::path j = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() + "\"\n", "SELFDESTROY\n");
+  const RunOutcome out = run(j);
+  EXPECT_EQ(exit_code_for(out), exit_code::ok);
+  EXPECT_FALSE(fs::exists(j));
+}
+
+TEST_F(RunSandbox, FinalActionsFollowTheJob) {
+  const struct {
+    const char* options;
+    bool external;
+    std::vector<std::string> actions;
+  } cases[] = {
+      {"AUTOSHUTDOWN 1\n", false, {"shutdown"}},
+      {"AUTOSHUTDOWN 1\n", true, {}},  // external control never switches off
+      {"AUTOSHUTDOWN 0\n", false, {}},
+  };
+  for (const auto& c : cases) {
+    write_file(root_ / "f.txt", "x");
+    final_ = RecordingFinalActions{};
+    const fs::path j = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() + "\"\n", c.options);
+    RunEnvironment env = environment();
+    env.job_path = j.string();
+    env.modes.external = c.external;
+    RunController controller(std::move(env));
+    controller.run();
+    EXPECT_EQ(final_.actions(), c.actions) << c.options;
+  }
+}
+
+TEST_F(RunSandbox, StopBySessionEndKeepsTheRegistrationForTheNextLogOn) {
+  write_file(root_ / "f.txt", "x");
+  const fs::path j = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() + "\"\n", "");
+  RunEnvironment env = environment(true);
+  env.job_path = j.string();
+  env.external_stop = [](bool* keep) {
+    *keep = true;
+    return true;
+  };
+  RunController controller(std::move(env));
+  const RunOutcome out = controller.run();
+  EXPECT_EQ(exit_code_for(out), exit_code::aborted);
+  EXPECT_TRUE(fs::exists(root_ / "f.txt"));
+  RunRegistration reg(*registry_, RunModes{true, false, false}, "/x", nullptr);
+  const auto jobs = reg.safe_jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].second, j.string());
+  EXPECT_EQ(jobs[0].first.rfind("Safe", 0), 0u);
+}
+
+TEST_F(RunSandbox, RestartModeRunsSafeKeyThenRestartNowThenRestartLater) {
+  const char* names[] = {"safe", "now", "later"};
+  std::vector<fs::path> jobs;
+  for (const char* n : names) {
+    write_file(root_ / (std::string(n) + ".txt"), "x");
+    jobs.push_back(job("   USERTARGET  SINGLEFILE  \"" + (root_ / (std::string(n) + ".txt")).string() + "\"\n",
+                       "LOG_ERRORS_ONLY 0\nAPPEND_LOG 1\n", std::string(n) + ".wjb"));
+  }
+  const std::string cfg = "Software\\Velmar Technologies\\Velmar Purgo 2006\\Configurations";
+  RegKey key;
+  ASSERT_EQ(registry_->create_key(RegRoot::current_user, cfg + "\\RestartLater", key), RegStatus::ok);
+  key.set_string("0A1B2C3D", jobs[2].string());
+  ASSERT_EQ(registry_->create_key(RegRoot::current_user, cfg + "\\RestartNow", key), RegStatus::ok);
+  key.set_string("Restart", jobs[1].string());
+  ASSERT_EQ(registry_->create_key(RegRoot::current_user, cfg + "\\SafeKey", key), RegStatus::ok);
+  key.set_string("Safe12345678", jobs[0].string());
+
+  RunEnvironment env = environment();
+  env.restart_mode = true;
+  RunController controller(std::move(env));
+  const RunOutcome out = controller.run();
+  EXPECT_EQ(exit_code_for(out), exit_code::ok);
+  const std::string text = log();
+  const size_t a = text.find("safe.txt"), b = text.find("now.txt"), c = text.find("later.txt");
+  ASSERT_NE(a, std::string::npos) << text;
+  ASSERT_NE(b, std::string::npos) << text;
+  ASSERT_NE(c, std::string::npos) << text;
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  RunRegistration reg(*registry_, RunModes{}, "/x", nullptr);
+  EXPECT_TRUE(reg.safe_jobs().empty());
+  ASSERT_EQ(registry_->open_key(RegRoot::current_user, cfg + "\\RestartLater", key), RegStatus::ok);
+  std::vector<RegValue> values;
+  key.enum_values(values);
+  EXPECT_TRUE(values.empty());
+}
+
+TEST(RunPriority, OptionMapsToClass) {
+  EXPECT_EQ(priority_from_option("HIGH"), PriorityClass::high);
+  EXPECT_EQ(priority_from_option("IDLE"), PriorityClass::idle);
+  EXPECT_EQ(priority_from_option("REALTIME"), PriorityClass::realtime);
+  EXPECT_EQ(priority_from_option(""), PriorityClass::normal);
+  EXPECT_EQ(priority_from_option("LOW"), PriorityClass::normal);
+}
+
+TEST(RunExitCode, EveryOutcomeHasItsCode) {
+  EXPECT_EQ(exit_code_for({}), exit_code::ok);
+  RunOutcome o;
+  o.items_not_erased = true;
+  EXPECT_EQ(exit_code_for(o), exit_code::items_not_erased);
+  o.aborted = true;
+  EXPECT_EQ(exit_code_for(o), exit_code::aborted);
+  o.script_error = true;
+  EXPECT_EQ(exit_code_for(o), exit_code::script_error);
+  o.method_error = true;
+  EXPECT_EQ(exit_code_for(o), exit_code::method_file_error);
+}
+
+}  // namespace
+}  // namespace vp::test
