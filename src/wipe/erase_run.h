@@ -72,7 +72,10 @@ struct EraseRun {
   PurgoMsg* sink = nullptr;
   EraseLogLines* log = nullptr;
   EntryWiper* entry_wiper = nullptr;
-  const StreamLister* streams = nullptr;  // null: single streams
+  // null: the process's lister (process_stream_lister()); a default-made
+  // StreamLister gives single streams.
+  const StreamLister* streams = nullptr;
+  const StreamLister& stream_lister() const;
   StandardGenerator* rng = nullptr;       // null: the process-wide generator
   EraseSettings settings;
 

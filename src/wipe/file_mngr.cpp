@@ -23,6 +23,10 @@ bool EraseRun::ask_retry(int32_t kind, const std::string& path, int err, uint32_
   return d == kDecisionRetry && (allowed & kDecisionRetry);
 }
 
+const StreamLister& EraseRun::stream_lister() const {
+  return streams != nullptr ? *streams : process_stream_lister();
+}
+
 fileMNGR::fileMNGR(EraseRun& run, int dir, std::string name, std::string item_path, bool folder)
     : path(std::move(item_path)), run_(run), dir_(dir), name_(std::move(name)), folder_(folder) {}
 
@@ -44,14 +48,9 @@ bool fileMNGR::open() {
   locked = false;
   volume = fs::volume_of(fd_.get());
   cluster_size = volume.cluster_size ? volume.cluster_size : 65536;
-  bool aware = run_.streams != nullptr && run_.streams->stream_aware();
-  if (run_.streams != nullptr) {
-    run_.streams->list(fd_.get(), run_.settings.alternate_streams, stream_infos);
-  } else if (!folder_) {
-    uint64_t size = 0;
-    fs::file_size(fd_.get(), size);
-    stream_infos = {streamInfo{1, stream_kind_text(1), "", size}};
-  }
+  const StreamLister& lister = run_.stream_lister();
+  bool aware = lister.stream_aware();
+  lister.list(fd_.get(), run_.settings.alternate_streams, stream_infos);
   data_streams = data_streams_of(path, stream_infos);
   resident_ = aware && !folder_ && fs::kept_in_record(fd_.get());
   for (const auto& s : data_streams) {

@@ -123,7 +123,7 @@ bool TargetExpander::finish_folder(WalkFrame& done, int parent_dir, method& m) {
   fs::VolumeInfo vol = fs::volume_of(done.dir.get());
   done.dir.reset();
   RemoveResult r;
-  if (run_.streams != nullptr && run_.streams->stream_aware()) {
+  if (run_.stream_lister().stream_aware()) {
     // The folder's own streams go first, with the default method.
     fileMNGR f(run_, parent_dir, done.name, done.path, true);
     method zero = method::make_default();
