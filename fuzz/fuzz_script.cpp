@@ -45,6 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     }
     interp.run_ondone();
+    // Every target as an event handler, as the dialogs run them.
+    const auto& areas = interp.program().areas;
+    for (size_t a = 0; a < areas.size() && a < 4; ++a) {
+      for (size_t t = 0; t < areas[a].targets.size() && t < 4; ++t) {
+        std::string name = interp.program().areas[a].targets[t].name;
+        interp.run_handler(static_cast<int32_t>(a), name);
+      }
+    }
     for (const auto& e : interp.targets().entries()) {
       if (vp::check_entry(e) != vp::RefuseReason::kNone) std::abort();
     }
