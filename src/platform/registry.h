@@ -127,7 +127,8 @@ class RegKey {
 
 // The whole registry of this user: both hives, opened on first use.
 // Every operation is one transaction; concurrent writers in other processes
-// wait for each other (busy timeout) and lose nothing.
+// wait for each other (busy timeout) and lose nothing. One object serves one
+// thread, and must outlive the RegKeys opened through it.
 class Registry {
  public:
   explicit Registry(RegistryLocation location);
