@@ -121,6 +121,7 @@ bool Program::is_declared(int32_t area, int32_t target, std::string_view name) c
 }
 
 int32_t Program::parse_user_target(int32_t area, int32_t line, std::string text) {
+  if (area < 0 || area > last_area() || line < 0 || line > last_line()) return kErrUndefinedArea;
   text = normalize(text);
   if (text.empty()) return kErrParameterExpected;
   const UserTypeDef* def = nullptr;
