@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "common/texts.h"
@@ -14,6 +15,7 @@
 #include "wipe/entry_fill.h"
 #include "wipe/file_mngr.h"
 #include "wipe/free_space_holder.h"
+#include "wipe/free_space_writer.h"
 #include "wipe/method.h"
 #include "wipe/pass_data.h"
 #include "wipe/random.h"
@@ -158,6 +160,17 @@ PassOutcome FreeSpaceWipe::fill_pass() {
   const bool random = p != nullptr && p->random;
   PassBuffer buf(pass_buffer_capacity(plan_.cluster));
   const uint64_t block = plan_.block;
+  // Random passes generate the next block while the I/O thread writes
+  // this one; a fixed pattern is generated once and needs no help.
+  std::unique_ptr<PassBuffer> spare;
+  std::unique_ptr<BlockWriter> writer;
+  if (random) {
+    spare = std::make_unique<PassBuffer>(pass_buffer_capacity(plan_.cluster));
+    writer = std::make_unique<BlockWriter>();
+  }
+  uint8_t* ready = buf.data();  // random data for the next write
+  uint8_t* other = random ? spare->data() : nullptr;
+  if (random) m_.fill_buffer(ready, static_cast<size_t>(block));
   FillWatch watch;
   for (;;) {
     if (run_.stopped()) return PassOutcome::aborted;
@@ -194,10 +207,18 @@ PassOutcome FreeSpaceWipe::fill_pass() {
       // Every write stays in step with whole blocks, so that a fixed pattern
       // restarts where a read-back of whole blocks expects it to.
       const uint64_t in_block = fill.size % block;
-      if (in_block == 0 || random) m_.fill_buffer(buf.data(), static_cast<size_t>(block));
+      if (in_block == 0 && !random) m_.fill_buffer(buf.data(), static_cast<size_t>(block));
       const uint64_t len = std::min({n, block - in_block, opt_.fill_file_limit - fill.size});
       size_t written = 0;
-      int e = fs::write_some(f.get(), buf.data() + in_block, static_cast<size_t>(len), fill.size, written);
+      int e = 0;
+      if (random) {
+        writer->start(f.get(), ready, static_cast<size_t>(len), fill.size);
+        m_.fill_buffer(other, static_cast<size_t>(block));
+        e = writer->wait(written);
+        std::swap(ready, other);
+      } else {
+        e = fs::write_some(f.get(), buf.data() + in_block, static_cast<size_t>(len), fill.size, written);
+      }
       fill.size += written;
       pass_written_ += written;
       result_.bytes_written += written;
