@@ -115,8 +115,8 @@ void BM_RunOnly(benchmark::State& state) {
                           static_cast<int64_t>(text.size()));
 }
 
-BENCHMARK(BM_ReadAndRun)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_RunOnly)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReadAndRun)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RunOnly)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
