@@ -99,11 +99,13 @@ VolumeInfo volume_of(int fd) {
     if (it != cache.end()) return it->second;
   }
   VolumeInfo v;
+  std::string mounted_type;
   for (const auto& m : list_mounts()) {
     bool same = info.mount_id ? m.mount_id == info.mount_id : m.device == info.device;
     if (!same) continue;
     v.mount_point = m.mount_point;
     v.fs_type = m.fs_type;
+    mounted_type = m.fs_type;
     // "fuseblk" alone does not tell ntfs-3g from exfat-fuse: ask the device.
     if (m.fs_type == "fuseblk") {
       std::string probed = probe_device_type(m.source);
@@ -113,11 +115,17 @@ VolumeInfo volume_of(int fd) {
   v.kind = kind_of_fs_type(v.fs_type);
   v.copy_on_write = v.fs_type == "btrfs" || v.fs_type == "zfs" || v.fs_type == "bcachefs";
   struct statvfs sv {};
+  struct stat st {};
+  uint64_t blksize = ::fstat(fd, &st) == 0 && st.st_blksize > 0 ? static_cast<uint64_t>(st.st_blksize) : 0;
   if (::fstatvfs(fd, &sv) == 0 && sv.f_frsize > 0) {
     v.cluster_size = sv.f_frsize;
-  } else {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_blksize > 0) v.cluster_size = static_cast<uint64_t>(st.st_blksize);
+    // Some FUSE file systems report a fragment smaller than their cluster
+    // (fusefat: 1024 on 2048-byte clusters) but give the cluster as the
+    // preferred I/O size; below the largest FAT cluster it is taken.
+    bool fuse = mounted_type == "fuseblk" || mounted_type.rfind("fuse.", 0) == 0;
+    if (fuse && blksize > v.cluster_size && blksize <= 65536) v.cluster_size = blksize;
+  } else if (blksize > 0) {
+    v.cluster_size = blksize;
   }
   std::lock_guard<std::mutex> lock(mu);
   cache[key] = v;

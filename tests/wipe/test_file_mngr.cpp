@@ -240,3 +240,22 @@ TEST(FileMngrVolumes, DeferredFatFolderIsReportedOnlyWhenRemoved) {
 
 }  // namespace
 }  // namespace vp
+
+namespace vp {
+namespace {
+
+using namespace testing_support;
+
+TEST(FileMngrVolumes, ClusterSizeOfAVolumeIsKnown) {
+  ScratchDir d;
+  fs::Fd dir;
+  fs::open_folder(d.path(), dir);
+  fs::VolumeInfo v = fs::volume_of(dir.get());
+  EXPECT_GE(v.cluster_size, 512u);
+  EXPECT_EQ(v.cluster_size & (v.cluster_size - 1), 0u);
+  EXPECT_FALSE(v.mount_point.empty());
+  EXPECT_FALSE(v.fs_type.empty());
+}
+
+}  // namespace
+}  // namespace vp
