@@ -55,34 +55,35 @@ void RunRegistration::register_job(const std::string& absolute_job_path, const s
   if (modes_.external) return;
   keep_ = false;
   if (!safe_value_.empty()) unregister_job();
+  // The restart command goes in first: cut off between the two writes, a
+  // command with no job to run does nothing, while a job with no command
+  // would never be run again.
   const std::string command = restart_command(silent_path_, modes_);
-  RegKey safe;
-  bool ok = registry_.create_key(RegRoot::current_user, keys_.safe_key, safe) == RegStatus::ok;
-  if (ok && !listed_as.empty()) {
-    safe_value_ = listed_as;
-  } else if (ok) {
-    ok = false;
-    for (int attempt = 0; attempt < 1000 && !ok; ++attempt) {
-      char name[16];
-      std::snprintf(name, sizeof name, "Safe%04X%04X", draw_(0x10000) & 0xFFFFu, draw_(0x10000) & 0xFFFFu);
-      if (safe.value_exists(name)) continue;
-      if (safe.set_string(name, absolute_job_path) != RegStatus::ok) break;
-      safe_value_ = name;
-      ok = true;
+  RegKey run_once;
+  if (registry_.create_key(RegRoot::current_user, keys_.run_once, run_once) == RegStatus::ok) {
+    if (run_once.value_exists(keys_.run_once_value)) {
+      // Somebody else's restart entry (a locked-items restart): ours must
+      // not remove it at the end of the job. A stealth run still needs its
+      // own command there.
+      run_once_ours_ = false;
+      if (modes_.stealth) run_once.set_string(keys_.run_once_value, command);
+    } else {
+      run_once_ours_ = run_once.set_string(keys_.run_once_value, command) == RegStatus::ok;
     }
   }
-  RegKey run_once;
-  if (registry_.create_key(RegRoot::current_user, keys_.run_once, run_once) != RegStatus::ok) return;
-  if (run_once.value_exists(keys_.run_once_value)) {
-    // Somebody else's restart entry (a locked-items restart): ours must not
-    // remove it at the end of the job. A stealth run still needs its own
-    // command there.
-    run_once_ours_ = false;
-    if (modes_.stealth) run_once.set_string(keys_.run_once_value, command);
-  } else {
-    run_once_ours_ = run_once.set_string(keys_.run_once_value, command) == RegStatus::ok;
+  RegKey safe;
+  if (registry_.create_key(RegRoot::current_user, keys_.safe_key, safe) != RegStatus::ok) return;
+  if (!listed_as.empty()) {
+    safe_value_ = listed_as;
+    return;
   }
-  (void)ok;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Safe%04X%04X", draw_(0x10000) & 0xFFFFu, draw_(0x10000) & 0xFFFFu);
+    if (safe.value_exists(name)) continue;
+    if (safe.set_string(name, absolute_job_path) == RegStatus::ok) safe_value_ = name;
+    return;
+  }
 }
 
 void RunRegistration::unregister_job() {

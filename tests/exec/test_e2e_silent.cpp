@@ -1,0 +1,160 @@
+// silent as a real process: the shipped example job end to end, and a job
+// cut off by kill -9 that runs again from its registration.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "exec/exit_codes.h"
+#include "exec/run_registration.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+
+namespace vp {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+const std::string kSilent = std::string(VP_BINARY_DIR) + "/bin/silent";
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class SilentEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kSilent)) GTEST_SKIP() << kSilent << " is not built (build the silent target first)";
+    std::string tmpl = (fs::temp_directory_path() / "vp-e2e-XXXXXX").string();
+    dir_ = ::mkdtemp(tmpl.data());
+    fs::create_directories(dir_ / "registry");
+    fs::create_directories(dir_ / "xdg");
+    fs::create_directory(dir_ / "run");
+    ::chmod((dir_ / "run").c_str(), 0700);
+    set("VP_REGISTRY_DIR", (dir_ / "registry").string());
+    set("XDG_DATA_HOME", (dir_ / "xdg").string());
+    set("XDG_CONFIG_HOME", (dir_ / "xdg").string());
+    set("XDG_RUNTIME_DIR", (dir_ / "run").string());
+    set("VP_FINAL_ACTIONS_RECORD", (dir_ / "final-actions").string());
+  }
+  void TearDown() override {
+    for (auto& [name, value] : saved_) {
+      if (value == "\x01unset") ::unsetenv(name.c_str());
+      else ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+  void set(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? old : "\x01unset");
+    ::setenv(name, value.c_str(), 1);
+  }
+
+  fs::path dir_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(SilentEndToEnd, ExampleJobErasesTheSandboxAndPrintsItsLog) {
+  ChildProcess script;
+  script.set_output_file((dir_ / "out.txt").string());
+  ASSERT_TRUE(script.start("/bin/bash", {"bash", std::string(VP_SOURCE_DIR) + "/scripts/run-example.sh",
+                                         std::string(VP_BINARY_DIR)}));
+  const std::optional<int> code = script.wait_for(milliseconds(300000));
+  const std::string out = slurp(dir_ / "out.txt");
+  ASSERT_TRUE(code.has_value()) << out;
+  EXPECT_EQ(*code, 0) << out;
+  // The log names every erased file with its outcome, and the totals.
+  for (const char* part : {"letter1.txt", "letter3.txt", "holiday.jpg", "notes.txt", "one.tmp", "two.tmp",
+                           "Erased OK", "Security level: US DoD", "Erasing 7 ", "Erase finished on",
+                           "Wiping process completed."})
+    EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+  // What the job did not name, or excluded, is still there; the rest is gone.
+  const size_t left = out.find("== left in the sandbox");
+  ASSERT_NE(left, std::string::npos) << out;
+  const std::string listing = out.substr(left);
+  EXPECT_NE(listing.find("keep-me.txt"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("index.dat"), std::string::npos) << listing;
+  for (const char* gone : {"letter", "holiday", "notes.txt", "one.tmp", "two.tmp"})
+    EXPECT_EQ(listing.find(gone), std::string::npos) << gone << "\n" << listing;
+}
+
+TEST_F(SilentEndToEnd, JobKilledMidEraseRunsAgainFromItsRegistration) {
+  // A file large enough that 35 passes take far longer than noticing the
+  // registration and killing the process.
+  const fs::path big = dir_ / "data" / "big.bin";
+  fs::create_directories(big.parent_path());
+  {
+    std::ofstream out(big, std::ios::binary);
+    const std::string chunk = "MARKER-KILL-RESUME-";
+    for (size_t written = 0; written < (16u << 20); written += chunk.size()) out << chunk;
+  }
+  const fs::path job = dir_ / "job.wjb";
+  std::ofstream(job) << "AREA   job\n   CHECKED\n   USERTARGET  SINGLEFILE  \"" << big.string()
+                     << "\"\nENDAREA\nDESCRIPTOR   job\n   STANDARD\nDESCRIPTORMAIN\n   EXECEXPORTED\n"
+                        "ENDDESCRIPTOR\nSHOWCONFIRMATIONS 0\nSHOW_ERRORS 0\nMETHOD Gutmann.met\nUSE_LOG 1\n"
+                        "APPEND_LOG 1\nLOG_ERRORS_ONLY 0\nLOGFILE \""
+                     << (dir_ / "erase.log").string() << "\"\n";
+
+  Registry registry(RegistryLocation::from_environment());
+  RunRegistration reg(registry, RunModes{}, "", nullptr);
+
+  ChildProcess first;
+  first.set_output_file((dir_ / "first.txt").string());
+  ASSERT_TRUE(first.start(kSilent, {"silent", job.string()}));
+  bool registered = false;
+  for (int i = 0; i < 6000 && !registered; ++i) {
+    registered = !reg.safe_jobs().empty();
+    if (!registered) {
+      if (first.wait_for(milliseconds(5)).has_value()) break;
+    }
+  }
+  ASSERT_TRUE(registered) << slurp(dir_ / "first.txt");
+  first.kill_now();
+  EXPECT_EQ(first.wait(), 128 + 9);
+  ASSERT_TRUE(fs::exists(big)) << "the kill came after the erase had finished; the test proves nothing";
+
+  // What the next log-on finds: the job under SafeKey, the restart command
+  // under RunOnce.
+  const auto jobs = reg.safe_jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].second, job.string());
+  RegKey run_once;
+  ASSERT_EQ(registry.open_key(RegRoot::current_user, reg.keys().run_once, run_once), RegStatus::ok);
+  std::string command;
+  ASSERT_EQ(run_once.get_string(reg.keys().run_once_value, command), RegStatus::ok);
+  ASSERT_EQ(command.front(), '"');
+  const size_t close = command.find('"', 1);
+  ASSERT_NE(close, std::string::npos);
+  const std::string program = command.substr(1, close - 1);
+  EXPECT_EQ(fs::canonical(program), fs::canonical(kSilent));
+  EXPECT_EQ(command.substr(close + 1), "  /R");
+
+  // The next log-on deletes the RunOnce value and runs its command, which
+  // runs the job again, to its end.
+  ASSERT_EQ(run_once.delete_value(reg.keys().run_once_value), RegStatus::ok);
+  ChildProcess again;
+  again.set_output_file((dir_ / "again.txt").string());
+  ASSERT_TRUE(again.start(program, {"silent", "/R"}));
+  const std::optional<int> code = again.wait_for(milliseconds(600000));
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, exit_code::ok) << slurp(dir_ / "again.txt");
+  EXPECT_FALSE(fs::exists(big));
+  EXPECT_TRUE(reg.safe_jobs().empty());
+  ASSERT_EQ(registry.open_key(RegRoot::current_user, reg.keys().run_once, run_once), RegStatus::ok);
+  EXPECT_FALSE(run_once.value_exists(reg.keys().run_once_value));
+  const std::string log = slurp(dir_ / "erase.log");
+  EXPECT_NE(log.find("Erased OK"), std::string::npos) << log;
+  EXPECT_NE(log.find("Security level: Peter Gutmann"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace vp
