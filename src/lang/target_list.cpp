@@ -2,6 +2,7 @@
 
 #include "lang/normalize.h"
 #include "lang/stack_obj.h"
+#include "platform/paths.h"
 
 namespace vp {
 
@@ -27,10 +28,6 @@ std::vector<ArgKind> arg_kinds(int32_t type) {
   }
 }
 
-// The one test of absoluteness for engine paths: rooted at "/". A Windows
-// drive form ("C:\...") is relative here and refused like any other.
-bool is_absolute_path(const std::string& p) { return !p.empty() && p.front() == '/'; }
-
 }  // namespace
 
 RefuseReason check_entry(const eitem& item, int32_t* arg_index) {
@@ -44,7 +41,9 @@ RefuseReason check_entry(const eitem& item, int32_t* arg_index) {
     if (holds_var_ref(a)) return RefuseReason::kUnresolvedReference;
     if (k == ArgKind::kValueName) continue;
     if (a.empty()) return RefuseReason::kEmptyArgument;
-    if (k == ArgKind::kPath && !is_absolute_path(a)) return RefuseReason::kRelativePath;
+    // A Windows drive form ("C:\\...") is relative here and refused like any
+    // other relative path: the engine never resolves against the cwd.
+    if (k == ArgKind::kPath && !paths::is_absolute(a)) return RefuseReason::kRelativePath;
   }
   if (arg_index) *arg_index = -1;
   return RefuseReason::kNone;
