@@ -6,6 +6,7 @@
 
 #include "lang/dll_abi.h"
 #include "lang/purgo_msg.h"
+#include "platform/folders.h"
 
 namespace vp {
 
@@ -93,7 +94,7 @@ DllLoader::DllLoader(std::vector<std::string> folders) {
 
 DllLoader DllLoader::standard(const std::string& library_folder) {
   std::vector<std::string> folders;
-  std::string exe = executable_folder();
+  const std::string& exe = system_folders().program;
   if (!exe.empty()) folders.push_back(exe);
   if (!library_folder.empty() && library_folder != exe) folders.push_back(library_folder);
   return DllLoader(std::move(folders));
