@@ -5,6 +5,7 @@
 
 #include "platform/fs_handle.h"
 #include "platform/fs_streams.h"
+#include "platform/fs_trash.h"
 #include "wipe/file_mngr.h"
 #include "wipe/random.h"
 
@@ -38,7 +39,18 @@ int rename_once(EraseRun& run, int dir, std::string& current) {
   return err;
 }
 
+// Without scrambling, RECYCLE sends the overwritten item to the Recycle Bin
+// instead of deleting it.
+bool recycle_with_retry(EraseRun& run, int dir, const std::string& name, const std::string& path, bool folder) {
+  for (;;) {
+    int err = fs::move_to_trash(dir, name, path);
+    if (err == 0) return true;
+    if (!run.ask_retry(folder ? 5 : 6, path, err)) return false;
+  }
+}
+
 bool delete_with_retry(EraseRun& run, int dir, const std::string& name, const std::string& path, bool folder) {
+  if (!run.settings.scramble && run.settings.recycle) return recycle_with_retry(run, dir, name, path, folder);
   for (;;) {
     int err = folder ? fs::remove_folder_at(dir, name) : fs::remove_file_at(dir, name);
     if (err == 0) return true;

@@ -1,0 +1,17 @@
+#pragma once
+// Moving an item into the freedesktop.org Trash of its volume, with its
+// .trashinfo record, so that it can be restored from there.
+#include <string>
+
+namespace vp::fs {
+
+// Moves `name` in the open folder `dir` (full path `path`) into the Trash
+// on the same volume: the user's own ($XDG_DATA_HOME/Trash) when it lies
+// there, else $topdir/.Trash/<uid> (when $topdir/.Trash is a sticky folder)
+// or $topdir/.Trash-<uid>, made when missing. Never replaces anything there.
+int move_to_trash(int dir, const std::string& name, const std::string& path);
+
+// The .trashinfo text for an item (exposed for tests).
+std::string trash_info_text(const std::string& path, long long unix_time);
+
+}  // namespace vp::fs
