@@ -259,3 +259,48 @@ TEST(FileMngrVolumes, ClusterSizeOfAVolumeIsKnown) {
 
 }  // namespace
 }  // namespace vp
+
+namespace vp {
+namespace {
+
+using namespace testing_support;
+
+// Changes the file behind the engine's back after the pass is written and
+// before it is read back: the verification must see the medium and say so.
+class Tamper : public ScriptedSink {
+ public:
+  std::string path;
+  bool done = false;
+  void ReportProgress() override {
+    ScriptedSink::ReportProgress();
+    if (done) return;
+    done = true;
+    int fd = ::open(path.c_str(), O_WRONLY);
+    if (::pwrite(fd, "X", 1, 0) != 1) ADD_FAILURE();
+    ::close(fd);
+  }
+};
+
+TEST(FileMngr, AVerifyMismatchIsReportedAndTheFileIsNotErased) {
+  ScratchDir d;
+  Tamper sink;
+  sink.path = d / "v";
+  MemoryLog log;
+  EraseRun run;
+  run.sink = &sink;
+  run.log = &log;
+  write_file(d / "v", std::string(5000, 'M'));
+  fs::Fd dir;
+  fs::open_folder(d.path(), dir);
+  method m = parse_method("HEXA=$00\nCHECK\n");
+  EXPECT_EQ(erase_one_file(run, dir.get(), "v", d / "v", m, false, fs::FsKind::kOther), FileOutcome::kNotErased);
+  ASSERT_EQ(sink.reports.size(), 1u);
+  EXPECT_EQ(sink.reports[0].kind, 15);
+  EXPECT_EQ(sink.reports[0].allowed, 12u);
+  EXPECT_TRUE(exists_nofollow(d / "v"));
+  EXPECT_TRUE(log.contains("Erase not completed"));
+  EXPECT_EQ(run.erased_files, 0u);
+}
+
+}  // namespace
+}  // namespace vp
