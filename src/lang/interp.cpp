@@ -441,6 +441,30 @@ void Interpreter::run_ondone() {
   }
 }
 
+void Interpreter::create_all() {
+  if (!read_ok()) return;
+  for (int32_t i = 0; i <= program_.last_area(); ++i) {
+    const t_area& a = program_.areas[i];
+    if (a.has_descriptor && !a.on_create.empty()) run_handler(i, a.on_create);
+  }
+}
+
+void Interpreter::set_checked(int32_t area, bool checked) {
+  if (area < 0 || area > program_.last_area()) return;
+  program_.areas[area].checked = checked ? 1 : 0;
+  if (checked && !program_.areas[area].on_check.empty()) {
+    run_handler(area, program_.areas[area].on_check);
+  }
+}
+
+void Interpreter::save_globals() {
+  for (auto& g : program_.globals) g.saved = g.value;
+}
+
+void Interpreter::restore_globals() {
+  for (auto& g : program_.globals) g.value = g.saved;
+}
+
 void Interpreter::run_handler(int32_t area, const std::string& target) {
   if (area < 0 || area > program_.last_area()) return;
   int32_t found = -1;

@@ -89,6 +89,13 @@ class Interpreter {
   // Runs the last target named `target` of area `area` as an event handler.
   void run_handler(int32_t area, const std::string& target);
   int32_t count_checked() const;
+  // Runs the ONCREATE handler of every area that has a descriptor and one.
+  void create_all();
+  // Selects or deselects an area; selecting runs its ONCHECK handler.
+  void set_checked(int32_t area, bool checked);
+  // Keep and restore the globals around a dialog that edits them.
+  void save_globals();
+  void restore_globals();
 
   RunEnd run_end() const { return run_end_; }
   const TargetList& targets() const { return targets_; }

@@ -81,5 +81,31 @@ TEST(InterpHandlers, RunOndoneRunsEveryAreasHandler) {
   EXPECT_EQ(vars[1].value, "1N");  // handler calls get no sink
 }
 
+TEST(InterpHandlers, CreateAndCheckEventsRunTheirHandlers) {
+  auto in = load_script(
+      "AREA A\nDEFVAR V=\"start\"\n"
+      "TARGET MADE\nMOVE V,\"created\"\nENDTARGET\n"
+      "TARGET TICKED\nMOVE V,\"checked\"\nENDTARGET\n"
+      "ENDAREA\n"
+      "DESCRIPTOR A\nONCREATE MADE\nONCHECK TICKED\nDESCRIPTORMAIN\nENDDESCRIPTOR\n");
+  ASSERT_EQ(in->error_code(), kErrNone) << in->error_text() << " line " << in->error_line();
+  const auto& v = in->program().areas[0].vars[0];
+  in->create_all();
+  EXPECT_EQ(v.value, "created");
+  in->set_checked(0, false);  // deselecting runs nothing
+  EXPECT_EQ(v.value, "created");
+  EXPECT_EQ(in->count_checked(), 0);
+  in->set_checked(0, true);
+  EXPECT_EQ(v.value, "checked");
+  EXPECT_EQ(in->count_checked(), 1);
+
+  // Globals edited by a dialog come back on Cancel.
+  in->program().globals.push_back(t_variable{"G", "kept", "", 0});
+  in->save_globals();
+  in->program().globals[0].value = "edited";
+  in->restore_globals();
+  EXPECT_EQ(in->program().globals[0].value, "kept");
+}
+
 }  // namespace
 }  // namespace vp
