@@ -68,7 +68,8 @@ FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, cons
     // Device nodes, FIFOs and sockets hold no file data of their own:
     // writing one could hit a disk, opening a FIFO would hang.
     run.log_item(silent_text("ERASE_LOGFILE") + path);
-    run.log_error(wipe_error_line(0, path) + " - " + fs::error_message(ENODEV));
+    int why = info.kind == fs::ItemKind::kFolder ? EISDIR : ENODEV;
+    run.log_error(wipe_error_line(0, path) + " - " + fs::error_message(why));
     not_completed(run, path, kReasonFailed, false);
     return FileOutcome::kNotErased;
   }

@@ -37,7 +37,7 @@ bool fileMNGR::open() {
     if (err == 0) break;
     open_error = err;
     locked = fs::is_locked_error(err) || immutable;
-    if (run_.ask_retry(0, path, err)) continue;
+    if (run_.ask_retry(folder_ ? 1 : 0, path, err)) continue;
     exists = err != ENOENT;
     failed = true;
     finished = true;
