@@ -249,11 +249,15 @@ TEST(ExpandSafety, AFolderTargetDoesNotCrossIntoAnotherMount) {
   std::filesystem::create_directories(j.dir / "T/mnt");
   if (::mount("tmpfs", (j.dir / "T/mnt").c_str(), "tmpfs", 0, "size=1m") != 0)
     GTEST_SKIP() << "cannot mount tmpfs here: " << std::strerror(errno);
+  struct Unmount {
+    std::string p;
+    ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
+  } unmount{j.dir / "T/mnt"};
   write_file(j.dir / "T/mnt/other", "OTHER");
   j.go({Job::entry(kTargetFolder, {j.dir / "T"})});
   EXPECT_EQ(read_file(j.dir / "T/mnt/other"), "OTHER");
   EXPECT_TRUE(gone(j.dir / "T/a"));
-  ::umount2((j.dir / "T/mnt").c_str(), MNT_DETACH);
+  EXPECT_TRUE(exists_nofollow(j.dir / "T"));  // a mount inside keeps its folder
 }
 
 TEST(Expand, EmptyRecycleBinErasesFilesAndInfoButKeepsTheBin) {
