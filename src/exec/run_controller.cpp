@@ -187,6 +187,14 @@ void RunController::run_job(const std::string& path) {
   setup.job_method = job_method;
   setup.options = &options;
   setup.registry = env_.registry;
+  setup.stealth = env_.modes.stealth;
+  setup.network = env_.modes.network;
+  setup.wipe_system_files_slack = env_.wipe_system_files_slack;
+  if (env_.free_space) {
+    setup.free_space = [this](const eitem& e, method&) {
+      return env_.free_space(e.args.empty() ? std::string() : e.args[0], e.type == kTargetFreeSpaceFull);
+    };
+  }
   EraseStage stage(setup);
   sink_->set_file_progress([&stage] { return stage.file_progress(); });
   std::string bad_mask;

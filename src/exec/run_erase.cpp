@@ -5,7 +5,13 @@
 #include "lang/model.h"
 #include "lang/purgo_msg.h"
 #include "wipe/erase_run.h"
+#include "platform/fs_handle.h"
+#include "platform/volume.h"
+#include "wipe/entry_fill.h"
 #include "wipe/erase_settings.h"
+#include "wipe/file_slack.h"
+#include "wipe/free_space.h"
+#include "wipe/temp_records.h"
 #include "wipe/method.h"
 #include "wipe/registry_erase.h"
 #include "wipe/target_expand.h"
@@ -70,11 +76,17 @@ struct EraseStage::Impl {
   TargetExpander expander;
   RunStats* stats = nullptr;
   std::vector<Leftover> extra_not_erased;
+  std::unique_ptr<TempRecords> records;
+  std::unique_ptr<RegisteredFolderWiper> entry_wiper;
 
   explicit Impl(EraseStageSetup s)
       : setup(std::move(s)),
         log(setup.log_item, setup.log_error),
         expander(run, [this](const std::string&) -> method& { return *setup.job_method; }) {
+    if (setup.registry != nullptr)
+      records = std::make_unique<TempRecords>(*setup.registry, TempRecordKeys::for_mode(setup.stealth, setup.network));
+    entry_wiper = std::make_unique<RegisteredFolderWiper>(run, records.get());
+    run.entry_wiper = entry_wiper.get();
     run.sink = setup.sink;
     run.log = &log;
     run.poll_stop = setup.stopped;
@@ -131,24 +143,33 @@ struct EraseStage::Impl {
         registry_target(e);
         return;
       case kTargetFreeSpace:
-      case kTargetFreeSpaceFull:
+      case kTargetFreeSpaceFull: {
+        bool erased = false;
         if (setup.free_space) {
-          if (setup.free_space(e, m)) {
-            if (stats) ++stats->free_drives_done;
-          } else {
-            extra_not_erased.push_back({arg(e, 0), false});
-          }
-          return;
+          erased = setup.free_space(e, m);
+        } else {
+          FreeSpaceOptions opt;
+          opt.full = e.type == kTargetFreeSpaceFull;
+          opt.records = records.get();
+          const FreeSpaceResult r = wipe_free_space(run, arg(e, 0), m, opt);
+          erased = r.erased();
+          if (stats) stats->bytes_written += r.bytes_written;
         }
-        not_built(e);
-        return;
-      case kTargetFileSlack:
-        if (setup.file_slack) {
-          if (!setup.file_slack(e, m)) extra_not_erased.push_back({arg(e, 0), false});
-          return;
+        if (erased) {
+          if (stats) ++stats->free_drives_done;
+        } else if (!run.stopped()) {
+          extra_not_erased.push_back({arg(e, 0), false});
         }
-        not_built(e);
         return;
+      }
+      case kTargetFileSlack: {
+        FileSlackOptions opt;
+        opt.wipe_system_files = setup.wipe_system_files_slack;
+        const FileSlackResult r = wipe_slack(run, arg(e, 0), m, opt);
+        if (stats) stats->bytes_written += r.bytes_written;
+        if (!r.completed() && !r.stopped) extra_not_erased.push_back({arg(e, 0), false});
+        return;
+      }
       default:
         not_built(e);
         return;
@@ -156,7 +177,13 @@ struct EraseStage::Impl {
   }
 
   void other_count(const eitem& e) {
-    if ((e.type == kTargetFreeSpace || e.type == kTargetFreeSpaceFull) && stats) ++stats->identified_drives;
+    if ((e.type != kTargetFreeSpace && e.type != kTargetFreeSpaceFull) || stats == nullptr) return;
+    fs::Fd dir;
+    if (fs::open_folder(arg(e, 0), dir) != 0) return;
+    ++stats->identified_drives;
+    fs::VolumeSpace space;
+    if (fs::volume_space(dir.get(), space) == 0)
+      stats->identified_free_bytes += fs::fillable_bytes(space, fs::may_use_reserve());
   }
 };
 

@@ -26,9 +26,11 @@ struct EraseStageSetup {
   method* job_method = nullptr;                       // the job's erase method
   const JobOptions* options = nullptr;
   Registry* registry = nullptr;                       // null: registry targets fail
-  // Seams for later stages; empty: the target kind is reported as not built.
+  bool stealth = false;                               // which temporary-file records to keep
+  bool network = false;
+  bool wipe_system_files_slack = false;               // silent.ini
+  // Tests replace the free-space wipe (it fills a whole volume).
   std::function<bool(const eitem&, method&)> free_space;
-  std::function<bool(const eitem&, method&)> file_slack;
 };
 
 // Files, folders and slack first, then registry entries, then free space,

@@ -47,22 +47,43 @@ TEST_F(RunSandbox, ErasesTheJobAndSaysSo) {
 }
 
 TEST_F(RunSandbox, FilesGoBeforeRegistryAndFreeSpaceWhateverTheListOrder) {
-  write_file(root_ / "f.txt", "x");
-  const fs::path j = job("   USERTARGET  FREESPACE  \"" + root_.string() + "\"\n" +
-                             "   USERTARGET  REGKEY  \"HKEY_CURRENT_USER\\Software\\Nothing\"\n" +
-                             "   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() + "\"\n",
-                         "LOG_ERRORS_ONLY 0\n");
+  for (bool free_space_ok : {true, false}) {
+    SCOPED_TRACE(free_space_ok);
+    write_file(root_ / "f.txt", "x");
+    RegKey key;
+    ASSERT_EQ(registry_->create_key("HKEY_CURRENT_USER\\Software\\Ordered", key), RegStatus::ok);
+    const fs::path j = job("   USERTARGET  FREESPACE  \"" + root_.string() + "\"\n" +
+                               "   USERTARGET  REGKEY  \"HKEY_CURRENT_USER\\Software\\Ordered\"\n" +
+                               "   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() + "\"\n",
+                           "LOG_ERRORS_ONLY 0\n");
+    std::vector<std::string> seen;
+    RunEnvironment env = environment();
+    env.job_path = j.string();
+    // The real free-space wipe fills a whole volume; this one notes what was
+    // already gone when it was called.
+    env.free_space = [&](const std::string& path, bool full) {
+      seen.push_back(path);
+      EXPECT_FALSE(full);
+      EXPECT_FALSE(fs::exists(root_ / "f.txt"));
+      EXPECT_FALSE(registry_->key_exists(RegRoot::current_user, "Software\\Ordered"));
+      return free_space_ok;
+    };
+    RunController controller(std::move(env));
+    const RunOutcome out = controller.run();
+    EXPECT_EQ(seen, std::vector<std::string>{root_.string()});
+    EXPECT_EQ(controller.stats().free_drives_done, free_space_ok ? 1u : 0u);
+    EXPECT_EQ(controller.stats().identified_drives, 1u);
+    // A free-space wipe that did not finish is not reported as done.
+    EXPECT_EQ(exit_code_for(out), free_space_ok ? exit_code::ok : exit_code::items_not_erased);
+  }
+}
+
+TEST_F(RunSandbox, FileSlackTargetsRunAndLeaveTheFiles) {
+  write_file(root_ / "slack" / "a.txt", "MARKER");
+  const fs::path j = job("   USERTARGET  FILESLACK  \"" + (root_ / "slack").string() + "\"\n", "");
   const RunOutcome out = run(j);
-  const std::string text = log();
-  const size_t file_line = text.find("-> File ");
-  const size_t not_built = text.find("cannot be erased by this version");
-  ASSERT_NE(file_line, std::string::npos) << text;
-  ASSERT_NE(not_built, std::string::npos) << text;
-  EXPECT_LT(file_line, not_built);
-  EXPECT_FALSE(fs::exists(root_ / "f.txt"));
-  // A free-space target this build cannot wipe is not reported as done.
-  EXPECT_EQ(exit_code_for(out), exit_code::items_not_erased);
-  EXPECT_TRUE(contains(front_.caption, "not completed"));
+  EXPECT_EQ(exit_code_for(out), exit_code::ok) << log();
+  EXPECT_EQ(read_file(root_ / "slack" / "a.txt"), "MARKER");
 }
 
 TEST_F(RunSandbox, ScriptErrorsAreNeverInvisible) {
