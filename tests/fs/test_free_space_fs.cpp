@@ -56,10 +56,14 @@ Planted plant_and_delete(Image& img, const std::string& keep) {
     freetest::write_bytes(img / name, freetest::repeated(marker, 300000 + 1000 * i));
     p.data_markers.push_back(marker);
   }
+  // Small enough to live inside its file record on NTFS.
+  freetest::write_bytes(img / "sub/small-note.txt", freetest::repeated("VPSMALLRECORD-", 300));
+  p.data_markers.push_back("VPSMALLRECORD-");
   freetest::write_bytes(img / "kept.bin", keep);
   ::sync();
   for (int i = 0; i < 4; ++i)
     std::filesystem::remove(img / (std::string(i % 2 ? "sub/" : "") + "confidential-report-" + std::to_string(i) + ".txt"));
+  std::filesystem::remove(img / "sub/small-note.txt");
   ::sync();
   // Long FAT names lie in pieces of five, six and two UTF-16 characters; a
   // deleted entry keeps them all (only the sequence byte is overwritten).
