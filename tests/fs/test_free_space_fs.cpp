@@ -8,7 +8,9 @@
 #include <filesystem>
 
 #include "free_image.h"
+#include "wipe/entry_fill.h"
 #include "wipe/erase_run.h"
+#include "wipe/target_expand.h"
 #include "wipe/free_space.h"
 #include "wipe/method.h"
 
@@ -166,6 +168,50 @@ TEST(FreeSpaceReserve, AnOrdinaryUserIsToldTheReserveStaysAndRootFillsIt) {
   EXPECT_EQ(r.status, FreeSpaceStatus::kErased);
   EXPECT_EQ(r.reserve_unwritten, 0u);
   EXPECT_GT(r.bytes_written, free_user);  // the reserve was written too
+}
+
+// The FAT removal rule end to end: files and folders erased on a FAT volume
+// are deleted plainly, their folders registered, and the registered-folder
+// wipe fills those directories, so no name of them is left on the disk.
+TEST(FatRemoval, ErasedNamesAreGoneAfterTheRegisteredFolderWipe) {
+  Image img(FsType::kVfat);
+  const std::string why = img.create(32);
+  if (!why.empty()) GTEST_SKIP() << why;
+  freetest::write_bytes(img / "top/private-letters/personal-diary-entry.txt", freetest::repeated("VPDIARY-", 9000));
+  freetest::write_bytes(img / "top/private-letters/inner-folder/bank-statement.txt", "VPBANK");
+  freetest::write_bytes(img / "top/other.txt", "VPOTHER");
+  const std::vector<std::string> names = {freetest::utf16("priva"), freetest::utf16("perso"), freetest::utf16("bank-"),
+                                          freetest::utf16("inner")};
+  img.unmount();
+  {
+    const std::string raw = img.raw();
+    for (const auto& n : names) ASSERT_TRUE(freetest::raw_contains(raw, n));
+  }
+  ASSERT_EQ(img.mount(), "");
+
+  NullSink sink;
+  Lines log;
+  EraseRun run;
+  run.sink = &sink;
+  run.log = &log;
+  RegisteredFolderWiper wiper(run, nullptr);
+  run.entry_wiper = &wiper;
+  method m = method::make_default();
+  TargetExpander ex(run, [&](const std::string&) -> method& { return m; });
+  eitem e;
+  e.type = kTargetFolder;
+  e.args = {img / "top/private-letters"};
+  ex.erase({e});
+  EXPECT_TRUE(run.not_erased.empty()) << sink.texts;
+  EXPECT_GT(wiper.entries(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(img / "top/private-letters"));
+  EXPECT_EQ(freetest::read_bytes(img / "top/other.txt"), "VPOTHER");
+  EXPECT_TRUE(log.contains("Erased OK"));
+  img.unmount();
+  const std::string raw = img.raw();
+  for (const auto& n : names) EXPECT_FALSE(freetest::raw_contains(raw, n)) << "a name of an erased item is left";
+  EXPECT_FALSE(freetest::raw_contains(raw, "VPDIARY-"));
+  EXPECT_TRUE(freetest::raw_contains(raw, "VPOTHER"));
 }
 
 }  // namespace
