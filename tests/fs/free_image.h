@@ -27,7 +27,7 @@ inline constexpr uint64_t kCluster = 4096;
 
 class Image {
  public:
-  explicit Image(FsType t) : type_(t) {}
+  explicit Image(FsType t, std::vector<std::string> mkfs_extra = {}) : type_(t), extra_(std::move(mkfs_extra)) {}
   ~Image() {
     unmount();
     if (!device_.empty()) run_tool({"losetup", "-d", device_});
@@ -54,7 +54,13 @@ class Image {
     std::filesystem::resize_file(image_, megabytes << 20);
     int rc = -1;
     switch (type_) {
-      case FsType::kExt4: rc = run_tool({"mkfs.ext4", "-q", "-F", "-b", "4096", "-O", "^has_journal", image_}); break;
+      case FsType::kExt4: {
+        std::vector<std::string> argv = {"mkfs.ext4", "-q", "-F", "-b", "4096", "-O", "^has_journal"};
+        argv.insert(argv.end(), extra_.begin(), extra_.end());
+        argv.push_back(image_);
+        rc = run_tool(argv);
+        break;
+      }
       case FsType::kExt4Journal: rc = run_tool({"mkfs.ext4", "-q", "-F", "-b", "4096", image_}); break;
       case FsType::kVfat: rc = run_tool({"mkfs.vfat", "-S", "512", "-s", "8", image_}); break;
       case FsType::kNtfs: rc = run_tool({"mkntfs", "-q", "-F", "-f", "-c", "4096", image_}); break;
@@ -124,6 +130,7 @@ class Image {
 
  private:
   FsType type_;
+  std::vector<std::string> extra_;
   std::string work_, image_, mount_point_, device_;
   bool mounted_ = false;
 };

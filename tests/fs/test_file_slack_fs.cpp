@@ -95,5 +95,39 @@ TEST_P(SlackForensic, MarkersBeyondTheEndAreGoneAndFilesReadBackUnchanged) {
 INSTANTIATE_TEST_SUITE_P(FileSystems, SlackForensic, ::testing::Values(FsType::kExt4, FsType::kVfat, FsType::kNtfs),
                          [](const auto& info) { return std::string(fstest::fs_name(info.param)); });
 
+// Files kept inside the inode (ext4 inline data) count as system files by
+// default; with the setting on they get the record treatment: grown byte by
+// byte until they leave the record, then cut back, contents unchanged.
+TEST(SlackInline, InlineFilesAreLeftByDefaultAndKeepTheirBytesWhenWiped) {
+  Image img(FsType::kExt4, {"-O", "inline_data", "-I", "256"});
+  const std::string why = img.create(32);
+  if (!why.empty()) GTEST_SKIP() << why;
+  const std::string small = "a small note kept inside its inode";
+  freetest::write_bytes(img / "t/note.txt", small);
+  ::sync();
+  class Sink : public PurgoMsg {
+   public:
+    int errors = 0;
+    void ReportError() override {
+      ++errors;
+      decision = kDecisionIgnore;
+    }
+  } sink;
+  EraseRun run;
+  run.sink = &sink;
+  method m = method::make_default();
+  FileSlackResult r = wipe_slack(run, img / "t", m);
+  EXPECT_EQ(r.skipped, 1u);
+  EXPECT_EQ(r.bytes_written, 0u);
+  FileSlackOptions all;
+  all.wipe_system_files = true;
+  r = wipe_slack(run, img / "t", m, all);
+  EXPECT_EQ(r.wiped, 1u);
+  EXPECT_EQ(sink.errors, 0);
+  EXPECT_GT(r.bytes_written, 0u);      // grown until it left the inode
+  EXPECT_LE(r.bytes_written, 4096u);   // never past one record's worth
+  EXPECT_EQ(freetest::read_bytes(img / "t/note.txt"), small);
+}
+
 }  // namespace
 }  // namespace vp
