@@ -357,7 +357,9 @@ void TargetExpander::wipe_registered(bool settle) {
     fs::Fd parent;
     std::string last;
     fs::ItemInfo info;
-    bool gone = fs::open_parent(r.path, parent, last) == 0 && fs::info_at(parent.get(), last, info) == ENOENT;
+    // A folder whose parent went too (inner folders are registered first) is gone.
+    const int perr = fs::open_parent(r.path, parent, last);
+    bool gone = perr == ENOENT || (perr == 0 && fs::info_at(parent.get(), last, info) == ENOENT);
     if (!gone && !run_.stopped() && parent.valid()) {
       // Deferred removals on FAT: inner folders were registered first.
       int err = fs::remove_folder_at(parent.get(), last);
