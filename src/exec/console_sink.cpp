@@ -63,7 +63,7 @@ ConsoleSink::~ConsoleSink() {
 }
 
 void ConsoleSink::end_status_line() {
-  if (!status_line_open_) return;
+  if (!status_line_open_ || io_.out == nullptr) return;
   *io_.out << "\r\033[K";
   io_.out->flush();
   status_line_open_ = false;
@@ -149,6 +149,10 @@ std::optional<char> ConsoleSink::ask(const std::string& prompt, const std::strin
 
 void ConsoleSink::ReportError() {
   end_status_line();
+  if (io_.err == nullptr) {
+    decision = allowed == kDecisionAbort ? kDecisionAbort : kDecisionIgnore;
+    return;
+  }
   // Only Abort offered: a write that wrote nothing cannot be passed over.
   const uint32_t unattended = allowed == kDecisionAbort ? kDecisionAbort : kDecisionIgnore;
   std::ostream& err = *io_.err;
@@ -197,6 +201,7 @@ void ConsoleSink::ReportError() {
 
 int ConsoleSink::Confirm(const ConfirmQuestion& question) {
   end_status_line();
+  if (io_.err == nullptr) return kConfirmNo;
   std::ostream& err = *io_.err;
   err << silent_text("CONFIRMATION_CAPTION") << ": " << question.question << '\n';
   for (const auto& [label, value] : question.rows) err << "  " << label << ": " << value << '\n';
@@ -230,6 +235,7 @@ int ConsoleSink::Confirm(const ConfirmQuestion& question) {
 
 bool ConsoleSink::AskYesNo(const std::string& text) {
   end_status_line();
+  if (io_.err == nullptr) return false;
   *io_.err << text << '\n';
   if (!interactive()) return false;
   const Choice yes = choice(silent_text("GENERIC_BTN_YES"));
@@ -242,6 +248,7 @@ bool ConsoleSink::AskYesNo(const std::string& text) {
 
 void ConsoleSink::Message(const std::string& text, MessageKind kind) {
   end_status_line();
+  if (io_.err == nullptr) return;
   const char* key = kind == MessageKind::error     ? "MsgBoxError"
                     : kind == MessageKind::warning ? "MsgBoxWarning"
                                                    : "MsgBoxInformation";
@@ -251,6 +258,7 @@ void ConsoleSink::Message(const std::string& text, MessageKind kind) {
 
 void ConsoleSink::Finished(const std::string& caption) {
   end_status_line();
+  if (io_.out == nullptr) return;
   *io_.out << caption << '\n';
   io_.out->flush();
 }

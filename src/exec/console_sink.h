@@ -16,6 +16,8 @@
 namespace vp {
 
 struct ConsoleIo {
+  // Null streams show nothing (a stealth run): questions then get the
+  // unattended answers.
   std::ostream* out = nullptr;  // progress
   std::ostream* err = nullptr;  // questions, messages
   std::function<std::optional<std::string>()> read_line;

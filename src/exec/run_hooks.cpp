@@ -45,7 +45,11 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
   }
 
   std::unique_ptr<Registry> registry = Registry::open_default();
-  ConsoleSink console(ConsoleIo::standard());
+  // A stealth run shows nothing; what must not go unseen (script errors,
+  // a missing method) still reaches standard error through error_line.
+  ConsoleIo io = ConsoleIo::standard();
+  if (settings.stealth()) io.out = io.err = nullptr;
+  ConsoleSink console(std::move(io));
   // Runs that are told to record their final action instead (tests, trial
   // runs) never switch the machine off.
   std::unique_ptr<FinalActions> final_actions;

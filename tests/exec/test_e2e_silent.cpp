@@ -156,5 +156,55 @@ TEST_F(SilentEndToEnd, JobKilledMidEraseRunsAgainFromItsRegistration) {
   EXPECT_NE(log.find("Security level: Peter Gutmann"), std::string::npos) << log;
 }
 
+TEST_F(SilentEndToEnd, StopSignalEndsTheRunAsAborted) {
+  for (bool stealth : {false, true}) {
+    SCOPED_TRACE(stealth);
+    const fs::path big = dir_ / "data" / "big.bin";
+    fs::create_directories(big.parent_path());
+    {
+      std::ofstream out(big, std::ios::binary);
+      const std::string chunk = "MARKER-STOP-";
+      for (size_t written = 0; written < (16u << 20); written += chunk.size()) out << chunk;
+    }
+    const fs::path log_path = dir_ / "stop.log";
+    fs::remove(log_path);
+    const fs::path job = dir_ / "stop.wjb";
+    std::ofstream(job) << "AREA   job\n   CHECKED\n   USERTARGET  SINGLEFILE  \"" << big.string()
+                       << "\"\nENDAREA\nDESCRIPTOR   job\n   STANDARD\nDESCRIPTORMAIN\n   EXECEXPORTED\n"
+                          "ENDDESCRIPTOR\nSHOWCONFIRMATIONS 0\nERASE_INTERRUPT 0\nMETHOD Gutmann.met\nUSE_LOG 1\n"
+                          "LOG_ERRORS_ONLY 0\nLOGFILE \""
+                       << log_path.string() << "\"\n";
+    Registry registry(RegistryLocation::from_environment());
+    RunRegistration reg(registry, RunModes{stealth, false, false}, "", nullptr);
+    ChildProcess child;
+    child.set_output_file((dir_ / "stop-out.txt").string());
+    std::vector<std::string> args = {"silent", job.string()};
+    if (stealth) args.push_back("/V");
+    ASSERT_TRUE(child.start(kSilent, args));
+    bool running = false;
+    for (int i = 0; i < 6000 && !running; ++i) {
+      // Erasing has begun once the log names the file.
+      running = slurp(log_path).find("-> File") != std::string::npos;
+      if (!running && child.wait_for(milliseconds(5)).has_value()) break;
+    }
+    ASSERT_TRUE(running) << slurp(dir_ / "stop-out.txt");
+    child.terminate();
+    const std::optional<int> code = child.wait_for(milliseconds(120000));
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, exit_code::aborted) << slurp(dir_ / "stop-out.txt");
+    EXPECT_TRUE(fs::exists(big)) << "a file whose passes did not all run is kept";
+    const std::string log = slurp(log_path);
+    EXPECT_EQ(log.find("Erase finished"), std::string::npos) << log;
+    EXPECT_NE(log.find("Erasing terminated due to user abort."), std::string::npos) << log;
+    // The session's end keeps a stealth job registered for the next log-on;
+    // a stop in a normal run is the user's and final.
+    EXPECT_EQ(reg.safe_jobs().size(), stealth ? 1u : 0u);
+    for (const auto& [name, path] : reg.safe_jobs()) {
+      RegKey key;
+      if (registry.open_key(RegRoot::current_user, reg.keys().safe_key, key) == RegStatus::ok) key.delete_value(name);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vp
