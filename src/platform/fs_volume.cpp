@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 #include "platform/fs_handle.h"
 
@@ -89,10 +90,12 @@ FsKind kind_of_fs_type(const std::string& t) {
 
 VolumeInfo volume_of(int fd) {
   static std::mutex mu;
-  static std::map<uint64_t, VolumeInfo> cache;
+  // Mount ids are handed out again after an unmount: with the device in the
+  // key, a volume mounted later under a reused id is not taken for the old one.
+  static std::map<std::pair<uint64_t, uint64_t>, VolumeInfo> cache;
   ItemInfo info;
   if (info_of(fd, info) != 0) return VolumeInfo{};
-  uint64_t key = info.mount_id ? info.mount_id : info.device;
+  const std::pair<uint64_t, uint64_t> key{info.mount_id, info.device};
   {
     std::lock_guard<std::mutex> lock(mu);
     auto it = cache.find(key);
