@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <algorithm>
 #include <unistd.h>
 
@@ -22,9 +24,22 @@ namespace {
 
 // /sys/fs/ext4/<device>/reserved_clusters of the volume holding `fd`; ""
 // for other file systems.
+std::string find_held_back_knob(const struct stat& st);
+
+// Asked for every directory entry an entry wipe creates: the answer per
+// device is kept (a knob that went away with its volume simply reads as 0).
 std::string held_back_knob(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return {};
+  static std::mutex mu;
+  static std::map<dev_t, std::string> known;
+  std::lock_guard<std::mutex> lock(mu);
+  auto it = known.find(st.st_dev);
+  if (it == known.end()) it = known.emplace(st.st_dev, find_held_back_knob(st)).first;
+  return it->second;
+}
+
+std::string find_held_back_knob(const struct stat& st) {
   char link[64];
   std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(st.st_dev), minor(st.st_dev));
   char real[PATH_MAX];
@@ -32,7 +47,7 @@ std::string held_back_knob(int fd) {
   const char* name = std::strrchr(real, '/');
   if (name == nullptr) return {};
   std::string knob = std::string("/sys/fs/ext4/") + (name + 1) + "/reserved_clusters";
-  return ::access(knob.c_str(), R_OK) == 0 ? knob : std::string();
+  return ::access(knob.c_str(), F_OK) == 0 ? knob : std::string();
 }
 
 }  // namespace
