@@ -76,12 +76,30 @@ void RunController::post(const std::string& status) {
 
 bool RunController::poll_stop() {
   if (env_.external_stop && !flags_.any_stop()) {
-    bool keep = false;
-    if (env_.external_stop(&keep)) {
-      flags_.raise_stop();
-      if (keep && registration_) registration_->keep_registration();
-      log_->user_abort();
-      post("ABORT USER");
+    switch (env_.external_stop()) {
+      case StopRequest::none:
+        break;
+      case StopRequest::user: {
+        // The console's Stop button: honoured while the job lets the user
+        // interrupt, and confirmed first when the job asks for that.
+        const JobOptions& o = last_options_;
+        if (job_running_ && !o.allow_interrupt) break;
+        if (job_running_ && o.erase_interrupt && env_.front != nullptr && !env_.modes.stealth &&
+            !env_.front->AskYesNo(silent_text("GUI_STOPCONFIRM") + "\r\n\r\n" + run_text("RUN_STOPQUESTION")))
+          break;
+        flags_.raise_stop();
+        log_->user_abort();
+        post("ABORT USER");
+        break;
+      }
+      case StopRequest::session_end:
+        // A stealth job cut off by the end of the session resumes at the
+        // next log-on.
+        flags_.raise_stop();
+        if (env_.modes.stealth && registration_) registration_->keep_registration();
+        log_->user_abort();
+        post("ABORT USER");
+        break;
     }
   }
   return flags_.stop_a || flags_.stop_b;
@@ -128,6 +146,7 @@ void RunController::run_job(const std::string& path) {
   Interpreter interp(std::move(program));
   const JobOptions& options = interp.program().options;
   last_options_ = options;
+  job_running_ = true;
 
   if (env_.set_priority) env_.set_priority(priority_from_option(options.priority));
   flags_.not_completed = false;
@@ -270,6 +289,7 @@ void RunController::run_job(const std::string& path) {
     log_->error_line(run_text("RUN_ITEMSNOTERASED") + " " + std::to_string(failures));
   }
   if (flags_.stop_c) outcome_.aborted = true;
+  job_running_ = false;
   log_->end_job();
 }
 

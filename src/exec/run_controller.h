@@ -24,6 +24,8 @@ class Registry;
 class RunSink;
 class StatusPoster;
 
+enum class StopRequest { none, user, session_end };
+
 struct RunEnvironment {
   Registry* registry = nullptr;  // null: registry targets and registrations fail
   MethodList* methods = nullptr;
@@ -32,9 +34,10 @@ struct RunEnvironment {
   FinalActions* final_actions = nullptr;
   std::function<void(PriorityClass)> set_priority;  // empty: priority kept
   std::function<void(const std::string&)> error_line;  // one line on standard error
-  // Raised stop requests from outside (signals, a controller); `keep` asks
-  // that the crash-recovery registration survive (session end).
-  std::function<bool(bool* keep)> external_stop;
+  // Stop requests from outside, polled between items: the user's Stop
+  // (Ctrl-C on a console) and the end of the session. Taking the request
+  // clears it.
+  std::function<StopRequest()> external_stop;
   RandomBelow draw;
   std::string silent_path;  // for the restart command
   RunModes modes;
@@ -82,6 +85,7 @@ class RunController {
   RunStats stats_;
   RunOutcome outcome_;
   JobOptions last_options_;
+  bool job_running_ = false;  // between reading a job's options and its end
   std::unique_ptr<EraseLog> log_;
   std::unique_ptr<RunSink> sink_;
   std::unique_ptr<RunRegistration> registration_;

@@ -66,14 +66,12 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
   env.final_actions = final_actions.get();
   env.set_priority = [](PriorityClass p) { set_process_priority(p); };
   env.error_line = print_line;
-  const bool stealth = settings.stealth();
-  env.external_stop = [stealth](bool* keep) {
-    const StopSignal s = pending_stop_signal();
-    if (s == StopSignal::none) return false;
-    // A stealth run that the session's end interrupts resumes at the next
-    // log-on; a stop asked for by the user is final.
-    *keep = stealth && s == StopSignal::session_end;
-    return true;
+  env.external_stop = [] {
+    switch (take_stop_signal()) {
+      case StopSignal::interrupt: return StopRequest::user;
+      case StopSignal::session_end: return StopRequest::session_end;
+      default: return StopRequest::none;
+    }
   };
   env.draw = [](uint32_t bound) { return standard_generator().below(bound); };
   env.silent_path = self_executable_path();

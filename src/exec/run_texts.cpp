@@ -36,6 +36,7 @@ constexpr RunKey kRunKeys[] = {
     {"RUN_REFUSEDENTRY", "*Target refused, nothing erased for it:"},
     {"RUN_BADEXCLUDE", "*Invalid EXCLUDE mask, nothing is erased:"},
     {"RUN_LINE", "*line"},
+    {"RUN_STOPQUESTION", "*Are you sure you want to stop the erasing process?"},
     {"RUN_LOCKEDNOTHANDLED", "*Locked items are not scheduled by this version:"},
 };
 

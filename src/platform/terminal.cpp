@@ -44,12 +44,12 @@ void install_stop_signals() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
 }
 
-StopSignal pending_stop_signal() {
-  switch (g_stop_signal) {
-    case 1: return StopSignal::interrupt;
-    case 2: return StopSignal::session_end;
-    default: return StopSignal::none;
-  }
+StopSignal take_stop_signal() {
+  const std::sig_atomic_t seen = g_stop_signal;
+  if (seen == 0) return StopSignal::none;
+  // A signal arriving between the read and the reset is the same request.
+  g_stop_signal = 0;
+  return seen == 1 ? StopSignal::interrupt : StopSignal::session_end;
 }
 
 std::optional<std::string> read_stdin_line() {

@@ -24,6 +24,7 @@ std::optional<std::string> read_stdin_line();
 // between blocks and items, so a file is never left half written by them.
 enum class StopSignal { none, interrupt, session_end };
 void install_stop_signals();
-StopSignal pending_stop_signal();
+// The strongest request since the last call, which clears it.
+StopSignal take_stop_signal();
 
 }  // namespace vp

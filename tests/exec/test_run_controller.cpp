@@ -258,10 +258,7 @@ TEST_F(RunSandbox, StopBySessionEndKeepsTheRegistrationForTheNextLogOn) {
   const fs::path j = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() + "\"\n", "");
   RunEnvironment env = environment(true);
   env.job_path = j.string();
-  env.external_stop = [](bool* keep) {
-    *keep = true;
-    return true;
-  };
+  env.external_stop = [] { return StopRequest::session_end; };
   RunController controller(std::move(env));
   const RunOutcome out = controller.run();
   EXPECT_EQ(exit_code_for(out), exit_code::aborted);
@@ -271,6 +268,49 @@ TEST_F(RunSandbox, StopBySessionEndKeepsTheRegistrationForTheNextLogOn) {
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].second, j.string());
   EXPECT_EQ(jobs[0].first.rfind("Safe", 0), 0u);
+}
+
+TEST_F(RunSandbox, UserStopFollowsTheInterruptOptions) {
+  const struct {
+    const char* options;
+    bool answer_yes;
+    bool stopped;
+    bool asked;
+  } cases[] = {
+      {"ALLOW_INTERRUPT 0\nERASE_INTERRUPT 1\n", true, false, false},
+      {"ALLOW_INTERRUPT 1\nERASE_INTERRUPT 1\n", false, false, true},
+      {"ALLOW_INTERRUPT 1\nERASE_INTERRUPT 1\n", true, true, true},
+      {"ALLOW_INTERRUPT 1\nERASE_INTERRUPT 0\n", false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    write_file(root_ / "f.txt", "x");
+    int asks = 0;
+    struct AskCounter : ScriptedFront {
+      int* n;
+      bool AskYesNo(const std::string& t) override {
+        ++*n;
+        return ScriptedFront::AskYesNo(t);
+      }
+    } counting;
+    counting.n = &asks;
+    counting.yes_no = c.answer_yes;
+    const fs::path j = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() + "\"\n", c.options);
+    RunEnvironment env = environment();
+    env.front = &counting;
+    env.job_path = j.string();
+    bool once = true;
+    env.external_stop = [&once] {
+      const bool first = once;
+      once = false;
+      return first ? StopRequest::user : StopRequest::none;
+    };
+    RunController controller(std::move(env));
+    const RunOutcome out = controller.run();
+    EXPECT_EQ(asks, c.asked ? 1 : 0);
+    EXPECT_EQ(fs::exists(root_ / "f.txt"), c.stopped);
+    EXPECT_EQ(exit_code_for(out), c.stopped ? exit_code::aborted : exit_code::ok);
+  }
 }
 
 TEST_F(RunSandbox, RestartModeRunsSafeKeyThenRestartNowThenRestartLater) {
