@@ -18,6 +18,7 @@
 #include "wipe/method.h"
 #include "wipe/method_list.h"
 #include "wipe/random.h"
+#include "wipe/temp_records.h"
 
 namespace vp {
 
@@ -350,8 +351,7 @@ RunOutcome RunController::run() {
         if (flags_.restart_now) break;
       }
     }
-    const RegistrationKeys keys = RegistrationKeys::for_mode(env_.modes);
-    const std::string cfg = keys.start_now.substr(0, keys.start_now.rfind('\\'));
+    const std::string cfg = product_configuration_key(env_.modes.network);
     const std::string suffix = env_.modes.stealth ? "[V]" : "";
     if (env_.registry && !flags_.restart_now) {
       RegKey key;

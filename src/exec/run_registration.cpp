@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
+#include "wipe/temp_records.h"
+
 namespace vp {
 
 namespace {
 
-constexpr const char* kProductConfig = "Software\\Velmar Technologies\\Velmar Purgo 2006\\Configurations";
-constexpr const char* kNetworkConfig = "Software\\Velmar Technologies\\Purgo for Networks 2006\\Configurations";
 constexpr const char* kProductTitle = "Velmar Purgo 2006";
 constexpr const char* kNetworkTitle = "Velmar Purgo for Networks 2006";
 
@@ -15,7 +15,7 @@ constexpr const char* kNetworkTitle = "Velmar Purgo for Networks 2006";
 
 RegistrationKeys RegistrationKeys::for_mode(const RunModes& modes) {
   RegistrationKeys k;
-  const std::string base = modes.network ? kNetworkConfig : kProductConfig;
+  const std::string base = product_configuration_key(modes.network);
   const std::string suffix = modes.stealth ? "[V]" : "";
   k.start_now = base + "\\StartNow" + suffix;
   k.safe_key = base + "\\SafeKey" + suffix;

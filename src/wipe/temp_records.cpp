@@ -17,8 +17,12 @@ constexpr TempPlace kKinds[] = {TempPlace::directory, TempPlace::freechk, TempPl
 
 }  // namespace
 
+std::string product_configuration_key(bool network) {
+  return std::string(network ? kNetworkConfig : kProductConfig);
+}
+
 TempRecordKeys TempRecordKeys::for_mode(bool stealth, bool network) {
-  const std::string base(network ? kNetworkConfig : kProductConfig);
+  const std::string base = product_configuration_key(network);
   const std::string suffix = stealth ? "[V]" : "";
   return {base + "\\TmpFiles" + suffix, base + "\\MFTdirs" + suffix};
 }

@@ -20,6 +20,10 @@
 
 namespace vp {
 
+// The product's "Configurations" key below HKEY_CURRENT_USER, where every
+// record of a run lives (the network product has its own).
+std::string product_configuration_key(bool network);
+
 // Names of the record keys of one run mode, below HKEY_CURRENT_USER.
 struct TempRecordKeys {
   std::string tmp_files;
