@@ -1,12 +1,60 @@
 #include "exec/run_sink.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <vector>
 #include <system_error>
 
 #include "common/texts.h"
 #include "exec/erase_log.h"
+#include "platform/fs_handle.h"
+#include "platform/local_time.h"
+#include "platform/paths.h"
 
 namespace vp {
+
+namespace {
+
+std::string size_text(uint64_t bytes) {
+  static const char* const kUnits[] = {"GENERIC_BYTE", "GENERIC_KBYTE", "GENERIC_MBYTE", "GENERIC_GBYTE"};
+  double value = static_cast<double>(bytes);
+  int unit = 0;
+  while (value > 1024.0 && unit < 3) {
+    value /= 1024.0;
+    ++unit;
+  }
+  char buf[64];
+  if (unit == 0) std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(bytes));
+  else std::snprintf(buf, sizeof buf, "%.2f", value);
+  return std::string(buf) + " " + silent_text(kUnits[unit]);
+}
+
+// The rows of the confirmation question: what the item is, as far as the
+// file system tells without opening it.
+std::vector<std::pair<std::string, std::string>> item_rows(const std::string& path, bool is_folder) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  const std::string name = paths::last_component(path);
+  rows.emplace_back(silent_text("GENERIC_NAME"), name);
+  fs::Fd parent;
+  std::string last;
+  fs::ItemInfo info;
+  if (fs::open_parent(path, parent, last) == 0 && fs::info_at(parent.get(), last, info) == 0) {
+    if (!is_folder) rows.emplace_back(silent_text("GENERIC_SIZE"), size_text(info.size));
+    std::string attrs;
+    auto add = [&attrs](const std::string& a) { attrs += (attrs.empty() ? "" : ", ") + a; };
+    if (info.kind == fs::ItemKind::kFolder) add(silent_text("GENERIC_DIRECTORY"));
+    if (!(info.mode & 0200)) add(silent_text("GENERIC_READONLY"));
+    if (!name.empty() && name[0] == '.') add(silent_text("GENERIC_HIDDEN"));
+    if (info.kind == fs::ItemKind::kSpecial) add(silent_text("GENERIC_SYSFILE"));
+    rows.emplace_back(silent_text("GENERIC_ATTR"), attrs);
+    const LocalStamp when = local_stamp(static_cast<std::time_t>(info.modified));
+    rows.emplace_back(silent_text("GENERIC_MODIFIED"), when.date + " " + when.time);
+  }
+  rows.emplace_back(silent_text("GENERIC_FULLPATH"), path);
+  return rows;
+}
+
+}  // namespace
 
 std::string system_message_line(uint32_t error) {
   if (error == 0) return {};
@@ -123,7 +171,7 @@ int32_t RunSink::ConfirmErase(const std::string& path, bool is_folder, bool spec
   q.question = silent_text(is_folder ? "CONFIRMATION_FOLDERCONFIRM" : "CONFIRMATION_FILECONFIRM");
   q.path = path;
   q.is_folder = is_folder;
-  q.rows = {{silent_text("GENERIC_FULLPATH"), path}};
+  q.rows = item_rows(path, is_folder);
   for (;;) {
     int answer = front_->Confirm(q);
     if (answer == kConfirmCancel) {

@@ -15,6 +15,8 @@
 #include "exec/run_registration.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "wipe/temp_names.h"
+#include "wipe/temp_records.h"
 
 namespace vp {
 namespace {
@@ -204,6 +206,28 @@ TEST_F(SilentEndToEnd, StopSignalEndsTheRunAsAborted) {
       if (registry.open_key(RegRoot::current_user, reg.keys().safe_key, key) == RegStatus::ok) key.delete_value(name);
     }
   }
+}
+
+TEST_F(SilentEndToEnd, StartRemovesLeftoversOfAnInterruptedFill) {
+  // What a killed free-space wipe leaves: an own fill folder with fill files,
+  // recorded in the registry; beside them a user's file of a similar name.
+  const fs::path fill = dir_ / "volume" / "Erase5C1.tmp";
+  fs::create_directories(fill);
+  const std::string own = make_temp_name("wip", [](uint32_t b) { return 0x4242u % b; });
+  std::ofstream(fill / own) << "fill";
+  std::ofstream(dir_ / "volume" / "12345678.wip") << "a user's file";
+  {
+    Registry registry(RegistryLocation::from_environment());
+    TempRecords(registry, TempRecordKeys::for_mode(false, false)).record_place(TempPlace::wipe_free, fill.string(), "wip");
+  }
+  ChildProcess child;
+  child.set_output_file((dir_ / "out.txt").string());
+  ASSERT_TRUE(child.start(kSilent, {"silent"}));
+  const std::optional<int> code = child.wait_for(milliseconds(60000));
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, exit_code::ok) << slurp(dir_ / "out.txt");
+  EXPECT_FALSE(fs::exists(fill));
+  EXPECT_TRUE(fs::exists(dir_ / "volume" / "12345678.wip"));
 }
 
 }  // namespace

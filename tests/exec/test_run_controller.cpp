@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "common/texts.h"
 #include "exec/exit_codes.h"
 #include "exec/run_registration.h"
 #include "test_run_fixture.h"
@@ -218,6 +221,11 @@ TEST_F(RunSandbox, DeclinedConfirmationsAreNotErasedAndNotSuccess) {
   front_.confirm_answer = kConfirmNo;
   const RunOutcome out = run(j);
   EXPECT_EQ(front_.confirmations.size(), 1u);
+  // The question shows what is about to go.
+  std::map<std::string, std::string> rows(front_.last_rows.begin(), front_.last_rows.end());
+  EXPECT_EQ(rows[silent_text("GENERIC_NAME")], "f.txt");
+  EXPECT_EQ(rows[silent_text("GENERIC_SIZE")], "1 " + silent_text("GENERIC_BYTE"));
+  EXPECT_EQ(rows[silent_text("GENERIC_FULLPATH")], (root_ / "f.txt").string());
   EXPECT_TRUE(fs::exists(root_ / "f.txt"));
   EXPECT_EQ(exit_code_for(out), exit_code::items_not_erased);
 }

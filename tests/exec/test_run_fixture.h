@@ -34,6 +34,7 @@ class ScriptedFront : public RunFrontEnd {
   }
   int Confirm(const ConfirmQuestion& q) override {
     confirmations.push_back(q.path);
+    last_rows = q.rows;
     return confirm_answer;
   }
   bool AskYesNo(const std::string&) override { return yes_no; }
@@ -41,6 +42,7 @@ class ScriptedFront : public RunFrontEnd {
   void Finished(const std::string& c) override { caption = c; }
 
   std::vector<std::string> stages, errors, confirmations, messages;
+  std::vector<std::pair<std::string, std::string>> last_rows;
   std::deque<uint32_t> answers;
   int confirm_answer = kConfirmYes;
   bool yes_no = false;
