@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace vp::fs {
 
@@ -88,16 +89,25 @@ int restore_times(int fd, const FileTimes& t) {
   return ::futimens(fd, ts) == 0 ? 0 : errno;
 }
 
-int check_open_elsewhere(int fd) {
-  // A write lease is granted only while no other descriptor of any process
-  // is open on the file. It is given back at once: held, a lease would have
-  // the kernel signal this process when someone opens the file.
+int WriteLease::take(int fd) {
+  release();
+  // A broken lease is announced with SIGIO, which ends a process that left
+  // it at its default. The announcement is not needed: the lease is held
+  // for milliseconds and given back unasked.
+  struct sigaction old {};
+  if (::sigaction(SIGIO, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) ::signal(SIGIO, SIG_IGN);
   if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
     int e = errno;
     return e == EAGAIN || e == EBUSY ? EBUSY : e;
   }
-  ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  fd_ = fd;
   return 0;
+}
+
+void WriteLease::release() {
+  if (fd_ < 0) return;
+  ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+  fd_ = -1;
 }
 
 bool has_system_flags(int fd) {

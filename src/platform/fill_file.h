@@ -47,10 +47,24 @@ struct FileTimes {
 int read_times(int fd, FileTimes& out);
 int restore_times(int fd, const FileTimes& t);
 
-// EBUSY when another process has the file open, so that writing past its end
-// could race with its own writes (a log being appended); 0 when nobody else
-// holds it; another error where the file system cannot tell.
-int check_open_elsewhere(int fd);
+// A write lease on a file: granted only while no other descriptor of any
+// process is open on it (EBUSY otherwise: a log being appended), and while
+// it is held, anyone opening the file waits until it is given back. So no
+// writer can slip in between writing past the end and cutting back. Another
+// error where the file system cannot give leases.
+class WriteLease {
+ public:
+  WriteLease() = default;
+  ~WriteLease() { release(); }
+  WriteLease(const WriteLease&) = delete;
+  WriteLease& operator=(const WriteLease&) = delete;
+  int take(int fd);
+  void release();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
 
 // Immutable or append-only: the file system's own "system" marks.
 bool has_system_flags(int fd);

@@ -107,7 +107,8 @@ SlackOutcome wipe_file_slack(EraseRun& run, int dir, const std::string& name, co
   }
   // Bytes written past the end race with a writer appending to the file
   // (a log): such a file is left for another time.
-  if (fs::check_open_elsewhere(f) == EBUSY) {
+  fs::WriteLease lease;
+  if (lease.take(f) == EBUSY) {
     run.log_error(wipe_error_line(0, path) + " - " + fs::error_message(EBUSY));
     return SlackOutcome::kSkipped;
   }
@@ -170,6 +171,7 @@ SlackOutcome wipe_file_slack(EraseRun& run, int dir, const std::string& name, co
     }
   }
   if (have_times) fs::restore_times(f, times);
+  lease.release();
   run.log_item(silent_text(ok && !stopped ? "ERASE_LOGOK" : "ERASE_NOTCOMPLETED"));
   if (stopped) return SlackOutcome::kStopped;
   return ok ? SlackOutcome::kWiped : SlackOutcome::kFailed;

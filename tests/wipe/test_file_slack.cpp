@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <random>
 
+#include "platform/fill_file.h"
 #include "test_free_space_util.h"
 
 namespace vp {
@@ -140,6 +143,38 @@ TEST(FileSlack, FifosLinksOtherMountsAndFilesOpenElsewhereAreLeftAlone) {
   r = wipe_slack(j.run, v / "t/log.txt", j.m);
   EXPECT_EQ(r.wiped, 1u);
   EXPECT_EQ(read_file(v / "t/log.txt"), "appending");
+}
+
+TEST(WriteLease, AWriterOpeningTheFileWaitsUntilTheLeaseIsGivenBack) {
+  ScratchDir d;
+  write_file(d / "log.txt", "line\n");
+  fs::Fd dir, f;
+  ASSERT_EQ(fs::open_folder(d.path(), dir), 0);
+  ASSERT_EQ(fs::open_for_slack(dir.get(), "log.txt", f), 0);
+  fs::WriteLease lease;
+  const int taken = lease.take(f.get());
+  if (taken != 0) GTEST_SKIP() << "no leases here: " << fs::error_message(taken);
+  int pipefd[2];
+  ASSERT_EQ(::pipe(pipefd), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = ::open((d / "log.txt").c_str(), O_WRONLY | O_APPEND);
+    char c = fd >= 0 ? 'o' : 'x';
+    if (::write(pipefd[1], &c, 1) != 1) ::_exit(1);
+    ::_exit(0);
+  }
+  ::close(pipefd[1]);
+  struct pollfd p = {pipefd[0], POLLIN, 0};
+  // While the lease is held the writer's open cannot return.
+  EXPECT_EQ(::poll(&p, 1, 300), 0);
+  lease.release();
+  char c = 0;
+  EXPECT_EQ(::read(pipefd[0], &c, 1), 1);
+  EXPECT_EQ(c, 'o');
+  ::close(pipefd[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
 }
 
 TEST(FileSlack, AStopEndsTheWalkAndEveryFileKeepsItsSize) {
