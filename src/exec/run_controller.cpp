@@ -93,6 +93,9 @@ bool RunController::poll_stop() {
         post("ABORT USER");
         break;
       }
+      case StopRequest::yield:
+        flags_.raise_stop();
+        break;
       case StopRequest::session_end:
         // A stealth job cut off by the end of the session resumes at the
         // next log-on.

@@ -24,7 +24,9 @@ class Registry;
 class RunSink;
 class StatusPoster;
 
-enum class StopRequest { none, user, session_end };
+// user: the Stop button (Ctrl-C); session_end: the session is closing;
+// yield: a stealth run gives way to a normal one, or is told to give up.
+enum class StopRequest { none, user, session_end, yield };
 
 struct RunEnvironment {
   Registry* registry = nullptr;  // null: registry targets and registrations fail

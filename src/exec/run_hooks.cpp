@@ -1,11 +1,13 @@
 #include "exec/run_hooks.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "exec/console_sink.h"
 #include "exec/exit_codes.h"
 #include "exec/final_actions.h"
+#include "exec/instance.h"
 #include "exec/run_controller.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -66,12 +68,22 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
   env.final_actions = final_actions.get();
   env.set_priority = [](PriorityClass p) { set_process_priority(p); };
   env.error_line = print_line;
-  env.external_stop = [] {
+  // The checks the hidden progress window's timer makes in stealth mode:
+  // give way to a normal instance (and start again after it), or give up
+  // when the main program says so. Every 100 ms at most.
+  StatusPoster& poster = status();
+  auto last_tick = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  env.external_stop = [&settings, &poster, last_tick]() mutable {
     switch (take_stop_signal()) {
       case StopSignal::interrupt: return StopRequest::user;
       case StopSignal::session_end: return StopRequest::session_end;
-      default: return StopRequest::none;
+      default: break;
     }
+    if (!settings.stealth()) return StopRequest::none;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_tick < std::chrono::milliseconds(100)) return StopRequest::none;
+    last_tick = now;
+    return stealth_tick(settings.yield, poster) == StealthTick::carry_on ? StopRequest::none : StopRequest::yield;
   };
   env.draw = [](uint32_t bound) { return standard_generator().below(bound); };
   env.silent_path = self_executable_path();

@@ -13,6 +13,7 @@
 
 #include "exec/exit_codes.h"
 #include "exec/run_registration.h"
+#include "platform/named_mutex.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "wipe/temp_names.h"
@@ -228,6 +229,38 @@ TEST_F(SilentEndToEnd, StartRemovesLeftoversOfAnInterruptedFill) {
   EXPECT_EQ(*code, exit_code::ok) << slurp(dir_ / "out.txt");
   EXPECT_FALSE(fs::exists(fill));
   EXPECT_TRUE(fs::exists(dir_ / "volume" / "12345678.wip"));
+}
+
+TEST_F(SilentEndToEnd, StealthRunGivesUpWhenTheMainProgramSaysSo) {
+  const fs::path big = dir_ / "data" / "big.bin";
+  fs::create_directories(big.parent_path());
+  {
+    std::ofstream out(big, std::ios::binary);
+    const std::string chunk = "MARKER-GIVEUP-";
+    for (size_t written = 0; written < (16u << 20); written += chunk.size()) out << chunk;
+  }
+  const fs::path log_path = dir_ / "giveup.log";
+  const fs::path job = dir_ / "giveup.wjb";
+  std::ofstream(job) << "AREA   job\n   CHECKED\n   USERTARGET  SINGLEFILE  \"" << big.string()
+                     << "\"\nENDAREA\nDESCRIPTOR   job\n   STANDARD\nDESCRIPTORMAIN\n   EXECEXPORTED\n"
+                        "ENDDESCRIPTOR\nMETHOD Gutmann.met\nUSE_LOG 1\nLOG_ERRORS_ONLY 0\nLOGFILE \""
+                     << log_path.string() << "\"\n";
+  ChildProcess child;
+  child.set_output_file((dir_ / "giveup-out.txt").string());
+  ASSERT_TRUE(child.start(kSilent, {"silent", job.string(), "/V"}));
+  bool running = false;
+  for (int i = 0; i < 6000 && !running; ++i) {
+    running = slurp(log_path).find("-> File") != std::string::npos;
+    if (!running && child.wait_for(milliseconds(5)).has_value()) break;
+  }
+  ASSERT_TRUE(running) << slurp(dir_ / "giveup-out.txt");
+  NamedMutex kill;
+  ASSERT_EQ(kill.create("KILL PURGO STEALTH MODE"), NamedMutex::Result::acquired);
+  const std::optional<int> code = child.wait_for(milliseconds(120000));
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, exit_code::aborted) << slurp(dir_ / "giveup-out.txt");
+  EXPECT_TRUE(fs::exists(big));
+  EXPECT_EQ(slurp(log_path).find("Erase finished"), std::string::npos);
 }
 
 }  // namespace
