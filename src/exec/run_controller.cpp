@@ -230,9 +230,12 @@ void RunController::run_job(const std::string& path) {
   }
 
   const eitemlist& entries = interp.targets().entries();
+  // A stop while the script ran is the user's answer for the whole job:
+  // nothing of it is erased afterwards.
+  const bool erase = settings_ok && !flags_.stop_c;
   sink_->stage(silent_text("EXEC_SEARCHING"));
   flags_.stop_a = flags_.stop_b = false;
-  if (settings_ok) {
+  if (erase) {
     try {
       stage.identify(entries, stats_);
     } catch (const std::exception& e) {
@@ -257,7 +260,7 @@ void RunController::run_job(const std::string& path) {
   header.free_bytes = stats_.identified_free_bytes;
   log_->write_header(header);
 
-  if (settings_ok) {
+  if (erase) {
     sink_->stage(silent_text("EXEC_WIPEFILES"));
     try {
       stage.erase(group_for_erasing(entries), stats_);
@@ -280,8 +283,10 @@ void RunController::run_job(const std::string& path) {
   sink_->set_file_progress({});
 
   if (!flags_.stop_c) interp.run_ondone();
-  const bool relaunch = env_.relaunch_pending && env_.relaunch_pending();
-  if (options.self_destroy && !relaunch) self_destroy(path, options);
+  // A job that is to run again (after a yield, or at the next log-on)
+  // needs its script.
+  const bool again = (env_.relaunch_pending && env_.relaunch_pending()) || (registration_ && registration_->kept());
+  if (options.self_destroy && !again) self_destroy(path, options);
   if (options.safe_key && registration_) registration_->unregister_job();
   sink_->stage(silent_text("EXEC_DONE"));
 

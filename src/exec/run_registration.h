@@ -54,6 +54,7 @@ class RunRegistration {
   // by the session's end keeps it so the job resumes).
   void unregister_job();
   void keep_registration() { keep_ = true; }
+  bool kept() const { return keep_; }
   bool registered() const { return !safe_value_.empty(); }
   const std::string& safe_value() const { return safe_value_; }
 

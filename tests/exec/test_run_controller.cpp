@@ -263,7 +263,8 @@ TEST_F(RunSandbox, FinalActionsFollowTheJob) {
 
 TEST_F(RunSandbox, StopBySessionEndKeepsTheRegistrationForTheNextLogOn) {
   write_file(root_ / "f.txt", "x");
-  const fs::path j = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() + "\"\n", "");
+  // The script must survive too, though it would destroy itself at the end.
+  const fs::path j = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() + "\"\n", "SELFDESTROY\n");
   RunEnvironment env = environment(true);
   env.job_path = j.string();
   env.external_stop = [] { return StopRequest::session_end; };
@@ -271,6 +272,7 @@ TEST_F(RunSandbox, StopBySessionEndKeepsTheRegistrationForTheNextLogOn) {
   const RunOutcome out = controller.run();
   EXPECT_EQ(exit_code_for(out), exit_code::aborted);
   EXPECT_TRUE(fs::exists(root_ / "f.txt"));
+  EXPECT_TRUE(fs::exists(j));
   RunRegistration reg(*registry_, RunModes{true, false, false}, "/x", nullptr);
   const auto jobs = reg.safe_jobs();
   ASSERT_EQ(jobs.size(), 1u);
@@ -319,6 +321,25 @@ TEST_F(RunSandbox, UserStopFollowsTheInterruptOptions) {
     EXPECT_EQ(fs::exists(root_ / "f.txt"), c.stopped);
     EXPECT_EQ(exit_code_for(out), c.stopped ? exit_code::aborted : exit_code::ok);
   }
+}
+
+TEST_F(RunSandbox, StopWhileTheScriptRunsErasesNothing) {
+  write_file(root_ / "f.txt", "x");
+  const fs::path j = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() + "\"\n",
+                         "ERASE_INTERRUPT 0\n");
+  RunEnvironment env = environment();
+  env.job_path = j.string();
+  // The first poll comes from the interpreter, before anything is erased.
+  bool once = true;
+  env.external_stop = [&once] {
+    const bool first = once;
+    once = false;
+    return first ? StopRequest::user : StopRequest::none;
+  };
+  RunController controller(std::move(env));
+  const RunOutcome out = controller.run();
+  EXPECT_TRUE(fs::exists(root_ / "f.txt"));
+  EXPECT_EQ(exit_code_for(out), exit_code::aborted);
 }
 
 TEST_F(RunSandbox, RestartModeRunsSafeKeyThenRestartNowThenRestartLater) {
