@@ -76,6 +76,65 @@ uint64_t slack_after(uint64_t size, uint64_t cluster) {
   return cluster - size % cluster;
 }
 
+namespace {
+
+constexpr uint64_t kFileWeight = 100000;
+
+// Some file systems report blocks smaller than their clusters (FUSE FAT
+// counts in kilobytes): the larger of block and I/O size covers the cluster.
+uint64_t slack_cluster(int fd) {
+  fs::VolumeSpace space;
+  const uint64_t block = fs::volume_space(fd, space) == 0 ? space.block : 0;
+  const uint64_t cluster = std::max<uint64_t>(block, fs::io_block_size(fd));
+  return cluster ? cluster : 65536;
+}
+
+// The estimate of the progress base: the cluster minus the size modulo the
+// cluster (a whole cluster for a file that ends on a boundary).
+uint64_t slack_weight(int fd) {
+  uint64_t size = 0;
+  fs::file_size(fd, size);
+  const uint64_t cluster = slack_cluster(fd);
+  return (cluster ? cluster - size % cluster : 0) + kFileWeight;
+}
+
+}  // namespace
+
+uint64_t file_slack_weight(const std::string& folder) {
+  uint64_t total = 0;
+  fs::Fd parent;
+  std::string last;
+  fs::ItemInfo info;
+  if (fs::open_parent(folder, parent, last) == 0 && fs::info_at(parent.get(), last, info) == 0 &&
+      info.kind == fs::ItemKind::kFile) {
+    fs::Fd f;
+    if (fs::open_for_reading(parent.get(), last, f) == 0) total += slack_weight(f.get());
+    return total;
+  }
+  std::vector<WalkFrame> stack;
+  WalkFrame top;
+  if (open_root_frame(folder, top) != 0) return 0;
+  stack.push_back(std::move(top));
+  while (!stack.empty()) {
+    WalkFrame& fr = stack.back();
+    if (fr.next >= fr.entries.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const fs::DirEntry e = fr.entries[fr.next++];
+    const fs::ItemKind kind = entry_kind(fr, e);
+    if (kind == fs::ItemKind::kFolder) {
+      WalkFrame child;
+      if (open_child_frame(fr, e.name, child) == 0) stack.push_back(std::move(child));
+      continue;
+    }
+    if (kind != fs::ItemKind::kFile) continue;
+    fs::Fd f;
+    if (fs::open_for_reading(fr.dir.get(), e.name, f) == 0) total += slack_weight(f.get());
+  }
+  return total;
+}
+
 SlackOutcome wipe_file_slack(EraseRun& run, int dir, const std::string& name, const std::string& path, method& m,
                              const FileSlackOptions& opt, uint64_t& bytes) {
   bytes = 0;
@@ -100,6 +159,7 @@ SlackOutcome wipe_file_slack(EraseRun& run, int dir, const std::string& name, co
   fs::ItemInfo info;
   fs::info_of(f, info);
   const bool resident = fs::kept_in_record(f);
+  run.done_weight += slack_weight(f);
   if (!opt.wipe_system_files &&
       (resident || is_system_slack_path(path) || fs::has_system_flags(f) || info.owner != ::geteuid())) {
     show(run, silent_text("ERASE_PLEASEWAIT"), silent_text("ERASE_PREPROCESSING"));
@@ -116,10 +176,7 @@ SlackOutcome wipe_file_slack(EraseRun& run, int dir, const std::string& name, co
   const bool have_times = fs::read_times(f, times) == 0;
   uint64_t size = 0;
   fs::file_size(f, size);
-  const fs::VolumeInfo volume = fs::current_volume(f);
-  // Some file systems report blocks smaller than their clusters (FUSE FAT
-  // counts in kilobytes): the larger of the two covers the cluster.
-  const uint64_t cluster = std::max<uint64_t>(volume.cluster_size, fs::io_block_size(f));
+  const uint64_t cluster = slack_cluster(f);
   show(run, silent_text("ERASE_WIPINGSLACK"), path);
 
   bool ok = true;

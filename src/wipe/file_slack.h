@@ -44,6 +44,11 @@ FileSlackResult wipe_slack(EraseRun& run, const std::string& folder, method& m, 
 SlackOutcome wipe_file_slack(EraseRun& run, int dir, const std::string& name, const std::string& path, method& m,
                              const FileSlackOptions& opt, uint64_t& bytes);
 
+// Progress weight of a FILESLACK target for the identification stage: for
+// every regular file below `folder` (or the file it names) its estimated
+// slack plus 100000; the erase adds the same per file to the done weight.
+uint64_t file_slack_weight(const std::string& folder);
+
 // Folders of the operating system itself (the counterpart of the Windows
 // folder): /usr, /etc, /boot, /bin, /sbin and /lib*.
 bool is_system_slack_path(const std::string& path);

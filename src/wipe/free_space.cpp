@@ -424,7 +424,19 @@ FreeSpaceResult FreeSpaceWipe::run(const std::string& path) {
 
 FreeSpaceResult wipe_free_space(EraseRun& run, const std::string& path, method& m, const FreeSpaceOptions& opt) {
   FreeSpaceWipe w(run, m, opt);
-  return w.run(path);
+  FreeSpaceResult r = w.run(path);
+  run.done_weight += r.free_at_start;
+  return r;
+}
+
+uint64_t free_space_weight(const std::string& path) {
+  fs::Fd dir;
+  std::string last;
+  int err = paths::is_absolute(path) ? fs::open_folder(paths::without_trailing_separator(path), dir) : EINVAL;
+  if (err == ENOTDIR) err = fs::open_parent(path, dir, last);
+  fs::VolumeSpace space;
+  if (err != 0 || fs::volume_space(dir.get(), space) != 0) return 0;
+  return fs::fillable_bytes(space, fs::may_use_reserve());
 }
 
 }  // namespace vp

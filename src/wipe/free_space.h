@@ -53,6 +53,11 @@ struct FreeSpaceResult {
 // its fill files and folders before returning.
 FreeSpaceResult wipe_free_space(EraseRun& run, const std::string& path, method& m, const FreeSpaceOptions& opt = {});
 
+// Progress weight of a free-space target for the identification stage: the
+// bytes this process can fill on the volume holding `path` (0 when it
+// cannot be queried). The erase adds the same amount to the done weight.
+uint64_t free_space_weight(const std::string& path);
+
 // Watches a fill for a volume whose free count stops dropping while data is
 // written to it (compression, counters that lag): after every `window`
 // bytes written the free count must have gone down.

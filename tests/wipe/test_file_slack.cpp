@@ -81,7 +81,12 @@ TEST(FileSlack, EveryPassWritesTheSlackAndTheFileStaysAsItWas) {
   const Stamp before = stamp(v / "t/a.bin");
   Job j;
   j.m = parse_method("HEXA=$00\nHEXA=$FF\nRAND=$00$FF\nCHECK\n");
+  // Progress base: estimated slack plus 100000 per file (a file ending on a
+  // cluster boundary, or empty, is estimated at a whole cluster).
+  const uint64_t weight = (2288 + 100000) + (4096 + 100000) + (4096 + 100000);
+  EXPECT_EQ(file_slack_weight(v / "t"), weight);
   FileSlackResult r = wipe_slack(j.run, v / "t", j.m);
+  EXPECT_EQ(j.run.done_weight, weight);
   EXPECT_TRUE(r.completed());
   EXPECT_EQ(r.files, 3u);
   EXPECT_EQ(r.wiped, 3u);

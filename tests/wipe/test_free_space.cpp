@@ -106,8 +106,10 @@ TEST(FreeSpace, EveryPassFillsTheVolumeAndDeletesItsFillFiles) {
   j.m = parse_method("HEXA=$00\nHEXA=$FF\nRAND=$00$FF\n");
   ASSERT_EQ(j.m.count, 3);
   const uint64_t before = free_bytes(v.path());
+  EXPECT_EQ(free_space_weight(v / "keep.txt"), before);  // any path on the volume names it
   FreeSpaceResult r = wipe_free_space(j.run, v.path(), j.m);
   EXPECT_EQ(r.status, FreeSpaceStatus::kErased);
+  EXPECT_EQ(j.run.done_weight, before);
   EXPECT_EQ(r.passes, 3);
   EXPECT_EQ(r.volume, v.path());
   // Each pass wrote (nearly) the whole free space; tmpfs blocks are pages.
