@@ -101,6 +101,11 @@ TEST_F(RunSandbox, ScriptErrorsAreNeverInvisible) {
       {"missing stealth", true, nullptr, "ERROR ERS:-1", "Target file not found"},
       {"syntax", false, "AREA A\nCHECKED\nBOGUS LINE\nENDAREA\n", "ERROR ERS:4", "Error in target file"},
       {"syntax stealth", true, "AREA A\nCHECKED\nBOGUS LINE\nENDAREA\n", "ERROR ERS:4", "Error in target file"},
+      {"area not closed", false, "AREA A\nCHECKED\n", "ERROR ERS:14", "at line 2"},
+      {"bad switch value", false, "USE_LOG 2\n", "ERROR ERS:33", "Invalid numeric format"},
+      {"unterminated string", true, "AREA A\nFULLNAME \"x\nENDAREA\n", "ERROR ERS:10", "Unterminated string"},
+      {"undeclared label", false, "AREA A\nCHECKED\nAREAMAIN\nGOTO NOWHERE\nENDMAIN\nENDAREA\n", "ERROR ERS:28",
+       "Undeclared label"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
