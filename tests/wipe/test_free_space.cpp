@@ -341,6 +341,39 @@ TEST(EntryFill, FillsUpToTheBoundThenLeavesTheFolderAsItWas) {
   EXPECT_EQ(count_entries(d.path()), 2);
 }
 
+TEST(EntryFill, EntriesLeftByAKilledRunAreRemovedAtTheNextStart) {
+  ScratchDir d;
+  ScratchDir reg;
+  write_file(d / "user.txt", "mine");
+  const TempRecordKeys keys = TempRecordKeys::for_mode(true, false);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Registry registry(RegistryLocation{reg.path(), reg.path()});
+    TempRecords records(registry, keys);
+    Job j;
+    j.run.poll_stop = [] {
+      ::usleep(1000);
+      return false;
+    };
+    fs::Fd dir;
+    if (fs::open_folder(d.path(), dir) != 0) ::_exit(1);
+    EntryFiller filler(j.run, &records, nullptr);
+    filler.fill(dir.get(), d.path(), 100000);
+    ::_exit(0);
+  }
+  for (int i = 0; i < 5000 && count_entries(d.path()) < 20; ++i) ::usleep(2000);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_GE(count_entries(d.path()), 20) << "the fill never started";
+  Registry registry(RegistryLocation{reg.path(), reg.path()});
+  LeftoverStats s = remove_leftovers_at_silent_start(registry, keys);
+  EXPECT_GE(s.files_deleted, 19);
+  EXPECT_EQ(count_entries(d.path()), 1);
+  EXPECT_EQ(read_file(d / "user.txt"), "mine");
+}
+
 TEST(EntryFill, RegisteredFoldersAreFilledAndRemovedWhenAsked) {
   SmallVolume v("4m");
   NEED_VOLUME(v);
