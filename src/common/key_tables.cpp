@@ -253,6 +253,14 @@ constexpr KeyDefault kSilentKeys[] = {
     {"AUTO_LBLTOCHANGEAUTO", "*To change them for all processes, go to Erase Options > Automation Options."},
 };
 
+// Section "SILENT", keys this system adds after the named table: the log
+// says where a file's data may survive overwriting in place.
+constexpr KeyDefault kExtraSilentKeys[] = {
+    {"ERASE_EXTENTSCOW", "*This file is on a copy-on-write file system, which writes new data to new places; old copies may remain in free space: "},
+    {"ERASE_EXTENTSMOVED", "*Data of this file was moved by the file system during overwriting; old copies may remain in free space: "},
+    {"ERASE_EXTENTSSHARED", "*Data of this file is shared with other files, stored encoded or not yet placed on the disk; overwriting may not reach every copy: "},
+};
+
 constexpr KeyDefault kGeneralKeys[] = {
     {"ButtonOK", "**OK"},
     {"ButtonCancel", "**Cancel"},
@@ -352,6 +360,7 @@ constexpr std::string_view kWipeErrors[] = {
 };
 
 static_assert(std::size(kSilentKeys) == 243);
+static_assert(std::size(kExtraSilentKeys) == 3);
 static_assert(std::size(kGeneralKeys) == 24);
 static_assert(std::size(kInterpErrors) == kInterpErrorLast - kInterpErrorFirst + 1);
 static_assert(std::size(kWipeErrors) == kWipeErrorLast - kWipeErrorFirst + 1);
@@ -359,6 +368,7 @@ static_assert(std::size(kWipeErrors) == kWipeErrorLast - kWipeErrorFirst + 1);
 }  // namespace
 
 std::span<const KeyDefault> silent_keys() { return kSilentKeys; }
+std::span<const KeyDefault> extra_silent_keys() { return kExtraSilentKeys; }
 std::span<const KeyDefault> general_keys() { return kGeneralKeys; }
 std::span<const std::string_view> interp_error_defaults() { return kInterpErrors; }
 std::span<const std::string_view> wipe_error_defaults() { return kWipeErrors; }

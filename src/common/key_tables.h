@@ -12,6 +12,8 @@ struct KeyDefault {
 };
 
 std::span<const KeyDefault> silent_keys();   // section "SILENT", 242 named keys
+// Section "SILENT", keys added after the named table.
+std::span<const KeyDefault> extra_silent_keys();
 std::span<const KeyDefault> general_keys();  // section "General", 24 keys
 
 // Defaults of "_ERRORS_" + n (n = -1..45) and "E_ERRORS_" + n (n = -1..16);

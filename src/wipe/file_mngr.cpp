@@ -4,6 +4,7 @@
 
 #include "common/texts.h"
 #include "platform/fs_streams.h"
+#include "wipe/extents.h"
 #include "wipe/method.h"
 #include "wipe/pass_data.h"
 #include "wipe/random.h"
@@ -206,7 +207,13 @@ void fileMNGR::overwrite_and_remove(method& m) {
     };
     hooks.verify_pass = [&](method& mm) { return outcome_of(verify_streams(mm)); };
     hooks.stopped = [&] { return run_.stopped(); };
+    // Where the data sits before the first pass and after the last tells
+    // whether the passes reached the old bytes at all.
+    ExtentWatch extents;
+    if (!folder_) extents.record_before(fd_.get(), volume.copy_on_write);
     PassOutcome out = run_passes(m, run_.settings.isaac, hooks);
+    if (out == PassOutcome::done && !folder_)
+      for (const std::string& note : extent_notes(extents.check_after(fd_.get()), path)) run_.log_item(note);
     if (out == PassOutcome::failed) failed = true;
     // A file stopped half-way keeps most of its data: it is not erased and
     // must not be removed, so that the job can be run again on it.
