@@ -219,7 +219,8 @@ void RunController::run_job(const std::string& path) {
     };
   }
   EraseStage stage(setup);
-  sink_->set_file_progress([&stage] { return stage.file_progress(); });
+  sink_->set_file_progress(
+      [&stage](const std::string& object, double fraction) { return stage.file_progress(object, fraction); });
   std::string bad_mask;
   const bool settings_ok = stage.settings_ok(&bad_mask);
   if (!settings_ok) {

@@ -221,10 +221,24 @@ void EraseStage::erase(const eitemlist& list, RunStats& stats) {
   stats.items_not_erased += not_erased_.size();
 }
 
-double EraseStage::file_progress() const {
+double EraseStage::file_progress(const std::string& object, double item_fraction) {
   const EraseRun& run = impl_->run;
-  const double total = static_cast<double>(std::max<uint64_t>({run.total_weight, run.done_weight, 1}));
-  return static_cast<double>(run.done_weight) / total * 0.9999;
+  if (object != current_object_) {
+    // The weight of the item now under way, looked up once per item.
+    current_object_ = object;
+    current_weight_ = 0;
+    fs::Fd parent;
+    std::string last;
+    fs::ItemInfo info;
+    if (!object.empty() && fs::open_parent(object, parent, last) == 0 && fs::info_at(parent.get(), last, info) == 0 &&
+        info.kind == fs::ItemKind::kFile)
+      current_weight_ = info.size;
+  }
+  if (!(item_fraction >= 0.0)) item_fraction = 0.0;
+  if (item_fraction > 1.0) item_fraction = 1.0;
+  const double done = static_cast<double>(run.done_weight) + static_cast<double>(current_weight_) * item_fraction;
+  const double total = std::max(static_cast<double>(std::max<uint64_t>(run.total_weight, 1)), done);
+  return done / total * 0.9999;
 }
 
 }  // namespace vp

@@ -52,8 +52,9 @@ class EraseStage {
   // Walks the grouped list; afterwards the items not erased are known.
   void erase(const eitemlist& list, RunStats& stats);
 
-  // Progress of the file work, 0..1.
-  double file_progress() const;
+  // Progress of the file work, 0..1: the items done, and the share
+  // `item_fraction` of the item `object` being erased now.
+  double file_progress(const std::string& object, double item_fraction);
   // Paths of items not erased and whether a restart could erase them.
   struct Leftover {
     std::string path;
@@ -64,6 +65,8 @@ class EraseStage {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  std::string current_object_;
+  uint64_t current_weight_ = 0;
   std::vector<Leftover> not_erased_;
 };
 

@@ -116,7 +116,7 @@ void RunSink::ReportError() {
   if (log_ != nullptr) log_->decision(decision);
 }
 
-double RunSink::overall_for_report() const {
+double RunSink::overall_for_report() {
   switch (operation_code) {
     case kOpRegistry:
     case 3: {
@@ -132,7 +132,7 @@ double RunSink::overall_for_report() const {
     case kOpIdle:
       return 1.0;
     default:
-      return file_progress_ ? file_progress_() : overall_fraction;
+      return file_progress_ ? file_progress_(current_object, item_fraction) : overall_fraction;
   }
 }
 

@@ -32,9 +32,10 @@ class RunSink : public PurgoMsg {
   // Per job: options as read (stealth overrides applied), and the remembered
   // answers reset.
   void begin_job(const SinkOptions& options);
-  // The overall progress of file work (done weight / total weight), read
-  // from the erase stage.
-  void set_file_progress(std::function<double()> overall) { file_progress_ = std::move(overall); }
+  // The overall progress of file work, from the erase stage: given the
+  // current object and its item fraction.
+  using FileProgress = std::function<double(const std::string& object, double item_fraction)>;
+  void set_file_progress(FileProgress overall) { file_progress_ = std::move(overall); }
 
   void ReportError() override;
   void ReportProgress() override;
@@ -47,14 +48,14 @@ class RunSink : public PurgoMsg {
 
  private:
   uint32_t decide();
-  double overall_for_report() const;
+  double overall_for_report();
 
   RunFlags& flags_;
   RunStats& stats_;
   RunFrontEnd* front_;
   EraseLog* log_;
   SinkOptions options_;
-  std::function<double()> file_progress_;
+  FileProgress file_progress_;
   bool dont_show_again_ = false;
   int remembered_confirm_ = 0;  // 0, kConfirmYesToAll or kConfirmNoToAll
   uint64_t errors_ignored_ = 0;
