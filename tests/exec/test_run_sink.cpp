@@ -116,6 +116,38 @@ TEST(RunSinkDecisions, ConfirmationRules) {
   EXPECT_TRUE(s.flags.stop_c);
 }
 
+TEST(RunSinkProgress, OverallFractionByOperation) {
+  SinkHarness h;
+  h.stats.identified_registry = 4;
+  h.stats.erased_registry = 2;
+  h.sink.set_file_progress([](const std::string& object, double fraction) { return object == "/f" ? fraction / 2 : -1; });
+  const struct {
+    uint32_t op;
+    double item;
+    double overall_in;
+    double expected;
+  } cases[] = {
+      {kOpFiles, 0.5, 0.0, 0.25},          // from the erase stage
+      {kOpRegistry, 0.0, 0.0, 0.4995},     // entries erased / identified
+      {kOpFreeSpace, 0.0, 0.3, 0.3},       // as the free-space wipe reports it
+      {kOpScramble, 0.7, 0.0, 0.7},        // the item's own fraction
+      {kOpIdle, 0.0, 0.0, 1.0},
+  };
+  for (const auto& c : cases) {
+    h.sink.current_object = "/f";
+    h.sink.operation_code = c.op;
+    h.sink.item_fraction = c.item;
+    h.sink.overall_fraction = c.overall_in;
+    h.sink.ReportProgress();
+    EXPECT_NEAR(h.front.overall_fraction, c.expected, 1e-9) << c.op;
+  }
+  // The muted state of a self-destroying script shows nothing.
+  h.flags.muted = true;
+  const size_t shown = h.front.stages.size();
+  h.sink.ReportProgress();
+  EXPECT_EQ(h.front.stages.size(), shown);
+}
+
 class Registration : public RunSandbox {};
 
 TEST_F(Registration, KeysAndCommandsOfEachMode) {
