@@ -87,6 +87,7 @@ class FreeSpaceWipe {
   std::vector<Fill> fills_;
   bool full_ = false;
   bool failed_ = false;
+  bool nothing_to_fill_ = false;
   uint64_t pass_written_ = 0;
   std::string stage_;
 };
@@ -134,6 +135,16 @@ bool FreeSpaceWipe::make_fill_folder() {
     for (int i = 0; i < kRedraws && err == EEXIST; ++i) {
       name = make_fill_folder_name(draw());
       err = fs::create_fill_folder(named_.get(), name);
+    }
+    if (no_room(err)) {
+      // A volume too full for one more folder may simply have nothing free
+      // to wipe: that is done, not failed.
+      fs::VolumeSpace space;
+      if (fs::volume_space(named_.get(), space) == 0 && fs::fillable_bytes(space, fs::may_use_reserve()) == 0) {
+        nothing_to_fill_ = true;
+        result_.reserve_unwritten = fs::reserve_out_of_reach(space, fs::may_use_reserve());
+        return false;
+      }
     }
     if (err == 0) err = fs::open_folder_at(named_.get(), name, fill_dir_);
     if (err == 0) {
@@ -378,7 +389,7 @@ FreeSpaceResult FreeSpaceWipe::run(const std::string& path) {
     fs::HeldBackRelease held_back(named_.get());
     plan_ = make_block_plan(run_.settings.buffer_size, volume_.cluster_size, false);
     if (!make_fill_folder()) {
-      failed_ = true;
+      if (!nothing_to_fill_) failed_ = true;
     } else {
       PassLoopHooks hooks;
       hooks.write_pass = [&](method&) { return fill_pass(); };

@@ -178,6 +178,22 @@ TEST(FreeSpace, BadInputIsReportedAndLeavesNothingBehind) {
     sfs::remove(v / "d/big");
   }
   {
+    // So full that not even the fill folder can be made: nothing to wipe.
+    SmallVolume tight("1m", ",nr_inodes=3");
+    NEED_VOLUME(tight);
+    Job j;
+    ASSERT_EQ(::mkdir((tight / "d").c_str(), 0755), 0);
+    fs::Fd dir, f;
+    ASSERT_EQ(fs::open_folder(tight / "d", dir), 0);
+    ASSERT_EQ(fs::create_fill_file(dir.get(), "big", f), 0);
+    ASSERT_EQ(fs::allocate(f.get(), 0, free_bytes(tight.path())), 0);
+    FreeSpaceResult r = wipe_free_space(j.run, tight / "d", j.m);
+    EXPECT_EQ(r.status, FreeSpaceStatus::kErased);
+    EXPECT_TRUE(j.sink.reports.empty());
+    EXPECT_EQ(count_entries(tight / "d"), 1);
+    EXPECT_TRUE(r.fill_folder.empty());  // no room for even the fill folder
+  }
+  {
     // Another writer takes the room while the fill runs.
     SmallVolume v("24m");
     NEED_VOLUME(v);

@@ -14,12 +14,12 @@ namespace vp::testing_support {
 
 class SmallVolume {
  public:
-  explicit SmallVolume(const std::string& size = "8m") {
+  explicit SmallVolume(const std::string& size = "8m", const std::string& extra = "") {
     if (::geteuid() != 0) {
       why_ = "mounting a tmpfs needs root";
       return;
     }
-    if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, ("size=" + size + ",mode=0755").c_str()) != 0) {
+    if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, ("size=" + size + ",mode=0755" + extra).c_str()) != 0) {
       why_ = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
       return;
     }
