@@ -124,7 +124,8 @@ TEST_P(FreeSpaceForensic, DeletedDataAndNamesAreGoneAndTheKeptFileStays) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FileSystems, FreeSpaceForensic, ::testing::Values(FsType::kExt4, FsType::kVfat, FsType::kNtfs),
+INSTANTIATE_TEST_SUITE_P(FileSystems, FreeSpaceForensic,
+                         ::testing::Values(FsType::kExt4, FsType::kExt4Journal, FsType::kVfat, FsType::kNtfs),
                          [](const auto& info) { return std::string(fstest::fs_name(info.param)); });
 
 TEST(FreeSpaceReserve, AnOrdinaryUserIsToldTheReserveStaysAndRootFillsIt) {
