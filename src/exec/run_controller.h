@@ -45,7 +45,6 @@ struct RunEnvironment {
   RunModes modes;
   bool restart_mode = false;
   std::string job_path;  // absolute; empty: none named
-  std::string restart_script_path;  // external-control mode
   bool wipe_system_files_slack = false;  // silent.ini
   // Tests replace the free-space wipe (it fills a whole volume); empty: the real one.
   std::function<bool(const std::string& path, bool full)> free_space;

@@ -90,7 +90,6 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
   env.modes = RunModes{settings.stealth(), settings.network(), c.external_control};
   env.restart_mode = c.restart_mode;
   env.job_path = c.job_path;
-  env.restart_script_path = c.restart_script_path;
   env.wipe_system_files_slack = settings.wipe_system_files_slack;
   env.relaunch_pending = [&settings] { return settings.yield.relaunch_pending; };
 

@@ -112,7 +112,6 @@ void RunSink::ReportError() {
     else log_->error_line(operation_text + "  -  " + system_message_line(win_error));
   }
   decision = decide();
-  if (decision == kDecisionIgnore) ++errors_ignored_;
   if (log_ != nullptr) log_->decision(decision);
 }
 

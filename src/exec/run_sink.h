@@ -44,8 +44,6 @@ class RunSink : public PurgoMsg {
   // Progress report without engine work (stage texts of the controller).
   void stage(const std::string& text, const std::string& object = {}, uint32_t op = kOpFiles);
 
-  uint64_t errors_ignored() const { return errors_ignored_; }
-
  private:
   uint32_t decide();
   double overall_for_report();
@@ -58,7 +56,6 @@ class RunSink : public PurgoMsg {
   FileProgress file_progress_;
   bool dont_show_again_ = false;
   int remembered_confirm_ = 0;  // 0, kConfirmYesToAll or kConfirmNoToAll
-  uint64_t errors_ignored_ = 0;
 };
 
 // The system's message for an error number, on one line.
