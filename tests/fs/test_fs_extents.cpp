@@ -1,0 +1,234 @@
+// Extents of erased files on real file systems: ext4 overwrites in place
+// and the log stays quiet (and no marker survives); btrfs copies on write,
+// shares reflinked data and stores compressed data encoded, and the log
+// says so for each file. A reflinked copy's erase must leave the original,
+// which the job did not name, intact.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/texts.h"
+#include "fs_volume_fixture.h"
+#include "platform/fs_handle.h"
+#include "platform/fs_volume.h"
+#include "wipe/erase_file.h"
+#include "wipe/erase_run.h"
+#include "wipe/method.h"
+
+namespace vp {
+namespace {
+
+using fstest::have_tool;
+using fstest::run_tool;
+
+class Lines : public EraseLogLines {
+ public:
+  std::vector<std::string> all;
+  void item(const std::string& l) override { all.push_back(l); }
+  void error(const std::string& l) override { all.push_back("E:" + l); }
+  bool has_key(const char* key) const {
+    const std::string t = silent_text(key);
+    for (const auto& l : all)
+      if (l.rfind(t, 0) == 0) return true;
+    return false;
+  }
+  std::string dump() const {
+    std::string s;
+    for (const auto& l : all) s += l + "\n";
+    return s;
+  }
+};
+
+std::string filled(const std::string& marker, size_t size) {
+  std::string s;
+  while (s.size() < size) s += marker;
+  s.resize(size);
+  return s;
+}
+
+void write_file(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Erases `dir`/`name` with one pass of zeros, as a file target does.
+FileOutcome erase(const std::string& dir, const std::string& name, Lines& log) {
+  EraseRun run;
+  run.log = &log;
+  fs::Fd folder;
+  if (fs::open_folder(dir, folder) != 0) return FileOutcome::kNotErased;
+  method m = method::make_default();
+  return erase_one_file(run, folder.get(), name, dir + "/" + name, m, true, fs::FsKind::kOther);
+}
+
+std::vector<fs::Extent> extents_of(const std::string& path) {
+  std::vector<fs::Extent> out;
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return out;
+  fs::file_extents(fd, out);
+  ::close(fd);
+  return out;
+}
+
+bool any_unsafe(const std::vector<fs::Extent>& list) {
+  for (const auto& e : list)
+    if (e.unsafe) return true;
+  return false;
+}
+
+TEST(FsExtents, Ext4OverwritesInPlaceWithoutANoteAndLeavesNoMarker) {
+  fstest::LoopVolume vol(fstest::FsType::kExt4);
+  std::string why = vol.create();
+  if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
+  const std::string marker = "VPEXT4-INPLACE-7f3a91|";
+  write_file(vol / "plain.bin", filled(marker, 300000));
+  write_file(vol / "small.txt", filled(marker, 100));
+  ::sync();
+  auto before = extents_of(vol / "plain.bin");
+  ASSERT_FALSE(before.empty());
+  EXPECT_FALSE(any_unsafe(before));
+
+  for (const char* name : {"plain.bin", "small.txt"}) {
+    Lines log;
+    EXPECT_EQ(erase(vol.mount_point(), name, log), FileOutcome::kErased) << log.dump();
+    EXPECT_TRUE(log.has_key("ERASE_LOGOK")) << log.dump();
+    for (const char* key : {"ERASE_EXTENTSCOW", "ERASE_EXTENTSMOVED", "ERASE_EXTENTSSHARED"})
+      EXPECT_FALSE(log.has_key(key)) << name << ": " << log.dump();
+  }
+  vol.unmount();
+  EXPECT_FALSE(fstest::raw_contains(vol.raw(), marker));
+}
+
+// A btrfs image on a loop device, mounted with `mount -o loop` (the loop
+// device goes away with the unmount).
+class BtrfsVolume {
+ public:
+  ~BtrfsVolume() {
+    if (mounted_) run_tool({"umount", mount_point_});
+    std::error_code ec;
+    if (!work_.empty()) std::filesystem::remove_all(work_, ec);
+  }
+  // Empty on success, else why this machine cannot give the volume.
+  std::string create() {
+    if (::geteuid() != 0) return "needs root for loop devices and mounts";
+    if (::access("/dev/loop-control", F_OK) != 0) return "no loop device support (/dev/loop-control)";
+    if (!have_tool("mkfs.btrfs")) return "mkfs.btrfs not installed (btrfs-progs)";
+    char tmpl[] = "/tmp/vp-btrfs-XXXXXX";
+    if (::mkdtemp(tmpl) == nullptr) return "cannot make a scratch folder";
+    work_ = tmpl;
+    const std::string image = work_ + "/image";
+    mount_point_ = work_ + "/mnt";
+    std::filesystem::create_directories(mount_point_);
+    std::ofstream(image, std::ios::binary).close();
+    std::filesystem::resize_file(image, 160u << 20);
+    if (run_tool({"mkfs.btrfs", "-q", "-f", image}) != 0) return "mkfs.btrfs failed";
+    if (run_tool({"mount", "-o", "loop", image, mount_point_}) != 0)
+      return "cannot mount btrfs (kernel without btrfs, or no free loop device)";
+    mounted_ = true;
+    return {};
+  }
+  std::string operator/(const std::string& rel) const { return mount_point_ + "/" + rel; }
+  const std::string& mount_point() const { return mount_point_; }
+
+ private:
+  std::string work_, mount_point_;
+  bool mounted_ = false;
+};
+
+// Sets a file-attribute flag (nodatacow, compression) on an empty file;
+// false where the file system refuses it.
+bool set_flag(const std::string& path, unsigned flag) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  unsigned flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags |= flag;
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return ok;
+}
+
+TEST(FsExtents, BtrfsNamesCopyOnWriteMovedSharedAndEncodedData) {
+  BtrfsVolume vol;
+  std::string why = vol.create();
+  if (!why.empty()) GTEST_SKIP() << "btrfs: " << why;
+  // Random-looking data does not compress; repeated text does.
+  std::string incompressible(200000, '\0');
+  uint64_t x = 0x9e3779b97f4a7c15ull;
+  for (auto& c : incompressible) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    c = static_cast<char>(x);
+  }
+  const std::string original = filled("VPBTRFS-ORIGINAL|", 150000);
+
+  write_file(vol / "plain.bin", incompressible);
+  write_file(vol / "original.bin", original);
+  ::sync();
+  ASSERT_EQ(run_tool({"cp", "--reflink=always", vol / "original.bin", vol / "copy.bin"}), 0)
+      << "cp --reflink=always failed on btrfs";
+  write_file(vol / "nocow.bin", "");
+  const bool nocow = set_flag(vol / "nocow.bin", FS_NOCOW_FL);
+  if (nocow) write_file(vol / "nocow.bin", incompressible);
+  write_file(vol / "packed.txt", "");
+  const bool packed = set_flag(vol / "packed.txt", FS_COMPR_FL);
+  if (packed) write_file(vol / "packed.txt", filled("VPBTRFS-PACKED|", 400000));
+  ::sync();
+
+  {
+    fs::Fd fd;
+    ASSERT_EQ(::access((vol / "copy.bin").c_str(), F_OK), 0);
+    EXPECT_TRUE(any_unsafe(extents_of(vol / "copy.bin"))) << "a reflinked copy shares its extents";
+    EXPECT_FALSE(any_unsafe(extents_of(vol / "plain.bin")));
+    int raw = ::open((vol / "plain.bin").c_str(), O_RDONLY);
+    ASSERT_GE(raw, 0);
+    fd.reset(raw);
+    EXPECT_TRUE(fs::volume_of(fd.get()).copy_on_write);
+  }
+
+  struct Case {
+    const char* name;
+    bool run;
+    bool moved;
+    bool shared;
+  };
+  const std::vector<Case> cases = {
+      {"plain.bin", true, true, false},   // every pass goes to new blocks
+      {"copy.bin", true, true, true},     // shared with original.bin
+      {"nocow.bin", nocow, false, false}, // written in place, but the volume still copies metadata
+      {"packed.txt", packed, true, true}, // stored compressed (encoded)
+  };
+  for (const auto& c : cases) {
+    if (!c.run) {
+      std::cout << "[ NOTE ] " << c.name << ": the flag could not be set, case not run\n";
+      continue;
+    }
+    Lines log;
+    EXPECT_EQ(erase(vol.mount_point(), c.name, log), FileOutcome::kErased) << c.name << "\n" << log.dump();
+    EXPECT_TRUE(log.has_key("ERASE_EXTENTSCOW")) << c.name << "\n" << log.dump();
+    EXPECT_EQ(log.has_key("ERASE_EXTENTSMOVED"), c.moved) << c.name << "\n" << log.dump();
+    EXPECT_EQ(log.has_key("ERASE_EXTENTSSHARED"), c.shared) << c.name << "\n" << log.dump();
+    // The notes come before the outcome and carry the path.
+    ASSERT_GE(log.all.size(), 2u);
+    EXPECT_EQ(log.all.back(), silent_text("ERASE_LOGOK"));
+    EXPECT_NE(log.all[1].find(vol / c.name), std::string::npos) << log.dump();
+    EXPECT_FALSE(std::filesystem::exists(vol / c.name));
+  }
+  // The copy shared its blocks with a file the job did not name: that file
+  // keeps every byte.
+  EXPECT_EQ(read_file(vol / "original.bin"), original);
+}
+
+}  // namespace
+}  // namespace vp
