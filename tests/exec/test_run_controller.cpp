@@ -24,8 +24,13 @@ TEST_F(RunSandbox, ErasesTheJobAndSaysSo) {
                              "   USERTARGET  SINGLEFILE  \"" + (root_ / "single.txt").string() + "\"\n" +
                              "   USERTARGET  REGVALUE  \"HKEY_CURRENT_USER\\Software\\Example\"  \"Last\"\n",
                          "LOG_ERRORS_ONLY 0\nMETHOD Dod.met\n");
-  const RunOutcome out = run(j);
+  RunEnvironment env = environment();
+  env.job_path = j.string();
+  RunController controller(std::move(env));
+  const RunOutcome out = controller.run();
   EXPECT_EQ(exit_code_for(out), exit_code::ok);
+  EXPECT_EQ(controller.stats().erased_registry, 1u);
+  EXPECT_EQ(controller.stats().wiped_files, 3u);
   EXPECT_FALSE(fs::exists(root_ / "data"));
   EXPECT_FALSE(fs::exists(root_ / "single.txt"));
   ASSERT_EQ(registry_->open_key("HKEY_CURRENT_USER\\Software\\Example", key), RegStatus::ok);
@@ -166,7 +171,13 @@ TEST_F(RunSandbox, RegistryRefusalsAndRootKeys) {
                          "   USERTARGET  REGKEY  \"HKEY_CURRENT_USER\\Software\\Missing\"\n"
                          "   USERTARGET  REGKEY  \"HKEY_USERS\\S-1-5-18\\Software\"\n",
                          "LOG_ERRORS_ONLY 1\n");
-  const RunOutcome out = run(j);
+  RunEnvironment env = environment();
+  env.job_path = j.string();
+  RunController controller(std::move(env));
+  const RunOutcome out = controller.run();
+  // Only entries that went away are counted as wiped.
+  EXPECT_EQ(controller.stats().identified_registry, 3u);
+  EXPECT_EQ(controller.stats().erased_registry, 0u);
   EXPECT_TRUE(registry_->key_exists(RegRoot::current_user, "Software\\Velmar Technologies\\Keep"));
   const std::string text = log();
   EXPECT_TRUE(contains(text, "A root key is never deleted")) << text;
