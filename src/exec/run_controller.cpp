@@ -179,8 +179,8 @@ void RunController::run_job(const std::string& path) {
   const int32_t code = interp.run(sink_.get());
   if (code != kErrTerminatedNormally) {
     // The entries collected before the error are still erased; the job is
-    // not reported complete.
-    if (!flags_.any_stop()) {
+    // not reported complete. A bad EXCLUDE mask is reported below, with the mask.
+    if (!flags_.any_stop() && interp.run_end() != RunEnd::kBadExclude) {
       log_->error_line(run_text("RUN_SCRIPTERROR") + ": " + interp_error_text(code) + " (" + run_text("RUN_CODELINE") +
                        " " + std::to_string(code) + ", " + run_text("RUN_LINE") + " " +
                        std::to_string(interp.error_line()) + ")");

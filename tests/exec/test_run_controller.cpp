@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "common/texts.h"
@@ -149,6 +150,17 @@ TEST_F(RunSandbox, RunTimeErrorStillErasesWhatCameBeforeButIsNotSuccess) {
   EXPECT_EQ(exit_code_for(out), exit_code::script_error);
   EXPECT_TRUE(status_.has("ERROR ERS:42"));
   EXPECT_TRUE(contains(log(), "Error in target file")) << log();
+}
+
+TEST_F(RunSandbox, InvalidExcludeMaskErasesNothing) {
+  write_file(root_ / "f.txt", "x");
+  const fs::path j = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() + "\"\n", "EXCLUDE \"[abc\"\n");
+  const RunOutcome out = run(j);
+  EXPECT_TRUE(fs::exists(root_ / "f.txt")) << "the files the mask was to protect are not erased";
+  EXPECT_EQ(exit_code_for(out), exit_code::script_error);
+  EXPECT_TRUE(stderr_has("[abc"));
+  EXPECT_TRUE(contains(log(), "[abc")) << log();
+  EXPECT_EQ(std::count(status_.lines.begin(), status_.lines.end(), "ERROR ERS:18"), 1);
 }
 
 TEST_F(RunSandbox, MissingMethodIsNamedAndTheDefaultDoesTheWork) {
