@@ -3,11 +3,14 @@
 // two throughput figures print side by side; equal figures mean time grows
 // linearly with the file.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "lang/interp.h"
 #include "lang/reader_errors.h"
@@ -118,6 +121,42 @@ void BM_RunOnly(benchmark::State& state) {
 BENCHMARK(BM_ReadAndRun)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_RunOnly)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// Prints the 1 MB and 10 MB throughput of each benchmark on one line.
+class SideBySide : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (!r.aggregate_name.empty() && r.aggregate_name != "mean") continue;
+      auto it = r.counters.find("bytes_per_second");
+      if (it != r.counters.end()) rates_[r.run_name.function_name][r.run_name.args] = it->second.value / 1e6;
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (auto& [name, by_size] : rates_) {
+      double one = by_size["1"];
+      double ten = by_size["10"];
+      std::printf("%s: 1 MB file %.1f MB/s | 10 MB file %.1f MB/s | ratio 10MB/1MB %.2f\n", name.c_str(), one, ten,
+                  one > 0 ? ten / one : 0.0);
+    }
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, double>> rates_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  // A fixed mmap threshold, as in bench_reader: glibc's adjusting one would
+  // time the small files on warm heap and the large ones on fresh pages.
+  bool warm_heap = false;
+  for (int i = 1; i < argc; ++i) warm_heap = warm_heap || std::string_view(argv[i]) == "--warm-heap";
+  if (!warm_heap) mallopt(M_MMAP_THRESHOLD, 128 << 10);
+  SideBySide reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -114,7 +114,7 @@ void Interpreter::prepare_run(PurgoMsg* msg) {
   }
 }
 
-const std::string& Interpreter::current_text() const {
+std::string Interpreter::current_text() const {
   if (current_line_ >= 0 && current_line_ <= program_.last_line()) {
     return program_.lines[current_line_].text;
   }

@@ -101,7 +101,7 @@ class Interpreter {
   const TargetList& targets() const { return targets_; }
   const std::string& result() const { return result_; }
   // The statement being run, or the end-of-program text between statements.
-  const std::string& current_text() const;
+  std::string current_text() const;
   FormResult form_result() const { return form_result_; }
   int32_t current_area() const { return current_area_; }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lang/descriptor.h"
+#include "lang/model_text.h"
 
 namespace vp {
 
@@ -64,24 +65,28 @@ int32_t target_type_arg_count(int32_t type);
 // Actual parameter of a statement.
 struct dll_param {
   uint8_t kind = 0;  // 0: text names a variable; 1: text is a string constant
-  std::string text;
+  ModelText text;
   bool operator==(const dll_param&) const = default;
 };
 inline constexpr uint8_t kParamVariable = 0;
 inline constexpr uint8_t kParamConstant = 1;
 
+// One record per non-blank line. A large script has hundreds of thousands of
+// them and most carry no operands, so the operand texts and lists use the
+// compact forms of model_text.h (empty ones take no heap) and the numbers
+// are packed together.
 struct t_line {
   int32_t line_no = 0;  // 1-based physical line number
-  std::string text;     // normalized text
   uint32_t kind = kKindNone;
-  std::string op1;
-  std::string op2;
-  std::string callee;
+  ModelText text;  // normalized text
+  ModelText op1;
+  ModelText op2;
+  ModelText callee;
+  ModelText var_name;
+  CompactList<dll_param> params;
+  CompactList<int32_t> case_lines;
   int32_t param_high = -1;
-  std::vector<dll_param> params;
-  uint8_t op1_const = 0;
   int32_t case_high = -1;
-  std::vector<int32_t> case_lines;
   int32_t else_line = -1;
   int32_t end_line = -1;
   int32_t switch_line = -1;
@@ -89,9 +94,9 @@ struct t_line {
   int32_t call_line = -1;
   int32_t call_target = -1;
   int32_t area_index = -1;
-  std::string var_name;
   int32_t target_type = 0;
   int32_t force_count = 0;
+  uint8_t op1_const = 0;
 };
 
 struct t_variable {

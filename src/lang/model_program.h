@@ -57,7 +57,7 @@ class Program {
 
   // ---- pieces the interpreter and the editors use -------------------------
   // Appends a line record (kind 0) for the current physical line.
-  int32_t add_line(std::string text);
+  int32_t add_line(std::string_view text);
   // Reads a USERTARGET line's text (after "USERTARGET ") into a new user
   // target of `area`, for line `line`; returns a code.
   int32_t parse_user_target(int32_t area, int32_t line, std::string text);
@@ -71,6 +71,11 @@ class Program {
   int32_t global_high() const { return static_cast<int32_t>(globals.size()) - 1; }
 
   // ---- state ---------------------------------------------------------------
+  // Hold the texts and parameter lists of the lines read from a file;
+  // declared before `lines` so that they outlive them. A copied program's
+  // lines own their texts and lists instead.
+  TextArena text_arena;
+  ListPool<dll_param> param_pool;  // parameters of the lines read
   std::string error_text;
   int32_t error_line = 0;
   int32_t error_code = kErrNone;

@@ -13,31 +13,42 @@ char upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 
 }  // namespace
 
-std::string normalize(std::string_view line) {
-  std::string out;
-  out.reserve(line.size());
+void normalize_into(std::string_view line, std::string& out) {
+  // The result is never longer than the line: write it in place, then cut.
+  out.resize(line.size());
+  char* o = out.data();
+  size_t n = 0;
   bool in_string = false;
-  bool last_blank = false;
+  bool last_blank = true;  // drops the blanks in front
   for (char c : line) {
     if (c == '"') {
       in_string = !in_string;
       last_blank = false;
-      out.push_back(c);
+      o[n++] = c;
     } else if (in_string) {
-      out.push_back(c);
+      o[n++] = c;
     } else if (c == ';') {
       break;
     } else if (is_blank(c)) {
       if (!last_blank) {
-        out.push_back(' ');
+        o[n++] = ' ';
         last_blank = true;
       }
     } else {
-      out.push_back(upper_char(c));
+      o[n++] = upper_char(c);
       last_blank = false;
     }
   }
-  return trim(out);
+  // Blanks at the end: the one a run outside quotes left, or those an
+  // unterminated string ends with.
+  while (n > 0 && is_blank(o[n - 1])) --n;
+  out.resize(n);
+}
+
+std::string normalize(std::string_view line) {
+  std::string out;
+  normalize_into(line, out);
+  return out;
 }
 
 std::string trim(std::string_view s) {

@@ -13,6 +13,9 @@ namespace vp {
 // outside quotes is upper-cased, blanks at both ends are dropped. Text inside
 // a string constant (and after an unterminated quote) is kept as written.
 std::string normalize(std::string_view line);
+// The same into `out` (replacing its contents), so that a reader can reuse
+// one buffer for every line.
+void normalize_into(std::string_view line, std::string& out);
 
 // Removes TAB and space at both ends.
 std::string trim(std::string_view s);

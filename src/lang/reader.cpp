@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "common/texts.h"
@@ -15,6 +17,8 @@ void clear_program(Program& p) {
   p.error_line = 0;
   p.error_code = kErrNone;
   p.lines.clear();
+  p.param_pool.clear();
+  p.text_arena.clear();
   p.dialog_area = -1;
   p.areas.clear();
   p.file_version = 0;
@@ -29,9 +33,27 @@ void clear_program(Program& p) {
 
 // The rest of `line` after `keyword`, normalized again.
 std::string after(const std::string& line, std::string_view keyword) {
+  if (starts_with_keyword(line, keyword)) return normalize(std::string_view(line).substr(keyword.size()));
   std::string rest = line;
   strip_keyword(rest, keyword);
   return normalize(rest);
+}
+
+// The whole file; false on a read error (what was read is kept). The size
+// the file system gives is only a hint: a file may grow, a folder has none.
+bool read_whole(const std::string& path, std::istream& in, std::string& out) {
+  std::error_code ec;
+  const uintmax_t hint = std::filesystem::file_size(path, ec);
+  size_t used = 0;
+  out.resize(ec || hint > (uintmax_t{1} << 40) ? size_t{1} << 16 : static_cast<size_t>(hint) + 1);
+  for (;;) {
+    if (used == out.size()) out.resize(out.size() * 2);
+    in.read(out.data() + used, static_cast<std::streamsize>(out.size() - used));
+    used += static_cast<size_t>(in.gcount());
+    if (!in) break;
+  }
+  out.resize(used);
+  return !in.bad();
 }
 
 // A string-constant argument: 19 when it does not start with a quote, 10 when
@@ -72,20 +94,24 @@ int32_t Program::load(const std::string& path) {
   if (path == ".") return set_error(kErrNone, 0);
   std::ifstream in(path, std::ios::binary);
   if (!in) return set_error(kErrCannotOpen, 0);
-  ScriptReader reader(*this, &in, false);
-  return reader.read();
+  // The whole file at once: its line count sizes the line array up front,
+  // and lines are cut out of one buffer instead of read one by one.
+  std::string text;
+  const bool complete = read_whole(path, in, text);
+  ScriptReader reader(*this, text);
+  return reader.read(complete);
 }
 
 int32_t Program::load_from(std::istream& in) {
   clear_program(*this);
   ScriptReader reader(*this, &in, true);
-  return reader.read();
+  return reader.read(true);
 }
 
-int32_t Program::add_line(std::string text) {
+int32_t Program::add_line(std::string_view text) {
   t_line ln;
   ln.line_no = line_counter;
-  ln.text = std::move(text);
+  ln.text = text_arena.keep(text);
   ln.area_index = in_descriptor ? dialog_area : last_area();
   lines.push_back(std::move(ln));
   return last_line();
@@ -157,22 +183,40 @@ int32_t Program::parse_user_target(int32_t area, int32_t line, std::string text)
 
 // ---- The reader -------------------------------------------------------------
 
-bool ScriptReader::next_line(std::string& line) {
-  for (;;) {
+bool ScriptReader::next_raw(std::string_view& raw) {
+  if (in_ != nullptr) {
     if (!std::getline(*in_, raw_)) return false;
-    // Scripts written on Windows end their lines with CR LF.
-    if (!raw_.empty() && raw_.back() == '\r') raw_.pop_back();
-    ++p_.line_counter;
-    line = normalize(raw_);
-    if (line == ".END") {
-      if (stop_at_end_) return false;
-      line.clear();  // several programs read from one file as one
-    }
+    raw = raw_;
     return true;
   }
+  if (pos_ >= text_.size()) return false;
+  size_t end = text_.find('\n', pos_);
+  if (end == std::string_view::npos) end = text_.size();
+  raw = text_.substr(pos_, end - pos_);
+  pos_ = end + 1;
+  return true;
 }
 
-int32_t ScriptReader::read() {
+bool ScriptReader::next_line(std::string& line) {
+  std::string_view raw;
+  if (!next_raw(raw)) return false;
+  // Scripts written on Windows end their lines with CR LF.
+  if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+  ++p_.line_counter;
+  normalize_into(raw, line);
+  if (line == ".END") {
+    if (stop_at_end_) return false;
+    line.clear();  // several programs read from one file as one
+  }
+  return true;
+}
+
+int32_t ScriptReader::read(bool complete) {
+  if (in_ == nullptr) {
+    // One record per line at most: no line array regrowth, which for a large
+    // file costs more than reading it.
+    p_.lines.reserve(p_.lines.size() + static_cast<size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
+  }
   std::string line;
   int32_t code = kErrNone;
   while (code == kErrNone && next_line(line)) {
@@ -181,7 +225,7 @@ int32_t ScriptReader::read() {
   }
   // A read error (a folder given as the script, an I/O error) is not the end
   // of the file: a job cut short must not run as if it were complete.
-  if (in_->bad()) return p_.set_error(kErrCannotOpen, p_.line_counter);
+  if (in_ != nullptr ? in_->bad() : !complete) return p_.set_error(kErrCannotOpen, p_.line_counter);
   if (code != kErrNone) return p_.set_error(code, p_.line_counter);
   return finish();
 }
@@ -283,8 +327,8 @@ int32_t ScriptReader::target_line(int32_t idx, const std::string& line) {
     int32_t code = parse_defvar(line, v);
     if (code != kErrNone) return code;
     ln.kind = kKindDefVar;
-    ln.var_name = v.name;
-    ln.op1 = v.value;
+    ln.var_name = keep(v.name);
+    ln.op1 = keep(v.value);
     t.vars.push_back(std::move(v));
     return kErrNone;
   }

@@ -8,6 +8,7 @@ namespace vp {
 namespace {
 
 std::string after(const std::string& line, std::string_view keyword) {
+  if (starts_with_keyword(line, keyword)) return normalize(std::string_view(line).substr(keyword.size()));
   std::string rest = line;
   strip_keyword(rest, keyword);
   return normalize(rest);

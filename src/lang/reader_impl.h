@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "lang/model_program.h"
 
@@ -11,11 +13,16 @@ namespace vp {
 
 class ScriptReader {
  public:
+  // Reads lines from `in` one by one (up to ".END" when `stop_at_end`).
   ScriptReader(Program& program, std::istream* in, bool stop_at_end)
       : p_(program), in_(in), stop_at_end_(stop_at_end) {}
+  // Reads the lines of a whole file held in `text`, which outlives the
+  // reader.
+  ScriptReader(Program& program, std::string_view text) : p_(program), text_(text), stop_at_end_(false) {}
 
-  // Reads the whole program; returns the error code.
-  int32_t read();
+  // Reads the whole program; returns the error code. `complete` false: the
+  // file could not be read to its end.
+  int32_t read(bool complete);
 
   // Pieces shared by the reader files.
   bool next_line(std::string& line);
@@ -34,11 +41,21 @@ class ScriptReader {
   int32_t check_declared(const t_line& ln, int32_t area, int32_t target) const;
   int32_t read_component(ComponentKind kind, int32_t idx, int32_t area);
   int32_t component_attribute(t_component& c, const std::string& line, int32_t area);
+  bool next_raw(std::string_view& raw);
+  // A copy of `s` in the program's text store.
+  ModelText keep(std::string_view s) { return p_.text_arena.keep(s); }
+  // "NAME(params)" into the callee and parameters of `ln`.
+  int32_t actual_params(std::string text, t_line& ln);
+  // The parameters parsed into params_, as a line's list.
+  CompactList<dll_param> take_params();
 
   Program& p_;
-  std::istream* in_;
+  std::istream* in_ = nullptr;
+  std::string_view text_;  // whole-file mode when in_ is null
+  size_t pos_ = 0;
   bool stop_at_end_;
   std::string raw_;
+  std::vector<dll_param> params_;  // reused for each statement's parameters
 };
 
 // Resolves GOTO, EXECTARGET and EXECAREA references; 0 or the error code

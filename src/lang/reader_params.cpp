@@ -5,17 +5,19 @@
 
 namespace vp {
 
-int32_t parse_value_list(std::string text, std::vector<dll_param>& params) {
+int32_t parse_value_list(std::string text, std::vector<dll_param>& params, TextArena* arena) {
+  std::string value;
   while (!text.empty()) {
     text = normalize(text);
     dll_param p;
     if (!text.empty() && text[0] == '"') {
-      if (!read_string(text, p.text)) return kErrUnterminatedString;
+      if (!read_string(text, value)) return kErrUnterminatedString;
       p.kind = kParamConstant;
     } else {
-      p.text = read_identifier(text);
+      value = read_identifier(text);
       p.kind = kParamVariable;
     }
+    p.text = arena != nullptr ? arena->keep(value) : ModelText(value);
     params.push_back(std::move(p));
     text = normalize(text);
     if (text.empty()) break;
@@ -27,7 +29,8 @@ int32_t parse_value_list(std::string text, std::vector<dll_param>& params) {
   return kErrNone;
 }
 
-int32_t parse_actual_params(std::string text, std::string& callee, std::vector<dll_param>& params) {
+int32_t parse_actual_params(std::string text, std::string& callee, std::vector<dll_param>& params,
+                            TextArena* arena) {
   params.clear();
   size_t open = text.find('(');
   if (open == std::string::npos) {
@@ -39,7 +42,7 @@ int32_t parse_actual_params(std::string text, std::string& callee, std::vector<d
   std::string rest = text.substr(open + 1);
   if (rest.empty() || rest.back() != ')') return kErrCloseParenExpected;
   rest.pop_back();
-  return parse_value_list(std::move(rest), params);
+  return parse_value_list(std::move(rest), params, arena);
 }
 
 int32_t parse_formal_params(std::string text, std::string& name, std::vector<t_param>& params) {

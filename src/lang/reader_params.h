@@ -12,11 +12,14 @@ namespace vp {
 // "NAME" or "NAME(arg, "const", ...)": callee and actual parameters in source
 // order (kind 0: a variable name, possibly empty; kind 1: a constant). Names
 // are not checked for declaration here.
-int32_t parse_actual_params(std::string text, std::string& callee, std::vector<dll_param>& params);
+// With `arena`, the parameter texts are kept there (see TextArena); without,
+// each owns its bytes.
+int32_t parse_actual_params(std::string text, std::string& callee, std::vector<dll_param>& params,
+                            TextArena* arena = nullptr);
 
 // The inside of a parenthesised value list (no name, no parentheses), as
-// CASE takes it.
-int32_t parse_value_list(std::string text, std::vector<dll_param>& params);
+// CASE takes it. `arena` as for parse_actual_params.
+int32_t parse_value_list(std::string text, std::vector<dll_param>& params, TextArena* arena = nullptr);
 
 // "NAME" or "NAME(P1, P2 = "default", ...)" after AREA and TARGET. `name` may
 // come back empty; the caller has its own code for that.

@@ -9,6 +9,7 @@ namespace vp {
 namespace {
 
 std::string after(const std::string& line, std::string_view keyword) {
+  if (starts_with_keyword(line, keyword)) return normalize(std::string_view(line).substr(keyword.size()));
   std::string rest = line;
   strip_keyword(rest, keyword);
   return normalize(rest);
@@ -24,6 +25,18 @@ int32_t parenthesised(std::string rest, std::string& inside) {
 
 }  // namespace
 
+CompactList<dll_param> ScriptReader::take_params() { return p_.param_pool.keep(params_); }
+
+int32_t ScriptReader::actual_params(std::string text, t_line& ln) {
+  std::string callee;
+  params_.clear();
+  int32_t code = parse_actual_params(std::move(text), callee, params_, &p_.text_arena);
+  ln.callee = keep(callee);
+  ln.params = take_params();
+  ln.param_high = static_cast<int32_t>(ln.params.size()) - 1;
+  return code;
+}
+
 int32_t ScriptReader::check_declared(const t_line& ln, int32_t area, int32_t target) const {
   for (const dll_param& prm : ln.params) {
     if (prm.kind == kParamVariable && !p_.is_declared(area, target, prm.text)) {
@@ -35,9 +48,8 @@ int32_t ScriptReader::check_declared(const t_line& ln, int32_t area, int32_t tar
 
 int32_t ScriptReader::parse_erase(t_line& ln, const std::string& rest, int32_t area, int32_t target) {
   ln.kind = kKindErase;
-  int32_t code = parse_actual_params(rest, ln.callee, ln.params);
+  int32_t code = actual_params(rest, ln);
   if (code != kErrNone) return code;
-  ln.param_high = static_cast<int32_t>(ln.params.size()) - 1;
   ln.target_type = target_type_code(ln.callee);
   if (ln.target_type == 0) return kErrUnrecognizedCommand;
   int32_t need = target_type_arg_count(ln.target_type);
@@ -60,13 +72,15 @@ int32_t ScriptReader::parse_statement(int32_t idx, const std::string& line, int3
     inside = normalize(inside);
     if (!inside.empty() && inside[0] == '"') {
       ln.op1_const = 1;
-      if (!read_string(inside, ln.op1)) return kErrUnterminatedString;
+      std::string value;
+      if (!read_string(inside, value)) return kErrUnterminatedString;
+      ln.op1 = keep(value);
       if (!normalize(inside).empty()) return kErrSyntax;
     } else {
       ln.op1_const = 0;
       if (!is_identifier(inside)) return kErrInvalidIdentifier;
       if (!p_.is_declared(area, target, inside)) return kErrUndeclaredIdentifier;
-      ln.op1 = inside;
+      ln.op1 = keep(inside);
     }
     return kErrNone;
   }
@@ -88,7 +102,9 @@ int32_t ScriptReader::parse_statement(int32_t idx, const std::string& line, int3
     std::string inside;
     int32_t code = parenthesised(after(line, "CASE"), inside);
     if (code != kErrNone) return code;
-    code = parse_value_list(inside, ln.params);
+    params_.clear();
+    code = parse_value_list(inside, params_, &p_.text_arena);
+    ln.params = take_params();
     ln.param_high = static_cast<int32_t>(ln.params.size()) - 1;
     if (code != kErrNone) return code;
     t_line& s = p_.lines[static_cast<size_t>(sw.back().switch_line)];
@@ -115,7 +131,7 @@ int32_t ScriptReader::parse_statement(int32_t idx, const std::string& line, int3
   if (starts_with_keyword(line, "MOVE ")) {
     std::string rest = after(line, "MOVE ");
     if (rest.empty()) return kErrParametersExpected;
-    ln.op1 = read_identifier(rest);
+    ln.op1 = keep(read_identifier(rest));
     if (ln.op1.empty()) return kErrParametersExpected;
     // Main blocks and descriptor code may move into variables that only a
     // caller's frame has; targets must name their own.
@@ -124,10 +140,12 @@ int32_t ScriptReader::parse_statement(int32_t idx, const std::string& line, int3
     if (rest.empty() || rest[0] != ',') return kErrParametersExpected;
     rest = normalize(rest.substr(1));
     if (!rest.empty() && rest[0] == '"') {
-      if (!read_string(rest, ln.op2)) return kErrConstantMustBeString;
+      std::string value;
+      if (!read_string(rest, value)) return kErrConstantMustBeString;
+      ln.op2 = keep(value);
       ln.kind = kKindMoveConst;
     } else {
-      ln.op2 = read_identifier(rest);
+      ln.op2 = keep(read_identifier(rest));
       if (ln.op2.empty()) return kErrParameterExpected;
       ln.kind = kKindMoveVar;
       if (target >= 0 && !p_.is_declared(area, target, ln.op2)) return kErrUndeclaredIdentifier;
@@ -137,14 +155,13 @@ int32_t ScriptReader::parse_statement(int32_t idx, const std::string& line, int3
   }
   if (starts_with_keyword(line, "RUNDLL ")) {
     ln.kind = kKindRunDll;
-    int32_t code = parse_actual_params(after(line, "RUNDLL "), ln.callee, ln.params);
-    ln.param_high = static_cast<int32_t>(ln.params.size()) - 1;
+    int32_t code = actual_params(after(line, "RUNDLL "), ln);
     if (code != kErrNone) return code;
     return check_declared(ln, area, target);
   }
   if (starts_with_keyword(line, "GETRES ")) {
     ln.kind = kKindGetRes;
-    ln.op1 = after(line, "GETRES ");
+    ln.op1 = keep(after(line, "GETRES "));
     if (!p_.is_declared(area, target, ln.op1)) return kErrUndeclaredIdentifier;
     return kErrNone;
   }
@@ -153,10 +170,12 @@ int32_t ScriptReader::parse_statement(int32_t idx, const std::string& line, int3
     std::string rest = after(line, "SETRES ");
     if (!rest.empty() && rest[0] == '"') {
       ln.op1_const = 1;
-      if (!read_string(rest, ln.op1)) return kErrUnterminatedString;
+      std::string value;
+      if (!read_string(rest, value)) return kErrUnterminatedString;
+      ln.op1 = keep(value);
     } else {
       ln.op1_const = 0;
-      ln.op1 = rest;
+      ln.op1 = keep(rest);
       if (!p_.is_declared(area, target, ln.op1)) return kErrUndeclaredIdentifier;
     }
     return kErrNone;
@@ -164,29 +183,26 @@ int32_t ScriptReader::parse_statement(int32_t idx, const std::string& line, int3
   if (starts_with_keyword(line, "EXECTARGET ")) {
     ln.kind = kKindExecTarget;
     ln.call_line = -1;
-    int32_t code = parse_actual_params(after(line, "EXECTARGET "), ln.callee, ln.params);
-    ln.param_high = static_cast<int32_t>(ln.params.size()) - 1;
+    int32_t code = actual_params(after(line, "EXECTARGET "), ln);
     if (code != kErrNone) return code;
-    p_.exectarget_refs.push_back({ln.callee, idx, area, target});
+    p_.exectarget_refs.push_back({ln.callee.str(), idx, area, target});
     return check_declared(ln, area, target);
   }
   if (starts_with_keyword(line, "EXECAREA ")) {
     if (!p_.in_descriptor) return kErrCannotExecuteArea;
     ln.kind = kKindExecArea;
     ln.call_line = -1;
-    int32_t code = parse_actual_params(after(line, "EXECAREA "), ln.callee, ln.params);
-    ln.param_high = static_cast<int32_t>(ln.params.size()) - 1;
+    int32_t code = actual_params(after(line, "EXECAREA "), ln);
     if (code != kErrNone) return code;
-    p_.execarea_refs.push_back({ln.callee, idx, area, -1});
+    p_.execarea_refs.push_back({ln.callee.str(), idx, area, -1});
     return check_declared(ln, area, target);
   }
   if (starts_with_keyword(line, "GOTO")) {
     ln.kind = kKindGoto;
     ln.jump_line = -1;
-    int32_t code = parse_actual_params(after(line, "GOTO"), ln.callee, ln.params);
-    ln.param_high = static_cast<int32_t>(ln.params.size()) - 1;
+    int32_t code = actual_params(after(line, "GOTO"), ln);
     if (code != kErrNone) return code;
-    p_.goto_refs.push_back({ln.callee, idx, area, target});
+    p_.goto_refs.push_back({ln.callee.str(), idx, area, target});
     return check_declared(ln, area, target);
   }
   if (line == "FORM_CANCEL") {
