@@ -263,5 +263,27 @@ TEST_F(SilentEndToEnd, StealthRunGivesUpWhenTheMainProgramSaysSo) {
   EXPECT_EQ(slurp(log_path).find("Erase finished"), std::string::npos);
 }
 
+TEST_F(SilentEndToEnd, BrokenMethodFileEndsTheRunBeforeAnyJob) {
+  // The user's methods folder (created at the first start) holds a file that
+  // does not parse: nothing is erased with some other method instead.
+  const fs::path methods = dir_ / "xdg" / "velmar-purgo" / "methods";
+  fs::create_directories(methods);
+  std::ofstream(methods / "Broken.met") << "NAME=Broken\nTHIS IS NOT A METHOD LINE\n";
+  const fs::path victim = dir_ / "victim.txt";
+  std::ofstream(victim) << "x";
+  const fs::path job = dir_ / "job.wjb";
+  std::ofstream(job) << "AREA   job\n   CHECKED\n   USERTARGET  SINGLEFILE  \"" << victim.string()
+                     << "\"\nENDAREA\nDESCRIPTOR   job\n   STANDARD\nDESCRIPTORMAIN\n   EXECEXPORTED\n"
+                        "ENDDESCRIPTOR\nSHOWCONFIRMATIONS 0\n";
+  ChildProcess child;
+  child.set_output_file((dir_ / "out.txt").string());
+  ASSERT_TRUE(child.start(kSilent, {"silent", job.string()}));
+  const std::optional<int> code = child.wait_for(milliseconds(60000));
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, exit_code::method_file_error) << slurp(dir_ / "out.txt");
+  EXPECT_NE(slurp(dir_ / "out.txt").find("Broken.met"), std::string::npos) << slurp(dir_ / "out.txt");
+  EXPECT_TRUE(fs::exists(victim));
+}
+
 }  // namespace
 }  // namespace vp
