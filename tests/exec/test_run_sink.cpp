@@ -188,5 +188,13 @@ TEST_F(Registration, AnotherRestartEntryInRunOnceSurvivesTheJob) {
   EXPECT_FALSE(reg.take_start_now(path));
 }
 
+TEST_F(Registration, ExternalControlRegistersNothing) {
+  RunRegistration reg(*registry_, RunModes{false, false, true}, "/opt/vp/bin/silent", [](uint32_t b) { return 1u % b; });
+  reg.register_job("/jobs/a.wjb");
+  EXPECT_FALSE(reg.registered());
+  EXPECT_TRUE(reg.safe_jobs().empty());
+  EXPECT_FALSE(registry_->key_exists(RegRoot::current_user, reg.keys().run_once));
+}
+
 }  // namespace
 }  // namespace vp::test
