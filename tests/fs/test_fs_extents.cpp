@@ -95,12 +95,28 @@ TEST(FsExtents, Ext4OverwritesInPlaceWithoutANoteAndLeavesNoMarker) {
   const std::string marker = "VPEXT4-INPLACE-7f3a91|";
   write_file(vol / "plain.bin", filled(marker, 300000));
   write_file(vol / "small.txt", filled(marker, 100));
+  {
+    // A hole in the middle (filled by the passes) and space allocated
+    // ahead but never written (its extent is split and joined again as the
+    // passes write it): neither moves old data.
+    int fd = ::open((vol / "sparse.bin").c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string part = filled(marker, 8192);
+    ASSERT_EQ(::pwrite(fd, part.data(), part.size(), 0), static_cast<ssize_t>(part.size()));
+    ASSERT_EQ(::pwrite(fd, part.data(), part.size(), 1 << 20), static_cast<ssize_t>(part.size()));
+    ::close(fd);
+    fd = ::open((vol / "ahead.bin").c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fallocate(fd, 0, 0, 256 << 10), 0);
+    ASSERT_EQ(::pwrite(fd, part.data(), part.size(), 4096), static_cast<ssize_t>(part.size()));
+    ::close(fd);
+  }
   ::sync();
   auto before = extents_of(vol / "plain.bin");
   ASSERT_FALSE(before.empty());
   EXPECT_FALSE(any_unsafe(before));
 
-  for (const char* name : {"plain.bin", "small.txt"}) {
+  for (const char* name : {"plain.bin", "small.txt", "sparse.bin", "ahead.bin"}) {
     Lines log;
     EXPECT_EQ(erase(vol.mount_point(), name, log), FileOutcome::kErased) << log.dump();
     EXPECT_TRUE(log.has_key("ERASE_LOGOK")) << log.dump();
