@@ -227,8 +227,10 @@ constexpr KeyDefault kSilentKeys[] = {
     {"ERASE_ERRORMODULESINGLEFILESLACK", "*Error in module : Erase Single File Slack"},
     {"ERASE_ERRORMODULEERASEFILESLACK", "*Error in module : EraseFileSlack"},
     // Not in the original table: an ordinary user cannot write the blocks a
-    // volume keeps for the administrator, and the log must say so.
-    {"ERASE_RESERVENOTWIPED", "*Free space reserved for the administrator was not overwritten (run as administrator to wipe it), bytes: "},
+    // volume keeps for the administrator, nor the administrator those the
+    // file system holds back unless silent.ini allows it, and the log must
+    // say so.
+    {"ERASE_RESERVENOTWIPED", "*Free space reserved for the administrator or held back by the file system was not overwritten (run as administrator, with \"Fill file system reserve=1\" in silent.ini, to wipe it), bytes: "},
     {"SOFTID_DONOTRESTARTMSG", "WARNING: The selected files may contain sensitive data and that\r\ncan only be erased the next time your computer starts.\r\n\r\nAre you sure you don't want Velmar Purgo 2006 to erase the\r\nselected files beyond recovery the next time your computer starts?"},
     {"SOFTID_RESTART_WINDOWS_DIALOG_LABEL1", "*Some files could not be erased because they are in use."},  // no English text given
     {"SOFTID_RESTART_WINDOWS_DIALOG_LABEL3", "*Velmar Purgo 2006 will erase them beyond recovery the next time your computer starts."},  // no English text given

@@ -213,6 +213,7 @@ void RunController::run_job(const std::string& path) {
   setup.stealth = env_.modes.stealth;
   setup.network = env_.modes.network;
   setup.wipe_system_files_slack = env_.wipe_system_files_slack;
+  setup.fill_file_system_reserve = env_.fill_file_system_reserve;
   if (env_.free_space) {
     setup.free_space = [this](const eitem& e, method&) {
       return env_.free_space(e.args.empty() ? std::string() : e.args[0], e.type == kTargetFreeSpaceFull);

@@ -46,6 +46,7 @@ struct RunEnvironment {
   bool restart_mode = false;
   std::string job_path;  // absolute; empty: none named
   bool wipe_system_files_slack = false;  // silent.ini
+  bool fill_file_system_reserve = false;  // silent.ini
   // Tests replace the free-space wipe (it fills a whole volume); empty: the real one.
   std::function<bool(const std::string& path, bool full)> free_space;
   // Another instance made this one yield: the job script must not destroy itself.

@@ -151,6 +151,7 @@ struct EraseStage::Impl {
           FreeSpaceOptions opt;
           opt.full = e.type == kTargetFreeSpaceFull;
           opt.records = records.get();
+          opt.fill_reserve = setup.fill_file_system_reserve;
           const FreeSpaceResult r = wipe_free_space(run, arg(e, 0), m, opt);
           erased = r.erased();
           if (stats) stats->bytes_written += r.bytes_written;

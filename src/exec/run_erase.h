@@ -29,6 +29,7 @@ struct EraseStageSetup {
   bool stealth = false;                               // which temporary-file records to keep
   bool network = false;
   bool wipe_system_files_slack = false;               // silent.ini
+  bool fill_file_system_reserve = false;              // silent.ini
   // Tests replace the free-space wipe (it fills a whole volume).
   std::function<bool(const eitem&, method&)> free_space;
 };

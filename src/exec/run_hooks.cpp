@@ -91,6 +91,7 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
   env.restart_mode = c.restart_mode;
   env.job_path = c.job_path;
   env.wipe_system_files_slack = settings.wipe_system_files_slack;
+  env.fill_file_system_reserve = settings.fill_file_system_reserve;
   env.relaunch_pending = [&settings] { return settings.yield.relaunch_pending; };
 
   RunController controller(std::move(env));

@@ -133,7 +133,7 @@ bool replace_file(const std::string& path, const std::string& text, mode_t mode)
 
 }  // namespace
 
-bool parse_wipe_system_files_slack(std::string_view ini_text, bool* found) {
+bool parse_silent_ini_flag(std::string_view ini_text, std::string_view wanted, bool* found) {
   if (found) *found = false;
   bool in_section = false;
   for (const Line& line : split_lines(ini_text)) {
@@ -142,7 +142,7 @@ bool parse_wipe_system_files_slack(std::string_view ini_text, bool* found) {
       in_section = equals_nocase(name, silent_ini_section);
       continue;
     }
-    if (!in_section || !key_value(line.text, key, value) || !equals_nocase(key, silent_ini_key)) continue;
+    if (!in_section || !key_value(line.text, key, value) || !equals_nocase(key, wanted)) continue;
     // The first occurrence counts, as with the platform's ini reader.
     if (found) *found = true;
     long number = 0;
@@ -151,7 +151,7 @@ bool parse_wipe_system_files_slack(std::string_view ini_text, bool* found) {
   return false;
 }
 
-std::string with_wipe_system_files_slack(std::string_view ini_text, bool value) {
+std::string with_silent_ini_flag(std::string_view ini_text, std::string_view wanted, bool value) {
   std::vector<Line> lines = split_lines(ini_text);
   std::string eol = "\n";
   for (const Line& l : lines) {
@@ -160,7 +160,7 @@ std::string with_wipe_system_files_slack(std::string_view ini_text, bool value) 
       break;
     }
   }
-  const std::string entry = std::string(silent_ini_key) + "=" + (value ? "1" : "0");
+  const std::string entry = std::string(wanted) + "=" + (value ? "1" : "0");
   std::string out;
   bool in_section = false, done = false;
   std::size_t section_end = std::string::npos;  // where to insert in the section
@@ -168,7 +168,7 @@ std::string with_wipe_system_files_slack(std::string_view ini_text, bool value) 
     std::string_view name, key, val;
     if (section_name(line.text, name)) {
       in_section = !done && equals_nocase(name, silent_ini_section);
-    } else if (in_section && !done && key_value(line.text, key, val) && equals_nocase(key, silent_ini_key)) {
+    } else if (in_section && !done && key_value(line.text, key, val) && equals_nocase(key, wanted)) {
       out += entry;
       out += line.end.empty() ? std::string_view() : line.end;
       done = true;
@@ -206,8 +206,10 @@ SilentIniResult load_silent_ini(const std::string& program_folder) {
   } else if (errno != ENOENT) {
     return result;
   }
-  result.wipe_system_files_slack = parse_wipe_system_files_slack(text);
-  std::string updated = with_wipe_system_files_slack(text, result.wipe_system_files_slack);
+  result.wipe_system_files_slack = parse_silent_ini_flag(text, silent_ini_key);
+  result.fill_file_system_reserve = parse_silent_ini_flag(text, silent_ini_fill_reserve_key);
+  std::string updated = with_silent_ini_flag(text, silent_ini_key, result.wipe_system_files_slack);
+  updated = with_silent_ini_flag(updated, silent_ini_fill_reserve_key, result.fill_file_system_reserve);
   if (updated == text) {
     result.written = true;
     return result;

@@ -119,7 +119,9 @@ int run_silent(const std::vector<std::string>& argv, const StartupEnvironment& e
 
   // 10. Run-time flags, silent.ini.
   settings.yield = StealthYieldState{};
-  settings.wipe_system_files_slack = load_silent_ini(settings.program_folder).wipe_system_files_slack;
+  const SilentIniResult ini = load_silent_ini(settings.program_folder);
+  settings.wipe_system_files_slack = ini.wipe_system_files_slack;
+  settings.fill_file_system_reserve = ini.fill_file_system_reserve;
 
   // 11. The single-instance wait.
   EventLoop loop;

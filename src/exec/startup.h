@@ -21,6 +21,7 @@ struct ProcessSettings {
   std::string program_path;  // argv[0] as started, given back on a re-launch
 
   bool wipe_system_files_slack = false;  // silent.ini
+  bool fill_file_system_reserve = false;  // silent.ini
   StealthYieldState yield;               // re-launch pending, yielded
 
   JobOptions job_options;  // reset at start; stealth overrides applied

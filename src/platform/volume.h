@@ -32,19 +32,27 @@ inline uint64_t fillable_bytes(const VolumeSpace& s, bool use_reserve) {
   return s.free > s.held_back ? s.free - s.held_back : 0;
 }
 
-// Free bytes this process can never write: the reserve, for ordinary users.
+// Free bytes this process leaves unwritten once it has filled all it can:
+// for ordinary users the administrator's reserve (which on ext4 takes in the
+// clusters held back too); for the administrator what the file system still
+// holds back (nothing while a HeldBackRelease lives).
 inline uint64_t reserve_out_of_reach(const VolumeSpace& s, bool use_reserve) {
-  return use_reserve || s.free <= s.available ? 0 : s.free - s.available;
+  if (use_reserve) return s.held_back < s.free ? s.held_back : s.free;
+  return s.free <= s.available ? 0 : s.free - s.available;
 }
 
 // Writes every dirty block of the volume holding `fd` (syncfs), so that
 // blocks freed a moment ago are free on the medium too before filling.
 int sync_volume(int fd);
 
-// For the administrator on ext2/3/4: while it lives, the clusters the file
+// For the administrator on ext4: while it lives, the clusters the file
 // system holds back for its own metadata are given to the fill too (else
 // deleted data there stays out of reach); the old setting comes back when it
-// ends, and in any case at the next mount.
+// ends, and in any case at the next mount. This changes a setting of a
+// mounted volume that every other writer relies on (ext4 keeps those
+// clusters so that their writeback does not fail on a full volume), and a
+// crash leaves it at 0 until the next mount: only where the user asked for
+// it.
 class HeldBackRelease {
  public:
   explicit HeldBackRelease(int fd);

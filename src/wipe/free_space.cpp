@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/texts.h"
@@ -386,7 +387,8 @@ FreeSpaceResult FreeSpaceWipe::run(const std::string& path) {
     protect_restore_points(result_.volume);
     // Restored before the fill files go, so the volume is never left without
     // its own safety margin once it has room again.
-    fs::HeldBackRelease held_back(named_.get());
+    std::optional<fs::HeldBackRelease> held_back;
+    if (opt_.fill_reserve) held_back.emplace(named_.get());
     plan_ = make_block_plan(run_.settings.buffer_size, volume_.cluster_size, false);
     if (!make_fill_folder()) {
       if (!nothing_to_fill_) failed_ = true;
@@ -420,8 +422,9 @@ FreeSpaceResult FreeSpaceWipe::run(const std::string& path) {
     result_.status = FreeSpaceStatus::kErased;
   }
   if (result_.reserve_unwritten > 0) {
-    // An ordinary user cannot write the blocks kept for the administrator:
-    // the volume is not wiped whole, and the user must be told.
+    // Blocks kept for the administrator (from an ordinary user) or held back
+    // by the file system (unless the user let us release them) were not
+    // written: the volume is not wiped whole, and the user must be told.
     const std::string note = silent_text("ERASE_RESERVENOTWIPED") + std::to_string(result_.reserve_unwritten);
     run_.log_error(note);
     stage_ = note;

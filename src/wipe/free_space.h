@@ -19,6 +19,12 @@ struct FreeSpaceOptions {
   bool full = false;                   // FREESPACEFULL
   TempRecords* records = nullptr;      // where crash clean-up finds the fill files; null: not recorded
   uint64_t fill_file_limit = uint64_t{1} << 30;  // no single fill file grows beyond this
+  // silent.ini "Fill file system reserve": as administrator, let the fill
+  // take the clusters ext4 holds back for its own use too, by setting the
+  // volume's reserved_clusters to 0 for the time of the target. Off, that
+  // live setting is never touched and the bytes held back stay unwritten
+  // (the target is then not completed).
+  bool fill_reserve = false;
 };
 
 enum class FreeSpaceStatus {
@@ -36,8 +42,9 @@ struct FreeSpaceResult {
   uint64_t bytes_written = 0;  // over all passes
   uint64_t fill_files = 0;     // created over all passes
   int32_t passes = 0;          // passes that filled the volume
-  // Free bytes the administrator's reserve kept out of reach of this
-  // (unprivileged) process after the last pass: never written.
+  // Free bytes out of reach of this process after the last pass, never
+  // written: the administrator's reserve for an ordinary user, the clusters
+  // the file system holds back for the administrator without fill_reserve.
   uint64_t reserve_unwritten = 0;
   bool fill_stalled = false;   // free space stopped dropping while writing
   uint64_t entries_filled = 0;

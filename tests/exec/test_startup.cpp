@@ -102,13 +102,15 @@ TEST_F(StartupTest, NormalRunGoesThroughTheStepsInOrder) {
   // silent.ini was read and written back beside the program.
   EXPECT_TRUE(fs::exists(dir / "bin" / "silent.ini"));
   EXPECT_FALSE(hooks.seen.wipe_system_files_slack);
+  EXPECT_FALSE(hooks.seen.fill_file_system_reserve);
 }
 
 TEST_F(StartupTest, StealthAppliesOverridesAndSuffixes) {
-  std::ofstream(dir / "bin" / "silent.ini") << "[File erasing settings]\nWipe system files slack=1\n";
+  std::ofstream(dir / "bin" / "silent.ini") << "[File erasing settings]\nWipe system files slack=1\nFill file system reserve=1\n";
   run_silent({"silent", "/data/j.wjb", "/V", "/N"}, env, hooks);
   const ProcessSettings& s = hooks.seen;
   EXPECT_TRUE(s.wipe_system_files_slack);
+  EXPECT_TRUE(s.fill_file_system_reserve);
   EXPECT_TRUE(s.job_options.sl_files);
   EXPECT_FALSE(s.job_options.nsl_files);
   EXPECT_FALSE(s.job_options.show_errors);

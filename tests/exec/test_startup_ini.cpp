@@ -1,5 +1,6 @@
-// silent.ini: reading the slack setting, writing it back without losing
-// anything, and keeping the read value when the folder is not writable.
+// silent.ini: reading the slack and file-system-reserve settings, writing
+// them back without losing anything, and keeping the read values when the
+// folder is not writable.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -88,7 +89,8 @@ TEST(SilentIniTest, MissingFileIsCreatedWithTheDefault) {
   EXPECT_FALSE(r.wipe_system_files_slack);
   EXPECT_FALSE(r.read_ok);
   EXPECT_TRUE(r.written);
-  EXPECT_EQ(read_all(dir.path / "silent.ini"), "[File erasing settings]\nWipe system files slack=0\n");
+  EXPECT_EQ(read_all(dir.path / "silent.ini"),
+            "[File erasing settings]\nWipe system files slack=0\nFill file system reserve=0\n");
   // Nothing else is left in the folder (no temporary file).
   std::size_t n = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path)) ++n;
@@ -139,9 +141,41 @@ TEST(SilentIniTest, ExistingValueIsWrittenBackNormalised) {
   SilentIniResult r = load_silent_ini(dir.path.string());
   EXPECT_TRUE(r.wipe_system_files_slack);
   EXPECT_TRUE(r.written);
-  EXPECT_EQ(read_all(dir.path / "silent.ini"), "[X]\r\na=b\r\n[File erasing settings]\r\nWipe system files slack=1\r\n");
+  EXPECT_EQ(read_all(dir.path / "silent.ini"),
+            "[X]\r\na=b\r\n[File erasing settings]\r\nWipe system files slack=1\r\nFill file system reserve=0\r\n");
   EXPECT_EQ(fs::status(dir.path / "silent.ini").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// The two keys are read and written each on its own: one never takes the
+// other's value, and the reserve key is off unless set.
+TEST(SilentIniTest, FillFileSystemReserveIsItsOwnKeyOffByDefault) {
+  struct Case {
+    const char* text;
+    bool slack, reserve;
+  } cases[] = {
+      {"", false, false},
+      {"[File erasing settings]\nWipe system files slack=1\n", true, false},
+      {"[File erasing settings]\nFill file system reserve=1\n", false, true},
+      {"[File erasing settings]\nfill FILE system reserve = 0x1\nWipe system files slack=0\n", false, true},
+      {"[Other]\nFill file system reserve=1\n", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_silent_ini_flag(c.text, silent_ini_key), c.slack) << c.text;
+    EXPECT_EQ(parse_silent_ini_flag(c.text, silent_ini_fill_reserve_key), c.reserve) << c.text;
+  }
+  EXPECT_EQ(with_silent_ini_flag("[File erasing settings]\r\nWipe system files slack=1\r\n", silent_ini_fill_reserve_key, true),
+            "[File erasing settings]\r\nWipe system files slack=1\r\nFill file system reserve=1\r\n");
+
+  TempDir dir;
+  std::ofstream(dir.path / "silent.ini", std::ios::binary) << "[File erasing settings]\nFill file system reserve= 7\n[Y]\nz=1\n";
+  SilentIniResult r = load_silent_ini(dir.path.string());
+  EXPECT_TRUE(r.fill_file_system_reserve);
+  EXPECT_FALSE(r.wipe_system_files_slack);
+  EXPECT_TRUE(r.written);
+  EXPECT_EQ(read_all(dir.path / "silent.ini"),
+            "[File erasing settings]\nFill file system reserve=1\nWipe system files slack=0\n[Y]\nz=1\n");
+  EXPECT_FALSE(load_silent_ini("").fill_file_system_reserve);
 }
 
 }  // namespace

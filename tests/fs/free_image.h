@@ -125,6 +125,7 @@ class Image {
   }
 
   const std::string& mount_point() const { return mount_point_; }
+  const std::string& device() const { return device_; }
   std::string operator/(const std::string& rel) const { return mount_point_ + "/" + rel; }
   FsType type() const { return type_; }
 

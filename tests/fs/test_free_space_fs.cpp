@@ -102,6 +102,7 @@ TEST_P(FreeSpaceForensic, DeletedDataAndNamesAreGoneAndTheKeptFileStays) {
   method m = method::make_default();
   FreeSpaceOptions opt;
   opt.full = true;
+  opt.fill_reserve = true;  // every free cluster, those ext4 holds back included
   FreeSpaceResult r = wipe_free_space(run, img / "sub", m, opt);
   EXPECT_EQ(r.status, FreeSpaceStatus::kErased) << "reports: " << sink.texts;
   EXPECT_EQ(r.volume, img.mount_point());
@@ -165,10 +166,80 @@ TEST(FreeSpaceReserve, AnOrdinaryUserIsToldTheReserveStaysAndRootFillsIt) {
   const uint64_t free_all = static_cast<uint64_t>(sv.f_bfree) * sv.f_frsize;
   const uint64_t free_user = static_cast<uint64_t>(sv.f_bavail) * sv.f_frsize;
   ASSERT_GT(free_all, free_user);
-  FreeSpaceResult r = wipe_free_space(run, img / "pub", m);
+  FreeSpaceOptions opt;
+  opt.fill_reserve = true;
+  FreeSpaceResult r = wipe_free_space(run, img / "pub", m, opt);
   EXPECT_EQ(r.status, FreeSpaceStatus::kErased);
   EXPECT_EQ(r.reserve_unwritten, 0u);
   EXPECT_GT(r.bytes_written, free_user);  // the reserve was written too
+}
+
+// The clusters ext4 holds back for its own use (reserved_clusters, a live
+// setting other writers rely on) are left alone unless the user allowed the
+// fill to take them: the setting keeps its value while the fill runs, and
+// the bytes held back are named and the target is not completed. Allowed,
+// the setting is 0 during the fill and its old value comes back after.
+TEST(FreeSpaceReserve, TheFileSystemsHeldBackClustersAreTakenOnlyWhenAllowed) {
+  Image img(FsType::kExt4);
+  const std::string why = img.create(32);
+  if (!why.empty()) GTEST_SKIP() << why;
+  const std::string knob =
+      "/sys/fs/ext4/" + std::filesystem::path(img.device()).filename().string() + "/reserved_clusters";
+  auto read_knob = [&] {
+    std::ifstream in(knob);
+    std::string v;
+    in >> v;
+    return v;
+  };
+  const std::string original = read_knob();
+  if (original.empty()) GTEST_SKIP() << "no " << knob << " on this kernel";
+  ASSERT_NE(original, "0") << "ext4 holds back nothing on this volume: the test could not fail";
+  const uint64_t held = std::stoull(original) * freetest::kCluster;
+
+  // Reads the setting whenever the fill reports progress.
+  class KnobSink : public NullSink {
+   public:
+    std::function<std::string()> read;
+    std::vector<std::string> seen;
+    void ReportProgress() override {
+      if (operation_code == kOpFreeSpace && stage_text.find("free space") != std::string::npos) seen.push_back(read());
+    }
+  };
+  struct Case {
+    bool fill_reserve;
+    std::string during;  // the setting seen by every progress report of the fill
+    FreeSpaceStatus status;
+  };
+  for (const Case& c : {Case{false, original, FreeSpaceStatus::kNotCompleted}, Case{true, "0", FreeSpaceStatus::kErased}}) {
+    SCOPED_TRACE(c.fill_reserve);
+    KnobSink sink;
+    sink.read = read_knob;
+    Lines log;
+    EraseRun run;
+    run.sink = &sink;
+    run.log = &log;
+    method m = method::make_default();
+    FreeSpaceOptions opt;
+    opt.fill_reserve = c.fill_reserve;
+    FreeSpaceResult r = wipe_free_space(run, img.mount_point(), m, opt);
+    EXPECT_EQ(r.status, c.status) << sink.texts;
+    ASSERT_GE(sink.seen.size(), 2u);  // 8 MiB steps of a fill of over 20 MiB
+    for (const std::string& v : sink.seen) EXPECT_EQ(v, c.during);
+    EXPECT_EQ(read_knob(), original);
+    EXPECT_FALSE(std::filesystem::exists(r.fill_folder));
+    if (c.fill_reserve) {
+      EXPECT_EQ(r.reserve_unwritten, 0u);
+      EXPECT_TRUE(log.contains("Erased OK"));
+      EXPECT_FALSE(log.contains("held back by the file system"));
+    } else {
+      EXPECT_EQ(r.reserve_unwritten, held);
+      const std::string note = "held back by the file system was not overwritten";
+      EXPECT_TRUE(log.contains(note)) << "no line names the bytes held back";
+      EXPECT_TRUE(log.contains("\"Fill file system reserve=1\" in silent.ini, to wipe it), bytes: " + std::to_string(held)));
+      EXPECT_NE(sink.stage_text.find(note), std::string::npos) << sink.stage_text;
+      EXPECT_TRUE(log.contains("Erase not completed"));
+    }
+  }
 }
 
 // The FAT removal rule end to end: files and folders erased on a FAT volume

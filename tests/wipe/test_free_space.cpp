@@ -17,6 +17,7 @@
 
 #include "platform/fill_file.h"
 #include "platform/registry.h"
+#include "platform/volume.h"
 #include "test_free_space_util.h"
 #include "wipe/entry_fill.h"
 #include "wipe/free_space_holder.h"
@@ -82,6 +83,29 @@ TEST(FillWatch, StopsOnlyWhenAWholeWindowLeftTheFreeCountWhereItWas) {
   for (size_t c = 0; c < cases.size(); ++c) {
     FillWatch w(100);
     for (const Step& s : cases[c]) EXPECT_EQ(w.keep_going(s.written, s.free_now), s.go) << "case " << c;
+  }
+}
+
+// What a fill leaves unwritten: an ordinary user the administrator's reserve
+// (ext4's held-back clusters lie inside it), the administrator only what the
+// file system still holds back (0 while it is released).
+TEST(ReserveOutOfReach, OrdinaryUsersMissTheReserveTheAdministratorWhatIsHeldBack) {
+  struct Case {
+    uint64_t free, available, held_back;
+    bool use_reserve;
+    uint64_t fillable, unwritten;
+  };
+  const Case cases[] = {
+      {1000, 950, 10, false, 950, 50}, {1000, 950, 10, true, 990, 10}, {1000, 950, 0, true, 1000, 0},
+      {10, 0, 10, true, 0, 10},        {5, 0, 10, true, 0, 5},          {0, 0, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    fs::VolumeSpace s;
+    s.free = c.free;
+    s.available = c.available;
+    s.held_back = c.held_back;
+    EXPECT_EQ(fs::fillable_bytes(s, c.use_reserve), c.fillable) << c.free << "/" << c.held_back << "/" << c.use_reserve;
+    EXPECT_EQ(fs::reserve_out_of_reach(s, c.use_reserve), c.unwritten) << c.free << "/" << c.held_back << "/" << c.use_reserve;
   }
 }
 
