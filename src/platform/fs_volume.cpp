@@ -88,6 +88,25 @@ FsKind kind_of_fs_type(const std::string& t) {
   return FsKind::kOther;
 }
 
+std::string describe_mount(uint64_t mount_id, uint64_t device, VolumeInfo& v) {
+  std::string mounted_type;
+  for (const auto& m : list_mounts()) {
+    bool same = mount_id ? m.mount_id == mount_id : m.device == device;
+    if (!same) continue;
+    v.mount_point = m.mount_point;
+    v.fs_type = m.fs_type;
+    mounted_type = m.fs_type;
+    // "fuseblk" alone does not tell ntfs-3g from exfat-fuse: ask the device.
+    if (m.fs_type == "fuseblk") {
+      std::string probed = probe_device_type(m.source);
+      if (!probed.empty()) v.fs_type = probed;
+    }
+  }
+  v.kind = kind_of_fs_type(v.fs_type);
+  v.copy_on_write = v.fs_type == "btrfs" || v.fs_type == "zfs" || v.fs_type == "bcachefs";
+  return mounted_type;
+}
+
 VolumeInfo volume_of(int fd) {
   static std::mutex mu;
   // Mount ids are handed out again after an unmount: with the device in the
@@ -102,21 +121,7 @@ VolumeInfo volume_of(int fd) {
     if (it != cache.end()) return it->second;
   }
   VolumeInfo v;
-  std::string mounted_type;
-  for (const auto& m : list_mounts()) {
-    bool same = info.mount_id ? m.mount_id == info.mount_id : m.device == info.device;
-    if (!same) continue;
-    v.mount_point = m.mount_point;
-    v.fs_type = m.fs_type;
-    mounted_type = m.fs_type;
-    // "fuseblk" alone does not tell ntfs-3g from exfat-fuse: ask the device.
-    if (m.fs_type == "fuseblk") {
-      std::string probed = probe_device_type(m.source);
-      if (!probed.empty()) v.fs_type = probed;
-    }
-  }
-  v.kind = kind_of_fs_type(v.fs_type);
-  v.copy_on_write = v.fs_type == "btrfs" || v.fs_type == "zfs" || v.fs_type == "bcachefs";
+  const std::string mounted_type = describe_mount(info.mount_id, info.device, v);
   struct statvfs sv {};
   struct stat st {};
   uint64_t blksize = ::fstat(fd, &st) == 0 && st.st_blksize > 0 ? static_cast<uint64_t>(st.st_blksize) : 0;

@@ -32,6 +32,13 @@ std::vector<MountEntry> list_mounts();
 // Kind of a file system type name (after probing FUSE block mounts).
 FsKind kind_of_fs_type(const std::string& type);
 
+// Fills mount point, type (FUSE block mounts probed from their device), kind
+// and copy-on-write of `v` from the mount table as it is now, for the mount
+// `mount_id` (0 where the kernel does not tell: then the mount of `device`;
+// of several, the last listed). The cluster size is left alone. Returns the
+// type as mounted ("" when no mount matches).
+std::string describe_mount(uint64_t mount_id, uint64_t device, VolumeInfo& v);
+
 // Volume of the item held by `fd`. Cached per device for the process's life.
 VolumeInfo volume_of(int fd);
 

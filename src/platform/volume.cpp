@@ -1,6 +1,5 @@
 #include "platform/volume.h"
 
-#include <blkid/blkid.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -93,42 +92,11 @@ int volume_space(int fd, VolumeSpace& out) {
 
 bool may_use_reserve() { return ::geteuid() == 0; }
 
-namespace {
-
-std::string probe_type(const std::string& device) {
-  if (device.empty() || device[0] != '/') return {};
-  blkid_probe pr = blkid_new_probe_from_filename(device.c_str());
-  if (pr == nullptr) return {};
-  std::string type;
-  blkid_probe_enable_superblocks(pr, 1);
-  blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_TYPE);
-  if (blkid_do_safeprobe(pr) == 0) {
-    const char* v = nullptr;
-    size_t len = 0;
-    if (blkid_probe_lookup_value(pr, "TYPE", &v, &len) == 0 && v) type = v;
-  }
-  blkid_free_probe(pr);
-  return type;
-}
-
-}  // namespace
-
 VolumeInfo current_volume(int fd) {
   VolumeInfo v;
   ItemInfo info;
   if (info_of(fd, info) != 0) return v;
-  for (const auto& m : list_mounts()) {
-    if (!(info.mount_id ? m.mount_id == info.mount_id : m.device == info.device)) continue;
-    v.mount_point = m.mount_point;
-    v.fs_type = m.fs_type;
-    // "fuseblk" alone does not tell ntfs-3g from exfat-fuse.
-    if (m.fs_type == "fuseblk") {
-      std::string probed = probe_type(m.source);
-      if (!probed.empty()) v.fs_type = probed;
-    }
-  }
-  v.kind = kind_of_fs_type(v.fs_type);
-  v.copy_on_write = v.fs_type == "btrfs" || v.fs_type == "zfs" || v.fs_type == "bcachefs";
+  describe_mount(info.mount_id, info.device, v);
   struct statvfs sv {};
   if (::fstatvfs(fd, &sv) == 0 && sv.f_frsize > 0) v.cluster_size = sv.f_frsize;
   return v;
