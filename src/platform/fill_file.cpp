@@ -58,16 +58,7 @@ int write_some(int fd, const void* data, size_t n, uint64_t offset, size_t& writ
 int flush_data(int fd) { return ::fdatasync(fd) == 0 ? 0 : errno; }
 
 int open_for_slack(int dir, const std::string& name, Fd& out) {
-  int fd = ::openat(dir, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  Fd f(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (!S_ISREG(st.st_mode)) return ENODEV;
-  if (::fcntl(fd, F_SETFL, 0) != 0) return errno;  // blocking I/O from here on
-  out = std::move(f);
-  return 0;
+  return open_regular(dir, name, O_RDWR, out, true);
 }
 
 int read_times(int fd, FileTimes& out) {

@@ -44,20 +44,6 @@ int fill_info(int dir, const char* name, int flags, ItemInfo& out) {
   return 0;
 }
 
-// Opens without following and without blocking, then insists on a regular
-// file: a FIFO would hang a plain open, a device node would be written.
-int open_regular(int dir, const std::string& name, Fd& out) {
-  int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return errno;
-  Fd f(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (!S_ISREG(st.st_mode)) return ENODEV;
-  out = std::move(f);
-  return 0;
-}
-
 int reopen(int fd, int flags, Fd& out) {
   // The /proc link of a descriptor leads to the object it holds, whatever
   // its name is now; access rights are checked again against the inode.
@@ -103,18 +89,29 @@ int open_parent(const std::string& path, Fd& out, std::string& last) {
   return 0;
 }
 
-int open_for_reading(int dir, const std::string& name, Fd& out) {
-  Fd f;
-  if (int e = open_regular(dir, name, f)) return e;
-  if (::fcntl(f.get(), F_SETFL, 0) != 0) return errno;
+// Opens without following and without blocking, then insists on a regular
+// file: a FIFO would hang a plain open, a device node would be written.
+int open_regular(int dir, const std::string& name, int access, Fd& out, bool blocking) {
+  int fd = ::openat(dir, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  Fd f(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return ENODEV;
+  if (blocking && ::fcntl(fd, F_SETFL, 0) != 0) return errno;
   out = std::move(f);
   return 0;
+}
+
+int open_for_reading(int dir, const std::string& name, Fd& out) {
+  return open_regular(dir, name, O_RDONLY, out, true);
 }
 
 int open_for_overwrite(int dir, const std::string& name, Fd& out, bool* immutable) {
   if (immutable) *immutable = false;
   Fd ro;
-  if (int e = open_regular(dir, name, ro)) return e;
+  if (int e = open_regular(dir, name, O_RDONLY, ro, false)) return e;
   unsigned flags = 0;
   if (::ioctl(ro.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL))) {
     unsigned cleared = flags & ~(FS_IMMUTABLE_FL | FS_APPEND_FL);

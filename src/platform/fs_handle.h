@@ -68,6 +68,11 @@ int open_parent(const std::string& path, Fd& out, std::string& last);
 int open_for_overwrite(int dir, const std::string& name, Fd& out, bool* immutable = nullptr);
 // Same checks, read access only (counting, listing streams).
 int open_for_reading(int dir, const std::string& name, Fd& out);
+// The checks all of these share: `name` in `dir` opened with `access`
+// (O_RDONLY, O_RDWR) without following a link or waiting on a FIFO, EISDIR
+// for a folder, ENODEV for anything else that is not a regular file; with
+// `blocking` the descriptor does blocking I/O from then on.
+int open_regular(int dir, const std::string& name, int access, Fd& out, bool blocking);
 // A second descriptor on the same open file that bypasses the page cache
 // (EINVAL where the file system cannot do that).
 int reopen_uncached(int fd, Fd& out);
