@@ -14,6 +14,7 @@
 #include "wipe/file_mngr.h"
 #include "wipe/free_space_holder.h"
 #include "wipe/random.h"
+#include "wipe/run_random.h"
 #include "wipe/temp_names.h"
 #include "wipe/temp_records.h"
 #include "wipe/walk.h"
@@ -25,18 +26,9 @@ namespace {
 constexpr int kRedraws = 16;
 constexpr uint64_t kProgressEvery = 64;
 
-StandardGenerator& rng_of(EraseRun& run) { return run.rng ? *run.rng : standard_generator(); }
-
 RandomBelow draw_from(EraseRun& run) {
   StandardGenerator* g = &rng_of(run);
   return [g](uint32_t bound) { return g->below(bound); };
-}
-
-int64_t random_past_time(EraseRun& run) {
-  using namespace std::chrono;
-  double u = static_cast<double>(rng_of(run).next32()) / 4294967296.0;
-  int64_t now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-  return now - static_cast<int64_t>(u * 1860.0 * 86400.0);
 }
 
 bool ends_with_ext(const std::string& name, const std::string& ext) {
@@ -69,6 +61,24 @@ void show(EraseRun& run, const std::string& stage, const std::string& object, do
 }
 
 std::string counted(const std::string& text, uint64_t n) { return text + " (" + std::to_string(n) + ")"; }
+
+// One step of a pre-order folder walk: the next entry of the innermost
+// folder is looked at; a subfolder that opens and is not `skipped` goes on
+// the stack (true), a folder whose listing is used up comes off it.
+template <typename Skip>
+bool descend(std::vector<WalkFrame>& stack, const Skip& skipped) {
+  WalkFrame& f = stack.back();
+  if (f.next >= f.entries.size()) {
+    stack.pop_back();
+    return false;
+  }
+  const fs::DirEntry e = f.entries[f.next++];
+  if (entry_kind(f, e) != fs::ItemKind::kFolder) return false;
+  WalkFrame child;
+  if (open_child_frame(f, e.name, child) != 0 || skipped(child)) return false;
+  stack.push_back(std::move(child));
+  return true;
+}
 
 }  // namespace
 
@@ -145,15 +155,7 @@ DriveEntryResult wipe_drive_entries(EraseRun& run, const std::string& root, Spac
         ++out.folders_counted;
         if (out.folders_counted % 64 == 1) show(run, counted(identifying, out.folders_counted), f.path, 0);
       }
-      if (f.next >= f.entries.size()) {
-        stack.pop_back();
-        continue;
-      }
-      const fs::DirEntry e = f.entries[f.next++];
-      if (entry_kind(f, e) != fs::ItemKind::kFolder) continue;
-      WalkFrame child;
-      if (open_child_frame(f, e.name, child) != 0 || skipped(child)) continue;
-      stack.push_back(std::move(child));
+      descend(stack, skipped);
     }
   }
   EntryFiller filler(run, records, &holder);
@@ -182,17 +184,7 @@ DriveEntryResult wipe_drive_entries(EraseRun& run, const std::string& root, Spac
       stopped = true;
       break;
     }
-    WalkFrame& f = stack.back();
-    if (f.next >= f.entries.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const fs::DirEntry e = f.entries[f.next++];
-    if (entry_kind(f, e) != fs::ItemKind::kFolder) continue;
-    WalkFrame child;
-    if (open_child_frame(f, e.name, child) != 0 || skipped(child)) continue;
-    stack.push_back(std::move(child));
-    enter(stack.back());
+    if (descend(stack, skipped)) enter(stack.back());
   }
   out.entries = filler.total_entries();
   out.stopped = stopped;

@@ -8,6 +8,7 @@
 #include "platform/fs_trash.h"
 #include "wipe/file_mngr.h"
 #include "wipe/random.h"
+#include "wipe/run_random.h"
 
 namespace vp {
 
@@ -15,8 +16,6 @@ namespace {
 
 constexpr int kRenameRounds = 25;
 constexpr int kRedraws = 256;
-
-StandardGenerator& rng_of(EraseRun& run) { return run.rng ? *run.rng : standard_generator(); }
 
 std::string parent_of(const std::string& path) {
   auto slash = path.rfind('/');
@@ -56,13 +55,6 @@ bool delete_with_retry(EraseRun& run, int dir, const std::string& name, const st
     if (err == 0) return true;
     if (!run.ask_retry(folder ? 5 : 6, path, err)) return false;
   }
-}
-
-int64_t random_past_time(EraseRun& run) {
-  using namespace std::chrono;
-  double u = static_cast<double>(rng_of(run).next32()) / 4294967296.0;
-  int64_t now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-  return now - static_cast<int64_t>(u * 1860.0 * 86400.0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "wipe/method.h"
 #include "wipe/pass_data.h"
 #include "wipe/random.h"
+#include "wipe/run_random.h"
 #include "wipe/walk.h"
 
 namespace vp {
@@ -23,8 +24,6 @@ namespace {
 
 // A record is at most this large on any file system that keeps data in it.
 constexpr uint64_t kMaxRecordGrowth = 4096;
-
-StandardGenerator& rng_of(EraseRun& run) { return run.rng ? *run.rng : standard_generator(); }
 
 void show(EraseRun& run, const std::string& stage, const std::string& object) {
   PurgoMsg* sink = run.sink;

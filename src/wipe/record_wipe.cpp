@@ -13,6 +13,7 @@
 #include "wipe/free_space_holder.h"
 #include "wipe/leftovers.h"
 #include "wipe/random.h"
+#include "wipe/run_random.h"
 #include "wipe/temp_names.h"
 #include "wipe/temp_records.h"
 
@@ -22,15 +23,6 @@ namespace {
 
 constexpr size_t kRandomBytes = 4096;
 constexpr int kRedraws = 64;
-
-StandardGenerator& rng_of(EraseRun& run) { return run.rng ? *run.rng : standard_generator(); }
-
-int64_t random_past_time(EraseRun& run) {
-  using namespace std::chrono;
-  double u = static_cast<double>(rng_of(run).next32()) / 4294967296.0;
-  int64_t now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-  return now - static_cast<int64_t>(u * 1860.0 * 86400.0);
-}
 
 void show(EraseRun& run, const std::string& stage, const std::string& object, double fraction) {
   PurgoMsg* sink = run.sink;
