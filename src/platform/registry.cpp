@@ -23,16 +23,17 @@ std::string Registry::hive_file(RegRoot root) const {
   return impl_->hives[index].file;
 }
 
-RegStatus Registry::open_key(RegRoot root, std::string_view subkey, RegKey& out) {
+RegStatus Registry::reach_key(RegRoot root, std::string_view subkey, bool create, RegStatus unmapped,
+                              RegKey& out) {
   out = RegKey();
   int index = 0;
   std::vector<std::string> parts, rest;
-  if (!Impl::map_root(root, index, parts)) return RegStatus::not_found;
+  if (!Impl::map_root(root, index, parts)) return unmapped;
   if (!split_subkey(subkey, rest)) return RegStatus::invalid_argument;
   parts.insert(parts.end(), rest.begin(), rest.end());
   std::int64_t id = 0;
-  RegStatus status = in_transaction<Impl, Hive>(*impl_, index, false,
-                                                [&](Hive& h) { return impl_->resolve(h, parts, false, id); });
+  RegStatus status = in_transaction<Impl, Hive>(*impl_, index, create,
+                                                [&](Hive& h) { return impl_->resolve(h, parts, create, id); });
   if (status != RegStatus::ok) return status;
   out.registry_ = this;
   out.hive_ = index;
@@ -41,22 +42,13 @@ RegStatus Registry::open_key(RegRoot root, std::string_view subkey, RegKey& out)
   return RegStatus::ok;
 }
 
+RegStatus Registry::open_key(RegRoot root, std::string_view subkey, RegKey& out) {
+  return reach_key(root, subkey, false, RegStatus::not_found, out);
+}
+
+// A root with no hive behind it cannot take keys.
 RegStatus Registry::create_key(RegRoot root, std::string_view subkey, RegKey& out) {
-  out = RegKey();
-  int index = 0;
-  std::vector<std::string> parts, rest;
-  if (!Impl::map_root(root, index, parts)) return RegStatus::access_denied;
-  if (!split_subkey(subkey, rest)) return RegStatus::invalid_argument;
-  parts.insert(parts.end(), rest.begin(), rest.end());
-  std::int64_t id = 0;
-  RegStatus status = in_transaction<Impl, Hive>(*impl_, index, true,
-                                                [&](Hive& h) { return impl_->resolve(h, parts, true, id); });
-  if (status != RegStatus::ok) return status;
-  out.registry_ = this;
-  out.hive_ = index;
-  out.id_ = id;
-  out.path_ = join_subkey(parts);
-  return RegStatus::ok;
+  return reach_key(root, subkey, true, RegStatus::access_denied, out);
 }
 
 RegStatus Registry::open_key(std::string_view long_path, RegKey& out) {

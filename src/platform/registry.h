@@ -166,6 +166,9 @@ class Registry {
   friend class RegKey;
   struct Hive;
   struct Impl;
+  // open_key (create false) and create_key: `unmapped` is the answer for a
+  // root that maps to no hive.
+  RegStatus reach_key(RegRoot root, std::string_view subkey, bool create, RegStatus unmapped, RegKey& out);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -60,24 +60,29 @@ RegStatus RegKey::query_value(std::string_view name, RegValue& out) const {
   });
 }
 
-RegStatus RegKey::get_string(std::string_view name, std::string& out) const {
+namespace {
+
+// A value read and converted by `as` (RegValue::as_string, as_dword):
+// wrong_type where it holds something else, `out` untouched on any failure.
+template <typename T, typename As>
+RegStatus typed_value(const RegKey& key, std::string_view name, T& out, As as) {
   RegValue v;
-  RegStatus s = query_value(name, v);
+  RegStatus s = key.query_value(name, v);
   if (s != RegStatus::ok) return s;
-  auto text = v.as_string();
-  if (!text) return RegStatus::wrong_type;
-  out = *text;
+  auto converted = (v.*as)();
+  if (!converted) return RegStatus::wrong_type;
+  out = *converted;
   return RegStatus::ok;
 }
 
+}  // namespace
+
+RegStatus RegKey::get_string(std::string_view name, std::string& out) const {
+  return typed_value(*this, name, out, &RegValue::as_string);
+}
+
 RegStatus RegKey::get_dword(std::string_view name, std::uint32_t& out) const {
-  RegValue v;
-  RegStatus s = query_value(name, v);
-  if (s != RegStatus::ok) return s;
-  auto number = v.as_dword();
-  if (!number) return RegStatus::wrong_type;
-  out = *number;
-  return RegStatus::ok;
+  return typed_value(*this, name, out, &RegValue::as_dword);
 }
 
 bool RegKey::value_exists(std::string_view name) const {
