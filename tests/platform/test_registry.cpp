@@ -10,22 +10,14 @@
 
 #include "platform/registry.h"
 
+#include "../support/temp_dir.h"
+
 namespace vp {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "vp-reg-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using test_support::TempDir;
 
 RegistryLocation location_in(const fs::path& dir) { return RegistryLocation{dir.string(), dir.string()}; }
 
@@ -57,7 +49,7 @@ TEST(RegistryPath, SplitsRootNamesByTable) {
 
 class RegistryTest : public ::testing::Test {
  protected:
-  TempDir dir;
+  TempDir dir{"vp-reg"};
   Registry reg{location_in(dir.path)};
 };
 
@@ -204,7 +196,7 @@ TEST(RegistryLocationTest, OneVariablePointsBothHivesElsewhere) {
 }
 
 TEST(RegistryStoreFailure, UnopenableStoresGiveAClearErrorAndKeepTheFile) {
-  TempDir dir;
+  TempDir dir{"vp-reg"};
   // A folder that cannot be made (a read-only file system), a folder that is
   // a file, and a database file that is not a database.
   fs::path file_as_folder = dir.path / "plain-file";
@@ -228,7 +220,7 @@ TEST(RegistryStoreFailure, UnopenableStoresGiveAClearErrorAndKeepTheFile) {
 }
 
 TEST(RegistryStoreFailure, OneHiveFailingLeavesTheOtherWorking) {
-  TempDir dir;
+  TempDir dir{"vp-reg"};
   Registry reg(RegistryLocation{dir.path.string(), "/proc/vp-no-such-folder"});
   RegKey key;
   EXPECT_EQ(reg.create_key(RegRoot::local_machine, "Software", key), RegStatus::store_unavailable);

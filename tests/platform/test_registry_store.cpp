@@ -15,22 +15,14 @@
 
 #include "platform/registry.h"
 
+#include "../support/temp_dir.h"
+
 namespace vp {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "vp-regstore-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using test_support::TempDir;
 
 RegistryLocation location_in(const fs::path& dir) { return RegistryLocation{dir.string(), dir.string()}; }
 
@@ -86,7 +78,7 @@ pid_t start_writer(const fs::path& dir, char tag, int count, int start_fd) {
 }
 
 TEST(RegistryConcurrency, TwoWriterProcessesLoseNothing) {
-  TempDir dir;
+  TempDir dir{"vp-regstore"};
   constexpr int per_writer = 400;
   int start_pipe[2];
   ASSERT_EQ(::pipe(start_pipe), 0);
@@ -126,7 +118,7 @@ TEST(RegistryConcurrency, TwoWriterProcessesLoseNothing) {
 }
 
 TEST(RegistryCrash, KilledWriterLeavesLastCommittedState) {
-  TempDir dir;
+  TempDir dir{"vp-regstore"};
   int report[2];
   ASSERT_EQ(::pipe(report), 0);
   pid_t child = ::fork();
@@ -186,7 +178,7 @@ TEST(RegistryErasure, ErasedValuesLeaveNoBytesInTheStoreFiles) {
     bool erase_tree;
   } cases[] = {{"delete value", false}, {"delete tree", true}};
   for (const auto& c : cases) {
-    TempDir dir;
+    TempDir dir{"vp-regstore"};
     const std::string marker = "VPMARK-secret-" + std::to_string(::getpid()) + "-" + c.what;
     Registry reg(location_in(dir.path));
     RegKey keep;

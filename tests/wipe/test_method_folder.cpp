@@ -7,27 +7,19 @@
 
 #include "platform/folders.h"
 
+#include "../support/temp_dir.h"
+
 namespace vp {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "vp-mf-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using test_support::TempDir;
 
 const fs::path kShipped = fs::path(VP_SOURCE_DIR) / "data/methods";
 
 TEST(MethodFolder, CreatedFolderReceivesTheShippedMethods) {
-  TempDir home;
+  TempDir home{"vp-mf"};
   SystemFolders folders;
   folders.user_shell["AppData"] = (home.path / "data").string();
   folders.share = (fs::path(VP_SOURCE_DIR) / "data").string();
@@ -46,7 +38,7 @@ TEST(MethodFolder, CreatedFolderReceivesTheShippedMethods) {
 }
 
 TEST(MethodFolder, ExistingFolderIsLeftAsTheUserKeepsIt) {
-  TempDir dir;
+  TempDir dir{"vp-mf"};
   const fs::path folder = dir.path / "methods";
   fs::create_directory(folder);
   std::ofstream(folder / "mine.met") << "NAME=Mine\nHEXA=$00\n";
@@ -58,7 +50,7 @@ TEST(MethodFolder, ExistingFolderIsLeftAsTheUserKeepsIt) {
 }
 
 TEST(MethodFolder, FolderThatCannotBeCreatedIsAnError) {
-  TempDir dir;
+  TempDir dir{"vp-mf"};
   std::ofstream(dir.path / "file") << "x";  // a file where a parent folder should be
   auto e = prepare_methods_folder((dir.path / "file/methods").string(), kShipped.string());
   ASSERT_TRUE(e);
