@@ -16,16 +16,8 @@ namespace {
 
 using namespace testing_support;
 
-struct Job {
+struct Job : RecordedRun {
   ScratchDir dir;
-  ScriptedSink sink;
-  MemoryLog log;
-  EraseRun run;
-  method m = method::make_default();
-  Job() {
-    run.sink = &sink;
-    run.log = &log;
-  }
   void go(const eitemlist& list) {
     TargetExpander ex(run, [&](const std::string&) -> method& { return m; });
     ex.count(list);

@@ -79,6 +79,21 @@ class ScratchDir {
   std::string path_;
 };
 
+// An erase run with the default method whose reports go to a scripted sink
+// and whose log lines are kept.
+struct RecordedRun {
+  ScriptedSink sink;
+  MemoryLog log;
+  EraseRun run;
+  method m = method::make_default();
+  RecordedRun() {
+    run.sink = &sink;
+    run.log = &log;
+  }
+  RecordedRun(const RecordedRun&) = delete;
+  RecordedRun& operator=(const RecordedRun&) = delete;
+};
+
 inline void write_file(const std::string& path, const std::string& data) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << data;

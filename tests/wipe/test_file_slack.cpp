@@ -22,16 +22,7 @@ namespace {
 using namespace testing_support;
 namespace sfs = std::filesystem;
 
-struct Job {
-  ScriptedSink sink;
-  MemoryLog log;
-  EraseRun run;
-  method m = method::make_default();
-  Job() {
-    run.sink = &sink;
-    run.log = &log;
-  }
-};
+using Job = RecordedRun;
 
 std::string random_bytes(size_t n, unsigned seed) {
   std::mt19937 g(seed);

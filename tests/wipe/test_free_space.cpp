@@ -31,16 +31,7 @@ namespace {
 using namespace testing_support;
 namespace sfs = std::filesystem;
 
-struct Job {
-  ScriptedSink sink;
-  MemoryLog log;
-  EraseRun run;
-  method m = method::make_default();
-  Job() {
-    run.sink = &sink;
-    run.log = &log;
-  }
-};
+using Job = RecordedRun;
 
 // Entries of a folder other than the ones named.
 int count_entries(const std::string& dir) {
