@@ -76,8 +76,8 @@ inline constexpr uint8_t kParamConstant = 1;
 // compact forms of model_text.h (empty ones take no heap) and the numbers
 // are packed together.
 struct t_line {
-  int32_t line_no = 0;  // 1-based physical line number
-  uint32_t kind = kKindNone;
+  // The fields that own storage come first: dropping a large program then
+  // reads one cache line per record.
   ModelText text;  // normalized text
   ModelText op1;
   ModelText op2;
@@ -85,6 +85,8 @@ struct t_line {
   ModelText var_name;
   CompactList<dll_param> params;
   CompactList<int32_t> case_lines;
+  int32_t line_no = 0;  // 1-based physical line number
+  uint32_t kind = kKindNone;
   int32_t param_high = -1;
   int32_t case_high = -1;
   int32_t else_line = -1;

@@ -4,8 +4,9 @@
 // operands or parameters, so an empty field must cost little and a filled one
 // must not cost a heap block of its own.
 //
-// ModelText holds either a view into the TextArena of the program that read
-// it, or a heap copy of its own (a text assigned from anywhere else). Copying
+// ModelText (one pointer) refers either to a copy in the TextArena of the
+// program that read it, or to a heap copy of its own (a text assigned from
+// anywhere else). Copying
 // a ModelText always makes a heap copy, so a copied line or program never
 // refers to another program's arena; moving keeps the view, so a program
 // moves its lines along with its arena.
@@ -33,7 +34,7 @@ class ModelText {
   explicit ModelText(const std::string& s) { assign_owned(s); }
   ModelText(const char* s) { assign_owned(std::string_view(s)); }  // NOLINT
   ModelText(const ModelText& o) { assign_owned(o.view()); }
-  ModelText(ModelText&& o) noexcept : data_(o.data_), size_(o.size_), owned_(o.owned_) { o.forget(); }
+  ModelText(ModelText&& o) noexcept : rep_(o.rep_) { o.rep_ = 0; }
   ~ModelText() { release(); }
 
   ModelText& operator=(const ModelText& o) {
@@ -46,10 +47,8 @@ class ModelText {
   ModelText& operator=(ModelText&& o) noexcept {
     if (this != &o) {
       release();
-      data_ = o.data_;
-      size_ = o.size_;
-      owned_ = o.owned_;
-      o.forget();
+      rep_ = o.rep_;
+      o.rep_ = 0;
     }
     return *this;
   }
@@ -61,38 +60,28 @@ class ModelText {
   ModelText& operator=(const std::string& s) { return *this = std::string_view(s); }
   ModelText& operator=(const char* s) { return *this = std::string_view(s); }
 
-  // A view of `s`, which the caller keeps alive and unchanged for as long as
-  // this text and its moved-to successors live (an arena of the program).
-  static ModelText borrowed(std::string_view s) {
-    ModelText t;
-    if (!s.empty()) {
-      if (s.size() > UINT32_MAX) throw std::length_error("text too long for the program model");
-      t.data_ = s.data();
-      t.size_ = static_cast<uint32_t>(s.size());
-    }
-    return t;
+  std::string_view view() const {
+    if (rep_ == 0) return {};
+    const char* h = header();
+    uint32_t n = 0;
+    std::memcpy(&n, h, sizeof n);
+    return {h + kHeader, n};
   }
-
-  std::string_view view() const { return {data_ == nullptr ? "" : data_, size_}; }
   operator std::string_view() const { return view(); }  // NOLINT: used where strings were
   operator std::string() const { return std::string(view()); }  // NOLINT
   std::string str() const { return std::string(view()); }
 
-  const char* data() const { return data_ == nullptr ? "" : data_; }
-  size_t size() const { return size_; }
-  size_t length() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  char operator[](size_t i) const { return data_[i]; }
+  const char* data() const { return rep_ == 0 ? "" : header() + kHeader; }
+  size_t size() const { return view().size(); }
+  size_t length() const { return size(); }
+  bool empty() const { return rep_ == 0; }
+  char operator[](size_t i) const { return data()[i]; }
   const char* begin() const { return data(); }
-  const char* end() const { return data() + size_; }
+  const char* end() const { return data() + size(); }
   bool starts_with(std::string_view p) const { return view().starts_with(p); }
-  void clear() { *this = ModelText(); }
+  void clear() { release(); }
 
-  void swap(ModelText& o) noexcept {
-    std::swap(data_, o.data_);
-    std::swap(size_, o.size_);
-    std::swap(owned_, o.owned_);
-  }
+  void swap(ModelText& o) noexcept { std::swap(rep_, o.rep_); }
 
   friend bool operator==(const ModelText& a, const ModelText& b) { return a.view() == b.view(); }
   friend bool operator==(const ModelText& a, std::string_view b) { return a.view() == b; }
@@ -101,28 +90,37 @@ class ModelText {
   friend std::ostream& operator<<(std::ostream& o, const ModelText& t) { return o << t.view(); }
 
  private:
+  friend class TextArena;
+  // A text is one pointer: to a block holding the length (4 bytes, any
+  // alignment) and then the bytes. Bit 0 set: this text owns the block;
+  // clear: the block is in an arena. Empty texts have no block.
+  static constexpr size_t kHeader = sizeof(uint32_t);
+
+  static void write_header(char* at, std::string_view s) {
+    if (s.size() > UINT32_MAX) throw std::length_error("text too long for the program model");
+    const auto n = static_cast<uint32_t>(s.size());
+    std::memcpy(at, &n, sizeof n);
+    std::memcpy(at + kHeader, s.data(), s.size());
+  }
+  static ModelText in_arena(const char* block) {
+    ModelText t;
+    t.rep_ = reinterpret_cast<uintptr_t>(block);
+    return t;
+  }
+  const char* header() const { return reinterpret_cast<const char*>(rep_ & ~uintptr_t{1}); }
   void assign_owned(std::string_view s) {
     if (s.empty()) return;
-    if (s.size() > UINT32_MAX) throw std::length_error("text too long for the program model");
-    char* p = std::allocator<char>().allocate(s.size());
-    std::memcpy(p, s.data(), s.size());
-    data_ = p;
-    size_ = static_cast<uint32_t>(s.size());
-    owned_ = 1;
+    if (s.size() > UINT32_MAX - kHeader) throw std::length_error("text too long for the program model");
+    char* p = std::allocator<char>().allocate(kHeader + s.size());
+    write_header(p, s);
+    rep_ = reinterpret_cast<uintptr_t>(p) | 1;
   }
   void release() {
-    if (owned_) std::allocator<char>().deallocate(const_cast<char*>(data_), size_);
-    forget();
-  }
-  void forget() {
-    data_ = nullptr;
-    size_ = 0;
-    owned_ = 0;
+    if ((rep_ & 1) != 0) std::allocator<char>().deallocate(const_cast<char*>(header()), kHeader + size());
+    rep_ = 0;
   }
 
-  const char* data_ = nullptr;
-  uint32_t size_ = 0;
-  uint32_t owned_ = 0;
+  uintptr_t rep_ = 0;
 };
 
 inline std::string operator+(const std::string& a, const ModelText& b) { return a + std::string(b.view()); }
@@ -141,15 +139,18 @@ class TextArena {
   TextArena& operator=(const TextArena&) { return *this; }
   TextArena& operator=(TextArena&&) noexcept = default;
 
-  // Copies `s` into the arena and returns a view of the copy.
+  // Copies `s` into the arena and returns a text that refers to the copy.
   ModelText keep(std::string_view s) {
     if (s.empty()) return {};
-    if (s.size() > room_) grow(s.size());
+    // Length, bytes, and padding to an even address (bit 0 of a text marks
+    // an owned block).
+    const size_t need = (ModelText::kHeader + s.size() + 1) & ~size_t{1};
+    if (need > room_) grow(need);
     char* at = cursor_;
-    std::memcpy(at, s.data(), s.size());
-    cursor_ += s.size();
-    room_ -= s.size();
-    return ModelText::borrowed(std::string_view(at, s.size()));
+    ModelText::write_header(at, s);
+    cursor_ += need;
+    room_ -= need;
+    return ModelText::in_arena(at);
   }
 
   // Frees every block. Texts that point into them must be gone first.
@@ -177,17 +178,20 @@ class TextArena {
   size_t next_block_ = kMinBlock;
 };
 
-// A list for the line records: empty it takes no heap, and a list the reader
-// fills borrows its elements from the program's ListPool instead of holding
-// a heap block of its own. Offers the vector operations the model's users
-// need. Copies own their elements (as ModelText copies own their bytes).
+// A list for the line records, one pointer wide: empty it takes no heap,
+// and a list the reader fills sits in the program's ListPool instead of a
+// heap block of its own. Offers the vector operations the model's users need.
+// Copies own their elements (as ModelText copies own their bytes).
+template <typename T>
+class ListPool;
+
 template <typename T>
 class CompactList {
  public:
   CompactList() = default;
   CompactList(std::initializer_list<T> items) { assign_copy(items.begin(), items.size()); }
-  CompactList(const CompactList& o) { assign_copy(o.data_, o.size_); }
-  CompactList(CompactList&& o) noexcept : data_(o.data_), size_(o.size_), cap_(o.cap_) { o.forget(); }
+  CompactList(const CompactList& o) { assign_copy(o.begin(), o.size()); }
+  CompactList(CompactList&& o) noexcept : rep_(o.rep_) { o.rep_ = 0; }
   ~CompactList() { release(); }
 
   CompactList& operator=(const CompactList& o) {
@@ -200,107 +204,111 @@ class CompactList {
   CompactList& operator=(CompactList&& o) noexcept {
     if (this != &o) {
       release();
-      data_ = o.data_;
-      size_ = o.size_;
-      cap_ = o.cap_;
-      o.forget();
+      rep_ = o.rep_;
+      o.rep_ = 0;
     }
     return *this;
   }
 
-  // A view of `n` elements at `data` that a ListPool owns.
-  static CompactList borrowed(T* data, size_t n) {
-    CompactList l;
-    if (n != 0) {
-      if (n > UINT32_MAX) throw std::length_error("list too long for the program model");
-      l.data_ = data;
-      l.size_ = static_cast<uint32_t>(n);
-    }
-    return l;
-  }
-
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  const T& operator[](size_t i) const { return data_[i]; }
-  T& operator[](size_t i) { return data_[i]; }
-  const T& back() const { return data_[size_ - 1]; }
-  T& back() { return data_[size_ - 1]; }
-  const T* begin() const { return data_; }
-  const T* end() const { return data_ + size_; }
-  T* begin() { return data_; }
-  T* end() { return data_ + size_; }
+  size_t size() const { return rep_ == 0 ? 0 : head()->size; }
+  bool empty() const { return size() == 0; }
+  const T& operator[](size_t i) const { return items()[i]; }
+  T& operator[](size_t i) { return items()[i]; }
+  const T& back() const { return items()[size() - 1]; }
+  T& back() { return items()[size() - 1]; }
+  const T* begin() const { return items(); }
+  const T* end() const { return items() + size(); }
+  T* begin() { return items(); }
+  T* end() { return items() + size(); }
 
   void push_back(T item) {
-    if (size_ >= cap_) grow(std::max<size_t>(size_t{size_} * 2, 4));
-    ::new (static_cast<void*>(data_ + size_)) T(std::move(item));
-    ++size_;
+    if (!owned() || head()->size >= head()->cap) grow(std::max<size_t>(size() * 2, 4));
+    ::new (static_cast<void*>(items() + head()->size)) T(std::move(item));
+    ++head()->size;
   }
   void reserve(size_t n) {
-    if (n > cap_) grow(n);
+    if (n > (owned() ? head()->cap : 0)) grow(n);
   }
   void clear() { release(); }
-
-  void swap(CompactList& o) noexcept {
-    std::swap(data_, o.data_);
-    std::swap(size_, o.size_);
-    std::swap(cap_, o.cap_);
-  }
+  void swap(CompactList& o) noexcept { std::swap(rep_, o.rep_); }
 
   friend bool operator==(const CompactList& a, const CompactList& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
 
  private:
+  friend class ListPool<T>;
+  // The elements follow the head. The block is this list's own when bit 0
+  // of rep_ is set, else a ListPool's: a pooled head is never read on
+  // release, as the pool may be gone already.
+  struct Head {
+    uint32_t size;
+    uint32_t cap;
+  };
+  static constexpr size_t kHead = 8;
+  static_assert(sizeof(Head) <= kHead && alignof(T) <= kHead);
+
+  static size_t block_bytes(size_t n) { return kHead + n * sizeof(T); }
+  static T* items_of(Head* h) { return reinterpret_cast<T*>(reinterpret_cast<char*>(h) + kHead); }
+  Head* head() const { return reinterpret_cast<Head*>(rep_ & ~uintptr_t{1}); }
+  bool owned() const { return (rep_ & 1) != 0; }
+  T* items() const { return rep_ == 0 ? nullptr : items_of(head()); }
+  void own(Head* h) { rep_ = reinterpret_cast<uintptr_t>(h) | 1; }
+
+  // An own block for `cap` elements, size 0.
+  static Head* allocate(size_t cap) {
+    if (cap > UINT32_MAX) throw std::length_error("list too long for the program model");
+    auto* h = reinterpret_cast<Head*>(std::allocator<std::max_align_t>().allocate(words(cap)));
+    h->size = 0;
+    h->cap = static_cast<uint32_t>(cap);
+    return h;
+  }
+  static void deallocate(Head* h) {
+    std::allocator<std::max_align_t>().deallocate(reinterpret_cast<std::max_align_t*>(h), words(h->cap));
+  }
+  static size_t words(size_t cap) {
+    return (block_bytes(cap) + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+  }
+
   void assign_copy(const T* from, size_t n) {
     if (n == 0) return;
-    if (n > UINT32_MAX) throw std::length_error("list too long for the program model");
-    T* p = std::allocator<T>().allocate(n);
+    Head* h = allocate(n);
     try {
-      std::uninitialized_copy(from, from + n, p);
+      std::uninitialized_copy(from, from + n, items_of(h));
     } catch (...) {
-      std::allocator<T>().deallocate(p, n);
+      deallocate(h);
       throw;
     }
-    data_ = p;
-    size_ = static_cast<uint32_t>(n);
-    cap_ = static_cast<uint32_t>(n);
+    h->size = static_cast<uint32_t>(n);
+    own(h);
   }
-  // Moves the elements (borrowed ones too) into an own block of `cap`.
+  // Moves the elements (pooled ones too) into an own block of `cap`.
   void grow(size_t cap) {
-    if (cap > UINT32_MAX) throw std::length_error("list too long for the program model");
-    T* p = std::allocator<T>().allocate(cap);
+    Head* h = allocate(cap);
+    const size_t n = size();
     try {
-      std::uninitialized_move(data_, data_ + size_, p);
+      std::uninitialized_move(begin(), end(), items_of(h));
     } catch (...) {
-      std::allocator<T>().deallocate(p, cap);
+      deallocate(h);
       throw;
     }
-    uint32_t n = size_;
     release();
-    data_ = p;
-    size_ = n;
-    cap_ = static_cast<uint32_t>(cap);
+    h->size = static_cast<uint32_t>(n);
+    own(h);
   }
   void release() {
-    if (cap_ != 0) {
-      std::destroy(data_, data_ + size_);
-      std::allocator<T>().deallocate(data_, cap_);
+    if (owned()) {
+      std::destroy(begin(), end());
+      deallocate(head());
     }
-    forget();
-  }
-  void forget() {
-    data_ = nullptr;
-    size_ = 0;
-    cap_ = 0;
+    rep_ = 0;
   }
 
-  T* data_ = nullptr;
-  uint32_t size_ = 0;
-  uint32_t cap_ = 0;  // 0 while the elements are borrowed (or there are none)
+  uintptr_t rep_ = 0;
 };
 
-// Owns the elements of the lists a program's lines borrow (see CompactList),
-// in blocks that never move. A copy starts empty, like TextArena.
+// Owns the blocks of the lists a program's lines keep there (see
+// CompactList); blocks never move. A copy starts empty, like TextArena.
 template <typename T>
 class ListPool {
  public:
@@ -322,36 +330,52 @@ class ListPool {
   // Moves the elements of `items` into the pool (leaving `items` empty) and
   // returns a list of them.
   CompactList<T> keep(std::vector<T>& items) {
+    using L = CompactList<T>;
     const size_t n = items.size();
     if (n == 0) return {};
-    if (blocks_.empty() || blocks_.back().cap - blocks_.back().used < n) {
-      const size_t cap = std::max(n, kBlockItems);
+    if (n > UINT32_MAX) throw std::length_error("list too long for the program model");
+    const size_t need = L::block_bytes(n);
+    if (blocks_.empty() || blocks_.back().bytes - blocks_.back().used < need) {
+      const size_t bytes = std::max(need, kBlockBytes);
       blocks_.reserve(blocks_.size() + 1);
-      blocks_.push_back(Block{std::allocator<T>().allocate(cap), cap, 0});
+      blocks_.push_back(Block{std::make_unique_for_overwrite<std::max_align_t[]>(
+                                  (bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)),
+                              bytes, 0});
     }
     Block& b = blocks_.back();
-    T* at = b.data + b.used;
-    std::uninitialized_move(items.begin(), items.end(), at);  // T's move does not throw
-    b.used += n;
+    auto* h = reinterpret_cast<typename L::Head*>(reinterpret_cast<char*>(b.data.get()) + b.used);
+    h->size = 0;
+    h->cap = 0;
+    std::uninitialized_move(items.begin(), items.end(), L::items_of(h));  // T's move does not throw
+    h->size = static_cast<uint32_t>(n);
+    // Next head on an 8-byte boundary.
+    b.used += (need + L::kHead - 1) & ~(L::kHead - 1);
     items.clear();
-    return CompactList<T>::borrowed(at, n);
+    L list;
+    list.rep_ = reinterpret_cast<uintptr_t>(h);
+    return list;
   }
 
-  // Destroys every element. Lists that borrow them must be gone first.
+  // Destroys every element. Lists that refer to them must be gone first.
   void clear() {
+    using L = CompactList<T>;
     for (Block& b : blocks_) {
-      std::destroy(b.data, b.data + b.used);
-      std::allocator<T>().deallocate(b.data, b.cap);
+      size_t at = 0;
+      while (at < b.used) {
+        auto* h = reinterpret_cast<typename L::Head*>(reinterpret_cast<char*>(b.data.get()) + at);
+        std::destroy(L::items_of(h), L::items_of(h) + h->size);
+        at += (L::block_bytes(h->size) + L::kHead - 1) & ~(L::kHead - 1);
+      }
     }
     blocks_.clear();
   }
 
  private:
   static_assert(std::is_nothrow_move_constructible_v<T>);
-  static constexpr size_t kBlockItems = 4096;
+  static constexpr size_t kBlockBytes = size_t{64} << 10;
   struct Block {
-    T* data;
-    size_t cap;
+    std::unique_ptr<std::max_align_t[]> data;
+    size_t bytes;
     size_t used;
   };
   std::vector<Block> blocks_;
