@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vp::fstest {
@@ -63,14 +64,16 @@ inline const char* fs_name(FsType t) {
 
 class LoopVolume {
  public:
-  explicit LoopVolume(FsType t) : type_(t) {}
-  ~LoopVolume() {
+  explicit LoopVolume(FsType t) : LoopVolume(t, "vp-fs") {}
+  virtual ~LoopVolume() {
     unmount();
     detach();
     std::error_code ec;
     // VP_FS_KEEP=1 keeps the image for a closer look after a failure.
     if (!work_.empty() && std::getenv("VP_FS_KEEP") == nullptr) std::filesystem::remove_all(work_, ec);
   }
+  LoopVolume(const LoopVolume&) = delete;
+  LoopVolume& operator=(const LoopVolume&) = delete;
 
   // Empty on success, else why this machine cannot give the volume.
   std::string create(uint64_t megabytes = 48) {
@@ -82,8 +85,8 @@ class LoopVolume {
     if (type_ == FsType::kVfat && !have_tool("fusefat")) return "fusefat not installed";
     if (type_ == FsType::kNtfs && !have_tool("ntfs-3g")) return "ntfs-3g not installed";
     if (!ext4 && ::access("/dev/fuse", F_OK) != 0) return "no /dev/fuse";
-    char tmpl[] = "/tmp/vp-fs-XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) return "cannot make a scratch folder";
+    std::string tmpl = "/tmp/" + scratch_prefix_ + "-XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) return "cannot make a scratch folder";
     work_ = tmpl;
     image_ = work_ + "/image";
     mount_point_ = work_ + "/mnt";
@@ -92,17 +95,7 @@ class LoopVolume {
       std::ofstream(image_, std::ios::binary).close();
       std::filesystem::resize_file(image_, megabytes << 20);
     }
-    int rc = -1;
-    switch (type_) {
-      // No journal: metadata copies in a journal are out of reach of any
-      // file-level eraser (reported separately), and would hide what this
-      // test is about.
-      case FsType::kExt4: rc = run_tool({"mkfs.ext4", "-q", "-F", "-b", "4096", "-O", "^has_journal", image_}); break;
-      case FsType::kExt4Journal: rc = run_tool({"mkfs.ext4", "-q", "-F", "-b", "4096", image_}); break;
-      case FsType::kVfat: rc = run_tool({"mkfs.vfat", image_}); break;
-      case FsType::kNtfs: rc = run_tool({"mkntfs", "-q", "-F", "-f", image_}); break;
-    }
-    if (rc != 0) return std::string("cannot make the file system (") + mk + ")";
+    if (run_tool(mkfs_command(image_)) != 0) return std::string("cannot make the file system (") + mk + ")";
     std::string dev;
     if (run_tool({"losetup", "-f", "--show", image_}, &dev) != 0 || dev.empty()) return "losetup could not attach";
     while (!dev.empty() && (dev.back() == '\n' || dev.back() == ' ')) dev.pop_back();
@@ -133,6 +126,15 @@ class LoopVolume {
     }
     mounted_ = false;
     ::sync();
+    // The loop device may still hold cached blocks of the image.
+    if (!device_.empty()) {
+      int fd = ::open(device_.c_str(), O_RDONLY);
+      if (fd >= 0) {
+        ::fsync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+      }
+    }
   }
 
   void detach() {
@@ -151,11 +153,32 @@ class LoopVolume {
   }
 
   const std::string& mount_point() const { return mount_point_; }
+  const std::string& device() const { return device_; }
   std::string operator/(const std::string& rel) const { return mount_point_ + "/" + rel; }
   FsType type() const { return type_; }
 
+ protected:
+  // `scratch_prefix` names the folder under /tmp that holds the image.
+  LoopVolume(FsType t, std::string scratch_prefix) : type_(t), scratch_prefix_(std::move(scratch_prefix)) {}
+
+  // The command that makes the file system on `image`: each tool's own
+  // defaults here.
+  virtual std::vector<std::string> mkfs_command(const std::string& image) const {
+    switch (type_) {
+      // No journal: metadata copies in a journal are out of reach of any
+      // file-level eraser (reported separately), and would hide what this
+      // test is about.
+      case FsType::kExt4: return {"mkfs.ext4", "-q", "-F", "-b", "4096", "-O", "^has_journal", image};
+      case FsType::kExt4Journal: return {"mkfs.ext4", "-q", "-F", "-b", "4096", image};
+      case FsType::kVfat: return {"mkfs.vfat", image};
+      case FsType::kNtfs: return {"mkntfs", "-q", "-F", "-f", image};
+    }
+    return {};
+  }
+
  private:
   FsType type_;
+  std::string scratch_prefix_;
   std::string work_, image_, mount_point_, device_;
   bool mounted_ = false;
 };
