@@ -34,6 +34,16 @@ std::string content(uint64_t size, const std::string& tag, unsigned seed) {
   return s;
 }
 
+// Counts the errors reported and skips past each.
+class CountingSink : public PurgoMsg {
+ public:
+  int errors = 0;
+  void ReportError() override {
+    ++errors;
+    decision = kDecisionIgnore;
+  }
+};
+
 class SlackForensic : public ::testing::TestWithParam<FsType> {};
 
 TEST_P(SlackForensic, MarkersBeyondTheEndAreGoneAndFilesReadBackUnchanged) {
@@ -63,14 +73,7 @@ TEST_P(SlackForensic, MarkersBeyondTheEndAreGoneAndFilesReadBackUnchanged) {
   ASSERT_EQ(img.mount(), "");
   for (const auto& f : files) ASSERT_EQ(freetest::read_bytes(img / f.rel), f.data) << f.rel;
 
-  class Sink : public PurgoMsg {
-   public:
-    int errors = 0;
-    void ReportError() override {
-      ++errors;
-      decision = kDecisionIgnore;
-    }
-  } sink;
+  CountingSink sink;
   EraseRun run;
   run.sink = &sink;
   method m = method::make_default();
@@ -105,14 +108,7 @@ TEST(SlackInline, InlineFilesAreLeftByDefaultAndKeepTheirBytesWhenWiped) {
   const std::string small = "a small note kept inside its inode";
   freetest::write_bytes(img / "t/note.txt", small);
   ::sync();
-  class Sink : public PurgoMsg {
-   public:
-    int errors = 0;
-    void ReportError() override {
-      ++errors;
-      decision = kDecisionIgnore;
-    }
-  } sink;
+  CountingSink sink;
   EraseRun run;
   run.sink = &sink;
   method m = method::make_default();
