@@ -183,7 +183,12 @@ std::string escape_quotes(std::string_view s) {
   return out;
 }
 
-std::string quote_string(std::string_view s) { return "\"" + escape_quotes(s) + "\""; }
+std::string quote_string(std::string_view s) {
+  std::string out = escape_quotes(s);
+  out.insert(out.begin(), '"');
+  out.push_back('"');
+  return out;
+}
 
 std::string quote_user_path(std::string_view path) {
   if (path.find("\\\\") != std::string_view::npos) {

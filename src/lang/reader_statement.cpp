@@ -122,9 +122,9 @@ int32_t ScriptReader::parse_statement(int32_t idx, const std::string& line, int3
 
   if (starts_with_keyword(line, "FORCE")) {
     ln.kind = kKindForce;
-    std::string rest = after(line, "FORCE");
-    if (rest.empty()) rest = "1";
-    if (!parse_int(rest, ln.force_count)) return kErrInvalidNumber;
+    const std::string rest = after(line, "FORCE");
+    const std::string_view count = rest.empty() ? std::string_view("1") : std::string_view(rest);
+    if (!parse_int(count, ln.force_count)) return kErrInvalidNumber;
     return kErrNone;
   }
   if (starts_with_keyword(line, "ERASE ")) return parse_erase(ln, after(line, "ERASE "), area, target);
