@@ -20,7 +20,7 @@ namespace {
 std::string area_text(int i) {
   std::string n = std::to_string(i);
   std::string s;
-  s += "AREA APP" + n + "(ROOT=\"/home/user/.app" + n + "\")\n   CHECKED\n";
+  s += "AREA APP" + n + "(ROOT=\"/srv/data/.app" + n + "\")\n   CHECKED\n";
   s += "   FULLNAME \"Application number " + n + "\"\n";
   s += "   DESCRIPTION \"Traces left behind by application " + n + "; caches and lists\"\n";
   s += "   DEFVAR CACHE=\"cache\"\n   DEFVAR MODE=\"" + std::string(i % 2 ? "full" : "lite") + "\"\n";

@@ -77,7 +77,7 @@ std::string area_text(int n) {
     a += "   ENDTARGET\n";
   }
   a += "   TARGET Helper\n      SETRES \"done\"\n   ENDTARGET\n";
-  a += "   USERTARGET FOLDER \"/home/user/.app" + std::to_string(n) + "/Cache Data\"\n";
+  a += "   USERTARGET FOLDER \"/srv/data/.app" + std::to_string(n) + "/Cache Data\"\n";
   a += "   USERTARGET FILES \"*.log\" \"/var/log/app" + std::to_string(n) + "\"\n";
   a += "   AREAMAIN\n      EXECTARGET Helper\n      GETRES Result\n   ENDMAIN\n";
   a += "ENDAREA\n";

@@ -24,10 +24,10 @@ Expect row(std::vector<std::string> args, std::string job, std::string flags = "
 }
 
 TEST(CommandLineTest, ArgumentTable) {
-  const std::string cwd = "/home/u";
+  const std::string cwd = "/srv/u";
   const Expect cases[] = {
       row({}, ""),
-      row({"job.wjb"}, "/home/u/job.wjb"),
+      row({"job.wjb"}, "/srv/u/job.wjb"),
       row({"/data/Main1234.wjb", "/V"}, "/data/Main1234.wjb", "V"),
       row({"/data/j.wjb", "/v", "/e", "/N"}, "/data/j.wjb", "VEN"),
       // A switch or prefixed argument in first place is not a job path.
@@ -40,7 +40,7 @@ TEST(CommandLineTest, ArgumentTable) {
       // -XP only first and only in these two spellings.
       row({"-xp"}, "", "X"),
       row({"-XP", "/V"}, "", "VX"),
-      row({"-Xp"}, "/home/u/-Xp"),
+      row({"-Xp"}, "/srv/u/-Xp"),
       row({"/data/j.wjb", "-XP"}, "/data/j.wjb"),
       // Restart mode: first argument, exactly /r or /R.
       row({"/R"}, "", "R"),
@@ -54,7 +54,7 @@ TEST(CommandLineTest, ArgumentTable) {
       // Anything else is ignored.
       row({"/data/j.wjb", "--what", "x y", "/X"}, "/data/j.wjb"),
       // Relative paths with dots stay as given below the current folder.
-      row({"../jobs/j.wjb"}, "/home/u/../jobs/j.wjb"),
+      row({"../jobs/j.wjb"}, "/srv/u/../jobs/j.wjb"),
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -94,10 +94,10 @@ TEST(CommandLineTest, RefusalsAreClear) {
     std::string cwd;
     CommandLineError error;
   } cases[] = {
-      {{""}, "/home/u", CommandLineError::empty_job_path},
-      {{long_path}, "/home/u", CommandLineError::argument_too_long},
-      {{std::string(max_argument_length, 'r')}, "/home/u", CommandLineError::argument_too_long},
-      {{"/j.wjb", "STATUSFILE:" + long_path}, "/home/u", CommandLineError::argument_too_long},
+      {{""}, "/srv/u", CommandLineError::empty_job_path},
+      {{long_path}, "/srv/u", CommandLineError::argument_too_long},
+      {{std::string(max_argument_length, 'r')}, "/srv/u", CommandLineError::argument_too_long},
+      {{"/j.wjb", "STATUSFILE:" + long_path}, "/srv/u", CommandLineError::argument_too_long},
       {{"job.wjb"}, "", CommandLineError::relative_without_folder},
   };
   for (const auto& c : cases) {

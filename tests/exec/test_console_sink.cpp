@@ -77,7 +77,7 @@ TEST(ConsoleSink, OneUpdatingLineOnATerminal) {
 TEST(ConsoleSink, LongObjectsAreCutFromTheFront) {
   Harness h;
   ConsoleSink sink(h.io(true, false));
-  const std::string deep = "/home/user/" + std::string(100, 'd') + "/file.txt";
+  const std::string deep = "/srv/data/" + std::string(100, 'd') + "/file.txt";
   progress(sink, "Erasing files", deep.c_str(), kOpFiles, 0.0);
   const std::string s = h.out.str();
   EXPECT_NE(s.find("...") , std::string::npos);

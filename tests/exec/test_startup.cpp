@@ -68,7 +68,7 @@ class StartupTest : public ::testing::Test {
     save_and_set("VP_REGISTRY_DIR", (dir / "registry").string());
     registry = std::make_unique<Registry>(RegistryLocation::from_environment());
     env.program_folder = (dir / "bin").string();
-    env.current_folder = "/home/u";
+    env.current_folder = "/srv/u";
     env.registry = registry.get();
     env.timing = InstanceTiming{milliseconds(10), milliseconds(10), milliseconds(10), 4};
   }
@@ -94,7 +94,7 @@ TEST_F(StartupTest, NormalRunGoesThroughTheStepsInOrder) {
   EXPECT_EQ(code, exit_code::items_not_erased);  // the run's own code comes back
   EXPECT_EQ(hooks.trace, (std::vector<std::string>{"open channel", "status START", "texts", "leftovers", "windows",
                                                    "jobs (mutex held)"}));
-  EXPECT_EQ(hooks.seen.command_line.job_path, "/home/u/job.wjb");
+  EXPECT_EQ(hooks.seen.command_line.job_path, "/srv/u/job.wjb");
   EXPECT_EQ(hooks.seen.program_path, "/opt/vp/bin/silent");
   // Job options are at their defaults outside stealth mode.
   EXPECT_TRUE(hooks.seen.job_options.show_errors);

@@ -38,9 +38,9 @@ TEST(PathMask, StarSpansSeparatorsAndSetsWork) {
     const char* path;
     bool match;
   } cases[] = {
-      {"*.doc", "/home/u/deep/dir/a.DOC", true},
-      {"/home/*/keep*", "/home/u/x/keep.txt", true},
-      {"*/cache/*", "/home/u/.cache/x", false},
+      {"*.doc", "/srv/u/deep/dir/a.DOC", true},
+      {"/srv/*/keep*", "/srv/u/x/keep.txt", true},
+      {"*/cache/*", "/srv/u/.cache/x", false},
       {"*[0-9].log", "/var/x/app7.log", true},
       {"*[!0-9].log", "/var/x/app7.log", false},
       {"*[ab].txt", "/t/B.txt", true},

@@ -19,7 +19,7 @@ TEST(Normalize, Table) {
       {"area\t\tName", "AREA NAME"},
       {"x \"in \"\"q\"\" \" y", "X \"in \"\"q\"\" \" Y"},
       {"say \"open; rest stays", "SAY \"open; rest stays"},
-      {"LOGFILE /home/user/My Log;x.txt", "LOGFILE /HOME/USER/MY LOG"},
+      {"LOGFILE /srv/data/My Log;x.txt", "LOGFILE /SRV/DATA/MY LOG"},
       {"\xE4\xf6 abc", "\xE4\xf6 ABC"},  // only ASCII letters change
       {"a\"b\"c", "A\"b\"C"},
   };
@@ -78,9 +78,9 @@ TEST(Lexical, ReadIdentifierAndHelpers) {
 // A quote in a file name must not end the constant early: the rest of the
 // name would be dropped and a shorter path erased instead.
 TEST(Lexical, EscapeQuotesDoublesAndRoundTrips) {
-  const std::string name = "/home/u/a\" \"b;c.txt";
+  const std::string name = "/srv/u/a\" \"b;c.txt";
   std::string written = quote_string(name);
-  EXPECT_EQ(written, "\"/home/u/a\"\" \"\"b;c.txt\"");
+  EXPECT_EQ(written, "\"/srv/u/a\"\" \"\"b;c.txt\"");
   std::string line = normalize("USERTARGET SINGLEFILE " + written + " ; comment");
   std::string rest = line.substr(std::string("USERTARGET SINGLEFILE ").size());
   std::string back;
@@ -102,9 +102,9 @@ TEST(Lexical, EscapeQuotesRefusesLineBreaks) {
 }
 
 TEST(Lexical, UserPathRefusesDoubleBackslash) {
-  EXPECT_EQ(quote_user_path("/home/u/a\\b"), "\"/home/u/a\\b\"");
+  EXPECT_EQ(quote_user_path("/srv/u/a\\b"), "\"/srv/u/a\\b\"");
   try {
-    quote_user_path("/home/u/x\\\\WINDIR\\\\y");
+    quote_user_path("/srv/u/x\\\\WINDIR\\\\y");
     ADD_FAILURE() << "accepted a double backslash";
   } catch (const ScriptTextError& e) {
     EXPECT_EQ(e.kind(), ScriptTextError::kDoubleBackslash);

@@ -90,7 +90,7 @@ TEST_F(SampleProgram, TargetsAndUserTargets) {
   EXPECT_EQ(folder.name, silent_text("DEFINT_NOTDEFINED"));
   EXPECT_EQ(folder.type, kTargetFolder);
   EXPECT_EQ(folder.arg_count, 1);
-  EXPECT_EQ(folder.args[0], "/home/u/My \"Dir\"");
+  EXPECT_EQ(folder.args[0], "/srv/u/My \"Dir\"");
   EXPECT_EQ(folder.first_line, folder.last_line);
   EXPECT_EQ(ln(p, folder.first_line).kind, kKindUserTarget);
   EXPECT_EQ(ln(p, folder.first_line).call_target, 2);
@@ -332,7 +332,7 @@ TEST(Options, SetByScriptName) {
     int32_t code;
   } cases[] = {
       {"slfiles", "1", 0},   {"SHOW_ERRORS", "0", 0}, {"BUFFER_SIZE", "4096", 0},
-      {"LOGFILE", "\"/home/u/My Log;1.txt\"", 0},    {"METHOD", "navsomf.met", 0},
+      {"LOGFILE", "\"/srv/u/My Log;1.txt\"", 0},    {"METHOD", "navsomf.met", 0},
       {"KEEP_RESTORE", "", 0}, {"SLFILES", "2", 33}, {"BUFFER_SIZE", "0", 33},
       {"METHOD", "", 7},     {"NOSUCH", "1", 2},      {"EXCLUDE", "*.txt", 19},
   };
@@ -340,7 +340,7 @@ TEST(Options, SetByScriptName) {
   EXPECT_TRUE(o.sl_files);
   EXPECT_FALSE(o.show_errors);
   EXPECT_EQ(o.buffer_size, 4096);
-  EXPECT_EQ(o.log_file, "/home/u/My Log;1.txt");
+  EXPECT_EQ(o.log_file, "/srv/u/My Log;1.txt");
   EXPECT_EQ(o.method, "NAVSOMF.MET");
   EXPECT_TRUE(o.keep_restore);
   EXPECT_EQ(o.set("KEEP_RESTORE", "0"), 0);

@@ -38,7 +38,7 @@ AREA Browser(Profile = "default", Extra)
       GetRes Cache
       SetRes "done"
    EndTarget
-   UserTarget Folder "/home/u/My ""Dir"""
+   UserTarget Folder "/srv/u/My ""Dir"""
    UserTarget Files "*.log" "/var/log/app"
    UserTarget EmptyRecycleBin
    AreaMain

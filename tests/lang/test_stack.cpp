@@ -41,15 +41,15 @@ TEST(ExpandRefs, Table) {
   StackOBJ s;
   s.push_var(var("WINDIR", "/usr"));
   s.push_var(var("EMPTY", ""));
-  s.push_var(var("P", "/home/u"));
-  s.push_var(var("P", "/home/v"));  // hides the first
+  s.push_var(var("P", "/srv/u"));
+  s.push_var(var("P", "/srv/v"));  // hides the first
   struct Case {
     const char* in;
     const char* out;
   } cases[] = {
       {"\\\\WINDIR\\\\/lib", "/usr/lib"},
       {"\\\\windir\\\\", "/usr"},                       // name normalized
-      {"a\\\\P\\\\b\\\\WINDIR\\\\c", "a/home/vb/usrc"},
+      {"a\\\\P\\\\b\\\\WINDIR\\\\c", "a/srv/vb/usrc"},
       {"\\\\NOPE\\\\/x", "\\\\NOPE\\\\/x"},              // unknown: kept as written
       {"/x\\\\only one pair", "/x\\\\only one pair"},   // no closing pair
       {"\\\\EMPTY\\\\/cache", "/cache"},
@@ -63,7 +63,7 @@ TEST(ExpandRefs, Table) {
 // to tell, or "\\P\\/cache" would be taken as some other path.
 TEST(ExpandRefs, UnknownReferenceIsDetectable) {
   StackOBJ s;
-  s.push_var(var("HOME", "/home/u"));
+  s.push_var(var("HOME", "/srv/u"));
   EXPECT_FALSE(holds_var_ref(expand_refs("\\\\HOME\\\\/cache", s)));
   EXPECT_TRUE(holds_var_ref(expand_refs("\\\\NOPE\\\\/cache", s)));
   EXPECT_TRUE(holds_var_ref("/a/\\\\X\\\\"));

@@ -11,7 +11,7 @@ using testing::load_script;
 
 TEST(TargetDescribe, UserTargetShowsCurrentValuesAndKeepsItsArguments) {
   auto in = load_script(
-      "AREA A(ROOT=\"/home/u\")\nDEFVAR SUB=\"cache\"\n"
+      "AREA A(ROOT=\"/srv/u\")\nDEFVAR SUB=\"cache\"\n"
       "USERTARGET FILES \"*.log\" \"\\\\ROOT\\\\/\\\\SUB\\\\\"\n"
       "TARGET T\nTARGETNAME \"Shown as written\"\nENDTARGET\nENDAREA\n");
   ASSERT_EQ(in->error_code(), kErrNone) << in->error_text() << " line " << in->error_line();
@@ -19,12 +19,12 @@ TEST(TargetDescribe, UserTargetShowsCurrentValuesAndKeepsItsArguments) {
   const auto& targets = in->program().areas[0].targets;
   ASSERT_EQ(targets.size(), 2u);
   EXPECT_EQ(describe_target(in->program(), 0, 0, builtins),
-            "*All files matching \"*.log\" *from folder \"/home/u/cache\"");
+            "*All files matching \"*.log\" *from folder \"/srv/u/cache\"");
   EXPECT_EQ(targets[0].args[1], "\\\\ROOT\\\\/\\\\SUB\\\\");
   // The area variable's current value counts, not its initial one.
   in->program().areas[0].vars[0].value = "other";
   EXPECT_EQ(describe_target(in->program(), 0, 0, builtins),
-            "*All files matching \"*.log\" *from folder \"/home/u/other\"");
+            "*All files matching \"*.log\" *from folder \"/srv/u/other\"");
   EXPECT_EQ(describe_target(in->program(), 0, 1, builtins), "Shown as written");
   EXPECT_EQ(describe_target(in->program(), 0, 7, builtins), "");
 }

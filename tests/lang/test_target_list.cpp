@@ -20,7 +20,7 @@ TEST(TargetList, CheckEntryTable) {
     RefuseReason why;
     int32_t arg;
   } rows[] = {
-      {kTargetFolder, {"/home/u/cache"}, RefuseReason::kNone, -1},
+      {kTargetFolder, {"/srv/u/cache"}, RefuseReason::kNone, -1},
       {kTargetFolder, {""}, RefuseReason::kEmptyArgument, 0},
       {kTargetFolder, {"cache"}, RefuseReason::kRelativePath, 0},
       {kTargetFolder, {"C:\\Windows\\Temp"}, RefuseReason::kRelativePath, 0},
@@ -60,7 +60,7 @@ TEST(TargetList, ScriptEntriesAreRefusedNotResolvedAgainstTheCurrentFolder) {
       "ERASE FOLDER(\"\\\\REL\\\\/cache\")\n"                        // line 10
       "ERASE FOLDER(\"\\\\NOSUCH\\\\/cache\")\n"                     // line 11
       "ERASE FILES(\"*.log\",\"/var/tmp/\\\\EMPTY\\\\\")\n"          // line 12
-      "ERASE FOLDER(\"/home/u/.cache\")\n"                           // line 13
+      "ERASE FOLDER(\"/srv/u/.cache\")\n"                           // line 13
       "ENDTARGET\nENDAREA\n"
       "DESCRIPTOR A\nDESCRIPTORMAIN\nEXECEXPORTED\nENDDESCRIPTOR\n";
   auto in = load_script(script);
@@ -68,7 +68,7 @@ TEST(TargetList, ScriptEntriesAreRefusedNotResolvedAgainstTheCurrentFolder) {
   // The run itself goes on: refusing an entry is not a script error.
   ASSERT_EQ(in->run(nullptr), kErrTerminatedNormally);
   ASSERT_EQ(in->targets().entries().size(), 1u);
-  EXPECT_EQ(in->targets().entries()[0].args[0], "/home/u/.cache");
+  EXPECT_EQ(in->targets().entries()[0].args[0], "/srv/u/.cache");
 
   struct Want {
     int32_t line;

@@ -258,7 +258,7 @@ TEST(Writer, UserTargetText) {
   EXPECT_EQ(user_target_text(kTargetFiles, {"*.log", "/var/log/a \"b\""}),
             "FILES \"*.log\" \"/var/log/a \"\"b\"\"\"");
   EXPECT_EQ(user_target_text(kTargetEmptyRecycleBin, {}), "EMPTYRECYCLEBIN");
-  EXPECT_THROW(user_target_text(kTargetFolder, {"/home/u/a\\\\HOME\\\\"}), ScriptTextError);
+  EXPECT_THROW(user_target_text(kTargetFolder, {"/srv/u/a\\\\HOME\\\\"}), ScriptTextError);
   EXPECT_THROW(user_target_text(kTargetFolder, {"/tmp/a\n"}), ScriptTextError);
   EXPECT_THROW(user_target_text(kTargetFolder, {"/a", "/b"}), std::invalid_argument);
   EXPECT_THROW(user_target_text(99, {"/a"}), std::invalid_argument);

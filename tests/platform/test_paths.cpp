@@ -7,7 +7,7 @@ namespace {
 
 TEST(Paths, Absolute) {
   EXPECT_TRUE(is_absolute("/"));
-  EXPECT_TRUE(is_absolute("/home/u"));
+  EXPECT_TRUE(is_absolute("/srv/u"));
   EXPECT_FALSE(is_absolute(""));
   EXPECT_FALSE(is_absolute("home/u"));
   EXPECT_FALSE(is_absolute("./x"));

@@ -56,7 +56,7 @@ class RegistryTest : public ::testing::Test {
 TEST_F(RegistryTest, TypedValuesRoundTripAndNamesIgnoreCase) {
   RegKey key;
   ASSERT_EQ(reg.create_key("HKEY_CURRENT_USER\\Software\\Velmar\\Test", key), RegStatus::ok);
-  ASSERT_EQ(key.set_string("Path", "/home/u/a b.txt"), RegStatus::ok);
+  ASSERT_EQ(key.set_string("Path", "/srv/u/a b.txt"), RegStatus::ok);
   ASSERT_EQ(key.set_dword("Count", 0xDEADBEEF), RegStatus::ok);
   std::string bin("\x00\x01\xff\x00", 4);
   ASSERT_EQ(key.set_binary("Blob", bin), RegStatus::ok);
@@ -66,7 +66,7 @@ TEST_F(RegistryTest, TypedValuesRoundTripAndNamesIgnoreCase) {
   ASSERT_EQ(reg.open_key(RegRoot::current_user, "SOFTWARE\\velmar\\TEST", again), RegStatus::ok);
   std::string s;
   EXPECT_EQ(again.get_string("path", s), RegStatus::ok);
-  EXPECT_EQ(s, "/home/u/a b.txt");
+  EXPECT_EQ(s, "/srv/u/a b.txt");
   std::uint32_t n = 0;
   EXPECT_EQ(again.get_dword("COUNT", n), RegStatus::ok);
   EXPECT_EQ(n, 0xDEADBEEFu);

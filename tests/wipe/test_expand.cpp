@@ -290,7 +290,7 @@ TEST(Expand, AnInvalidExcludeMaskStopsTheJobInsteadOfBeingSkipped) {
   o.exclude = "*.doc; *.xls";
   auto s = settings_from_options(o);
   ASSERT_TRUE(s.has_value());
-  EXPECT_TRUE(s->exclude.matches("/home/u/A.DOC"));
+  EXPECT_TRUE(s->exclude.matches("/srv/u/A.DOC"));
   EXPECT_EQ(s->buffer_size, 524800u);
 }
 

@@ -57,7 +57,7 @@ TEST(SlackRules, SlackAndSystemFolders) {
   for (const char* p : {"/usr/lib/x.so", "/etc/passwd", "/boot/vmlinuz", "/bin/sh", "/sbin/init", "/lib64/ld.so",
                         "/usr"})
     EXPECT_TRUE(is_system_slack_path(p)) << p;
-  for (const char* p : {"/home/u/usr/x", "/usrdata/x", "/tmp/etc", "/mnt/usb/boot.txt"})
+  for (const char* p : {"/srv/u/usr/x", "/usrdata/x", "/tmp/etc", "/mnt/usb/boot.txt"})
     EXPECT_FALSE(is_system_slack_path(p)) << p;
 }
 
