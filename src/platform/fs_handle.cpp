@@ -108,10 +108,17 @@ int open_for_reading(int dir, const std::string& name, Fd& out) {
   return open_regular(dir, name, O_RDONLY, out, true);
 }
 
-int open_for_overwrite(int dir, const std::string& name, Fd& out, bool* immutable) {
+int open_for_overwrite(int dir, const std::string& name, Fd& out, bool* immutable, const ItemInfo* expect) {
   if (immutable) *immutable = false;
   Fd ro;
   if (int e = open_regular(dir, name, O_RDONLY, ro, false)) return e;
+  if (expect != nullptr) {
+    // The name may lead elsewhere than when it was looked at (its link
+    // count checked): flags, mode and data of that other file stay as they are.
+    ItemInfo now;
+    if (int e = info_of(ro.get(), now)) return e;
+    if (now.device != expect->device || now.inode != expect->inode) return ESTALE;
+  }
   unsigned flags = 0;
   if (::ioctl(ro.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL))) {
     unsigned cleared = flags & ~(FS_IMMUTABLE_FL | FS_APPEND_FL);

@@ -64,8 +64,10 @@ int open_parent(const std::string& path, Fd& out, std::string& last);
 // Read-only files get the owner's write bit and immutable / append-only
 // flags are cleared where permitted before the writable descriptor is made.
 // `immutable` (when given) tells whether a failure came from a flag that
-// could not be cleared.
-int open_for_overwrite(int dir, const std::string& name, Fd& out, bool* immutable = nullptr);
+// could not be cleared. With `expect`, the opened file must be that inode
+// (device and number), else ESTALE before anything about it is changed.
+int open_for_overwrite(int dir, const std::string& name, Fd& out, bool* immutable = nullptr,
+                       const ItemInfo* expect = nullptr);
 // Same checks, read access only (counting, listing streams).
 int open_for_reading(int dir, const std::string& name, Fd& out);
 // The checks all of these share: `name` in `dir` opened with `access`

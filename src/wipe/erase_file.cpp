@@ -96,6 +96,7 @@ FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, cons
   }
 
   fileMNGR f(run, dir, name, path);
+  if (ierr == 0) f.expected = &info;
   if (!f.open()) {
     // Only busy or protected items can be tried again after a restart; a
     // missing file or a refused access cannot.

@@ -34,7 +34,7 @@ fileMNGR::fileMNGR(EraseRun& run, int dir, std::string name, std::string item_pa
 bool fileMNGR::open() {
   for (;;) {
     bool immutable = false;
-    int err = folder_ ? fs::open_folder_at(dir_, name_, fd_) : fs::open_for_overwrite(dir_, name_, fd_, &immutable);
+    int err = folder_ ? fs::open_folder_at(dir_, name_, fd_) : fs::open_for_overwrite(dir_, name_, fd_, &immutable, expected);
     if (err == 0) break;
     open_error = err;
     locked = fs::is_locked_error(err) || immutable;

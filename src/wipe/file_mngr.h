@@ -68,6 +68,8 @@ class fileMNGR {
   int open_error = 0;
   bool locked = false;  // the open failed because the item is busy or protected
   fs::VolumeInfo volume;
+  // The file as it was looked at before opening; the open refuses another.
+  const fs::ItemInfo* expected = nullptr;
 
  private:
   bool write_streams(method& m);

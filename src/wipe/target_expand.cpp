@@ -119,6 +119,14 @@ bool TargetExpander::finish_folder(WalkFrame& done, int parent_dir, method& m) {
     run_.add_not_erased(done.path, kReasonMissing, false);
     return false;
   }
+  // The tree was emptied through its descriptor; the name may lead to
+  // another folder by now, which must not be renamed or removed.
+  fs::ItemInfo walked;
+  if (fs::info_of(done.dir.get(), walked) != 0 || walked.device != info.device || walked.inode != info.inode) {
+    run_.log_error(silent_text("ERASE_CANNOTOPENFOLDER"));
+    run_.add_not_erased(done.path, kReasonFailed, false);
+    return false;
+  }
   fs::FsKind kind = done.fs_kind;
   fs::VolumeInfo vol = fs::volume_of(done.dir.get());
   done.dir.reset();

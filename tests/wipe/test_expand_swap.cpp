@@ -1,0 +1,91 @@
+// Names swapped between the moment an item is looked at and the moment it is
+// written or removed: the erase must stay with the item it looked at.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "test_expand_util.h"
+#include "wipe/target_expand.h"
+
+namespace vp {
+namespace {
+
+using namespace testing_support;
+
+struct SwapJob : RecordedRun {
+  ScratchDir dir;
+  void go(int32_t type, std::vector<std::string> args) {
+    eitem e;
+    e.type = type;
+    e.args = std::move(args);
+    eitemlist list{e};
+    TargetExpander ex(run, [&](const std::string&) -> method& { return m; });
+    ex.count(list);
+    ex.erase(list);
+  }
+};
+
+// The confirmation comes between the link count check and the open.
+class SwapForHardLink : public ScriptedSink {
+ public:
+  std::string victim, outside;
+  int32_t ConfirmErase(const std::string& p, bool f, bool s) override {
+    if (p == victim) {
+      std::filesystem::remove(victim);
+      if (::link(outside.c_str(), victim.c_str()) != 0) ADD_FAILURE() << "link failed";
+    }
+    return ScriptedSink::ConfirmErase(p, f, s);
+  }
+};
+
+TEST(ExpandSwap, FileSwappedForAHardLinkAfterTheLinkCheckIsLeft) {
+  for (int32_t type : {kTargetFolder, kTargetFiles, kTargetSingleFile}) {
+    SwapJob j;
+    SwapForHardLink sink;
+    sink.victim = j.dir / "T/v";
+    sink.outside = j.dir / "precious";
+    j.run.sink = &sink;
+    write_file(j.dir / "precious", "PRECIOUS");
+    write_file(j.dir / "T/v", "victim");
+    if (type == kTargetFolder) j.go(type, {j.dir / "T"});
+    if (type == kTargetFiles) j.go(type, {"*", j.dir / "T"});
+    if (type == kTargetSingleFile) j.go(type, {j.dir / "T/v"});
+    EXPECT_EQ(read_file(j.dir / "precious"), "PRECIOUS") << type;
+    EXPECT_EQ(j.run.erased_files, 0u) << type;
+    EXPECT_FALSE(j.run.not_erased.empty()) << type;
+  }
+}
+
+// While the tree is erased through its descriptors, the folder's name is
+// given to another folder; that one is not the target and keeps its name.
+class SwapFolder : public ScriptedSink {
+ public:
+  std::string inner, folder;
+  int32_t ConfirmErase(const std::string& p, bool f, bool s) override {
+    if (p == inner) {
+      std::filesystem::rename(folder, folder + ".moved");
+      write_file(folder + "/keep", "K");
+    }
+    return ScriptedSink::ConfirmErase(p, f, s);
+  }
+};
+
+TEST(ExpandSwap, FolderSwappedDuringTheWalkIsNotRenamedOrRemoved) {
+  for (bool top : {true, false}) {
+    SwapJob j;
+    SwapFolder sink;
+    const std::string folder = top ? j.dir / "T" : j.dir / "T/sub";
+    sink.folder = folder;
+    sink.inner = folder + "/f";
+    j.run.sink = &sink;
+    write_file(folder + "/f", "f");
+    j.go(kTargetFolder, {j.dir / "T"});
+    EXPECT_EQ(read_file(folder + "/keep"), "K") << top;
+    EXPECT_FALSE(exists_nofollow(folder + ".moved/f")) << top;
+    EXPECT_FALSE(j.run.not_erased.empty()) << top;
+  }
+}
+
+}  // namespace
+}  // namespace vp
