@@ -245,6 +245,12 @@ FileSlackResult wipe_slack(EraseRun& run, const std::string& folder, method& m, 
       case SlackOutcome::kStopped: out.stopped = true; break;
     }
   };
+  if (folder.empty() || folder[0] != '/') {
+    // Never resolved against the current folder.
+    log_walk_error(run, "FindFirst (" + folder + ")", EINVAL);
+    out.walk_errors = true;
+    return out;
+  }
   try {
     // A single file named by the target.
     fs::Fd parent;

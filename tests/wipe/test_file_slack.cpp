@@ -195,5 +195,22 @@ TEST(FileSlack, AMissingFolderIsLoggedAsAWalkError) {
   EXPECT_TRUE(j.log.contains("Error in module : EraseFileSlack (FindFirst (/nonexistent-vp-folder/x)"));
 }
 
+TEST(FileSlack, ARelativeTargetIsRefusedNotResolvedAgainstTheCurrentFolder) {
+  ScratchDir d;
+  write_file(d / "rel/f", "0123456789");
+  char old[4096];
+  ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(::chdir(d.path().c_str()), 0);
+  for (const char* target : {"rel", "rel/f", ""}) {
+    Job j;
+    FileSlackResult r = wipe_slack(j.run, target, j.m);
+    EXPECT_EQ(r.files, 0u) << target;
+    EXPECT_TRUE(r.walk_errors) << target;
+    EXPECT_FALSE(r.completed()) << target;
+  }
+  ASSERT_EQ(::chdir(old), 0);
+  EXPECT_EQ(read_file(d / "rel/f"), "0123456789");
+}
+
 }  // namespace
 }  // namespace vp
