@@ -89,6 +89,13 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
                                                                              : RemoveResult::kFailed;
   }
 
+  fs::ItemInfo mine;
+  if (fd >= 0 && fs::info_of(fd, mine) == 0) {
+    // The name must still lead to the file we wrote; else leave it be.
+    fs::ItemInfo now;
+    if (fs::info_at(dir, name, now) != 0 || now.inode != mine.inode || now.device != mine.device)
+      return RemoveResult::kFailed;
+  }
   if (!run.settings.scramble) return delete_with_retry(run, dir, name, path, false) ? RemoveResult::kRemoved : RemoveResult::kFailed;
   if (fat) {
     run.registered.push_back({parent_of(path), false});
@@ -111,8 +118,6 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
     fs::put_stream(fd, "user.a", &b, 1);
   }
   fs::set_all_times(fd, random_past_time(run));
-  fs::ItemInfo mine;
-  fs::info_of(fd, mine);
   std::string current = name;
   for (int i = 0; i < kRenameRounds; ++i) {
     int err = rename_once(run, dir, current);

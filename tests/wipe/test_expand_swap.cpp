@@ -87,5 +87,35 @@ TEST(ExpandSwap, FolderSwappedDuringTheWalkIsNotRenamedOrRemoved) {
   }
 }
 
+// While the passes run, the name is given to another file: the removal
+// that follows must not take that file's name away.
+class SwapWhileWriting : public ScriptedSink {
+ public:
+  std::string victim;
+  bool done = false;
+  void ReportProgress() override {
+    ScriptedSink::ReportProgress();
+    if (done || current_object != victim || byte_count == 0) return;
+    done = true;
+    std::filesystem::remove(victim);
+    write_file(victim, "OTHER");
+  }
+};
+
+TEST(ExpandSwap, NameGivenToAnotherFileDuringThePassesIsNotDeleted) {
+  for (bool scramble : {false, true}) {
+    SwapJob j;
+    SwapWhileWriting sink;
+    sink.victim = j.dir / "T/v";
+    j.run.sink = &sink;
+    j.run.settings.scramble = scramble;
+    write_file(j.dir / "T/v", std::string(5000, 'v'));
+    j.go(kTargetSingleFile, {j.dir / "T/v"});
+    EXPECT_TRUE(sink.done) << scramble;
+    EXPECT_EQ(read_file(j.dir / "T/v"), "OTHER") << scramble;
+    EXPECT_FALSE(j.run.not_erased.empty()) << scramble;
+  }
+}
+
 }  // namespace
 }  // namespace vp
