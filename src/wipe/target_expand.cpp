@@ -289,9 +289,13 @@ bool TargetExpander::empty_recycle_bins(method& m) {
   bool ok = true;
   for (const auto& bin : bins) {
     if (run_.stopped()) return false;
-    for (const char* part : {"/files", "/info"}) {
+    // The bin is opened once, never through a link it was swapped for since
+    // it was found; its parts are taken from that descriptor.
+    WalkFrame top;
+    if (open_root_frame(bin, top) != 0) continue;
+    for (const char* part : {"files", "info"}) {
       WalkFrame f;
-      if (open_root_frame(bin + part, f) != 0) continue;  // an empty bin has none
+      if (open_child_frame(top, part, f) != 0) continue;  // an empty bin has none
       for (const auto& e : f.entries) {
         if (run_.stopped()) return false;
         std::string path = join_path(f.path, e.name);

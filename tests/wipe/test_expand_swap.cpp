@@ -117,5 +117,21 @@ TEST(ExpandSwap, NameGivenToAnotherFileDuringThePassesIsNotDeleted) {
   }
 }
 
+// A bin found as a folder and swapped for a link before it is emptied: what
+// the link leads to is not a bin.
+TEST(ExpandSwap, ARecycleBinSwappedForALinkIsNotEmptied) {
+  SwapJob j;
+  write_file(j.dir / "elsewhere/files/doc", "DOC");
+  write_file(j.dir / "elsewhere/info/note", "NOTE");
+  std::filesystem::create_directory_symlink(j.dir / "elsewhere", j.dir / "Trash");
+  TargetExpander ex(j.run, [&](const std::string&) -> method& { return j.m; });
+  ex.trash_folders = [&] { return std::vector<std::string>{j.dir / "Trash"}; };
+  eitem e;
+  e.type = kTargetEmptyRecycleBin;
+  ex.erase({e});
+  EXPECT_EQ(read_file(j.dir / "elsewhere/files/doc"), "DOC");
+  EXPECT_EQ(read_file(j.dir / "elsewhere/info/note"), "NOTE");
+}
+
 }  // namespace
 }  // namespace vp
