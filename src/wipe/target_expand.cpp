@@ -44,10 +44,13 @@ bool TargetExpander::open_target_folder(const std::string& folder, WalkFrame& ou
 bool TargetExpander::erase_single_file(const std::string& path, method& m) {
   fs::Fd dir;
   std::string last;
-  int err = path.empty() || path[0] != '/' ? ENOENT : fs::open_parent(path, dir, last);
+  // A relative path is never resolved against the current folder, on a
+  // retry neither.
+  auto open_named = [&] { return path.empty() || path[0] != '/' ? ENOENT : fs::open_parent(path, dir, last); };
+  int err = open_named();
   if (err != 0) {
     run_.log_item(silent_text("ERASE_LOGFILE") + path);
-    while (run_.ask_retry(0, path, err) && (err = fs::open_parent(path, dir, last)) != 0) {
+    while (run_.ask_retry(0, path, err) && (err = open_named()) != 0) {
     }
     if (err != 0) {
       run_.log_item(silent_text("ERASE_NOTCOMPLETED"));

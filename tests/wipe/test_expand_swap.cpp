@@ -133,5 +133,30 @@ TEST(ExpandSwap, ARecycleBinSwappedForALinkIsNotEmptied) {
   EXPECT_EQ(read_file(j.dir / "elsewhere/info/note"), "NOTE");
 }
 
+// "Retry" on a relative single-file target must not find the file in the
+// current folder the second time.
+class RetryOnce : public ScriptedSink {
+ public:
+  void ReportError() override {
+    ScriptedSink::ReportError();
+    decision = reports.size() == 1 ? kDecisionRetry : kDecisionIgnore;
+  }
+};
+
+TEST(ExpandSwap, ARetriedRelativeFileTargetIsNotResolvedAgainstTheCurrentFolder) {
+  SwapJob j;
+  RetryOnce sink;
+  j.run.sink = &sink;
+  write_file(j.dir / "rel/v", "KEEP");
+  char old[4096];
+  ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(::chdir(j.dir.path().c_str()), 0);
+  j.go(kTargetSingleFile, {"rel/v"});
+  ASSERT_EQ(::chdir(old), 0);
+  EXPECT_EQ(read_file(j.dir / "rel/v"), "KEEP");
+  EXPECT_GE(sink.reports.size(), 2u);
+  EXPECT_FALSE(j.run.not_erased.empty());
+}
+
 }  // namespace
 }  // namespace vp
