@@ -43,6 +43,9 @@ void remove_fill_folder(const std::string& folder, LeftoverStats& stats) {
 void clear_records(Registry& registry, const TempRecordKeys& keys, LeftoverStats& stats) {
   TempRecords records(registry, keys);
   for (const TempPlaceRecord& place : records.places()) {
+    // Places are recorded with full paths; anything else would be looked
+    // up in the current folder.
+    if (!paths::is_absolute(place.path)) continue;
     clear_place(place.path, place.mask, stats);
     if (place.kind == TempPlace::wipe_free) remove_fill_folder(place.path, stats);
   }

@@ -102,6 +102,27 @@ TEST_F(Leftovers, SilentStartDeletesOnlyOwnNamedFiles) {
   EXPECT_EQ(text, "keep me");
 }
 
+// A record that lost its leading "/" (a damaged store) names no place: it
+// is not looked up in whatever folder the program runs in.
+TEST_F(Leftovers, RelativeRecordedPlacesAreLeftAlone) {
+  fs::create_directories(root_ / "docs");
+  fs::create_directories(root_ / "sub/Erase0A4.tmp");
+  const std::string own = make_temp_name("7C1", counting());
+  touch(root_ / "docs" / own);
+  TempRecords records(*registry_, TempRecordKeys::for_mode(false, false));
+  records.record_place(TempPlace::directory, "docs", "7C1");
+  records.record_place(TempPlace::wipe_free, "sub/Erase0A4.tmp", "wip");
+  char old[4096];
+  ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(::chdir(root_.c_str()), 0);
+  const LeftoverStats stats = remove_leftovers_at_silent_start(*registry_, TempRecordKeys::for_mode(false, false));
+  ASSERT_EQ(::chdir(old), 0);
+  EXPECT_EQ(stats.files_deleted, 0);
+  EXPECT_EQ(stats.folders_removed, 0);
+  EXPECT_TRUE(fs::exists(root_ / "docs" / own));
+  EXPECT_TRUE(fs::exists(root_ / "sub/Erase0A4.tmp"));
+}
+
 TEST_F(Leftovers, FillFolderGoesOnlyWhenNamedAsOursAndEmpty) {
   const struct {
     const char* folder;
