@@ -41,8 +41,12 @@ bool file_passes_filter(const EraseRun& run, bool no_filter, const std::string& 
   return true;
 }
 
-void note_linked_name(EraseRun& run, const fs::ItemInfo& info) {
-  if (info.kind == fs::ItemKind::kFile && info.links > 1) ++run.linked_names[{info.device, info.inode}];
+void note_linked_name(EraseRun& run, const fs::ItemInfo& info, int dir, const std::string& name) {
+  if (info.kind != fs::ItemKind::kFile || info.links <= 1) return;
+  fs::ItemInfo folder;
+  if (fs::info_of(dir, folder) != 0) return;  // a name not told apart is not counted
+  if (!run.linked_names_seen.insert({folder.device, folder.inode, name}).second) return;
+  ++run.linked_names[{info.device, info.inode}];
 }
 
 FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, const std::string& path, method& m,

@@ -33,6 +33,6 @@ FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, cons
                            bool no_filter, fs::FsKind fs_kind);
 
 // Remembers a multiply linked file found inside the targets (counting walk).
-void note_linked_name(EraseRun& run, const fs::ItemInfo& info);
+void note_linked_name(EraseRun& run, const fs::ItemInfo& info, int dir, const std::string& name);
 
 }  // namespace vp

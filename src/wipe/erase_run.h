@@ -6,7 +6,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -103,6 +105,9 @@ struct EraseRun {
   // Names of multiply linked files met inside the job's targets, by
   // (device, inode): such a file is erased only when all its names are.
   std::map<std::pair<uint64_t, uint64_t>, uint32_t> linked_names;
+  // The names counted there, by (folder device, folder inode, name): a name
+  // two entries of the job lead to is one name.
+  std::set<std::tuple<uint64_t, uint64_t, std::string>> linked_names_seen;
 
   void log_item(const std::string& s) const {
     if (log) log->item(s);

@@ -19,7 +19,7 @@ void TargetExpander::count_file(int dir, const std::string& name, const std::str
   ++run_.identified_files;
   run_.identified_bytes += info.size;
   run_.total_weight += file_weight(info.size, kind);
-  note_linked_name(run_, info);
+  note_linked_name(run_, info, dir, name);
 }
 
 void TargetExpander::count_tree(const std::string& folder, const std::string& mask, bool subfolders,
@@ -79,6 +79,7 @@ void TargetExpander::count_entry(const eitem& e) {
 void TargetExpander::count(const eitemlist& list) {
   run_.identified_files = run_.identified_bytes = run_.identified_registry = run_.total_weight = 0;
   run_.linked_names.clear();
+  run_.linked_names_seen.clear();
   for (const auto& e : list) {
     if (run_.stopped()) break;
     count_entry(e);

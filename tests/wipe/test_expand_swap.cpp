@@ -158,5 +158,31 @@ TEST(ExpandSwap, ARetriedRelativeFileTargetIsNotResolvedAgainstTheCurrentFolder)
   EXPECT_FALSE(j.run.not_erased.empty());
 }
 
+// A name met twice (named by two entries of the job) is still one name: it
+// does not stand in for a second name outside the targets.
+TEST(ExpandSwap, ANameNamedTwiceDoesNotCountForAHardLinkOutside) {
+  struct Case {
+    int32_t second;
+    const char* arg;
+  } cases[] = {{kTargetSingleFile, "T/shared"}, {kTargetFolder, "T"}, {kTargetFiles, "T"}};
+  for (const Case& c : cases) {
+    SwapJob j;
+    write_file(j.dir / "T/shared", "SHARED");
+    ASSERT_EQ(::link((j.dir / "T/shared").c_str(), (j.dir / "elsewhere").c_str()), 0);
+    eitem folder, second;
+    folder.type = kTargetFolder;
+    folder.args = {j.dir / "T"};
+    second.type = c.second;
+    second.args = c.second == kTargetFiles ? std::vector<std::string>{"*", j.dir / c.arg}
+                                           : std::vector<std::string>{j.dir / c.arg};
+    eitemlist list{second, folder};
+    TargetExpander ex(j.run, [&](const std::string&) -> method& { return j.m; });
+    ex.count(list);
+    ex.erase(list);
+    EXPECT_EQ(read_file(j.dir / "elsewhere"), "SHARED") << c.second;
+    EXPECT_FALSE(j.run.not_erased.empty()) << c.second;
+  }
+}
+
 }  // namespace
 }  // namespace vp
