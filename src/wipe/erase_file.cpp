@@ -22,6 +22,20 @@ void not_completed(EraseRun& run, const std::string& path, int32_t reason, bool 
   run.add_not_erased(path, reason, schedulable);
 }
 
+// True unless other names outside the job share the file's data.
+bool all_names_inside(const EraseRun& run, const fs::ItemInfo& info) {
+  if (info.kind != fs::ItemKind::kFile || info.links <= 1) return true;
+  auto it = run.linked_names.find({info.device, info.inode});
+  uint32_t inside = it == run.linked_names.end() ? 0 : it->second;
+  return inside >= info.links;
+}
+
+void refuse_linked(EraseRun& run, const std::string& path) {
+  while (run.ask_retry(0, path, EMLINK)) {
+  }
+  not_completed(run, path, kReasonFailed, false);
+}
+
 }  // namespace
 
 uint64_t file_weight(uint64_t size, fs::FsKind kind) {
@@ -86,21 +100,26 @@ FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, cons
       run.log_item(silent_text("ERASE_LOGSKIP"));
       return FileOutcome::kDeclined;
     }
-    if (info.links > 1) {
-      auto it = run.linked_names.find({info.device, info.inode});
-      uint32_t inside = it == run.linked_names.end() ? 0 : it->second;
-      if (inside < info.links) {
-        // Other names outside the job share these data: leave the file.
-        while (run.ask_retry(0, path, EMLINK)) {
-        }
-        not_completed(run, path, kReasonFailed, false);
-        return FileOutcome::kNotErased;
-      }
+    if (!all_names_inside(run, info)) {
+      refuse_linked(run, path);
+      return FileOutcome::kNotErased;
+    }
+  } else {
+    // Nothing was there at the first look, yet a file may have appeared
+    // since. Look at it through a descriptor that changes nothing, apply
+    // the hard-link rule to it and hold the open to that very file; when
+    // this look finds nothing either, any file appearing later is refused.
+    info = fs::ItemInfo{};
+    fs::Fd look;
+    if (fs::open_for_reading(dir, name, look) == 0 && fs::info_of(look.get(), info) == 0 &&
+        !all_names_inside(run, info)) {
+      refuse_linked(run, path);
+      return FileOutcome::kNotErased;
     }
   }
 
   fileMNGR f(run, dir, name, path);
-  if (ierr == 0) f.expected = &info;
+  f.expected = &info;
   if (!f.open()) {
     // Only busy or protected items can be tried again after a restart; a
     // missing file or a refused access cannot.

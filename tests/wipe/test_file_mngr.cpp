@@ -302,5 +302,60 @@ TEST(FileMngr, AVerifyMismatchIsReportedAndTheFileIsNotErased) {
   EXPECT_EQ(run.erased_files, 0u);
 }
 
+
+// A log that gives the file a second name the moment the erase logs it,
+// after the first look found no file: the open then meets a file with a
+// name outside the job.
+class LinkOnLog : public MemoryLog {
+ public:
+  std::string from, to;
+  void item(const std::string& l) override {
+    MemoryLog::item(l);
+    if (!from.empty() && l.find(to) != std::string::npos) {
+      if (::link(from.c_str(), to.c_str()) != 0) ADD_FAILURE() << "link";
+      from.clear();
+    }
+  }
+};
+
+TEST(FileMngr, AFileThatAppearsAfterTheFirstLookKeepsTheHardLinkRule) {
+  struct Case {
+    bool all_names_counted;
+    FileOutcome outcome;
+  };
+  for (const Case c : {Case{false, FileOutcome::kNotErased}, Case{true, FileOutcome::kErased}}) {
+    SCOPED_TRACE(c.all_names_counted);
+    ScratchDir d;
+    ScriptedSink sink;
+    LinkOnLog log;
+    EraseRun run;
+    run.sink = &sink;
+    run.log = &log;
+    write_file(d / "outside", std::string(3000, 'K'));
+    ASSERT_EQ(::chmod((d / "outside").c_str(), 0444), 0);
+    log.from = d / "outside";
+    log.to = d / "v";
+    if (c.all_names_counted) {
+      struct stat st {};
+      ASSERT_EQ(::stat((d / "outside").c_str(), &st), 0);
+      run.linked_names[{st.st_dev, st.st_ino}] = 2;
+    }
+    fs::Fd dir;
+    ASSERT_EQ(fs::open_folder(d.path(), dir), 0);
+    method m = parse_method("HEXA=$00\n");
+    EXPECT_EQ(erase_one_file(run, dir.get(), "v", d / "v", m, false, fs::FsKind::kOther), c.outcome);
+    ASSERT_TRUE(log.from.empty()) << "the erase never logged the file";
+    if (c.all_names_counted) continue;
+    ASSERT_EQ(sink.reports.size(), 1u);
+    EXPECT_EQ(sink.reports[0].error, static_cast<uint32_t>(EMLINK));
+    EXPECT_EQ(read_file(d / "outside"), std::string(3000, 'K'));
+    struct stat st {};
+    ASSERT_EQ(::stat((d / "outside").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);  // not even the mode was touched
+    EXPECT_TRUE(exists_nofollow(d / "v"));
+    EXPECT_EQ(run.erased_files, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace vp
