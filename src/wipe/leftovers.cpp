@@ -85,6 +85,11 @@ TreeRemoval remove_record_tree(const std::string& folder, LeftoverStats& stats) 
   if (fs::info_at(parent.get(), last, top_info) != 0 || top_info.kind == fs::ItemKind::kMissing)
     return TreeRemoval::absent;
   if (top_info.kind != fs::ItemKind::kFolder) return TreeRemoval::not_ours;
+  // Our tree was made inside its parent folder: a top folder on another
+  // volume is something mounted over the name, not ours to empty.
+  fs::ItemInfo parent_info;
+  if (fs::info_of(parent.get(), parent_info) != 0 || parent_info.device != top_info.device)
+    return TreeRemoval::not_ours;
 
   struct Frame {
     fs::Fd dir;

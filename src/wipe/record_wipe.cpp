@@ -40,6 +40,31 @@ struct Node {
   std::string path;
 };
 
+// Opens the folder of node `i` level by level from the parent folder's
+// descriptor, never by its path: the parent may be open to other users, and
+// a folder of the tree swapped for a link or a mount must not lead the
+// creation and removal of folders anywhere else.
+int open_node(int parent, uint64_t device, const std::vector<Node>& nodes, size_t i, fs::Fd& out) {
+  std::vector<size_t> chain;
+  for (size_t k = i;; k = nodes[k].parent) {
+    chain.push_back(k);
+    if (k == 0) break;
+  }
+  fs::Fd cur;
+  int at = parent;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    fs::Fd next;
+    if (int err = fs::open_folder_at(at, nodes[*it].name, next)) return err;
+    fs::ItemInfo info;
+    if (int err = fs::info_of(next.get(), info)) return err;
+    if (info.device != device) return EXDEV;
+    cur = std::move(next);
+    at = cur.get();
+  }
+  out = std::move(cur);
+  return 0;
+}
+
 }  // namespace
 
 RecordWipeResult wipe_file_records(EraseRun& run, const std::string& parent, SpaceHolder& holder,
@@ -52,6 +77,8 @@ RecordWipeResult wipe_file_records(EraseRun& run, const std::string& parent, Spa
 
   fs::Fd pdir;
   if (fs::open_folder(paths::without_trailing_separator(parent), pdir) != 0) return out;
+  fs::ItemInfo pinfo;
+  if (fs::info_of(pdir.get(), pinfo) != 0) return out;
   std::string top_name;
   for (;;) {
     int err = EEXIST;
@@ -76,7 +103,7 @@ RecordWipeResult wipe_file_records(EraseRun& run, const std::string& parent, Spa
   bool ended = false;
   while (!ended && head < nodes.size() && !run.stopped()) {
     fs::Fd dir;
-    if (int err = fs::open_folder(nodes[head].path, dir)) {
+    if (int err = open_node(pdir.get(), pinfo.device, nodes, head, dir)) {
       if (!run.ask_retry(4, nodes[head].path, err)) break;
       continue;
     }
@@ -104,7 +131,7 @@ RecordWipeResult wipe_file_records(EraseRun& run, const std::string& parent, Spa
     if (i == 0) continue;  // the top folder holds the tree; it goes last
     const Node& n = nodes[i];
     fs::Fd dir;
-    if (fs::open_folder(nodes[n.parent].path, dir) != 0) continue;
+    if (open_node(pdir.get(), pinfo.device, nodes, n.parent, dir) != 0) continue;
     for (;;) {
       int err = fs::remove_folder_at(dir.get(), n.name);
       if (err == 0 || err == ENOENT) break;
