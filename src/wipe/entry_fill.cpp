@@ -201,10 +201,12 @@ std::vector<RegisteredFolder> order_registered(const std::vector<RegisteredFolde
     for (auto& g : list) {
       if (g.path == p) {
         g.remove = g.remove || f.remove;
+        // One path met as two folders: neither is known to be there now.
+        if (!g.is(f.device, f.inode)) g.inode = 0;
         merged = true;
       }
     }
-    if (!merged) list.push_back({p, f.remove});
+    if (!merged) list.push_back({p, f.remove, f.device, f.inode});
   }
   if (list.size() > 1001) return list;
   auto inside = [](const std::string& a, const std::string& b) {
@@ -235,7 +237,7 @@ void RegisteredFolderWiper::wipe_entries(const std::vector<RegisteredFolder>& fo
     fs::Fd dir;
     if (fs::open_folder(r.path, dir) != 0) continue;  // gone already
     fs::ItemInfo info;
-    fs::info_of(dir.get(), info);
+    if (fs::info_of(dir.get(), info) != 0 || !r.is(info.device, info.inode)) continue;  // another folder by now
     if (!holder.attached() || holder.device() != info.device) {
       // Room is held in an own folder at the volume's top where this user
       // may write there, else beside the folder.
@@ -250,7 +252,10 @@ void RegisteredFolderWiper::wipe_entries(const std::vector<RegisteredFolder>& fo
       fs::Fd parent;
       std::string last;
       // Removal is the caller's to report; what fails here is tried again there.
-      if (fs::open_parent(r.path, parent, last) == 0) fs::remove_folder_at(parent.get(), last);
+      fs::ItemInfo now;
+      if (fs::open_parent(r.path, parent, last) == 0 && fs::info_at(parent.get(), last, now) == 0 &&
+          r.is(now.device, now.inode))
+        fs::remove_folder_at(parent.get(), last);
     }
     ++done_;
     show(run_, names, r.path, progress_fraction(static_cast<double>(done_), static_cast<double>(list.size())));

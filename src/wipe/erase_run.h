@@ -52,6 +52,11 @@ struct NotErasedItem {
 struct RegisteredFolder {
   std::string path;
   bool remove = false;
+  // The folder as it was when registered: by the time it is filled or
+  // removed its path may lead to another folder, which is left alone.
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool is(uint64_t dev, uint64_t ino) const { return inode != 0 && dev == device && ino == inode; }
 };
 
 // Receives the erase log's item and error lines (texts ready to write).

@@ -74,8 +74,11 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
     run.scrambled = true;
     if (fat) {
       // The directory-entry wipe removes it later; success is known only then.
-      run.registered.push_back({path, true});
-      run.registered.push_back({parent_of(path), false});
+      fs::ItemInfo self, holder;
+      if (fs::info_at(dir, name, self) != 0 || self.kind != fs::ItemKind::kFolder || fs::info_of(dir, holder) != 0)
+        return RemoveResult::kFailed;
+      run.registered.push_back({path, true, self.device, self.inode});
+      run.registered.push_back({parent_of(path), false, holder.device, holder.inode});
       return RemoveResult::kDeferred;
     }
     std::string current = name;
@@ -98,7 +101,8 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
   }
   if (!run.settings.scramble) return delete_with_retry(run, dir, name, path, false) ? RemoveResult::kRemoved : RemoveResult::kFailed;
   if (fat) {
-    run.registered.push_back({parent_of(path), false});
+    fs::ItemInfo holder;
+    if (fs::info_of(dir, holder) == 0) run.registered.push_back({parent_of(path), false, holder.device, holder.inode});
     return delete_with_retry(run, dir, name, path, false) ? RemoveResult::kRemoved : RemoveResult::kFailed;
   }
   // Cut to zero on the descriptor we wrote through: a truncate by path

@@ -375,7 +375,9 @@ void TargetExpander::wipe_registered(bool settle) {
     // A folder whose parent went too (inner folders are registered first) is gone.
     const int perr = fs::open_parent(r.path, parent, last);
     bool gone = perr == ENOENT || (perr == 0 && fs::info_at(parent.get(), last, info) == ENOENT);
-    if (!gone && !run_.stopped() && parent.valid()) {
+    // A name that leads to another folder by now is not ours to remove.
+    const bool ours = !gone && perr == 0 && r.is(info.device, info.inode);
+    if (ours && !run_.stopped()) {
       // Deferred removals on FAT: inner folders were registered first.
       int err = fs::remove_folder_at(parent.get(), last);
       while (err != 0 && err != ENOENT && run_.ask_retry(5, r.path, err)) err = fs::remove_folder_at(parent.get(), last);

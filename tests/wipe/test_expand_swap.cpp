@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "test_expand_util.h"
+#include "wipe/file_mngr.h"
 #include "wipe/target_expand.h"
 
 namespace vp {
@@ -181,6 +182,37 @@ TEST(ExpandSwap, ANameNamedTwiceDoesNotCountForAHardLinkOutside) {
     ex.erase(list);
     EXPECT_EQ(read_file(j.dir / "elsewhere"), "SHARED") << c.second;
     EXPECT_FALSE(j.run.not_erased.empty()) << c.second;
+  }
+}
+
+
+// A FAT folder left for removal at the end of the job whose path leads to
+// another folder by then (through a link in the middle of the path, or a new
+// folder under the old name): that folder stays, the item is not erased.
+TEST(ExpandSwap, ARegisteredFolderSwappedBeforeItsRemovalIsLeftAlone) {
+  for (bool middle_link : {false, true}) {
+    SCOPED_TRACE(middle_link ? "link in the path" : "folder replaced");
+    SwapJob j;
+    std::filesystem::create_directories(j.dir / "P/F");
+    std::filesystem::create_directories(j.dir / "victim/F");
+    fs::Fd p;
+    ASSERT_EQ(fs::open_folder(j.dir / "P", p), 0);
+    fs::VolumeInfo fat;
+    fat.kind = fs::FsKind::kFat;
+    ASSERT_EQ(remove_item(j.run, p.get(), "F", j.dir / "P/F", -1, true, fat), RemoveResult::kDeferred);
+    p.reset();
+    if (middle_link) {
+      std::filesystem::rename(j.dir / "P", j.dir / "P.moved");
+      std::filesystem::create_directory_symlink(j.dir / "victim", j.dir / "P");
+    } else {
+      std::filesystem::rename(j.dir / "P/F", j.dir / "P/F.moved");
+      std::filesystem::create_directory(j.dir / "P/F");
+    }
+    TargetExpander ex(j.run, [&](const std::string&) -> method& { return j.m; });
+    ex.finish();
+    EXPECT_TRUE(std::filesystem::is_directory(j.dir / "victim/F"));
+    EXPECT_TRUE(std::filesystem::is_directory(j.dir / "P/F"));
+    EXPECT_EQ(j.run.not_erased.size(), 1u);
   }
 }
 

@@ -405,6 +405,13 @@ TEST(EntryFill, EntriesLeftByAKilledRunAreRemovedAtTheNextStart) {
   EXPECT_EQ(read_file(d / "user.txt"), "mine");
 }
 
+// A folder registered as it is now, identity included.
+RegisteredFolder registered(const std::string& path, bool remove) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return RegisteredFolder{path, remove, st.st_dev, st.st_ino};
+}
+
 TEST(EntryFill, RegisteredFoldersAreFilledAndRemovedWhenAsked) {
   SmallVolume v("4m");
   NEED_VOLUME(v);
@@ -412,7 +419,7 @@ TEST(EntryFill, RegisteredFoldersAreFilledAndRemovedWhenAsked) {
   write_file(v / "a/kept.txt", "kept");
   Job j;
   RegisteredFolderWiper w(j.run, nullptr);
-  w.wipe_entries({{v / "a", false}, {v / "a/gone/deeper", true}, {v / "a/gone", true}});
+  w.wipe_entries({registered(v / "a", false), registered(v / "a/gone/deeper", true), registered(v / "a/gone", true)});
   EXPECT_EQ(w.folders_done(), 3u);
   EXPECT_GT(w.entries(), 0u);
   EXPECT_FALSE(exists_nofollow(v / "a/gone"));
@@ -420,6 +427,35 @@ TEST(EntryFill, RegisteredFoldersAreFilledAndRemovedWhenAsked) {
   EXPECT_EQ(count_entries(v / "a"), 1);
   EXPECT_FALSE(has_fill_leftovers(v.path()));
   EXPECT_GT(free_bytes(v.path()), 3u << 20);  // the space taken is given back
+}
+
+// The path of a registered folder leading to another folder by the time of
+// the wipe: through a link in the middle of the path, or a new folder under
+// the old name. That folder is neither filled nor removed.
+TEST(EntryFill, AFolderSwappedAfterRegistrationIsLeftAlone) {
+  for (bool middle_link : {false, true}) {
+    SCOPED_TRACE(middle_link ? "link in the path" : "folder replaced");
+    SmallVolume v("4m");
+    NEED_VOLUME(v);
+    sfs::create_directories(v / "p/gone");
+    sfs::create_directories(v / "victim/gone");
+    Job j;
+    const RegisteredFolder r = registered(v / "p/gone", true);
+    if (middle_link) {
+      sfs::rename(v / "p", v / "p.moved");
+      sfs::create_directory_symlink(v / "victim", v / "p");
+    } else {
+      sfs::rename(v / "p/gone", v / "p/gone.moved");
+      sfs::create_directory(v / "p/gone");
+    }
+    RegisteredFolderWiper w(j.run, nullptr);
+    w.wipe_entries({r});
+    EXPECT_EQ(w.folders_done(), 0u);
+    EXPECT_EQ(w.entries(), 0u);
+    EXPECT_TRUE(sfs::is_directory(v / "victim/gone"));
+    EXPECT_TRUE(sfs::is_directory(v / "p/gone"));
+    EXPECT_FALSE(has_fill_leftovers(v.path()));
+  }
 }
 
 TEST(FreeSpaceFull, OtherFileSystemsGetTheWholeDriveEntryWipe) {
