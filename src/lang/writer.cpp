@@ -1,6 +1,7 @@
 #include "lang/writer.h"
 
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
 
@@ -28,6 +29,22 @@ class LineOut {
 bool printable(unsigned char c) { return c == 32 || c == 33 || (c >= 35 && c <= 254); }
 
 const char* b01(bool v) { return v ? "1" : "0"; }
+
+struct OptionFlag {
+  std::string_view key;  // with the spacing that follows it in the file
+  bool on;
+};
+
+void put_flags(LineOut& o, std::initializer_list<OptionFlag> flags) {
+  for (const OptionFlag& f : flags) o.put(f.key, b01(f.on));
+}
+
+// A blank line, the "; --- title ---" heading and a blank line.
+void put_section(LineOut& o, std::string_view title) {
+  o.put();
+  o.put("; --- ", title, " ---");
+  o.put();
+}
 
 bool needs_data_block(const t_variable& v) {
   return v.has_data || v.value.find_first_of("\r\n") != std::string::npos;
@@ -184,71 +201,56 @@ void Program::write_options(std::ostream& out) const {
   o.put();
   o.put("; ***** Options *****");
   o.put();
-  o.put();
-  o.put("; --- Actions ---");
-  o.put();
-  o.put("WIPE_FILES  ", b01(op.wipe_files));
-  o.put("LOW_LEVEL_WIPE  ", b01(op.low_level_wipe));
-  o.put("WIPE_FILE_SLACK  ", b01(op.wipe_file_slack));
-  o.put("SCRAMBLE_FILE_PROPERTIES  ", b01(op.scramble_file_properties));
-  o.put("ALTERNATE_STEAMS  ", b01(op.alternate_streams));
-  o.put("RECYCLE ", b01(op.recycle));
-  o.put();
-  o.put("; --- Confirmations ---");
-  o.put();
-  o.put("FILECONF ", b01(op.file_conf));
-  o.put("FOLDERCONF ", b01(op.folder_conf));
-  o.put("SPETIALFILECONF ", b01(op.spetial_file_conf));
-  o.put("SHOWCONFIRMATIONS ", b01(op.show_confirmations));
-  o.put("ERASE_INTERRUPT ", b01(op.erase_interrupt));
-  o.put();
-  o.put("; --- Preferences ---");
-  o.put();
-  o.put("SHOW_ERRORS ", b01(op.show_errors));
-  o.put("USE_LOG ", b01(op.use_log));
+  put_section(o, "Actions");
+  put_flags(o, {{"WIPE_FILES  ", op.wipe_files},
+                {"LOW_LEVEL_WIPE  ", op.low_level_wipe},
+                {"WIPE_FILE_SLACK  ", op.wipe_file_slack},
+                {"SCRAMBLE_FILE_PROPERTIES  ", op.scramble_file_properties},
+                {"ALTERNATE_STEAMS  ", op.alternate_streams},
+                {"RECYCLE ", op.recycle}});
+  put_section(o, "Confirmations");
+  put_flags(o, {{"FILECONF ", op.file_conf},
+                {"FOLDERCONF ", op.folder_conf},
+                {"SPETIALFILECONF ", op.spetial_file_conf},
+                {"SHOWCONFIRMATIONS ", op.show_confirmations},
+                {"ERASE_INTERRUPT ", op.erase_interrupt}});
+  put_section(o, "Preferences");
+  put_flags(o, {{"SHOW_ERRORS ", op.show_errors}, {"USE_LOG ", op.use_log}});
   if (op.use_log) {
     // Quoted: unquoted, normalization would upper-case the path and cut it
     // at ";".
     o.put("LOGFILE ", quote_string(op.log_file));
-    o.put("LOG_ERRORS_ONLY ", b01(op.log_errors_only));
-    o.put("APPEND_LOG ", b01(op.append_log));
+    put_flags(o, {{"LOG_ERRORS_ONLY ", op.log_errors_only}, {"APPEND_LOG ", op.append_log}});
   }
-  o.put("ALLOW_INTERRUPT ", b01(op.allow_interrupt));
-  o.put("SHOWSTATISTIC ", b01(op.show_statistic));
-  o.put("SHOWOWERALL ", b01(op.show_overall));
+  put_flags(o, {{"ALLOW_INTERRUPT ", op.allow_interrupt},
+                {"SHOWSTATISTIC ", op.show_statistic},
+                {"SHOWOWERALL ", op.show_overall}});
   if (op.keep_restore) o.put("KEEP_RESTORE");
-  o.put("SAFEKEY ", b01(op.safe_key));
-  o.put("MINIMIZE ", b01(op.minimize));
+  put_flags(o, {{"SAFEKEY ", op.safe_key}, {"MINIMIZE ", op.minimize}});
   if (!op.priority.empty()) {
     check_one_line(op.priority);
     o.put("PRIORITY  ", op.priority);
   }
   if (op.erase_older_then > 0) o.put("ERASEOLDERTHEN ", std::to_string(op.erase_older_then));
   if (!op.exclude.empty()) o.put("EXCLUDE ", quote_string(op.exclude));
-  o.put();
-  o.put("; --- SecurityLevel ---");
-  o.put();
+  put_section(o, "SecurityLevel");
   if (!op.method.empty()) {
     check_one_line(op.method);
     o.put("METHOD  ", op.method);
   }
-  o.put("ISACC  ", b01(op.isaac));
+  put_flags(o, {{"ISACC  ", op.isaac}});
   if (op.buffer_size != kDefaultBufferSize) o.put("BUFFER_SIZE ", std::to_string(op.buffer_size));
-  o.put("NO_BUFFERING ", b01(op.no_buffering));
-  o.put();
-  o.put("; --- Automation ---");
-  o.put();
-  o.put("AUTORESTART  ", b01(op.auto_restart));
-  o.put("SLFILES ", b01(op.sl_files));
-  o.put("NSLFILES ", b01(op.nsl_files));
-  o.put("AUTOCLOSE  ", b01(op.auto_close));
-  o.put("AUTOSHUTDOWN ", b01(op.auto_shutdown));
-  o.put("SHUTDOWNINSTEADRESTART ", b01(op.shutdown_instead_restart));
+  put_flags(o, {{"NO_BUFFERING ", op.no_buffering}});
+  put_section(o, "Automation");
+  put_flags(o, {{"AUTORESTART  ", op.auto_restart},
+                {"SLFILES ", op.sl_files},
+                {"NSLFILES ", op.nsl_files},
+                {"AUTOCLOSE  ", op.auto_close},
+                {"AUTOSHUTDOWN ", op.auto_shutdown},
+                {"SHUTDOWNINSTEADRESTART ", op.shutdown_instead_restart}});
   if (!op.net_task_id.empty()) {
     check_one_line(op.net_task_id);
-    o.put();
-    o.put("; --- .NET ---");
-    o.put();
+    put_section(o, ".NET");
     o.put("NETTASKID ", op.net_task_id);
   }
 }
