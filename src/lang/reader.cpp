@@ -31,14 +31,6 @@ void clear_program(Program& p) {
   p.execarea_refs.clear();
 }
 
-// The rest of `line` after `keyword`, normalized again.
-std::string after(const std::string& line, std::string_view keyword) {
-  if (starts_with_keyword(line, keyword)) return normalize(std::string_view(line).substr(keyword.size()));
-  std::string rest = line;
-  strip_keyword(rest, keyword);
-  return normalize(rest);
-}
-
 // The whole file; false on a read error (what was read is kept). The size
 // the file system gives is only a hint: a file may grow, a folder has none.
 bool read_whole(const std::string& path, std::istream& in, std::string& out) {
@@ -54,14 +46,6 @@ bool read_whole(const std::string& path, std::istream& in, std::string& out) {
   }
   out.resize(used);
   return !in.bad();
-}
-
-// A string-constant argument: 19 when it does not start with a quote, 10 when
-// it is not closed.
-int32_t string_arg(std::string rest, std::string& value) {
-  if (rest.empty() || rest[0] != '"') return kErrStringExpected;
-  if (!read_string(rest, value)) return kErrUnterminatedString;
-  return kErrNone;
 }
 
 struct UserTypeDef {

@@ -7,19 +7,6 @@ namespace vp {
 
 namespace {
 
-std::string after(const std::string& line, std::string_view keyword) {
-  if (starts_with_keyword(line, keyword)) return normalize(std::string_view(line).substr(keyword.size()));
-  std::string rest = line;
-  strip_keyword(rest, keyword);
-  return normalize(rest);
-}
-
-int32_t string_arg(std::string rest, std::string& value) {
-  if (rest.empty() || rest[0] != '"') return kErrStringExpected;
-  if (!read_string(rest, value)) return kErrUnterminatedString;
-  return kErrNone;
-}
-
 int32_t int_arg(const std::string& rest, int32_t& value) {
   return parse_int(rest, value) ? kErrNone : kErrInvalidNumber;
 }

@@ -58,6 +58,13 @@ class ScriptReader {
   std::vector<dll_param> params_;  // reused for each statement's parameters
 };
 
+// The rest of `line` after `keyword`, normalized again.
+std::string after(const std::string& line, std::string_view keyword);
+
+// A string-constant argument: 19 when it does not start with a quote, 10 when
+// it is not closed.
+int32_t string_arg(std::string rest, std::string& value);
+
 // Resolves GOTO, EXECTARGET and EXECAREA references; 0 or the error code
 // (the error line is set by the caller from `error_line_no`).
 int32_t resolve_references(Program& p, int32_t& error_line_no);

@@ -8,13 +8,6 @@ namespace vp {
 
 namespace {
 
-std::string after(const std::string& line, std::string_view keyword) {
-  if (starts_with_keyword(line, keyword)) return normalize(std::string_view(line).substr(keyword.size()));
-  std::string rest = line;
-  strip_keyword(rest, keyword);
-  return normalize(rest);
-}
-
 // The inside of "( ... )" after a keyword: 7 without "(", 6 without ")".
 int32_t parenthesised(std::string rest, std::string& inside) {
   if (rest.empty() || rest[0] != '(') return kErrParameterExpected;
