@@ -3,14 +3,38 @@
 
 namespace vp {
 
+namespace {
+
+// Runs `body` in one transaction on the key's hive, once the key is known to
+// still exist: another handle or process may have deleted it meanwhile.
+template <typename Impl, typename Hive, typename Body>
+RegStatus on_live_key(Impl& impl, int hive, std::int64_t id, bool write, Body body) {
+  return in_transaction<Impl, Hive>(impl, hive, write, [&](Hive& h) {
+    RegStatus s = impl.key_alive(h, id);
+    if (s != RegStatus::ok) return s;
+    return body(h);
+  });
+}
+
+// Steps `sql` (its ?1 bound to `id`) and hands every row to `on_row`.
+template <typename Impl, typename Hive, typename OnRow>
+RegStatus each_row(Impl& impl, Hive& h, const char* sql, std::int64_t id, OnRow on_row) {
+  Stmt q(h.db.get(), sql);
+  if (!q.ok()) return impl.status_from_sqlite(h, q.prepare_rc());
+  q.bind(1, id);
+  int rc;
+  while ((rc = q.step()) == SQLITE_ROW) on_row(q);
+  return rc == SQLITE_DONE ? RegStatus::ok : impl.status_from_sqlite(h, rc);
+}
+
+}  // namespace
+
 RegStatus RegKey::set_value(std::string_view name, RegType type, std::string_view data) {
   if (!registry_) return RegStatus::invalid_argument;
   if (!valid_name(name, max_value_name)) return RegStatus::invalid_argument;
   using Hive = Registry::Hive;
   auto& impl = *registry_->impl_;
-  return in_transaction<Registry::Impl, Hive>(impl, hive_, true, [&](Hive& h) {
-    RegStatus s = impl.key_alive(h, id_);
-    if (s != RegStatus::ok) return s;
+  return on_live_key<Registry::Impl, Hive>(impl, hive_, id_, true, [&](Hive& h) {
     Stmt put(h.db.get(),
              "INSERT INTO vals(key_id, name, type, data) VALUES(?1, ?2, ?3, ?4)"
              " ON CONFLICT(key_id, name) DO UPDATE SET type=excluded.type, data=excluded.data");
@@ -43,9 +67,7 @@ RegStatus RegKey::query_value(std::string_view name, RegValue& out) const {
   if (!valid_name(name, max_value_name)) return RegStatus::invalid_argument;
   using Hive = Registry::Hive;
   auto& impl = *registry_->impl_;
-  return in_transaction<Registry::Impl, Hive>(impl, hive_, false, [&](Hive& h) {
-    RegStatus s = impl.key_alive(h, id_);
-    if (s != RegStatus::ok) return s;
+  return on_live_key<Registry::Impl, Hive>(impl, hive_, id_, false, [&](Hive& h) {
     Stmt get(h.db.get(), "SELECT name, type, data FROM vals WHERE key_id=?1 AND name=?2");
     if (!get.ok()) return impl.status_from_sqlite(h, get.prepare_rc());
     get.bind(1, id_);
@@ -95,9 +117,7 @@ RegStatus RegKey::delete_value(std::string_view name) {
   if (!valid_name(name, max_value_name)) return RegStatus::invalid_argument;
   using Hive = Registry::Hive;
   auto& impl = *registry_->impl_;
-  RegStatus status = in_transaction<Registry::Impl, Hive>(impl, hive_, true, [&](Hive& h) {
-    RegStatus s = impl.key_alive(h, id_);
-    if (s != RegStatus::ok) return s;
+  RegStatus status = on_live_key<Registry::Impl, Hive>(impl, hive_, id_, true, [&](Hive& h) {
     Stmt del(h.db.get(), "DELETE FROM vals WHERE key_id=?1 AND name=?2");
     if (!del.ok()) return impl.status_from_sqlite(h, del.prepare_rc());
     del.bind(1, id_);
@@ -115,15 +135,9 @@ RegStatus RegKey::enum_subkeys(std::vector<std::string>& names) const {
   if (!registry_) return RegStatus::invalid_argument;
   using Hive = Registry::Hive;
   auto& impl = *registry_->impl_;
-  return in_transaction<Registry::Impl, Hive>(impl, hive_, false, [&](Hive& h) {
-    RegStatus s = impl.key_alive(h, id_);
-    if (s != RegStatus::ok) return s;
-    Stmt q(h.db.get(), "SELECT name FROM keys WHERE parent=?1 ORDER BY id");
-    if (!q.ok()) return impl.status_from_sqlite(h, q.prepare_rc());
-    q.bind(1, id_);
-    int rc;
-    while ((rc = q.step()) == SQLITE_ROW) names.push_back(q.column_bytes(0));
-    return rc == SQLITE_DONE ? RegStatus::ok : impl.status_from_sqlite(h, rc);
+  return on_live_key<Registry::Impl, Hive>(impl, hive_, id_, false, [&](Hive& h) {
+    return each_row(impl, h, "SELECT name FROM keys WHERE parent=?1 ORDER BY id", id_,
+                    [&](Stmt& q) { names.push_back(q.column_bytes(0)); });
   });
 }
 
@@ -132,17 +146,10 @@ RegStatus RegKey::enum_values(std::vector<RegValue>& values) const {
   if (!registry_) return RegStatus::invalid_argument;
   using Hive = Registry::Hive;
   auto& impl = *registry_->impl_;
-  return in_transaction<Registry::Impl, Hive>(impl, hive_, false, [&](Hive& h) {
-    RegStatus s = impl.key_alive(h, id_);
-    if (s != RegStatus::ok) return s;
-    Stmt q(h.db.get(), "SELECT name, type, data FROM vals WHERE key_id=?1 ORDER BY rowid");
-    if (!q.ok()) return impl.status_from_sqlite(h, q.prepare_rc());
-    q.bind(1, id_);
-    int rc;
-    while ((rc = q.step()) == SQLITE_ROW) {
+  return on_live_key<Registry::Impl, Hive>(impl, hive_, id_, false, [&](Hive& h) {
+    return each_row(impl, h, "SELECT name, type, data FROM vals WHERE key_id=?1 ORDER BY rowid", id_, [&](Stmt& q) {
       values.push_back(RegValue{q.column_bytes(0), static_cast<RegType>(q.column_int(1)), q.column_bytes(2)});
-    }
-    return rc == SQLITE_DONE ? RegStatus::ok : impl.status_from_sqlite(h, rc);
+    });
   });
 }
 
@@ -152,11 +159,9 @@ RegStatus RegKey::delete_tree(std::string_view subkey) {
   if (!split_subkey(subkey, rest) || rest.empty()) return RegStatus::invalid_argument;
   using Hive = Registry::Hive;
   auto& impl = *registry_->impl_;
-  RegStatus status = in_transaction<Registry::Impl, Hive>(impl, hive_, true, [&](Hive& h) {
-    RegStatus s = impl.key_alive(h, id_);
-    if (s != RegStatus::ok) return s;
+  RegStatus status = on_live_key<Registry::Impl, Hive>(impl, hive_, id_, true, [&](Hive& h) {
     std::int64_t id = 0;
-    s = impl.resolve(h, rest, false, id, id_);
+    RegStatus s = impl.resolve(h, rest, false, id, id_);
     if (s != RegStatus::ok) return s;
     return impl.erase_tree(h, id);
   });
