@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <memory>
 
 #include "common/texts.h"
 #include "exec/exit_codes.h"
@@ -12,6 +14,17 @@ namespace vp::test {
 namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A stop source that asks for a user stop at its first poll and never again;
+// copies share that one answer.
+std::function<StopRequest()> user_stop_once() {
+  auto asked = std::make_shared<bool>(false);
+  return [asked] {
+    if (*asked) return StopRequest::none;
+    *asked = true;
+    return StopRequest::user;
+  };
+}
 
 TEST_F(RunSandbox, ErasesTheJobAndSaysSo) {
   write_file(root_ / "data" / "a.txt", "MARKER-A");
@@ -337,12 +350,7 @@ TEST_F(RunSandbox, UserStopFollowsTheInterruptOptions) {
     RunEnvironment env = environment();
     env.front = &counting;
     env.job_path = j.string();
-    bool once = true;
-    env.external_stop = [&once] {
-      const bool first = once;
-      once = false;
-      return first ? StopRequest::user : StopRequest::none;
-    };
+    env.external_stop = user_stop_once();
     RunController controller(std::move(env));
     const RunOutcome out = controller.run();
     EXPECT_EQ(asks, c.asked ? 1 : 0);
@@ -358,12 +366,7 @@ TEST_F(RunSandbox, StopWhileTheScriptRunsErasesNothing) {
   RunEnvironment env = environment();
   env.job_path = j.string();
   // The first poll comes from the interpreter, before anything is erased.
-  bool once = true;
-  env.external_stop = [&once] {
-    const bool first = once;
-    once = false;
-    return first ? StopRequest::user : StopRequest::none;
-  };
+  env.external_stop = user_stop_once();
   RunController controller(std::move(env));
   const RunOutcome out = controller.run();
   EXPECT_TRUE(fs::exists(root_ / "f.txt"));
