@@ -43,6 +43,14 @@ class Lines : public EraseLogLines {
   }
 };
 
+// A run whose messages go to `sink` and whose log lines go to `log`.
+EraseRun run_reporting_to(PurgoMsg& sink, Lines& log) {
+  EraseRun run;
+  run.sink = &sink;
+  run.log = &log;
+  return run;
+}
+
 struct Planted {
   std::vector<std::string> data_markers;  // in files deleted by plain rm
   std::vector<std::string> names;         // their names, as the directory stores them
@@ -96,9 +104,7 @@ TEST_P(FreeSpaceForensic, DeletedDataAndNamesAreGoneAndTheKeptFileStays) {
 
   NullSink sink;
   Lines log;
-  EraseRun run;
-  run.sink = &sink;
-  run.log = &log;
+  EraseRun run = run_reporting_to(sink, log);
   method m = method::make_default();
   FreeSpaceOptions opt;
   opt.full = true;
@@ -140,9 +146,7 @@ TEST(FreeSpaceReserve, AnOrdinaryUserIsToldTheReserveStaysAndRootFillsIt) {
   int rc = freetest::as_ordinary_user([&] {
     NullSink sink;
     Lines log;
-    EraseRun run;
-    run.sink = &sink;
-    run.log = &log;
+    EraseRun run = run_reporting_to(sink, log);
     method m = method::make_default();
     FreeSpaceResult r = wipe_free_space(run, img / "pub", m);
     if (r.status != FreeSpaceStatus::kNotCompleted) return 1;
@@ -157,9 +161,7 @@ TEST(FreeSpaceReserve, AnOrdinaryUserIsToldTheReserveStaysAndRootFillsIt) {
 
   NullSink sink;
   Lines log;
-  EraseRun run;
-  run.sink = &sink;
-  run.log = &log;
+  EraseRun run = run_reporting_to(sink, log);
   method m = method::make_default();
   struct statvfs sv {};
   ::statvfs(img.mount_point().c_str(), &sv);
@@ -215,9 +217,7 @@ TEST(FreeSpaceReserve, TheFileSystemsHeldBackClustersAreTakenOnlyWhenAllowed) {
     KnobSink sink;
     sink.read = read_knob;
     Lines log;
-    EraseRun run;
-    run.sink = &sink;
-    run.log = &log;
+    EraseRun run = run_reporting_to(sink, log);
     method m = method::make_default();
     FreeSpaceOptions opt;
     opt.fill_reserve = c.fill_reserve;
@@ -263,9 +263,7 @@ TEST(FatRemoval, ErasedNamesAreGoneAfterTheRegisteredFolderWipe) {
 
   NullSink sink;
   Lines log;
-  EraseRun run;
-  run.sink = &sink;
-  run.log = &log;
+  EraseRun run = run_reporting_to(sink, log);
   RegisteredFolderWiper wiper(run, nullptr);
   run.entry_wiper = &wiper;
   method m = method::make_default();
