@@ -53,32 +53,63 @@ void Isaac::init_from_results() {
     memory_[i] = a;     memory_[i + 1] = b; memory_[i + 2] = c; memory_[i + 3] = d;
     memory_[i + 4] = e; memory_[i + 5] = f; memory_[i + 6] = g; memory_[i + 7] = h;
   }
+  for (std::size_t i = 0; i < kWords; ++i) shifted_[i] = memory_[i] << 14;
   generate();
 }
 
 #undef VP_ISAAC_MIX
 
-// The published batch step, written as two half loops so that the partner
-// word m[(i + 128) mod 256] needs no modulo, and unrolled by the four shift
-// kinds so the compiler sees no switch.
+// The published batch step. Its speed is set by one chain of dependent
+// operations per word: b feeds y, y selects the memory word that becomes the
+// next b. Written as published that chain is an add, a shift, a mask, a load
+// and another add. Two rewrites shorten it without changing a single output
+// word:
+// - b(i-1) = m[idx(i-1)] + x(i-1) is folded into the next y, so the partial
+//   sum T = m[(x >> 2) & 0xff] + a + x(i-1) is ready before the load lands;
+// - shifted_ holds every memory word shifted 14 bits left. Bits 10 to 17 of
+//   y are then the top byte of (T << 14) + shifted_[idx], and addition
+//   commutes with the shift modulo 2^32, so the index comes out of one add
+//   and one shift. The chain is now load, add, shift.
+// The loop is split in two halves so that the partner word
+// m[(i + 128) mod 256] needs no modulo, and unrolled by the four shift kinds
+// so the compiler sees no switch.
 void Isaac::generate() { generate_into(results_.data()); }
 
 void Isaac::generate_into(uint32_t* r) {
   uint32_t* const m = memory_.data();
+  uint32_t* const s = shifted_.data();
   uint32_t a = a_;
-  uint32_t b = b_ + (++c_);
+  const uint32_t b0 = b_ + (++c_);
 
-#define VP_ISAAC_STEP(mix, i, partner)                  \
-  do {                                                  \
-    const uint32_t x = m[i];                            \
-    a = (a ^ (mix)) + (partner);                        \
-    const uint32_t y = m[(x >> 2) & 0xff] + a + b;      \
-    m[i] = y;                                           \
-    b = m[(y >> 10) & 0xff] + x;                        \
-    r[i] = b;                                           \
+  // Word 0 as published: the b it starts from is not of the form m[..] + x.
+  uint32_t x_prev = m[0];
+  a = (a ^ (a << 13)) + m[128];
+  {
+    const uint32_t y = m[(x_prev >> 2) & 0xff] + a + b0;
+    m[0] = y;
+    s[0] = y << 14;
+  }
+  uint32_t idx = (m[0] >> 10) & 0xff;
+
+  // Word i, finishing word i-1 on the way: its b is published as r[i-1].
+#define VP_ISAAC_STEP(mix, i, partner)                          \
+  do {                                                          \
+    const uint32_t x = m[i];                                    \
+    a = (a ^ (mix)) + (partner);                                \
+    const uint32_t t = m[(x >> 2) & 0xff] + a + x_prev;         \
+    const uint32_t picked = m[idx];                             \
+    const uint32_t y_shifted = (t << 14) + s[idx];              \
+    r[(i) - 1] = picked + x_prev;                               \
+    m[i] = t + picked;                                          \
+    s[i] = y_shifted;                                           \
+    idx = y_shifted >> 24;                                      \
+    x_prev = x;                                                 \
   } while (0)
 
-  for (std::size_t i = 0; i < kWords / 2; i += 4) {
+  VP_ISAAC_STEP(a >> 6, 1, m[129]);
+  VP_ISAAC_STEP(a << 2, 2, m[130]);
+  VP_ISAAC_STEP(a >> 16, 3, m[131]);
+  for (std::size_t i = 4; i < kWords / 2; i += 4) {
     VP_ISAAC_STEP(a << 13, i, m[i + 128]);
     VP_ISAAC_STEP(a >> 6, i + 1, m[i + 129]);
     VP_ISAAC_STEP(a << 2, i + 2, m[i + 130]);
@@ -92,6 +123,8 @@ void Isaac::generate_into(uint32_t* r) {
   }
 #undef VP_ISAAC_STEP
 
+  const uint32_t b = m[idx] + x_prev;
+  r[kWords - 1] = b;
   a_ = a;
   b_ = b;
   position_ = 0;

@@ -57,6 +57,8 @@ class Isaac {
 
   std::array<uint32_t, kWords> results_{};
   std::array<uint32_t, kWords> memory_{};
+  // memory_[i] << 14 for every i, kept in step by generate_into.
+  std::array<uint32_t, kWords> shifted_{};
   uint32_t a_ = 0, b_ = 0, c_ = 0;
   uint8_t position_ = 0;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <endian.h>
 #include <vector>
 
 #include "wipe/random.h"
@@ -19,6 +21,61 @@ constexpr std::array<uint32_t, 16> kRandvectStart = {
     0x5de3743e, 0x88381097, 0xf1d444eb, 0x823cedb6, 0x6a83e1e0, 0x4a5f6355, 0xc7442433, 0x25890e2e,
 };
 
+// The generator as published (readable.c), written plainly: seed words in
+// randrsl, randinit(TRUE), then isaac() per batch.
+struct TextbookIsaac {
+  uint32_t randrsl[256] = {}, mm[256] = {}, aa = 0, bb = 0, cc = 0;
+
+  static void mix(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t& e, uint32_t& f, uint32_t& g,
+                  uint32_t& h) {
+    a ^= b << 11; d += a; b += c;
+    b ^= c >> 2;  e += b; c += d;
+    c ^= d << 8;  f += c; d += e;
+    d ^= e >> 16; g += d; e += f;
+    e ^= f << 10; h += e; f += g;
+    f ^= g >> 4;  a += f; g += h;
+    g ^= h << 8;  b += g; h += a;
+    h ^= a >> 9;  c += h; a += b;
+  }
+
+  void isaac() {
+    cc = cc + 1;
+    bb = bb + cc;
+    for (int i = 0; i < 256; ++i) {
+      const uint32_t x = mm[i];
+      switch (i % 4) {
+        case 0: aa = aa ^ (aa << 13); break;
+        case 1: aa = aa ^ (aa >> 6); break;
+        case 2: aa = aa ^ (aa << 2); break;
+        case 3: aa = aa ^ (aa >> 16); break;
+      }
+      aa = mm[(i + 128) % 256] + aa;
+      const uint32_t y = mm[(x >> 2) % 256] + aa + bb;
+      mm[i] = y;
+      bb = mm[(y >> 10) % 256] + x;
+      randrsl[i] = bb;
+    }
+  }
+
+  void randinit() {
+    uint32_t a, b, c, d, e, f, g, h;
+    aa = bb = cc = 0;
+    a = b = c = d = e = f = g = h = 0x9e3779b9;
+    for (int i = 0; i < 4; ++i) mix(a, b, c, d, e, f, g, h);
+    for (int pass = 0; pass < 2; ++pass) {
+      const uint32_t* src = pass == 0 ? randrsl : mm;
+      for (int i = 0; i < 256; i += 8) {
+        a += src[i]; b += src[i + 1]; c += src[i + 2]; d += src[i + 3];
+        e += src[i + 4]; f += src[i + 5]; g += src[i + 6]; h += src[i + 7];
+        mix(a, b, c, d, e, f, g, h);
+        mm[i] = a; mm[i + 1] = b; mm[i + 2] = c; mm[i + 3] = d;
+        mm[i + 4] = e; mm[i + 5] = f; mm[i + 6] = g; mm[i + 7] = h;
+      }
+    }
+    isaac();
+  }
+};
+
 Isaac zero_seeded() {
   Isaac g;
   const std::array<uint32_t, Isaac::kWords> zeros{};
@@ -32,6 +89,37 @@ TEST(Isaac, ZeroSeedGivesPublishedVectorFromTheSecondBatch) {
   // The 257th word is the first of a newly generated batch.
   for (std::size_t i = 0; i < kRandvectStart.size(); ++i) {
     EXPECT_EQ(g.next(), kRandvectStart[i]) << "word " << 256 + i;
+  }
+}
+
+TEST(Isaac, SameStreamAsThePublishedCodeOverManyBatches) {
+  // The batch step is rewritten for speed; every word must still be the
+  // published one. Zero seed, a counting seed and seeds from the standard
+  // generator, 20000 batches each, taken word by word and in bulk.
+  StandardGenerator std_gen;
+  for (int seed_kind = 0; seed_kind < 4; ++seed_kind) {
+    std::array<uint32_t, Isaac::kWords> seed{};
+    for (std::size_t i = 0; i < seed.size(); ++i) {
+      seed[i] = seed_kind == 0 ? 0 : seed_kind == 1 ? static_cast<uint32_t>(i) : std_gen.next32();
+    }
+    TextbookIsaac ref;
+    std::copy(seed.begin(), seed.end(), ref.randrsl);
+    ref.randinit();
+    Isaac words, bulk;
+    words.seed_words_for_test(seed);
+    bulk.seed_words_for_test(seed);
+    std::vector<uint8_t> bytes(20000 * 1024);
+    bulk.fill_bytes(bytes.data(), bytes.size());
+    for (int batch = 0; batch < 20000; ++batch) {
+      for (int i = 0; i < 256; ++i) {
+        const uint32_t want = ref.randrsl[i];
+        uint32_t from_bulk;
+        std::memcpy(&from_bulk, bytes.data() + (batch * 256 + i) * 4, 4);
+        ASSERT_EQ(words.next(), want) << "seed " << seed_kind << " batch " << batch << " word " << i;
+        ASSERT_EQ(le32toh(from_bulk), want) << "seed " << seed_kind << " batch " << batch << " word " << i;
+      }
+      ref.isaac();
+    }
   }
 }
 
