@@ -65,9 +65,9 @@ void Isaac::init_from_results() {
 // and another add. Two rewrites shorten it without changing a single output
 // word:
 // - b(i-1) = m[idx(i-1)] + x(i-1) is folded into the next y, so the partial
-//   sum T = m[(x >> 2) & 0xff] + a + x(i-1) is ready before the load lands;
+//   sum t = m[(x >> 2) & 0xff] + a + x(i-1) is ready before the load lands;
 // - shifted_ holds every memory word shifted 14 bits left. Bits 10 to 17 of
-//   y are then the top byte of (T << 14) + shifted_[idx], and addition
+//   y are then the top byte of (t << 14) + shifted_[idx], and addition
 //   commutes with the shift modulo 2^32, so the index comes out of one add
 //   and one shift. The chain is now load, add, shift.
 // The loop is split in two halves so that the partner word
@@ -84,12 +84,10 @@ void Isaac::generate_into(uint32_t* r) {
   // Word 0 as published: the b it starts from is not of the form m[..] + x.
   uint32_t x_prev = m[0];
   a = (a ^ (a << 13)) + m[128];
-  {
-    const uint32_t y = m[(x_prev >> 2) & 0xff] + a + b0;
-    m[0] = y;
-    s[0] = y << 14;
-  }
-  uint32_t idx = (m[0] >> 10) & 0xff;
+  const uint32_t y0 = m[(x_prev >> 2) & 0xff] + a + b0;
+  m[0] = y0;
+  s[0] = y0 << 14;
+  uint32_t idx = (y0 >> 10) & 0xff;
 
   // Word i, finishing word i-1 on the way: its b is published as r[i-1].
 #define VP_ISAAC_STEP(mix, i, partner)                          \
