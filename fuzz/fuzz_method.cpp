@@ -2,7 +2,6 @@
 // message it can show or give a well-formed method; a method it accepts
 // must fill buffers within its bounds, and written back by the editor's
 // writer it must read again as the same passes.
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -65,11 +64,6 @@ void check_pass_data(vp::method m) {
   }
 }
 
-bool same_number(double a, double b) {
-  // The writer keeps six decimals of a fraction.
-  return std::fabs(a - b) <= 1e-6 + 1e-12 * std::fabs(a);
-}
-
 void check_round_trip(const vp::method& m) {
   const std::string text = vp::format_method_file(m, vp::MethodHeader{}, "none");
   vp::method back;
@@ -77,7 +71,8 @@ void check_round_trip(const vp::method& m) {
   check(back.count == m.count);
   check(back.name == m.name);
   check(back.description == m.description);
-  check(same_number(back.number, m.number));
+  // The writer keeps every digit of the number.
+  check(back.number == m.number);
   check(back.shuffle == m.shuffle);
   if (m.shuffle) check(back.shufflefirst == m.shufflefirst && back.shufflelast == m.shufflelast);
   for (int32_t i = 1; i <= m.count; ++i) {

@@ -1,6 +1,6 @@
 #include "wipe/method_writer.h"
 
-#include <cmath>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 
@@ -17,18 +17,15 @@ std::string hex2(uint8_t v) {
   return {'$', digits[v >> 4], digits[v & 15]};
 }
 
+// The shortest plain decimal that reads back as the same number: whole
+// numbers without a point, fractions with as many digits as they need
+// (rounding one would move the method in the list). A finite double takes
+// at most about 330 characters this way.
 std::string format_number(double n) {
-  char buf[64];
-  if (n == std::floor(n) && std::fabs(n) < 1e15) {
-    std::snprintf(buf, sizeof buf, "%.0f", n);
-  } else {
-    // A fraction is kept: rounding it would move the method in the list.
-    std::snprintf(buf, sizeof buf, "%.6f", n);
-    std::string s(buf);
-    while (s.back() == '0') s.pop_back();
-    return s;
-  }
-  return buf;
+  char buf[400];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::fixed);
+  if (ec != std::errc()) return "0";  // not finite: the reader never gives one
+  return std::string(buf, end);
 }
 
 void line(std::string& out, std::string_view text) {

@@ -59,6 +59,11 @@ TEST(MethodWriter, WrittenMethodReadsBackTheSame) {
       "HEXA=$55$AA$0F\nCHECK\nINV\nCHGDIR\nRAND=$00$FF\nCHECK\nRAND=$41$5A\nRNDCH=$41$5A$30$39\n"
       "INV\nSHUFFLE 2 6\n",
       "METHODNR=3.25\nNAME=Fraction\nDESCRIPTION=\nRNDCH=$20$20\nCHECK\n",
+      // Numbers keep every digit: seven decimals, more digits than a short
+      // buffer holds, and a negative one.
+      "METHODNR=0.1234567\nHEXA=$01\n",
+      "METHODNR=29999999999999999999999999999999999999999999999999999999999999999999999999999999\nHEXA=$DD\n",
+      "METHODNR=-2.5\nHEXA=$01\n",
   };
   for (const char* src : sources) {
     SCOPED_TRACE(src);
