@@ -27,7 +27,10 @@ std::string sibling(const std::string& path, const std::string& name) { return p
 
 // One rename to a fresh random name of the same shape; a name that is taken
 // is drawn again (a rename must never replace a sibling).
+// A name made only of dots has no letter to replace and says nothing of the
+// item: it keeps its name, and the removal goes on.
 int rename_once(EraseRun& run, int dir, std::string& current) {
+  if (current.find_first_not_of('.') == std::string::npos) return 0;
   int err = EEXIST;
   for (int i = 0; i < kRedraws && err == EEXIST; ++i) {
     std::string next = scrambled_name(current, rng_of(run));

@@ -93,6 +93,24 @@ TEST(FileMngr, ScrambledNamesKeepLengthAndDots) {
   EXPECT_EQ(odd[2], '.');
 }
 
+TEST(FileMngr, NamesOfOnlyDotsAreErasedWithoutARename) {
+  // Such a name has no letter to scramble; the item is still removed, and
+  // its sibling of the same shape with a letter is left alone.
+  Fixture f;
+  write_file(f.dir / "...", "MARKER");
+  write_file(f.dir / "..a", "KEEP");
+  method m = method::make_default();
+  EXPECT_EQ(f.erase("...", m), FileOutcome::kErased);
+  EXPECT_FALSE(exists_nofollow(f.dir / "..."));
+  EXPECT_EQ(read_file(f.dir / "..a"), "KEEP");
+
+  ASSERT_EQ(::mkdir((f.dir / "....").c_str(), 0700), 0);
+  fs::VolumeInfo volume;
+  volume.kind = fs::FsKind::kOther;
+  EXPECT_EQ(remove_item(f.run, f.folder.get(), "....", f.dir / "....", -1, true, volume), RemoveResult::kRemoved);
+  EXPECT_FALSE(exists_nofollow(f.dir / "...."));
+}
+
 // A stop between blocks leaves most of the file unwritten: it must be
 // reported as not completed and kept, not removed and counted.
 class StopAfterFirstBlock : public ScriptedSink {
