@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "../support/scoped_env.h"
+#include "../support/temp_dir.h"
 #include "exec/exit_codes.h"
 #include "exec/run_registration.h"
 #include "platform/named_mutex.h"
@@ -36,34 +38,20 @@ class SilentEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(kSilent)) GTEST_SKIP() << kSilent << " is not built (build the silent target first)";
-    std::string tmpl = (fs::temp_directory_path() / "vp-e2e-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
     fs::create_directories(dir_ / "registry");
     fs::create_directories(dir_ / "xdg");
     fs::create_directory(dir_ / "run");
     ::chmod((dir_ / "run").c_str(), 0700);
-    set("VP_REGISTRY_DIR", (dir_ / "registry").string());
-    set("XDG_DATA_HOME", (dir_ / "xdg").string());
-    set("XDG_CONFIG_HOME", (dir_ / "xdg").string());
-    set("XDG_RUNTIME_DIR", (dir_ / "run").string());
-    set("VP_FINAL_ACTIONS_RECORD", (dir_ / "final-actions").string());
-  }
-  void TearDown() override {
-    for (auto& [name, value] : saved_) {
-      if (value == "\x01unset") ::unsetenv(name.c_str());
-      else ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
-  }
-  void set(const char* name, const std::string& value) {
-    const char* old = std::getenv(name);
-    saved_.emplace_back(name, old ? old : "\x01unset");
-    ::setenv(name, value.c_str(), 1);
+    vars_.set("VP_REGISTRY_DIR", (dir_ / "registry").string());
+    vars_.set("XDG_DATA_HOME", (dir_ / "xdg").string());
+    vars_.set("XDG_CONFIG_HOME", (dir_ / "xdg").string());
+    vars_.set("XDG_RUNTIME_DIR", (dir_ / "run").string());
+    vars_.set("VP_FINAL_ACTIONS_RECORD", (dir_ / "final-actions").string());
   }
 
-  fs::path dir_;
-  std::vector<std::pair<std::string, std::string>> saved_;
+  test_support::TempDir temp_{"vp-e2e"};
+  const fs::path dir_ = temp_.path;
+  test_support::ScopedEnv vars_;
 };
 
 TEST_F(SilentEndToEnd, ExampleJobErasesTheSandboxAndPrintsItsLog) {

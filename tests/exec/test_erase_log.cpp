@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "../support/scoped_env.h"
 #include "common/key_tables.h"
 #include "common/string_table.h"
 #include "exec/erase_log.h"
@@ -364,25 +365,7 @@ TEST(EraseLogPath, QuotesOfTheOption) {
   for (const auto& [in, out] : cases) EXPECT_EQ(log_path_from_option(in), out) << in;
 }
 
-// Restores one environment variable when the test ends.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test_support::ScopedEnv;
 
 TEST(LocalTime, ShortDateAndLongTimeOfTheLocale) {
   LocalStamp s;

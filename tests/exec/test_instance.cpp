@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/scoped_env.h"
+#include "../support/temp_dir.h"
 #include "exec/instance.h"
 #include "test_instance_holder.h"
 
@@ -45,28 +47,12 @@ class ScriptedWindow : public WaitWindow {
 
 class InstanceTest : public ::testing::Test {
  protected:
-  fs::path dir;
-  std::string saved;
-  bool had = false;
+  test_support::TempDir temp{"vp-instance"};
+  const fs::path dir = temp.path;
+  test_support::ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.string()};
   EventLoop loop;
   RecordingPoster poster;
   InstanceTiming fast{milliseconds(10), milliseconds(10), milliseconds(10), 4};
-
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vp-instance-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) {
-      had = true;
-      saved = old;
-    }
-    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  }
-  void TearDown() override {
-    if (had) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
 };
 
 TEST_F(InstanceTest, AloneTheMutexIsTakenAtOnce) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/scoped_env.h"
+#include "../support/temp_dir.h"
 #include "exec/exit_codes.h"
 #include "exec/startup.h"
 
@@ -53,38 +55,23 @@ class RecordingHooks : public StartupHooks, public StatusPoster {
 
 class StartupTest : public ::testing::Test {
  protected:
-  fs::path dir;
-  std::vector<std::pair<std::string, std::string>> saved_env;
+  test_support::TempDir temp{"vp-startup"};
+  const fs::path dir = temp.path;
+  test_support::ScopedEnv vars;
   StartupEnvironment env;
   std::unique_ptr<Registry> registry;
   RecordingHooks hooks;
 
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vp-startup-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
     fs::create_directories(dir / "bin");
     fs::create_directories(dir / "run");
-    save_and_set("XDG_RUNTIME_DIR", (dir / "run").string());
-    save_and_set("VP_REGISTRY_DIR", (dir / "registry").string());
+    vars.set("XDG_RUNTIME_DIR", (dir / "run").string());
+    vars.set("VP_REGISTRY_DIR", (dir / "registry").string());
     registry = std::make_unique<Registry>(RegistryLocation::from_environment());
     env.program_folder = (dir / "bin").string();
     env.current_folder = "/srv/u";
     env.registry = registry.get();
     env.timing = InstanceTiming{milliseconds(10), milliseconds(10), milliseconds(10), 4};
-  }
-  void TearDown() override {
-    registry.reset();
-    for (auto& [name, value] : saved_env) {
-      if (value == "\x01unset") ::unsetenv(name.c_str());
-      else ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  void save_and_set(const char* name, const std::string& value) {
-    const char* old = std::getenv(name);
-    saved_env.emplace_back(name, old ? old : "\x01unset");
-    ::setenv(name, value.c_str(), 1);
   }
 };
 

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "../support/scoped_env.h"
+#include "../support/temp_dir.h"
 #include "exec/exit_codes.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -25,29 +27,15 @@ const std::string silent_binary = std::string(VP_BINARY_DIR) + "/bin/silent";
 
 class SilentBinaryTest : public ::testing::Test {
  protected:
-  fs::path dir;
-  std::vector<std::pair<std::string, std::string>> saved_env;
+  test_support::TempDir temp{"vp-silent"};
+  const fs::path dir = temp.path;
+  test_support::ScopedEnv vars;
 
   void SetUp() override {
     if (!fs::exists(silent_binary)) GTEST_SKIP() << silent_binary << " is not built (build the silent target first)";
-    std::string tmpl = (fs::temp_directory_path() / "vp-silent-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
     fs::create_directories(dir / "run");
-    set("XDG_RUNTIME_DIR", (dir / "run").string());
-    set("VP_REGISTRY_DIR", (dir / "registry").string());
-  }
-  void TearDown() override {
-    for (auto& [name, value] : saved_env) {
-      if (value == "\x01unset") ::unsetenv(name.c_str());
-      else ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
-  }
-  void set(const char* name, const std::string& value) {
-    const char* old = std::getenv(name);
-    saved_env.emplace_back(name, old ? old : "\x01unset");
-    ::setenv(name, value.c_str(), 1);
+    vars.set("XDG_RUNTIME_DIR", (dir / "run").string());
+    vars.set("VP_REGISTRY_DIR", (dir / "registry").string());
   }
   bool start(ChildProcess& child, std::vector<std::string> args) {
     args.insert(args.begin(), "silent");

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 
+#include "../support/scoped_env.h"
+#include "../support/temp_dir.h"
 #include "platform/named_mutex.h"
 
 namespace vp {
@@ -19,27 +21,9 @@ namespace fs = std::filesystem;
 // Points the runtime folder at a fresh temporary folder for one test.
 class NamedMutexTest : public ::testing::Test {
  protected:
-  fs::path dir;
-  std::string saved;
-  bool had = false;
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vp-mutex-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) {
-      had = true;
-      saved = old;
-    }
-    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  }
-  void TearDown() override {
-    if (had) {
-      ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    } else {
-      ::unsetenv("XDG_RUNTIME_DIR");
-    }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  test_support::TempDir temp{"vp-mutex"};
+  const fs::path dir = temp.path;
+  test_support::ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.string()};
 };
 
 TEST(NamedObjectName, EscapesEveryByteOutsideOneSafeSet) {

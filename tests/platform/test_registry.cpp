@@ -10,6 +10,7 @@
 
 #include "platform/registry.h"
 
+#include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
 
 namespace vp {
@@ -180,19 +181,15 @@ TEST_F(RegistryTest, BadNamesAreRefused) {
 }
 
 TEST(RegistryLocationTest, OneVariablePointsBothHivesElsewhere) {
-  const char* old = std::getenv("VP_REGISTRY_DIR");
-  std::string saved = old ? old : "";
-  ::setenv("VP_REGISTRY_DIR", "/tmp/vp-reg-location", 1);
+  test_support::ScopedEnv vars("VP_REGISTRY_DIR", "/tmp/vp-reg-location");
   RegistryLocation loc = RegistryLocation::from_environment();
   EXPECT_EQ(loc.current_user_folder, "/tmp/vp-reg-location");
   EXPECT_EQ(loc.local_machine_folder, "/tmp/vp-reg-location");
   ::unsetenv("VP_REGISTRY_DIR");
-  ::setenv("XDG_CONFIG_HOME", "/tmp/vp-xdg", 1);
+  vars.set("XDG_CONFIG_HOME", "/tmp/vp-xdg");
   loc = RegistryLocation::from_environment();
   EXPECT_EQ(loc.current_user_folder, "/tmp/vp-xdg/velmar-purgo");
   EXPECT_EQ(loc.local_machine_folder, "/var/lib/velmar-purgo");
-  ::unsetenv("XDG_CONFIG_HOME");
-  if (old) ::setenv("VP_REGISTRY_DIR", saved.c_str(), 1);
 }
 
 TEST(RegistryStoreFailure, UnopenableStoresGiveAClearErrorAndKeepTheFile) {

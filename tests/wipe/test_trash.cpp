@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "../support/scoped_env.h"
 #include "platform/fs_trash.h"
 #include "test_expand_util.h"
 #include "wipe/target_expand.h"
@@ -12,29 +13,10 @@ namespace {
 
 using namespace testing_support;
 
-class XdgDataHome {
- public:
-  explicit XdgDataHome(const std::string& v) {
-    if (const char* o = std::getenv("XDG_DATA_HOME")) old_ = o, had_ = true;
-    ::setenv("XDG_DATA_HOME", v.c_str(), 1);
-  }
-  ~XdgDataHome() {
-    if (had_) {
-      ::setenv("XDG_DATA_HOME", old_.c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
-  }
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
-
 TEST(Trash, RecycleWithoutScramblingSendsTheOverwrittenFileToTheBin) {
   ScratchDir d;
   std::filesystem::create_directories(d / "data");
-  XdgDataHome env(d / "data");
+  test_support::ScopedEnv env("XDG_DATA_HOME", d / "data");
   write_file(d / "a/report doc.txt", "SECRET-A");
   write_file(d / "b/report doc.txt", "SECRET-B");
   ScriptedSink sink;
