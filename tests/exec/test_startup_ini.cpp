@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "../support/temp_dir.h"
 #include "exec/silent_ini.h"
 
 namespace vp {
@@ -24,16 +25,8 @@ std::string read_all(const fs::path& p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "vp-ini-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
+struct TempDir : test_support::TempDir {
+  TempDir() : test_support::TempDir("vp-ini") {}
 };
 
 TEST(SilentIniTest, ReadsTheKeyAsTheIniReaderDoes) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "../support/temp_dir.h"
 #include "platform/process.h"
 
 namespace vp {
@@ -16,8 +17,8 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
 TEST(ProcessTest, ArgumentsArriveAsGivenWithNoShellBetween) {
-  std::string tmpl = (fs::temp_directory_path() / "vp-proc-XXXXXX").string();
-  fs::path dir = ::mkdtemp(tmpl.data());
+  test_support::TempDir temp{"vp-proc"};
+  const fs::path& dir = temp.path;
   // Each of these would be split, expanded or run by a shell.
   const std::string odd = "a \"b\" $(touch pwned);c `x` *";
   ChildProcess child;
@@ -29,12 +30,11 @@ TEST(ProcessTest, ArgumentsArriveAsGivenWithNoShellBetween) {
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
   EXPECT_EQ(entries, 1u);
-  fs::remove_all(dir);
 }
 
 TEST(ProcessTest, OutputGoesToTheNamedFile) {
-  std::string tmpl = (fs::temp_directory_path() / "vp-proc-XXXXXX").string();
-  fs::path dir = ::mkdtemp(tmpl.data());
+  test_support::TempDir temp{"vp-proc"};
+  const fs::path& dir = temp.path;
   ChildProcess child;
   child.set_output_file((dir / "out.txt").string());
   ASSERT_TRUE(child.start("/bin/ls", {"ls", "-d", "/", "/nonexistent-vp"}));
@@ -43,7 +43,6 @@ TEST(ProcessTest, OutputGoesToTheNamedFile) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("/\n"), std::string::npos) << text;         // standard output
   EXPECT_NE(text.find("nonexistent-vp"), std::string::npos) << text;  // standard error
-  fs::remove_all(dir);
 }
 
 TEST(ProcessTest, ChildInheritsNoDescriptorBeyondTheStandardThree) {

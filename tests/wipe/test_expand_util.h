@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/temp_dir.h"
 #include "lang/purgo_msg.h"
 #include "wipe/erase_run.h"
 #include "wipe/method.h"
@@ -64,19 +65,12 @@ class MemoryLog : public EraseLogLines {
 
 class ScratchDir {
  public:
-  ScratchDir() {
-    char tmpl[] = "/tmp/vp-erase-XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
 
  private:
-  std::string path_;
+  vp::test_support::TempDir dir_{"vp-erase"};
+  std::string path_ = dir_.path.string();
 };
 
 // An erase run with the default method whose reports go to a scripted sink

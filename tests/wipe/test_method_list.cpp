@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "wipe/method_writer.h"
+#include "../support/temp_dir.h"
 
 namespace vp {
 namespace {
@@ -15,21 +16,13 @@ namespace fs = std::filesystem;
 
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "vp-methods-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
+  const fs::path& path() const { return dir_.path; }
   void write(const std::string& name, const std::string& text) const {
-    std::ofstream(path_ / name, std::ios::binary) << text;
+    std::ofstream(dir_.path / name, std::ios::binary) << text;
   }
 
  private:
-  fs::path path_;
+  test_support::TempDir dir_{"vp-methods"};
 };
 
 TEST(MethodList, EmptyFolderHoldsOnlyTheDefaultMethod) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "wipe/method_list.h"
+#include "../support/temp_dir.h"
 
 namespace vp {
 namespace {
@@ -116,8 +117,8 @@ TEST(MethodWriter, EditorLayoutLineByLine) {
 }
 
 TEST(MethodWriter, SaveRefusesLineBreaksAndReplacesWhole) {
-  std::string tmpl = (fs::temp_directory_path() / "vp-mw-XXXXXX").string();
-  const fs::path dir = ::mkdtemp(tmpl.data());
+  test_support::TempDir temp{"vp-mw"};
+  const fs::path& dir = temp.path;
   method m = parse("NAME=Saved\nHEXA=$AA\nCHECK\n");
   const fs::path file = dir / "saved.met";
   ASSERT_FALSE(save_method_file(file, m, MethodHeader{}, "none"));
@@ -133,7 +134,6 @@ TEST(MethodWriter, SaveRefusesLineBreaksAndReplacesWhole) {
   std::size_t entries = 0;
   for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++entries;
   EXPECT_EQ(entries, 1u);  // no temporary file left behind
-  fs::remove_all(dir);
 }
 
 // One method of each shape, from the shipped files, read back after writing.
