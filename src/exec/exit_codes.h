@@ -19,5 +19,12 @@ inline constexpr int aborted = 4;
 inline constexpr int method_file_error = 5;
 // The command line could not be used (an empty or overlong argument).
 inline constexpr int bad_command_line = 6;
+// Every named item was erased, but for some the old blocks were not
+// overwritten in place (copy-on-write, shared or moved extents): copies of
+// the old data may remain on the volume until its free space is wiped.
+inline constexpr int data_may_remain = 7;
+// Every named item was erased, but the log the job asked for could not be
+// written.
+inline constexpr int log_not_written = 8;
 
 }  // namespace vp::exit_code

@@ -53,6 +53,8 @@ int exit_code_for(const RunOutcome& o) {
   if (o.script_error) return exit_code::script_error;
   if (o.aborted) return exit_code::aborted;
   if (o.items_not_erased || o.fatal) return exit_code::items_not_erased;
+  if (o.data_may_remain) return exit_code::data_may_remain;
+  if (o.log_not_written) return exit_code::log_not_written;
   return exit_code::ok;
 }
 
@@ -206,6 +208,10 @@ void RunController::run_job(const std::string& path) {
       log_->info_line(line);
   };
   setup.log_error = [this](const std::string& line) { log_->error_line(line); };
+  setup.log_warning = [this](const std::string& line) {
+    log_->error_line(line);
+    if (env_.error_line) env_.error_line(line);
+  };
   setup.stopped = [this] { return poll_stop(); };
   setup.job_method = job_method;
   setup.options = &options;
@@ -299,6 +305,7 @@ void RunController::run_job(const std::string& path) {
     flags_.not_completed = true;
     log_->error_line(run_text("RUN_ITEMSNOTERASED") + " " + std::to_string(failures));
   }
+  if (stats_.copies_may_remain > 0) outcome_.data_may_remain = true;
   if (flags_.stop_c) outcome_.aborted = true;
   job_running_ = false;
   log_->end_job();

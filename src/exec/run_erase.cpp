@@ -22,18 +22,24 @@ namespace {
 
 class LogLines : public vp::EraseLogLines {
  public:
-  LogLines(std::function<void(const std::string&)> item, std::function<void(const std::string&)> error)
-      : item_(std::move(item)), error_(std::move(error)) {}
+  LogLines(std::function<void(const std::string&)> item, std::function<void(const std::string&)> error,
+           std::function<void(const std::string&)> warning)
+      : item_(std::move(item)), error_(std::move(error)), warning_(std::move(warning)) {}
   void item(const std::string& line) override {
     if (item_) item_(line);
   }
   void error(const std::string& line) override {
     if (error_) error_(line);
   }
+  void warning(const std::string& line) override {
+    if (warning_) warning_(line);
+    else if (error_) error_(line);
+  }
 
  private:
   std::function<void(const std::string&)> item_;
   std::function<void(const std::string&)> error_;
+  std::function<void(const std::string&)> warning_;
 };
 
 int group_of(int32_t type) {
@@ -81,7 +87,7 @@ struct EraseStage::Impl {
 
   explicit Impl(EraseStageSetup s)
       : setup(std::move(s)),
-        log(setup.log_item, setup.log_error),
+        log(setup.log_item, setup.log_error, setup.log_warning),
         expander(run, [this](const std::string&) -> method& { return *setup.job_method; }) {
     if (setup.registry != nullptr)
       records = std::make_unique<TempRecords>(*setup.registry, TempRecordKeys::for_mode(setup.stealth, setup.network));
@@ -214,6 +220,7 @@ void EraseStage::erase(const eitemlist& list, RunStats& stats) {
   impl_->expander.erase(list);
   stats.wiped_files = impl_->run.erased_files;
   stats.bytes_written = impl_->run.erased_bytes;
+  stats.copies_may_remain += impl_->run.copies_may_remain;
   stats.done_weight = impl_->run.done_weight;
   if (stats.identified_files < stats.wiped_files) stats.identified_files = stats.wiped_files;
   not_erased_.clear();

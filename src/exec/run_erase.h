@@ -22,6 +22,7 @@ struct EraseStageSetup {
   PurgoMsg* sink = nullptr;
   std::function<void(const std::string&)> log_item;   // item and info lines
   std::function<void(const std::string&)> log_error;  // error lines
+  std::function<void(const std::string&)> log_warning;  // error lines the user sees at once too
   std::function<bool()> stopped;                      // the run's stop flags
   method* job_method = nullptr;                       // the job's erase method
   const JobOptions* options = nullptr;

@@ -43,6 +43,7 @@ struct RunStats {
   uint64_t declined = 0;            // answered No in a confirmation
   uint64_t refused_entries = 0;     // targets refused before erasing
   uint64_t unsupported_targets = 0; // target kinds this build cannot erase
+  uint64_t copies_may_remain = 0;   // erased, but old blocks were not overwritten in place
 };
 
 // What a whole run (all its jobs) ends with; the exit code is derived from it.
@@ -52,6 +53,8 @@ struct RunOutcome {
   bool aborted = false;          // stopped by the user or a controller
   bool method_error = false;     // the method files could not be read
   bool fatal = false;            // an exception ended a job
+  bool data_may_remain = false;  // erased, but copies of old data may remain (copy-on-write)
+  bool log_not_written = false;  // the log the job asked for could not be written
 };
 
 }  // namespace vp

@@ -65,6 +65,9 @@ class EraseLogLines {
   virtual ~EraseLogLines() = default;
   virtual void item(const std::string& line) = 0;
   virtual void error(const std::string& line) = 0;
+  // An error line that also goes to the user at once (standard error in a
+  // console run): what the user must know even without a log.
+  virtual void warning(const std::string& line) { error(line); }
 };
 
 // The directory-entry wipe of registered folders, supplied by the free-space
@@ -106,6 +109,9 @@ struct EraseRun {
   uint64_t done_weight = 0;
   uint64_t erased_files = 0;
   uint64_t erased_bytes = 0;  // bytes per pass of every erased file
+  // Items erased whose old blocks were not overwritten in place
+  // (copy-on-write, shared, moved or encoded extents).
+  uint64_t copies_may_remain = 0;
 
   // Names of multiply linked files met inside the job's targets, by
   // (device, inode): such a file is erased only when all its names are.
@@ -119,6 +125,9 @@ struct EraseRun {
   }
   void log_error(const std::string& s) const {
     if (log) log->error(s);
+  }
+  void log_warning(const std::string& s) const {
+    if (log) log->warning(s);
   }
   void add_not_erased(const std::string& path, int32_t reason, bool schedulable) {
     not_erased.push_back({path, reason, schedulable});
