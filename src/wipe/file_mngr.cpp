@@ -8,6 +8,7 @@
 #include "wipe/method.h"
 #include "wipe/pass_data.h"
 #include "wipe/random.h"
+#include "wipe/wipe_texts.h"
 
 namespace vp {
 
@@ -18,10 +19,16 @@ std::string wipe_error_line(int32_t kind, const std::string& path) {
 }
 
 bool EraseRun::ask_retry(int32_t kind, const std::string& path, int err, uint32_t allowed) {
+  note_failure(kind, err);
   if (sink == nullptr) return false;
   uint32_t d = report_error(sink, kind, wipe_error_line(kind, path), allowed, path, static_cast<uint32_t>(err));
   if (d == kDecisionAbort) raise_stop();
   return d == kDecisionRetry && (allowed & kDecisionRetry);
+}
+
+void EraseRun::log_not_completed() const {
+  log_item(silent_text("ERASE_NOTCOMPLETED"));
+  log_error(wipe_reason(failure_kind, failure_err));
 }
 
 const StreamLister& EraseRun::stream_lister() const {
@@ -217,7 +224,10 @@ void fileMNGR::overwrite_and_remove(method& m) {
     if (out == PassOutcome::failed) failed = true;
     // A file stopped half-way keeps most of its data: it is not erased and
     // must not be removed, so that the job can be run again on it.
-    if (out == PassOutcome::aborted) incomplete = true;
+    if (out == PassOutcome::aborted) {
+      incomplete = true;
+      run_.note_failure(7, ECANCELED);
+    }
     overwritten = out == PassOutcome::done;
   }
   progress.pass_entry = progress.pass_count;
