@@ -166,6 +166,15 @@ FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, cons
   }
   run.erased_bytes += f.bytes_per_pass;
   ++run.erased_files;
+  if (f.copies_may_remain) {
+    // Erased as far as a file can be, but not in place: the item says so,
+    // and the user learns once per volume what destroys the old copies.
+    ++run.copies_may_remain;
+    const std::string volume = f.volume.mount_point.empty() ? path : f.volume.mount_point;
+    if (run.copies_warned.insert(volume).second) run.log_warning(wipe_text("WIPE_COPIESHELP") + volume);
+    run.log_item(wipe_text("WIPE_ERASEDCOPIES"));
+    return FileOutcome::kErased;
+  }
   run.log_item(silent_text("ERASE_LOGOK"));
   return FileOutcome::kErased;
 }

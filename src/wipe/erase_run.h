@@ -112,6 +112,9 @@ struct EraseRun {
   // Items erased whose old blocks were not overwritten in place
   // (copy-on-write, shared, moved or encoded extents).
   uint64_t copies_may_remain = 0;
+  // Volumes (mount points) for which the user was told how to destroy such
+  // copies: once per volume and run.
+  std::set<std::string> copies_warned;
 
   // Names of multiply linked files met inside the job's targets, by
   // (device, inode): such a file is erased only when all its names are.

@@ -217,10 +217,17 @@ void fileMNGR::overwrite_and_remove(method& m) {
     // Where the data sits before the first pass and after the last tells
     // whether the passes reached the old bytes at all.
     ExtentWatch extents;
-    if (!folder_) extents.record_before(fd_.get(), volume.copy_on_write);
+    if (!folder_) extents.record_before(fd_.get(), fs::file_copies_on_write(fd_.get(), volume));
     PassOutcome out = run_passes(m, run_.settings.isaac, hooks);
-    if (out == PassOutcome::done && !folder_)
-      for (const std::string& note : extent_notes(extents.check_after(fd_.get()), path)) run_.log_item(note);
+    if (out == PassOutcome::done && !folder_) {
+      ExtentFindings found = extents.check_after(fd_.get());
+      // Named streams live in the volume's own records, which such a
+      // volume copies on write too.
+      for (const auto& s : data_streams)
+        if (!s.is_standard && volume.copy_on_write) found.copy_on_write = true;
+      for (const std::string& note : extent_notes(found, path)) run_.log_item(note);
+      copies_may_remain = found.any();
+    }
     if (out == PassOutcome::failed) failed = true;
     // A file stopped half-way keeps most of its data: it is not erased and
     // must not be removed, so that the job can be run again on it.

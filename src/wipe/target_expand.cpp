@@ -419,7 +419,8 @@ void TargetExpander::erase_entry(const eitem& e) {
 void TargetExpander::erase(const eitemlist& list) {
   run_.not_erased.clear();
   run_.registered.clear();
-  run_.erased_files = run_.erased_bytes = run_.done_weight = 0;
+  run_.erased_files = run_.erased_bytes = run_.done_weight = run_.copies_may_remain = 0;
+  run_.copies_warned.clear();
   run_.scrambled = false;
   for (const auto& e : list) {
     if (run_.stopped()) break;
