@@ -93,12 +93,6 @@ FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, cons
     not_completed(run, path, kReasonFailed, false);
     return FileOutcome::kNotErased;
   }
-  if (ierr == 0 && is_mount_point(dir, info)) {
-    // A file (or anything) mounted here belongs to another place: opening
-    // it through this folder would write that place.
-    report_mount_point(run, path, info.kind == fs::ItemKind::kFolder);
-    return FileOutcome::kNotErased;
-  }
   if (ierr == 0 && info.kind == fs::ItemKind::kLink) {
     // A link is erased as a link: what it points to was not named.
     run.log_item(silent_text("ERASE_LOGFILE") + path);
@@ -124,6 +118,12 @@ FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, cons
     return FileOutcome::kNotErased;
   }
   if (ierr == 0 && !file_passes_filter(run, no_filter, path, info.modified)) return FileOutcome::kFiltered;
+  if (ierr == 0 && is_mount_point(dir, info)) {
+    // A file mounted here belongs to another place: opening it through
+    // this folder would write that place.
+    report_mount_point(run, path, false);
+    return FileOutcome::kNotErased;
+  }
 
   run.log_item(silent_text("ERASE_LOGFILE") + path);
   if (ierr == 0) {
