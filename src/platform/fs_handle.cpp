@@ -8,6 +8,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -89,6 +90,84 @@ int open_parent(const std::string& path, Fd& out, std::string& last) {
   return 0;
 }
 
+namespace {
+
+// Splits the path into its components, "" and "." dropped.
+void push_components(const std::string& path, std::vector<std::string>& out) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    std::string c = path.substr(at, slash - at);
+    if (!c.empty() && c != ".") parts.push_back(std::move(c));
+    at = slash + 1;
+  }
+  // `out` is used as a stack: the next component is at the back.
+  out.insert(out.end(), parts.rbegin(), parts.rend());
+}
+
+}  // namespace
+
+int open_named_parent(const std::string& path, Fd& out, std::string& last, std::string* foreign_link) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  auto slash = p.rfind('/');
+  if (slash == std::string::npos || p[0] != '/') return EINVAL;
+  // What the system could not resolve in one go is refused alike.
+  if (p.size() >= PATH_MAX) return ENAMETOOLONG;
+  last = slash + 1 < p.size() ? p.substr(slash + 1) : std::string(1, '.');
+  std::vector<std::string> todo;
+  push_components(p.substr(0, slash), todo);
+  int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return errno;
+  Fd cur(root);
+  std::string walked;  // the path of `cur`, links resolved, for messages
+  const uid_t me = ::geteuid();
+  int links = 0;
+  while (!todo.empty()) {
+    const std::string c = todo.back();
+    todo.pop_back();
+    struct stat st {};
+    if (::fstatat(cur.get(), c.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > 40) return ELOOP;
+      const std::string here = (walked.empty() ? std::string() : walked) + "/" + c;
+      if (st.st_uid != 0 && st.st_uid != me) {
+        if (foreign_link) *foreign_link = here;
+        return EPERM;
+      }
+      std::string target(4096, '\0');
+      ssize_t n = ::readlinkat(cur.get(), c.c_str(), target.data(), target.size());
+      if (n < 0) return errno;
+      target.resize(static_cast<size_t>(n));
+      if (!target.empty() && target[0] == '/') {
+        int r = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (r < 0) return errno;
+        cur.reset(r);
+        walked.clear();
+      }
+      push_components(target, todo);
+      continue;
+    }
+    // Taken without following: a name swapped for a link since the look
+    // above fails here instead of being followed unchecked.
+    int next = ::openat(cur.get(), c.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return errno;
+    cur.reset(next);
+    if (c == "..") {
+      auto cut = walked.rfind('/');
+      walked = cut == std::string::npos ? std::string() : walked.substr(0, cut);
+    } else {
+      walked += "/" + c;
+    }
+  }
+  int fd = ::openat(cur.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  out.reset(fd);
+  return 0;
+}
+
 // Opens without following and without blocking, then insists on a regular
 // file: a FIFO would hang a plain open, a device node would be written.
 int open_regular(int dir, const std::string& name, int access, Fd& out, bool blocking) {
@@ -118,6 +197,15 @@ int open_for_overwrite(int dir, const std::string& name, Fd& out, bool* immutabl
     ItemInfo now;
     if (int e = info_of(ro.get(), now)) return e;
     if (now.device != expect->device || now.inode != expect->inode) return ESTALE;
+  }
+  {
+    // A file mounted on this name (a bind mount of a single file) opens as
+    // the mounted file: its data belongs to another place and is not ours
+    // to write. Only the mount ids tell, the device may well be the same.
+    ItemInfo item, folder;
+    if (int e = info_of(ro.get(), item)) return e;
+    if (int e = info_of(dir, folder)) return e;
+    if (item.mount_id != 0 && folder.mount_id != 0 && item.mount_id != folder.mount_id) return EXDEV;
   }
   unsigned flags = 0;
   if (::ioctl(ro.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL))) {

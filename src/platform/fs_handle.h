@@ -58,6 +58,14 @@ int open_folder_at(int dir, const std::string& name, Fd& out);
 // chose that path), the last component is left to the *_at calls.
 int open_parent(const std::string& path, Fd& out, std::string& last);
 
+// The same for a path named by a job, resolved component by component from
+// "/" instead of by the system in one go. Symbolic links on the way are
+// followed (the path was chosen with them) only when they belong to the user
+// this process runs as or to root: a link of another user may have been put
+// there to lead the job elsewhere. Such a link gives EPERM and its path in
+// `foreign_link`.
+int open_named_parent(const std::string& path, Fd& out, std::string& last, std::string* foreign_link = nullptr);
+
 // Regular file `name` in `dir` for overwriting: never follows a link, never
 // blocks on a FIFO, and refuses anything that is not a regular file
 // (ENODEV for device nodes, FIFOs and sockets, ELOOP for links, EISDIR).
@@ -65,7 +73,8 @@ int open_parent(const std::string& path, Fd& out, std::string& last);
 // flags are cleared where permitted before the writable descriptor is made.
 // `immutable` (when given) tells whether a failure came from a flag that
 // could not be cleared. With `expect`, the opened file must be that inode
-// (device and number), else ESTALE before anything about it is changed.
+// (device and number), else ESTALE before anything about it is changed. A
+// file mounted on the name (it lies on another mount than `dir`) is EXDEV.
 int open_for_overwrite(int dir, const std::string& name, Fd& out, bool* immutable = nullptr,
                        const ItemInfo* expect = nullptr);
 // Same checks, read access only (counting, listing streams).

@@ -172,6 +172,13 @@ int file_extents(int fd, std::vector<Extent>& out) {
   }
 }
 
+bool file_copies_on_write(int fd, const VolumeInfo& volume) {
+  if (!volume.copy_on_write) return false;
+  unsigned flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return true;  // not known: the volume's rule holds
+  return (flags & FS_NOCOW_FL) == 0;
+}
+
 bool kept_in_record(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || st.st_size == 0) return false;

@@ -53,6 +53,11 @@ struct Extent {
 // ENOTSUP / EOPNOTSUPP where the file system cannot tell (FUSE).
 int file_extents(int fd, std::vector<Extent>& out);
 
+// True when new writes to the open file go to new places: its volume copies
+// on write and the file is not marked to be overwritten in place (btrfs
+// "nodatacow", chattr +C, also given to files made on a nodatacow mount).
+bool file_copies_on_write(int fd, const VolumeInfo& volume);
+
 // The file's data lives inside the file system's record (no clusters of its
 // own). Unknown counts as "has clusters", which only makes writes longer.
 bool kept_in_record(int fd);

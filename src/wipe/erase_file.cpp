@@ -6,6 +6,7 @@
 #include "common/texts.h"
 #include "wipe/file_mngr.h"
 #include "wipe/method.h"
+#include "wipe/wipe_texts.h"
 
 namespace vp {
 
@@ -18,7 +19,7 @@ bool special_item(const std::string& name, const fs::ItemInfo& info) {
 }
 
 void not_completed(EraseRun& run, const std::string& path, int32_t reason, bool schedulable) {
-  run.log_item(silent_text("ERASE_NOTCOMPLETED"));
+  run.log_not_completed();
   run.add_not_erased(path, reason, schedulable);
 }
 
@@ -63,11 +64,35 @@ void note_linked_name(EraseRun& run, const fs::ItemInfo& info, int dir, const st
   ++run.linked_names[{info.device, info.inode}];
 }
 
+bool is_mount_point(int dir, const fs::ItemInfo& item) {
+  fs::ItemInfo folder;
+  if (item.mount_id == 0 || fs::info_of(dir, folder) != 0 || folder.mount_id == 0) return false;
+  return folder.mount_id != item.mount_id;
+}
+
+void report_mount_point(EraseRun& run, const std::string& path, bool folder) {
+  run.log_item(silent_text(folder ? "ERASE_LOGFOLDER" : "ERASE_LOGFILE") + path);
+  run.log_warning(wipe_text("WIPE_MOUNTPOINT") + path);
+  // Busy, as the system calls a mount point it cannot remove; never a
+  // locked item for the next start either.
+  run.note_failure(folder ? 1 : 0, EBUSY);
+  not_completed(run, path, kReasonFailed, false);
+}
+
 FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, const std::string& path, method& m,
-                           bool no_filter, fs::FsKind fs_kind) {
+                           bool no_filter, fs::FsKind fs_kind, const fs::ItemInfo* named) {
   if (run.stopped()) return FileOutcome::kStopped;
+  run.clear_failure();
   fs::ItemInfo info;
   int ierr = fs::info_at(dir, name, info);
+  if (ierr == 0 && named != nullptr && (info.device != named->device || info.inode != named->inode)) {
+    // A named file that is another item by now than the one identified.
+    run.log_item(silent_text("ERASE_LOGFILE") + path);
+    run.log_warning(wipe_text("WIPE_TARGETCHANGED") + path);
+    run.note_failure(0, ESTALE);
+    not_completed(run, path, kReasonFailed, false);
+    return FileOutcome::kNotErased;
+  }
   if (ierr == 0 && info.kind == fs::ItemKind::kLink) {
     // A link is erased as a link: what it points to was not named.
     run.log_item(silent_text("ERASE_LOGFILE") + path);
@@ -88,10 +113,17 @@ FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, cons
     run.log_item(silent_text("ERASE_LOGFILE") + path);
     int why = info.kind == fs::ItemKind::kFolder ? EISDIR : ENODEV;
     run.log_error(wipe_error_line(0, path) + " - " + fs::error_message(why));
+    run.note_failure(0, why);
     not_completed(run, path, kReasonFailed, false);
     return FileOutcome::kNotErased;
   }
   if (ierr == 0 && !file_passes_filter(run, no_filter, path, info.modified)) return FileOutcome::kFiltered;
+  if (ierr == 0 && is_mount_point(dir, info)) {
+    // A file mounted here belongs to another place: opening it through
+    // this folder would write that place.
+    report_mount_point(run, path, false);
+    return FileOutcome::kNotErased;
+  }
 
   run.log_item(silent_text("ERASE_LOGFILE") + path);
   if (ierr == 0) {
@@ -134,6 +166,15 @@ FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, cons
   }
   run.erased_bytes += f.bytes_per_pass;
   ++run.erased_files;
+  if (f.copies_may_remain) {
+    // Erased as far as a file can be, but not in place: the item says so,
+    // and the user learns once per volume what destroys the old copies.
+    ++run.copies_may_remain;
+    const std::string volume = f.volume.mount_point.empty() ? path : f.volume.mount_point;
+    if (run.copies_warned.insert(volume).second) run.log_warning(wipe_text("WIPE_COPIESHELP") + volume);
+    run.log_item(wipe_text("WIPE_ERASEDCOPIES"));
+    return FileOutcome::kErased;
+  }
   run.log_item(silent_text("ERASE_LOGOK"));
   return FileOutcome::kErased;
 }

@@ -28,9 +28,15 @@ bool file_passes_filter(const EraseRun& run, bool no_filter, const std::string& 
 uint64_t file_weight(uint64_t size, fs::FsKind kind);
 
 // Erases file `name` in the open folder `dir`. Links are removed as links,
-// device nodes, FIFOs and sockets are left with a log line.
+// device nodes, FIFOs and sockets are left with a log line, and so is
+// anything mounted on the name (reported as a mount point). With `named`,
+// the entry must still be that item (device and inode), else it is left.
 FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, const std::string& path, method& m,
-                           bool no_filter, fs::FsKind fs_kind);
+                           bool no_filter, fs::FsKind fs_kind, const fs::ItemInfo* named = nullptr);
+
+// Logs a mount point met inside a target (or named by it) as an item that
+// was not erased, with a warning naming it.
+void report_mount_point(EraseRun& run, const std::string& path, bool folder);
 
 // Remembers a multiply linked file found inside the targets (counting walk).
 void note_linked_name(EraseRun& run, const fs::ItemInfo& info, int dir, const std::string& name);

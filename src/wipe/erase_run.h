@@ -112,6 +112,9 @@ struct EraseRun {
   // Items erased whose old blocks were not overwritten in place
   // (copy-on-write, shared, moved or encoded extents).
   uint64_t copies_may_remain = 0;
+  // Volumes (mount points) for which the user was told how to destroy such
+  // copies: once per volume and run.
+  std::set<std::string> copies_warned;
 
   // Names of multiply linked files met inside the job's targets, by
   // (device, inode): such a file is erased only when all its names are.
@@ -129,6 +132,19 @@ struct EraseRun {
   void log_warning(const std::string& s) const {
     if (log) log->warning(s);
   }
+  // Why the item under way failed: the error kind and the system's error
+  // number of its last report (ask_retry notes them) or of a step that
+  // failed without asking. Each item starts with none noted.
+  int32_t failure_kind = -1;
+  int failure_err = 0;
+  void note_failure(int32_t kind, int err) {
+    failure_kind = kind;
+    failure_err = err;
+  }
+  void clear_failure() { note_failure(-1, 0); }
+  // "Erase not completed", followed by its reason: the text of the noted
+  // error kind and the system's message.
+  void log_not_completed() const;
   void add_not_erased(const std::string& path, int32_t reason, bool schedulable) {
     not_erased.push_back({path, reason, schedulable});
   }

@@ -17,7 +17,9 @@ struct ExtentFindings {
   bool known = false;          // the file system answered both queries
   bool moved = false;          // data that was mapped before is elsewhere (or gone) after
   bool shared = false;         // shared, encoded, of unknown place, or not placed even after a flush
-  bool copy_on_write = false;  // the volume writes new data to new places
+  bool copy_on_write = false;  // the file system writes this file's new data to new places
+  // Any of these: the passes may not have reached the old blocks, and
+  // copies of the old data may remain on the volume.
   bool any() const { return moved || shared || copy_on_write; }
 };
 
@@ -35,8 +37,9 @@ bool extents_unsafe(const std::vector<fs::Extent>& list);
 // them after its last, on the same descriptor.
 class ExtentWatch {
  public:
-  // `copy_on_write` is the volume's flag (platform layer). A file system
-  // that cannot be asked (most FUSE ones) leaves the watch unknown.
+  // `copy_on_write`: the file's new data goes to new places (see
+  // fs::file_copies_on_write). A file system that cannot be asked (most
+  // FUSE ones) leaves the watch unknown.
   void record_before(int fd, bool copy_on_write);
   ExtentFindings check_after(int fd) const;
 

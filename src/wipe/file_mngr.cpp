@@ -8,6 +8,7 @@
 #include "wipe/method.h"
 #include "wipe/pass_data.h"
 #include "wipe/random.h"
+#include "wipe/wipe_texts.h"
 
 namespace vp {
 
@@ -18,10 +19,16 @@ std::string wipe_error_line(int32_t kind, const std::string& path) {
 }
 
 bool EraseRun::ask_retry(int32_t kind, const std::string& path, int err, uint32_t allowed) {
+  note_failure(kind, err);
   if (sink == nullptr) return false;
   uint32_t d = report_error(sink, kind, wipe_error_line(kind, path), allowed, path, static_cast<uint32_t>(err));
   if (d == kDecisionAbort) raise_stop();
   return d == kDecisionRetry && (allowed & kDecisionRetry);
+}
+
+void EraseRun::log_not_completed() const {
+  log_item(silent_text("ERASE_NOTCOMPLETED"));
+  log_error(wipe_reason(failure_kind, failure_err));
 }
 
 const StreamLister& EraseRun::stream_lister() const {
@@ -210,14 +217,24 @@ void fileMNGR::overwrite_and_remove(method& m) {
     // Where the data sits before the first pass and after the last tells
     // whether the passes reached the old bytes at all.
     ExtentWatch extents;
-    if (!folder_) extents.record_before(fd_.get(), volume.copy_on_write);
+    if (!folder_) extents.record_before(fd_.get(), fs::file_copies_on_write(fd_.get(), volume));
     PassOutcome out = run_passes(m, run_.settings.isaac, hooks);
-    if (out == PassOutcome::done && !folder_)
-      for (const std::string& note : extent_notes(extents.check_after(fd_.get()), path)) run_.log_item(note);
+    if (out == PassOutcome::done && !folder_) {
+      ExtentFindings found = extents.check_after(fd_.get());
+      // Named streams live in the volume's own records, which such a
+      // volume copies on write too.
+      for (const auto& s : data_streams)
+        if (!s.is_standard && volume.copy_on_write) found.copy_on_write = true;
+      for (const std::string& note : extent_notes(found, path)) run_.log_item(note);
+      copies_may_remain = found.any();
+    }
     if (out == PassOutcome::failed) failed = true;
     // A file stopped half-way keeps most of its data: it is not erased and
     // must not be removed, so that the job can be run again on it.
-    if (out == PassOutcome::aborted) incomplete = true;
+    if (out == PassOutcome::aborted) {
+      incomplete = true;
+      run_.note_failure(7, ECANCELED);
+    }
     overwritten = out == PassOutcome::done;
   }
   progress.pass_entry = progress.pass_count;

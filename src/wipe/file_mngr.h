@@ -59,6 +59,9 @@ class fileMNGR {
   bool exists = false;
   bool incomplete = false;  // stopped before every pass was written
   bool deferred = false;    // removal left to the directory-entry wipe
+  // The passes did not reach the old blocks in place (copy-on-write, moved,
+  // shared or encoded data): copies of the old data may remain on the volume.
+  bool copies_may_remain = false;
   uint64_t cluster_size = 65536;
   uint64_t bytes_per_pass = 0;
   uint64_t slack_bytes = 0;

@@ -9,6 +9,7 @@
 #include "wipe/file_mngr.h"
 #include "wipe/random.h"
 #include "wipe/run_random.h"
+#include "wipe/wipe_texts.h"
 
 namespace vp {
 
@@ -60,6 +61,12 @@ bool delete_with_retry(EraseRun& run, int dir, const std::string& name, const st
   }
 }
 
+// What stayed of an item whose removal failed after its data was destroyed,
+// and where: the user must learn it even without a log.
+void left_behind(EraseRun& run, const char* key, const std::string& where) {
+  run.log_warning(wipe_text(key) + where + ": " + wipe_reason(run.failure_kind, run.failure_err));
+}
+
 }  // namespace
 
 std::string scrambled_name(const std::string& name, StandardGenerator& rng) {
@@ -87,20 +94,24 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
     std::string current = name;
     for (int i = 0; i < kRenameRounds; ++i) {
       if (int err = rename_once(run, dir, current)) {
-        run.log_error(fs::error_message(err));
+        run.note_failure(5, err);
+        left_behind(run, "WIPE_EMPTIEDNOTREMOVED", sibling(path, current));
         return RemoveResult::kFailed;
       }
     }
-    return delete_with_retry(run, dir, current, sibling(path, current), true) ? RemoveResult::kRemoved
-                                                                             : RemoveResult::kFailed;
+    if (delete_with_retry(run, dir, current, sibling(path, current), true)) return RemoveResult::kRemoved;
+    left_behind(run, "WIPE_EMPTIEDNOTREMOVED", sibling(path, current));
+    return RemoveResult::kFailed;
   }
 
   fs::ItemInfo mine;
   if (fd >= 0 && fs::info_of(fd, mine) == 0) {
     // The name must still lead to the file we wrote; else leave it be.
     fs::ItemInfo now;
-    if (fs::info_at(dir, name, now) != 0 || now.inode != mine.inode || now.device != mine.device)
+    if (fs::info_at(dir, name, now) != 0 || now.inode != mine.inode || now.device != mine.device) {
+      run.note_failure(6, ESTALE);
       return RemoveResult::kFailed;
+    }
   }
   if (!run.settings.scramble) return delete_with_retry(run, dir, name, path, false) ? RemoveResult::kRemoved : RemoveResult::kFailed;
   if (fat) {
@@ -128,16 +139,23 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
   std::string current = name;
   for (int i = 0; i < kRenameRounds; ++i) {
     int err = rename_once(run, dir, current);
-    if (err != 0 && i == 0) return RemoveResult::kFailed;
+    if (err != 0 && i == 0) {
+      run.note_failure(6, err);
+      left_behind(run, "WIPE_CUTNOTREMOVED", path);
+      return RemoveResult::kFailed;
+    }
     if (err == 0 && i == 0) {
       fs::ItemInfo now;
       // The name must still lead to the file we wrote; else leave it be.
-      if (fs::info_at(dir, current, now) != 0 || now.inode != mine.inode || now.device != mine.device)
+      if (fs::info_at(dir, current, now) != 0 || now.inode != mine.inode || now.device != mine.device) {
+        run.note_failure(6, ESTALE);
         return RemoveResult::kFailed;
+      }
     }
   }
-  return delete_with_retry(run, dir, current, sibling(path, current), false) ? RemoveResult::kRemoved
-                                                                          : RemoveResult::kFailed;
+  if (delete_with_retry(run, dir, current, sibling(path, current), false)) return RemoveResult::kRemoved;
+  left_behind(run, "WIPE_CUTNOTREMOVED", sibling(path, current));
+  return RemoveResult::kFailed;
 }
 
 }  // namespace vp

@@ -138,6 +138,7 @@ SlackOutcome wipe_file_slack(EraseRun& run, int dir, const std::string& name, co
                              const FileSlackOptions& opt, uint64_t& bytes) {
   bytes = 0;
   if (run.stopped()) return SlackOutcome::kStopped;
+  run.clear_failure();
   run.log_item(silent_text("ERASE_LOGFILESLACK") + path);
   fs::Fd fd;
   for (;;) {
@@ -150,7 +151,7 @@ SlackOutcome wipe_file_slack(EraseRun& run, int dir, const std::string& name, co
       return SlackOutcome::kSkipped;
     }
     if (!run.ask_retry(0, path, err)) {
-      run.log_item(silent_text("ERASE_NOTCOMPLETED"));
+      run.log_not_completed();
       return SlackOutcome::kFailed;
     }
   }
@@ -223,12 +224,18 @@ SlackOutcome wipe_file_slack(EraseRun& run, int dir, const std::string& name, co
       fs::flush_to_device(f);
     } else {
       run.log_error(wipe_error_line(8, path) + " - " + fs::error_message(EBUSY));
+      run.note_failure(8, EBUSY);
       ok = false;
     }
   }
   if (have_times) fs::restore_times(f, times);
   lease.release();
-  run.log_item(silent_text(ok && !stopped ? "ERASE_LOGOK" : "ERASE_NOTCOMPLETED"));
+  if (ok && !stopped) {
+    run.log_item(silent_text("ERASE_LOGOK"));
+  } else {
+    if (stopped && ok) run.note_failure(7, ECANCELED);
+    run.log_not_completed();
+  }
   if (stopped) return SlackOutcome::kStopped;
   return ok ? SlackOutcome::kWiped : SlackOutcome::kFailed;
 }

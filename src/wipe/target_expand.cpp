@@ -9,6 +9,7 @@
 #include "wipe/file_mngr.h"
 #include "wipe/method.h"
 #include "wipe/trash.h"
+#include "wipe/wipe_texts.h"
 
 namespace vp {
 
@@ -25,48 +26,110 @@ void merge_into(WalkFrame& parent, const WalkFrame& child, bool child_ok) {
 
 }  // namespace
 
-bool TargetExpander::open_target_folder(const std::string& folder, WalkFrame& out, int32_t missing_kind) {
+int TargetExpander::resolve_target(const std::string& path, NamedItem& out) {
+  const std::string key = trim_path(path);
+  if (int e = resolve_named(path, out)) return e;
+  if (identifying_) {
+    Identified id;
+    id.parent_device = out.parent_info.device;
+    id.parent_inode = out.parent_info.inode;
+    id.item = out.item_error == 0;
+    id.device = out.info.device;
+    id.inode = out.info.inode;
+    identified_.emplace(key, id);
+    return 0;
+  }
+  auto it = identified_.find(key);
+  if (it == identified_.end()) return 0;  // not there at identification: this look is the first
+  const Identified& id = it->second;
+  if (out.parent_info.device != id.parent_device || out.parent_info.inode != id.parent_inode) return ESTALE;
+  if (id.item && out.item_error == 0 && (out.info.device != id.device || out.info.inode != id.inode)) return ESTALE;
+  return 0;
+}
+
+void TargetExpander::refuse_target(const std::string& path, const NamedItem& n, int err, bool folder,
+                                   bool item_line) {
+  if (item_line) run_.log_item(silent_text(folder ? "ERASE_LOGFOLDER" : "ERASE_LOGFILE") + path);
+  if (err == EPERM)
+    run_.log_warning(wipe_text("WIPE_FOREIGNLINK") + n.foreign_link);
+  else
+    run_.log_warning(wipe_text("WIPE_TARGETCHANGED") + path);
+  run_.note_failure(folder ? 1 : 0, err);
+  run_.log_not_completed();
+  run_.add_not_erased(path, kReasonFailed, false);
+}
+
+int TargetExpander::open_target_folder(const std::string& folder, NamedItem& named, WalkFrame& out,
+                                       int32_t missing_kind) {
   if (folder.empty() || folder[0] != '/') {
     // Never resolved against the current folder.
     run_.ask_retry(4, folder, EINVAL);
-    return false;
+    return EINVAL;
   }
   for (;;) {
-    int err = open_root_frame(folder, out);
-    if (err == 0) return true;
+    // One resolution: the folder is opened from the descriptor of its
+    // parent, as identification saw them, and the walk never goes back to
+    // the path.
+    int err = resolve_target(folder, named);
+    if (err == 0) err = named.item_error;
+    if (err == 0) err = open_named_frame(named, folder, out);
+    if (err == 0) {
+      fs::ItemInfo opened;
+      if (fs::info_of(out.dir.get(), opened) == 0 && opened.device == named.info.device &&
+          opened.inode == named.info.inode)
+        return 0;
+      err = ESTALE;  // swapped between the look and the open
+    }
+    if (refused(err, named)) return err;
     int32_t kind = err == ENOENT ? missing_kind : 1;
-    if (!run_.ask_retry(kind, trim_path(folder), err)) return false;
+    if (!run_.ask_retry(kind, trim_path(folder), err)) return err;
   }
+}
+
+void TargetExpander::target_folder_failed(const std::string& folder, const NamedItem& named, int err,
+                                          bool item_line) {
+  if (refused(err, named)) {
+    refuse_target(trim_path(folder), named, err, true, item_line);
+    return;
+  }
+  if (!item_line) run_.log_error(silent_text("ERASE_CANNOTOPENFOLDER"));
+  run_.add_not_erased(trim_path(folder), kReasonMissing, false);
 }
 
 // ---------------------------------------------------------------- erasing
 
 bool TargetExpander::erase_single_file(const std::string& path, method& m) {
-  fs::Fd dir;
-  std::string last;
-  // A relative path is never resolved against the current folder, on a
-  // retry neither.
-  auto open_named = [&] { return path.empty() || path[0] != '/' ? ENOENT : fs::open_parent(path, dir, last); };
-  int err = open_named();
-  if (err != 0) {
-    run_.log_item(silent_text("ERASE_LOGFILE") + path);
-    while (run_.ask_retry(0, path, err) && (err = open_named()) != 0) {
+  NamedItem n;
+  bool logged = false;
+  for (;;) {
+    // A relative path is never resolved against the current folder, on a
+    // retry neither.
+    int err = path.empty() || path[0] != '/' ? ENOENT : resolve_target(path, n);
+    if (err == 0) break;
+    if (refused(err, n)) {
+      refuse_target(trim_path(path), n, err, false, !logged);
+      return false;
     }
-    if (err != 0) {
-      run_.log_item(silent_text("ERASE_NOTCOMPLETED"));
+    if (!logged) run_.log_item(silent_text("ERASE_LOGFILE") + path);
+    logged = true;
+    if (!run_.ask_retry(0, path, err)) {
+      run_.log_not_completed();
       run_.add_not_erased(path, kReasonMissing, false);
       return false;
     }
   }
-  fs::FsKind kind = fs::volume_of(dir.get()).kind;
-  return erase_one_file(run_, dir.get(), last, trim_path(path), m, no_filter_, kind) != FileOutcome::kNotErased;
+  fs::FsKind kind = fs::volume_of(n.parent.get()).kind;
+  const fs::ItemInfo* named = n.item_error == 0 ? &n.info : nullptr;
+  return erase_one_file(run_, n.parent.get(), n.last, trim_path(path), m, no_filter_, kind, named) !=
+         FileOutcome::kNotErased;
 }
 
 bool TargetExpander::erase_files_by_mask(const std::string& folder, const std::string& mask, bool subfolders,
                                          method& m) {
+  NamedItem named;
   WalkFrame root;
-  if (!open_target_folder(folder, root, 4)) {
-    run_.add_not_erased(trim_path(folder), kReasonMissing, false);
+  if (int err = open_target_folder(folder, named, root, 4)) {
+    target_folder_failed(folder, named, err, true);
     return false;
   }
   bool ok = true;
@@ -93,7 +156,13 @@ bool TargetExpander::erase_files_by_mask(const std::string& folder, const std::s
     if (entry_kind(f, e) != fs::ItemKind::kFolder) continue;
     WalkFrame child;
     int err = open_child_frame(f, e.name, child);
-    if (err == EXDEV || err == ELOOP || err == ENOTDIR || err == ENOENT) continue;
+    if (err == EXDEV) {
+      // Another volume mounted inside the target: never entered.
+      report_mount_point(run_, join_path(f.path, e.name), true);
+      ok = false;
+      continue;
+    }
+    if (err == ELOOP || err == ENOTDIR || err == ENOENT) continue;
     if (err != 0) {
       run_.ask_retry(1, join_path(f.path, e.name), err);
       run_.add_not_erased(join_path(f.path, e.name), kReasonFailed, false);
@@ -109,10 +178,13 @@ bool TargetExpander::erase_files_by_mask(const std::string& folder, const std::s
 bool TargetExpander::finish_folder(WalkFrame& done, int parent_dir, method& m) {
   if (run_.stopped()) return false;
   if (done.filtered) return true;  // something inside stays, so the folder stays
+  run_.clear_failure();
   run_.log_item(silent_text("ERASE_LOGFOLDER") + done.path);
   run_.done_weight += 1000;
   if (done.failed) {
-    run_.log_item(silent_text("ERASE_NOTCOMPLETED"));
+    // What stays inside keeps the folder.
+    run_.note_failure(5, ENOTEMPTY);
+    run_.log_not_completed();
     if (done.top) run_.add_not_erased(done.path, kReasonFailed, false);
     return false;
   }
@@ -126,11 +198,12 @@ bool TargetExpander::finish_folder(WalkFrame& done, int parent_dir, method& m) {
   // another folder by now, which must not be renamed or removed.
   fs::ItemInfo walked;
   if (fs::info_of(done.dir.get(), walked) != 0 || walked.device != info.device || walked.inode != info.inode) {
-    run_.log_error(silent_text("ERASE_CANNOTOPENFOLDER"));
+    run_.log_warning(wipe_text("WIPE_TARGETCHANGED") + done.path);
+    run_.note_failure(5, ESTALE);
+    run_.log_not_completed();
     run_.add_not_erased(done.path, kReasonFailed, false);
     return false;
   }
-  fs::FsKind kind = done.fs_kind;
   fs::VolumeInfo vol = fs::volume_of(done.dir.get());
   done.dir.reset();
   RemoveResult r;
@@ -147,14 +220,13 @@ bool TargetExpander::finish_folder(WalkFrame& done, int parent_dir, method& m) {
   } else {
     r = remove_item(run_, parent_dir, done.name, done.path, -1, true, vol);
   }
-  (void)kind;
   (void)m;
   if (r == RemoveResult::kRemoved) {
     run_.log_item(silent_text("ERASE_LOGOK"));
     return true;
   }
   if (r == RemoveResult::kDeferred) return true;  // reported when the entry wipe removed it
-  run_.log_item(silent_text("ERASE_NOTCOMPLETED"));
+  run_.log_not_completed();
   run_.add_not_erased(done.path, kReasonFailed, false);
   return false;
 }
@@ -179,7 +251,10 @@ bool TargetExpander::erase_tree(WalkFrame root, int parent_dir, bool top, method
                run_.ask_retry(1, path, err))
           err = open_child_frame(f, e.name, child);
         if (err == EXDEV) {
-          f.filtered = true;  // another volume mounted here: not ours to erase
+          // Another volume mounted here: never entered, and the folders
+          // that hold it cannot go.
+          report_mount_point(run_, path, true);
+          f.failed = true;
           continue;
         }
         if (err == ELOOP || err == ENOTDIR) {
@@ -192,7 +267,7 @@ bool TargetExpander::erase_tree(WalkFrame root, int parent_dir, bool top, method
         if (err == ENOENT) continue;
         if (err != 0) {
           run_.log_item(silent_text("ERASE_LOGFOLDER") + path);
-          run_.log_item(silent_text("ERASE_NOTCOMPLETED"));
+          run_.log_not_completed();
           f.failed = true;
           continue;
         }
@@ -230,29 +305,20 @@ bool TargetExpander::erase_folder(const std::string& folder, method& m) {
     run_.log_item(silent_text("ERASE_NOTCOMPLETED"));
     return false;
   }
-  fs::Fd parent;
-  std::string last;
+  NamedItem named;
   WalkFrame root;
-  bool opened = false;
-  if (path.empty() || path[0] != '/') {
-    run_.ask_retry(4, path, EINVAL);  // never resolved against the current folder
-  } else if (int err = fs::open_parent(path, parent, last)) {
-    run_.ask_retry(err == ENOENT ? 4 : 1, path, err);
-  } else {
-    opened = open_target_folder(path, root, 4);
-  }
-  if (!opened) {
-    run_.log_error(silent_text("ERASE_CANNOTOPENFOLDER"));
-    run_.add_not_erased(path, kReasonMissing, false);
+  if (int err = open_target_folder(path, named, root, 4)) {
+    target_folder_failed(path, named, err, false);
     return false;
   }
-  return erase_tree(std::move(root), parent.get(), true, m);
+  return erase_tree(std::move(root), named.parent.get(), true, m);
 }
 
 bool TargetExpander::erase_folder_contents(const std::string& folder, method& m) {
+  NamedItem named;
   WalkFrame root;
-  if (!open_target_folder(folder, root, 4)) {
-    run_.add_not_erased(trim_path(folder), kReasonMissing, false);
+  if (int err = open_target_folder(folder, named, root, 4)) {
+    target_folder_failed(folder, named, err, true);
     return false;
   }
   bool ok = true;
@@ -262,7 +328,12 @@ bool TargetExpander::erase_folder_contents(const std::string& folder, method& m)
     if (entry_kind(root, e) == fs::ItemKind::kFolder) {
       WalkFrame child;
       int err = open_child_frame(root, e.name, child);
-      if (err == EXDEV || err == ENOENT) continue;
+      if (err == EXDEV) {
+        report_mount_point(run_, path, true);
+        ok = false;
+        continue;
+      }
+      if (err == ENOENT) continue;
       if (err == 0) {
         run_.log_item(silent_text("ERASE_LOGFOLDER") + path);
         int32_t answer = run_.sink ? run_.sink->ConfirmErase(path, true, false) : 6;
@@ -348,7 +419,8 @@ void TargetExpander::erase_entry(const eitem& e) {
 void TargetExpander::erase(const eitemlist& list) {
   run_.not_erased.clear();
   run_.registered.clear();
-  run_.erased_files = run_.erased_bytes = run_.done_weight = 0;
+  run_.erased_files = run_.erased_bytes = run_.done_weight = run_.copies_may_remain = 0;
+  run_.copies_warned.clear();
   run_.scrambled = false;
   for (const auto& e : list) {
     if (run_.stopped()) break;
@@ -377,6 +449,7 @@ void TargetExpander::wipe_registered(bool settle) {
     bool gone = perr == ENOENT || (perr == 0 && fs::info_at(parent.get(), last, info) == ENOENT);
     // A name that leads to another folder by now is not ours to remove.
     const bool ours = !gone && perr == 0 && r.is(info.device, info.inode);
+    run_.clear_failure();
     if (ours && !run_.stopped()) {
       // Deferred removals on FAT: inner folders were registered first.
       int err = fs::remove_folder_at(parent.get(), last);
@@ -387,7 +460,8 @@ void TargetExpander::wipe_registered(bool settle) {
     if (gone) {
       run_.log_item(silent_text("ERASE_LOGOK"));
     } else {
-      run_.log_item(silent_text("ERASE_NOTCOMPLETED"));
+      if (!ours) run_.note_failure(5, perr != 0 ? perr : ESTALE);
+      run_.log_not_completed();
       run_.add_not_erased(r.path, kReasonFailed, false);
     }
   }

@@ -3,8 +3,10 @@
 // (with or without subfolders), whole folders, folder contents, single
 // files and the emptying of the Recycle Bins. Free space, file slack and
 // registry entries go to their own stages through `other_targets`.
+#include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "lang/target_list.h"
@@ -53,9 +55,29 @@ class TargetExpander {
   void set_no_filter(bool v) { no_filter_ = v; }
 
  private:
+  // What identification saw of a named target: the erase must meet the same
+  // folder holding the same item there, or leave the name alone.
+  struct Identified {
+    uint64_t parent_device = 0;
+    uint64_t parent_inode = 0;
+    bool item = false;  // the item was there
+    uint64_t device = 0;
+    uint64_t inode = 0;
+  };
+
+  // Resolves a named target once. While counting, records what it found;
+  // while erasing, checks it against that: ESTALE when the folder or the
+  // item is another than identification saw, EPERM (with `foreign_link`)
+  // for a link of another user on the path, else 0 or the system's error.
+  int resolve_target(const std::string& path, NamedItem& out);
+  static bool refused(int err, const NamedItem& n) { return err == ESTALE || (err == EPERM && !n.foreign_link.empty()); }
+  // Reports a named target refused that way: not erased, with the reason.
+  void refuse_target(const std::string& path, const NamedItem& n, int err, bool folder, bool item_line);
   bool erase_tree(WalkFrame root, int parent_dir, bool top, method& m);
   bool finish_folder(WalkFrame& done, int parent_dir, method& m);
-  bool open_target_folder(const std::string& folder, WalkFrame& out, int32_t missing_kind);
+  int open_target_folder(const std::string& folder, NamedItem& named, WalkFrame& out, int32_t missing_kind);
+  // A folder target that cannot be opened: refused, or missing.
+  void target_folder_failed(const std::string& folder, const NamedItem& named, int err, bool item_line);
   void count_tree(const std::string& folder, const std::string& mask, bool subfolders, bool all_files,
                   bool folder_weights, bool top_weight);
   void count_file(int dir, const std::string& name, const std::string& path, fs::FsKind kind);
@@ -65,6 +87,8 @@ class TargetExpander {
   EraseRun& run_;
   MethodFor method_for_;
   bool no_filter_ = false;
+  bool identifying_ = false;
+  std::map<std::string, Identified> identified_;  // by path, without a trailing "/"
 };
 
 }  // namespace vp

@@ -24,8 +24,11 @@ void TargetExpander::count_file(int dir, const std::string& name, const std::str
 
 void TargetExpander::count_tree(const std::string& folder, const std::string& mask, bool subfolders,
                                 bool all_files, bool folder_weights, bool top_weight) {
+  NamedItem named;
   WalkFrame root;
-  if (folder.empty() || folder[0] != '/' || open_root_frame(folder, root) != 0) return;
+  if (folder.empty() || folder[0] != '/' || resolve_target(folder, named) != 0 || named.item_error != 0 ||
+      open_named_frame(named, folder, root) != 0)
+    return;
   std::vector<WalkFrame> stack;
   stack.push_back(std::move(root));
   while (!stack.empty()) {
@@ -53,11 +56,10 @@ void TargetExpander::count_entry(const eitem& e) {
   auto a = [&](size_t i) { return i < e.args.size() ? e.args[i] : std::string(); };
   switch (e.type) {
     case kTargetSingleFile: {
-      fs::Fd dir;
-      std::string last;
+      NamedItem named;
       std::string p = a(0);
-      if (!p.empty() && p[0] == '/' && fs::open_parent(p, dir, last) == 0)
-        count_file(dir.get(), last, trim_path(p), fs::volume_of(dir.get()).kind);
+      if (!p.empty() && p[0] == '/' && resolve_target(p, named) == 0)
+        count_file(named.parent.get(), named.last, trim_path(p), fs::volume_of(named.parent.get()).kind);
       break;
     }
     case kTargetFiles: count_tree(a(1), a(0), false, false, false, false); break;
@@ -80,6 +82,14 @@ void TargetExpander::count(const eitemlist& list) {
   run_.identified_files = run_.identified_bytes = run_.identified_registry = run_.total_weight = 0;
   run_.linked_names.clear();
   run_.linked_names_seen.clear();
+  identified_.clear();
+  // Every named target is resolved here once and what it is recorded; the
+  // erase meets the same items or leaves them.
+  identifying_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{identifying_};
   for (const auto& e : list) {
     if (run_.stopped()) break;
     count_entry(e);

@@ -40,6 +40,23 @@ int open_root_frame(const std::string& path, WalkFrame& out) {
   return finish_frame(out);
 }
 
+int resolve_named(const std::string& path, NamedItem& out) {
+  out = NamedItem{};
+  if (int e = fs::open_named_parent(path, out.parent, out.last, &out.foreign_link)) return e;
+  if (int e = fs::info_of(out.parent.get(), out.parent_info)) return e;
+  out.item_error = fs::info_at(out.parent.get(), out.last, out.info);
+  return 0;
+}
+
+int open_named_frame(const NamedItem& item, const std::string& path, WalkFrame& out) {
+  out = WalkFrame{};
+  out.path = trim_path(path);
+  out.top = true;
+  out.name = item.last;
+  if (int e = fs::open_folder_at(item.parent.get(), item.last, out.dir)) return e;
+  return finish_frame(out);
+}
+
 int open_child_frame(const WalkFrame& parent, const std::string& name, WalkFrame& out) {
   out = WalkFrame{};
   out.path = join_path(parent.path, name);

@@ -30,6 +30,23 @@ struct WalkFrame {
 
 // The folder named by a full path. The last component is not followed.
 int open_root_frame(const std::string& path, WalkFrame& out);
+
+// A target named by the job, resolved once: the descriptor of its folder
+// (links on the way followed only when they are the user's own or root's)
+// and what its entry there is, seen without following.
+struct NamedItem {
+  fs::Fd parent;
+  std::string last;
+  fs::ItemInfo parent_info;
+  fs::ItemInfo info;      // the entry itself; kind kMissing when it is not there
+  int item_error = 0;     // why the entry could not be looked at (ENOENT: not there)
+  std::string foreign_link;  // set with EPERM: the link of another user on the path
+};
+int resolve_named(const std::string& path, NamedItem& out);
+// The named folder as the root frame of a walk, opened from its parent's
+// descriptor without following. It may be a mount point itself: the target
+// names it.
+int open_named_frame(const NamedItem& item, const std::string& path, WalkFrame& out);
 // Child folder `name` of `parent`. EXDEV when it lies on another mount,
 // ELOOP / ENOTDIR when it is a link or no folder any more.
 int open_child_frame(const WalkFrame& parent, const std::string& name, WalkFrame& out);

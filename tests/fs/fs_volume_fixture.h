@@ -50,7 +50,7 @@ inline bool have_tool(const std::string& name) {
   return false;
 }
 
-enum class FsType { kExt4, kExt4Journal, kVfat, kNtfs };
+enum class FsType { kExt4, kExt4Journal, kVfat, kNtfs, kBtrfs };
 
 inline const char* fs_name(FsType t) {
   switch (t) {
@@ -58,6 +58,7 @@ inline const char* fs_name(FsType t) {
     case FsType::kExt4Journal: return "ext4_journal";
     case FsType::kVfat: return "vfat";
     case FsType::kNtfs: return "ntfs";
+    case FsType::kBtrfs: return "btrfs";
   }
   return "?";
 }
@@ -80,11 +81,15 @@ class LoopVolume {
     if (::geteuid() != 0) return "needs root for loop devices and mounts";
     if (::access("/dev/loop-control", F_OK) != 0) return "no loop device support (/dev/loop-control)";
     const bool ext4 = type_ == FsType::kExt4 || type_ == FsType::kExt4Journal;
-    const char* mk = ext4 ? "mkfs.ext4" : type_ == FsType::kVfat ? "mkfs.vfat" : "mkntfs";
+    const bool kernel_fs = ext4 || type_ == FsType::kBtrfs;
+    const char* mk = ext4                       ? "mkfs.ext4"
+                     : type_ == FsType::kVfat   ? "mkfs.vfat"
+                     : type_ == FsType::kBtrfs  ? "mkfs.btrfs"
+                                                : "mkntfs";
     if (!have_tool(mk)) return std::string(mk) + " not installed";
     if (type_ == FsType::kVfat && !have_tool("fusefat")) return "fusefat not installed";
     if (type_ == FsType::kNtfs && !have_tool("ntfs-3g")) return "ntfs-3g not installed";
-    if (!ext4 && ::access("/dev/fuse", F_OK) != 0) return "no /dev/fuse";
+    if (!kernel_fs && ::access("/dev/fuse", F_OK) != 0) return "no /dev/fuse";
     std::string tmpl = "/tmp/" + scratch_prefix_ + "-XXXXXX";
     if (::mkdtemp(tmpl.data()) == nullptr) return "cannot make a scratch folder";
     work_ = tmpl;
@@ -107,7 +112,11 @@ class LoopVolume {
     int rc = -1;
     switch (type_) {
       case FsType::kExt4:
-      case FsType::kExt4Journal: rc = run_tool({"mount", device_, mount_point_}); break;
+      case FsType::kExt4Journal:
+      case FsType::kBtrfs:
+        rc = mount_options_.empty() ? run_tool({"mount", device_, mount_point_})
+                                    : run_tool({"mount", "-o", mount_options_, device_, mount_point_});
+        break;
       case FsType::kVfat: rc = run_tool({"fusefat", "-o", "rw+", device_, mount_point_}); break;
       case FsType::kNtfs: rc = run_tool({"ntfs-3g", device_, mount_point_}); break;
     }
@@ -152,6 +161,9 @@ class LoopVolume {
     return out;
   }
 
+  // Options of the next mount (ext4 and btrfs), e.g. "nodatacow".
+  void set_mount_options(std::string options) { mount_options_ = std::move(options); }
+
   const std::string& mount_point() const { return mount_point_; }
   const std::string& device() const { return device_; }
   std::string operator/(const std::string& rel) const { return mount_point_ + "/" + rel; }
@@ -172,6 +184,9 @@ class LoopVolume {
       case FsType::kExt4Journal: return {"mkfs.ext4", "-q", "-F", "-b", "4096", image};
       case FsType::kVfat: return {"mkfs.vfat", image};
       case FsType::kNtfs: return {"mkntfs", "-q", "-F", "-f", image};
+      // Data written once (single), so that a copy found in the image is
+      // one the file system left, not a mirror of a live one.
+      case FsType::kBtrfs: return {"mkfs.btrfs", "-q", "-f", "-d", "single", image};
     }
     return {};
   }
@@ -179,7 +194,7 @@ class LoopVolume {
  private:
   FsType type_;
   std::string scratch_prefix_;
-  std::string work_, image_, mount_point_, device_;
+  std::string work_, image_, mount_point_, device_, mount_options_;
   bool mounted_ = false;
 };
 

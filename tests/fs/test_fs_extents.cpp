@@ -1,7 +1,7 @@
 // Extents of erased files on real file systems: ext4 overwrites in place
 // and the log stays quiet (and no marker survives); btrfs copies on write,
 // shares reflinked data and stores compressed data encoded, and the log
-// says so for each file. A reflinked copy's erase must leave the original,
+// says so for each file, while a nodatacow file is written in place. A reflinked copy's erase must leave the original,
 // which the job did not name, intact.
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -22,11 +22,11 @@
 #include "wipe/erase_file.h"
 #include "wipe/erase_run.h"
 #include "wipe/method.h"
+#include "wipe/wipe_texts.h"
 
 namespace vp {
 namespace {
 
-using fstest::have_tool;
 using fstest::run_tool;
 
 class Lines : public EraseLogLines {
@@ -127,42 +127,6 @@ TEST(FsExtents, Ext4OverwritesInPlaceWithoutANoteAndLeavesNoMarker) {
   EXPECT_FALSE(fstest::raw_contains(vol.raw(), marker));
 }
 
-// A btrfs image on a loop device, mounted with `mount -o loop` (the loop
-// device goes away with the unmount).
-class BtrfsVolume {
- public:
-  ~BtrfsVolume() {
-    if (mounted_) run_tool({"umount", mount_point_});
-    std::error_code ec;
-    if (!work_.empty()) std::filesystem::remove_all(work_, ec);
-  }
-  // Empty on success, else why this machine cannot give the volume.
-  std::string create() {
-    if (::geteuid() != 0) return "needs root for loop devices and mounts";
-    if (::access("/dev/loop-control", F_OK) != 0) return "no loop device support (/dev/loop-control)";
-    if (!have_tool("mkfs.btrfs")) return "mkfs.btrfs not installed (btrfs-progs)";
-    char tmpl[] = "/tmp/vp-btrfs-XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) return "cannot make a scratch folder";
-    work_ = tmpl;
-    const std::string image = work_ + "/image";
-    mount_point_ = work_ + "/mnt";
-    std::filesystem::create_directories(mount_point_);
-    std::ofstream(image, std::ios::binary).close();
-    std::filesystem::resize_file(image, 160u << 20);
-    if (run_tool({"mkfs.btrfs", "-q", "-f", image}) != 0) return "mkfs.btrfs failed";
-    if (run_tool({"mount", "-o", "loop", image, mount_point_}) != 0)
-      return "cannot mount btrfs (kernel without btrfs, or no free loop device)";
-    mounted_ = true;
-    return {};
-  }
-  std::string operator/(const std::string& rel) const { return mount_point_ + "/" + rel; }
-  const std::string& mount_point() const { return mount_point_; }
-
- private:
-  std::string work_, mount_point_;
-  bool mounted_ = false;
-};
-
 // Sets a file-attribute flag (nodatacow, compression) on an empty file;
 // false where the file system refuses it.
 bool set_flag(const std::string& path, unsigned flag) {
@@ -177,8 +141,8 @@ bool set_flag(const std::string& path, unsigned flag) {
 }
 
 TEST(FsExtents, BtrfsNamesCopyOnWriteMovedSharedAndEncodedData) {
-  BtrfsVolume vol;
-  std::string why = vol.create();
+  fstest::LoopVolume vol(fstest::FsType::kBtrfs);
+  std::string why = vol.create(160);
   if (!why.empty()) GTEST_SKIP() << "btrfs: " << why;
   // Random-looking data does not compress; repeated text does.
   std::string incompressible(200000, '\0');
@@ -216,14 +180,15 @@ TEST(FsExtents, BtrfsNamesCopyOnWriteMovedSharedAndEncodedData) {
   struct Case {
     const char* name;
     bool run;
+    bool cow;
     bool moved;
     bool shared;
   };
   const std::vector<Case> cases = {
-      {"plain.bin", true, true, false},   // every pass goes to new blocks
-      {"copy.bin", true, true, true},     // shared with original.bin
-      {"nocow.bin", nocow, false, false}, // written in place, but the volume still copies metadata
-      {"packed.txt", packed, true, true}, // stored compressed (encoded)
+      {"plain.bin", true, true, true, false},     // every pass goes to new blocks
+      {"copy.bin", true, true, true, true},       // shared with original.bin
+      {"nocow.bin", nocow, false, false, false},  // written in place: a plain success
+      {"packed.txt", packed, true, true, true},   // stored compressed (encoded)
   };
   for (const auto& c : cases) {
     if (!c.run) {
@@ -232,13 +197,17 @@ TEST(FsExtents, BtrfsNamesCopyOnWriteMovedSharedAndEncodedData) {
     }
     Lines log;
     EXPECT_EQ(erase(vol.mount_point(), c.name, log), FileOutcome::kErased) << c.name << "\n" << log.dump();
-    EXPECT_TRUE(log.has_key("ERASE_EXTENTSCOW")) << c.name << "\n" << log.dump();
+    EXPECT_EQ(log.has_key("ERASE_EXTENTSCOW"), c.cow) << c.name << "\n" << log.dump();
     EXPECT_EQ(log.has_key("ERASE_EXTENTSMOVED"), c.moved) << c.name << "\n" << log.dump();
     EXPECT_EQ(log.has_key("ERASE_EXTENTSSHARED"), c.shared) << c.name << "\n" << log.dump();
-    // The notes come before the outcome and carry the path.
+    // The notes come before the outcome and carry the path; the outcome
+    // says whether copies of the old data may remain.
     ASSERT_GE(log.all.size(), 2u);
-    EXPECT_EQ(log.all.back(), silent_text("ERASE_LOGOK"));
-    EXPECT_NE(log.all[1].find(vol / c.name), std::string::npos) << log.dump();
+    const bool copies = c.cow || c.moved || c.shared;
+    EXPECT_EQ(log.all.back(), copies ? wipe_text("WIPE_ERASEDCOPIES") : silent_text("ERASE_LOGOK"));
+    if (copies) {
+      EXPECT_NE(log.all[1].find(vol / c.name), std::string::npos) << log.dump();
+    }
     EXPECT_FALSE(std::filesystem::exists(vol / c.name));
   }
   // The copy shared its blocks with a file the job did not name: that file

@@ -1,0 +1,45 @@
+#include "wipe/wipe_texts.h"
+
+#include "common/string_table.h"
+#include "common/texts.h"
+#include "platform/fs_handle.h"
+
+namespace vp {
+
+namespace {
+
+struct WipeKey {
+  std::string_view key;
+  std::string_view text;
+};
+
+constexpr WipeKey kWipeKeys[] = {
+    {"WIPE_MOUNTPOINT",
+     "*Another volume is mounted here; it is not part of the target and was neither entered nor written: "},
+    {"WIPE_TARGETCHANGED",
+     "*The path now leads to another item than the one identified at the start of the job; nothing was erased there: "},
+    {"WIPE_FOREIGNLINK",
+     "*A symbolic link on the path belongs to another user and is not followed; nothing was erased there: "},
+    {"WIPE_CUTNOTREMOVED", "*Overwritten and cut to zero bytes, but not removed; the empty file stays at "},
+    {"WIPE_EMPTIEDNOTREMOVED", "*Emptied, but the folder itself was not removed; it stays at "},
+    {"WIPE_ERASEDCOPIES", "*Erased, but copies of the old data may remain on the volume (copy-on-write)"},
+    {"WIPE_COPIESHELP",
+     "*Copies of the old data of erased files may remain on this volume, as its file system wrote the passes to new "
+     "places: wipe the free space of the volume, or the whole disk with the disk wiper, to destroy them. Volume: "},
+};
+
+}  // namespace
+
+std::string wipe_text(std::string_view key) {
+  for (const WipeKey& entry : kWipeKeys)
+    if (entry.key == key) return string_table().lookup("SILENT", key, entry.text);
+  throw UnknownTextKey("no compiled text for SILENT." + std::string(key));
+}
+
+std::string wipe_reason(int32_t kind, int err) {
+  std::string t = wipe_error_text(kind);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return err == 0 ? t : t + "  -  " + fs::error_message(err);
+}
+
+}  // namespace vp
