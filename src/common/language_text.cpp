@@ -91,12 +91,17 @@ std::string write_language_text(const std::vector<TValue>& entries) {
   // Before the first section header the section is empty: names "." + key.
   std::string current;
   for (const TValue& v : entries) {
-    const std::size_t dot = v.name.find('.');
-    if (dot == std::string::npos) throw std::invalid_argument("text form: name without a section: " + v.name);
-    const std::string_view section = std::string_view(v.name).substr(0, dot);
-    const std::string_view key = std::string_view(v.name).substr(dot + 1);
-    if (section.find('}') != std::string_view::npos || key.find(']') != std::string_view::npos)
-      throw std::invalid_argument("text form cannot hold the name: " + v.name);
+    // Usually the first "." ends the section; a section may hold dots of
+    // its own, so the first split that the form can write is taken.
+    const std::string_view name = v.name;
+    std::size_t dot = name.find('.');
+    while (dot != std::string_view::npos &&
+           (name.substr(0, dot).find('}') != std::string_view::npos ||
+            name.substr(dot + 1).find(']') != std::string_view::npos))
+      dot = name.find('.', dot + 1);
+    if (dot == std::string_view::npos) throw std::invalid_argument("text form cannot hold the name: " + v.name);
+    const std::string_view section = name.substr(0, dot);
+    const std::string_view key = name.substr(dot + 1);
     if (section != current) {
       out += "{";
       out += section;

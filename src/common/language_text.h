@@ -37,9 +37,10 @@ struct TextFormReport {
 bool load_language_text(std::string_view text, TValueList& table, TextFormReport* report = nullptr);
 
 // Writes entries in the text form, one section block per run of names with
-// the same section (the part before the first "."), "]" doubled in values,
-// lines ended by CR LF. Throws std::invalid_argument for a name that the
-// text form cannot hold: no ".", a "}" in the section or a "]" in the key.
+// the same section (the part before the first "." that leaves no "}" in the
+// section and no "]" in the key), "]" doubled in values, lines ended by
+// CR LF. Throws std::invalid_argument for a name that the text form cannot
+// hold: no such "." at all.
 std::string write_language_text(const std::vector<TValue>& entries);
 
 }  // namespace vp

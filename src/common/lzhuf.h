@@ -32,9 +32,12 @@ std::size_t lzhuf_max_output(std::size_t stream_size);
 // Bytes after the last code are ignored, as the 1988 decoder does.
 LzhufError lzhuf_decompress(std::string_view stream, std::size_t limit, std::string& out);
 
-// Codes `data` exactly as the 1988 coder does (same matches, same codes, so
-// compress(decompress(x)) == x for its streams). Throws std::length_error
-// for data whose size does not fit the 32-bit header.
+// Codes `data` as the 1988 coder does (same matches, same codes, so
+// compress(decompress(x)) == x for its streams). Only where a symbol's code
+// grows past the 16 bits that coder kept it in (weights skewed far beyond
+// anything text gives) does ours write the whole code where it lost bits.
+// Throws std::length_error for data whose size does not fit the 32-bit
+// header.
 std::string lzhuf_compress(std::string_view data);
 
 }  // namespace vp

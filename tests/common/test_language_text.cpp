@@ -123,8 +123,21 @@ TEST(LanguageText, WriterRoundTripsThroughTheReader) {
   }
 }
 
+TEST(LanguageText, WriterSplitsWhereTheFormCanHoldTheName) {
+  // Read from "{A.B]C}[K][v]": the section holds a dot and a bracket, so
+  // the first dot cannot end it when the name is written again.
+  TValueList table;
+  ASSERT_TRUE(load_language_text("{A.B]C}[K][v]{A}[B.K][w]", table));
+  const std::string text = write_language_text(table.values());
+  TValueList back;
+  ASSERT_TRUE(load_language_text(text, back)) << text;
+  EXPECT_EQ(value_of(back, "A.B]C.K"), "v") << text;
+  EXPECT_EQ(value_of(back, "A.B.K"), "w") << text;
+  EXPECT_EQ(back.size(), 2u);
+}
+
 TEST(LanguageText, WriterRefusesNamesTheTextFormCannotHold) {
-  for (const char* name : {"NOSECTION", "S}X.K", "S.K]X"}) {
+  for (const char* name : {"NOSECTION", "S}X.K", "S.K]X", "S}.K]"}) {
     EXPECT_THROW(write_language_text({TValue{name, "v"}}), std::invalid_argument) << name;
   }
 }
