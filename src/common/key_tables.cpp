@@ -263,6 +263,22 @@ constexpr KeyDefault kExtraSilentKeys[] = {
     {"ERASE_EXTENTSSHARED", "*Data of this file is shared with other files, stored encoded or not yet placed on the disk; overwriting may not reach every copy: "},
 };
 
+// Section "SILENT", said once at start when the language file could not be
+// used: a lead-in, the file's path and, where there is one, the reason.
+constexpr KeyDefault kLanguageKeys[] = {
+    {"LANG_MISSING", "*No language file; the built-in texts are used:"},
+    {"LANG_UNREADABLE", "*The language file cannot be read; the built-in texts are used:"},
+    {"LANG_DAMAGED", "*The language file is damaged; the built-in texts are used:"},
+    {"LANG_ERR_HEADER", "*it is too short to hold the size of its content"},
+    {"LANG_ERR_SIZE", "*it announces more content than allowed or than its data can hold"},
+    {"LANG_ERR_TRUNCATED", "*its compressed data ends early"},
+    {"LANG_ERR_FLAG", "*its first byte is neither 0 nor 1"},
+    {"LANG_ERR_TABLE", "*its table ends in the middle of an entry"},
+    {"LANG_ERR_COUNT", "*it announces more entries than allowed or than its data can hold"},
+    {"LANG_ERR_LENGTH", "*a name or text is longer than allowed or than the data left"},
+    {"LANG_ERR_TOOBIG", "*it is larger than a language file may be"},
+};
+
 constexpr KeyDefault kGeneralKeys[] = {
     {"ButtonOK", "**OK"},
     {"ButtonCancel", "**Cancel"},
@@ -363,6 +379,7 @@ constexpr std::string_view kWipeErrors[] = {
 
 static_assert(std::size(kSilentKeys) == 243);
 static_assert(std::size(kExtraSilentKeys) == 3);
+static_assert(std::size(kLanguageKeys) == 11);
 static_assert(std::size(kGeneralKeys) == 24);
 static_assert(std::size(kInterpErrors) == kInterpErrorLast - kInterpErrorFirst + 1);
 static_assert(std::size(kWipeErrors) == kWipeErrorLast - kWipeErrorFirst + 1);
@@ -371,6 +388,7 @@ static_assert(std::size(kWipeErrors) == kWipeErrorLast - kWipeErrorFirst + 1);
 
 std::span<const KeyDefault> silent_keys() { return kSilentKeys; }
 std::span<const KeyDefault> extra_silent_keys() { return kExtraSilentKeys; }
+std::span<const KeyDefault> language_keys() { return kLanguageKeys; }
 std::span<const KeyDefault> general_keys() { return kGeneralKeys; }
 std::span<const std::string_view> interp_error_defaults() { return kInterpErrors; }
 std::span<const std::string_view> wipe_error_defaults() { return kWipeErrors; }

@@ -14,6 +14,8 @@ struct KeyDefault {
 std::span<const KeyDefault> silent_keys();   // section "SILENT", 242 named keys
 // Section "SILENT", keys added after the named table.
 std::span<const KeyDefault> extra_silent_keys();
+// Section "SILENT", what start-up says when the language file is not used.
+std::span<const KeyDefault> language_keys();
 std::span<const KeyDefault> general_keys();  // section "General", 24 keys
 
 // Defaults of "_ERRORS_" + n (n = -1..45) and "E_ERRORS_" + n (n = -1..16);

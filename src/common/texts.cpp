@@ -33,6 +33,8 @@ std::string numbered_text(std::string_view prefix, int n, int first, int last,
 std::string_view silent_default(std::string_view key) {
   for (const KeyDefault& entry : extra_silent_keys())
     if (entry.key == key) return entry.text;
+  for (const KeyDefault& entry : language_keys())
+    if (entry.key == key) return entry.text;
   return find_default(silent_keys(), kSilentSection, key);
 }
 

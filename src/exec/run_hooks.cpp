@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/language_load.h"
+#include "common/string_table.h"
 #include "exec/console_sink.h"
 #include "exec/exit_codes.h"
 #include "exec/final_actions.h"
@@ -26,6 +28,11 @@ namespace {
 void print_line(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
 }  // namespace
+
+void RunHooks::load_texts(const ProcessSettings&) {
+  const LanguageLoad load = load_language_file(language_file_path(system_folders()), string_table());
+  if (!load.loaded()) print_line(load.notice());
+}
 
 void RunHooks::remove_leftovers(const ProcessSettings& settings) {
   std::unique_ptr<Registry> registry = Registry::open_default();

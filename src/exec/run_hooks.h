@@ -8,6 +8,9 @@ namespace vp {
 
 class RunHooks : public StartupHooks {
  public:
+  // The shipped language file into the string table; when it cannot be
+  // used, one line on standard error and the built-in texts.
+  void load_texts(const ProcessSettings& settings) override;
   void remove_leftovers(const ProcessSettings& settings) override;
   int run_jobs(ProcessSettings& settings, SingleInstance& instance) override;
 };

@@ -76,4 +76,10 @@ std::string strip_accelerator(std::string_view caption, char* letter) {
   return out;
 }
 
+std::vector<KeyDefault> run_text_keys() {
+  std::vector<KeyDefault> out;
+  for (const RunKey& entry : kRunKeys) out.push_back(KeyDefault{entry.key, entry.text});
+  return out;
+}
+
 }  // namespace vp

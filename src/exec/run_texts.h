@@ -5,6 +5,9 @@
 // can translate them; the defaults carry the "*" mark of untranslated texts.
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "common/key_tables.h"
 
 namespace vp {
 
@@ -14,5 +17,8 @@ std::string run_text(std::string_view key);
 // Strips the "&" accelerator mark and returns the marked letter (upper case),
 // or the first letter when none is marked: "No &to All" -> "No to All", 'T'.
 std::string strip_accelerator(std::string_view caption, char* letter);
+
+// Every key of this table with its default, for the language file's checks.
+std::vector<KeyDefault> run_text_keys();
 
 }  // namespace vp

@@ -32,4 +32,10 @@ std::string startup_text(std::string_view key) {
   throw UnknownTextKey("no compiled text for SILENT." + std::string(key));
 }
 
+std::vector<KeyDefault> startup_text_keys() {
+  std::vector<KeyDefault> out;
+  for (const StartupKey& entry : startup_keys) out.push_back(KeyDefault{entry.key, entry.text});
+  return out;
+}
+
 }  // namespace vp

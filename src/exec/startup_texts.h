@@ -4,10 +4,16 @@
 // table, so a language file can translate them; defaults carry the "*" mark.
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "common/key_tables.h"
 
 namespace vp {
 
 // Throws UnknownTextKey for a key this table does not hold.
 std::string startup_text(std::string_view key);
+
+// Every key of this table with its default, for the language file's checks.
+std::vector<KeyDefault> startup_text_keys();
 
 }  // namespace vp

@@ -1,0 +1,138 @@
+// The English language file's source (data/language/english.txt) against the
+// programs' compiled text tables: every key has an English text, no text
+// carries the "*" mark of an untranslated default, and the built
+// language.lng holds exactly the source.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/key_tables.h"
+#include "common/language_file.h"
+#include "common/language_text.h"
+#include "common/string_table.h"
+#include "exec/run_texts.h"
+#include "exec/startup_texts.h"
+
+namespace vp {
+namespace {
+
+namespace sfs = std::filesystem;
+
+std::string slurp(const sfs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Full name (upper case, as the table stores it) -> compiled default.
+std::map<std::string, std::string> compiled_texts() {
+  std::map<std::string, std::string> all;
+  auto add = [&all](std::string_view section, std::string_view key, std::string_view text) {
+    const bool fresh = all.emplace(upper_ascii(std::string(section) + "." + std::string(key)), text).second;
+    EXPECT_TRUE(fresh) << "two compiled tables hold " << section << "." << key;
+  };
+  for (const KeyDefault& k : general_keys()) add("General", k.key, k.text);
+  for (const KeyDefault& k : silent_keys()) add("SILENT", k.key, k.text);
+  for (const KeyDefault& k : extra_silent_keys()) add("SILENT", k.key, k.text);
+  for (const KeyDefault& k : language_keys()) add("SILENT", k.key, k.text);
+  for (const KeyDefault& k : run_text_keys()) add("SILENT", k.key, k.text);
+  for (const KeyDefault& k : startup_text_keys()) add("SILENT", k.key, k.text);
+  for (int n = kInterpErrorFirst; n <= kInterpErrorLast; ++n)
+    add("SILENT", "_ERRORS_" + std::to_string(n), interp_error_defaults()[static_cast<std::size_t>(n - kInterpErrorFirst)]);
+  for (int n = kWipeErrorFirst; n <= kWipeErrorLast; ++n)
+    add("SILENT", "E_ERRORS_" + std::to_string(n), wipe_error_defaults()[static_cast<std::size_t>(n - kWipeErrorFirst)]);
+  return all;
+}
+
+class EnglishSource : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string text = slurp(sfs::path(VP_SOURCE_DIR) / "data" / "language" / "english.txt");
+    ASSERT_FALSE(text.empty());
+    TextFormReport report;
+    ASSERT_TRUE(load_language_text(text, source_, &report))
+        << "repeated: " << source_.rejected() << " open: " << report.unterminated;
+  }
+  TValueList source_;
+};
+
+TEST_F(EnglishSource, EveryCompiledKeyHasAnEnglishTextAndNoOtherKeyIsThere) {
+  const auto compiled = compiled_texts();
+  std::set<std::string> in_source;
+  for (const TValue& v : source_.values()) in_source.insert(v.name);
+  for (const auto& [name, text] : compiled)
+    EXPECT_EQ(in_source.count(name), 1u) << name << " has no English text in data/language/english.txt";
+  // A key there that no program looks up is a typo or a leftover.
+  for (const std::string& name : in_source)
+    EXPECT_EQ(compiled.count(name), 1u) << name << " in data/language/english.txt is no compiled key";
+}
+
+TEST_F(EnglishSource, NoTextIsMarkedOrEmptyAndTrailingBlanksStay) {
+  const auto compiled = compiled_texts();
+  for (const TValue& v : source_.values()) {
+    const std::string& t = v.value;
+    ASSERT_FALSE(t.empty()) << v.name;
+    const std::size_t first = t.find_first_not_of(" \r\n");
+    ASSERT_NE(first, std::string::npos) << v.name;
+    EXPECT_NE(t[first], '*') << v.name << " carries the untranslated mark: " << t;
+    // The programs put a path or number right after texts like "-> File ";
+    // the English text keeps the blanks the default ends with.
+    auto it = compiled.find(v.name);
+    if (it == compiled.end()) continue;
+    const std::string& d = it->second;
+    const std::size_t d_end = d.find_last_not_of(' ');
+    const std::size_t t_end = t.find_last_not_of(' ');
+    EXPECT_EQ(t.size() - 1 - t_end, d.size() - 1 - d_end) << v.name << ": \"" << t << "\"";
+  }
+}
+
+// Every table of marked defaults in the sources must be one this test
+// knows: a new table would otherwise bring keys that nobody checks.
+TEST(EnglishSourceTables, EveryMarkedDefaultInTheSourcesIsAKnownCompiledKey) {
+  const auto compiled = compiled_texts();
+  std::set<std::string> known_keys;
+  for (const auto& [name, text] : compiled) known_keys.insert(name.substr(name.find('.') + 1));
+  const std::regex entry(R"re(\{\s*"([A-Za-z0-9_.]+)"\s*,\s*"\*)re");
+  int found = 0;
+  for (const auto& file : sfs::recursive_directory_iterator(sfs::path(VP_SOURCE_DIR) / "src")) {
+    if (file.path().extension() != ".cpp") continue;
+    const std::string text = slurp(file.path());
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it) {
+      ++found;
+      EXPECT_EQ(known_keys.count(upper_ascii((*it)[1].str())), 1u)
+          << (*it)[1] << " in " << file.path() << ": a text table this test does not list";
+    }
+  }
+  // The search itself works: it finds the tables it knows.
+  EXPECT_GT(found, 300);
+}
+
+TEST_F(EnglishSource, BuiltLanguageFileHoldsExactlyTheSource) {
+  const std::string file = slurp(sfs::path(VP_SHARE_DIR) / "language.lng");
+  ASSERT_FALSE(file.empty()) << "language.lng is not built (target vp_language)";
+  LanguageTable built;
+  ASSERT_EQ(read_language_binary(file, built), LanguageFileError::none);
+  EXPECT_TRUE(built.sorted);
+  ASSERT_EQ(built.entries.size(), source_.size());
+  for (std::size_t i = 0; i < built.entries.size(); ++i) {
+    const TValue& s = source_.values()[i];
+    const TValue& b = built.entries[i];
+    EXPECT_EQ(b.name, s.name);
+    // Line breaks of the source become CR LF.
+    std::string expected;
+    for (char c : s.value) {
+      if (c == '\n') expected.push_back('\r');
+      expected.push_back(c);
+    }
+    EXPECT_EQ(b.value, expected) << s.name;
+  }
+}
+
+}  // namespace
+}  // namespace vp
