@@ -36,6 +36,12 @@ std::string wipe_text(std::string_view key) {
   throw UnknownTextKey("no compiled text for SILENT." + std::string(key));
 }
 
+std::vector<KeyDefault> wipe_text_keys() {
+  std::vector<KeyDefault> out;
+  for (const WipeKey& entry : kWipeKeys) out.push_back(KeyDefault{entry.key, entry.text});
+  return out;
+}
+
 std::string wipe_reason(int32_t kind, int err) {
   std::string t = wipe_error_text(kind);
   while (!t.empty() && t.back() == ' ') t.pop_back();

@@ -6,6 +6,9 @@
 // defaults carry the "*" mark of untranslated texts.
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "common/key_tables.h"
 
 namespace vp {
 
@@ -15,5 +18,9 @@ std::string wipe_text(std::string_view key);
 // The reason line of an item that was not erased: the error kind's text, two
 // blanks, "-", two blanks and the system's message for `err`.
 std::string wipe_reason(int32_t kind, int err);
+
+// Every key of this table with its built-in text (for the language file's
+// source check).
+std::vector<KeyDefault> wipe_text_keys();
 
 }  // namespace vp

@@ -19,6 +19,7 @@
 #include "common/string_table.h"
 #include "exec/run_texts.h"
 #include "exec/startup_texts.h"
+#include "wipe/wipe_texts.h"
 
 namespace vp {
 namespace {
@@ -43,6 +44,7 @@ std::map<std::string, std::string> compiled_texts() {
   for (const KeyDefault& k : language_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : run_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : startup_text_keys()) add("SILENT", k.key, k.text);
+  for (const KeyDefault& k : wipe_text_keys()) add("SILENT", k.key, k.text);
   for (int n = kInterpErrorFirst; n <= kInterpErrorLast; ++n)
     add("SILENT", "_ERRORS_" + std::to_string(n), interp_error_defaults()[static_cast<std::size_t>(n - kInterpErrorFirst)]);
   for (int n = kWipeErrorFirst; n <= kWipeErrorLast; ++n)
