@@ -251,15 +251,17 @@ void RunController::run_job(const std::string& path) {
     }
   }
   for (const RefusedEntry& r : interp.targets().refused()) {
-    log_->error_line(run_text("RUN_REFUSEDENTRY") + " " + shown_args(r.item.args) + " (" + refuse_reason_text(r.reason) +
-                     ", " + run_text("RUN_LINE") + " " + std::to_string(r.item.line_no) + ")");
+    log_->error_line(run_text("RUN_REFUSEDENTRY") + " " + shown_args(r.item.args) + " (" +
+                     refuse_reason_text(r.reason) + ", " + run_text("RUN_LINE") + " " +
+                     std::to_string(r.item.line_no) + ")");
     ++stats_.refused_entries;
   }
   // A job that names "/" or the program's own files is wrong as a whole:
   // nothing of it is counted or erased, whatever else it names.
   bool job_refused = !runaway.empty() && !flags_.any_stop();
+  const TargetGuard guard(env_.guarded);
   for (const eitem& e : interp.targets().entries()) {
-    const GuardVerdict v = guard_entry(e, env_.guarded);
+    const GuardVerdict v = guard.check(e);
     if (!v) continue;
     job_refused = true;
     const std::string line = run_text(v.reason == GuardReason::kSystemFolder ? "RUN_GUARD_SYSTEM" : "RUN_GUARD_HOLDS") +

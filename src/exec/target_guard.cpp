@@ -117,24 +117,26 @@ GuardVerdict guard_entry_text(const eitem& entry, const GuardedPlaces& places) {
   return check_path(entry.type, r.path, r.mask, places, r.path);
 }
 
-GuardVerdict guard_entry(const eitem& entry, const GuardedPlaces& places) {
+TargetGuard::TargetGuard(const GuardedPlaces& places) : places_(places) {
+  auto add = [&](std::string_view top) {
+    if (std::optional<PathIdentity> id = identity_of(std::string(top))) system_folders_.emplace_back(top, *id);
+  };
+  for (std::string_view top : kTopFolders) add(top);
+  for (std::string_view top : kLibFolders) add(top);
+}
+
+GuardVerdict TargetGuard::check(const eitem& entry) const {
   const Reach r = reach_of(entry);
   if (!r.applies) return {};
-  if (GuardVerdict v = check_path(entry.type, r.path, r.mask, places, r.path)) return v;
+  if (GuardVerdict v = check_path(entry.type, r.path, r.mask, places_, r.path)) return v;
   // Where the path really leads: a link to "/" or to the program's folder.
   if (std::optional<std::string> real = real_path_of(r.path); real && *real != r.path) {
-    if (GuardVerdict v = check_path(entry.type, *real, r.mask, places, r.path)) return v;
+    if (GuardVerdict v = check_path(entry.type, *real, r.mask, places_, r.path)) return v;
   }
   // The same folder reached another way (a bind mount of "/usr").
   if (std::optional<PathIdentity> id = identity_of(r.path)) {
-    auto same = [&](std::string_view top) {
-      std::optional<PathIdentity> other = identity_of(std::string(top));
-      return other && *other == *id;
-    };
-    for (std::string_view top : kTopFolders)
-      if (same(top)) return {GuardReason::kSystemFolder, r.path, std::string(top)};
-    for (std::string_view top : kLibFolders)
-      if (same(top)) return {GuardReason::kSystemFolder, r.path, std::string(top)};
+    for (const auto& [top, top_id] : system_folders_)
+      if (top_id == *id) return {GuardReason::kSystemFolder, r.path, top};
   }
   return {};
 }

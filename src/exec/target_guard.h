@@ -12,6 +12,7 @@
 // second mount of it is caught as well.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lang/target_list.h"
@@ -55,8 +56,21 @@ bool is_system_top_folder(const std::string& path);
 GuardVerdict guard_entry_text(const eitem& entry, const GuardedPlaces& places);
 
 // The rules on the text, then on the path with its links followed, then the
-// identity of the system folders.
-GuardVerdict guard_entry(const eitem& entry, const GuardedPlaces& places);
+// identity of the system folders. The identities are looked up once, when
+// the guard is made (one job's entries are checked with one guard).
+class TargetGuard {
+ public:
+  explicit TargetGuard(const GuardedPlaces& places);
+  GuardVerdict check(const eitem& entry) const;
+
+ private:
+  const GuardedPlaces& places_;
+  std::vector<std::pair<std::string, PathIdentity>> system_folders_;
+};
+
+inline GuardVerdict guard_entry(const eitem& entry, const GuardedPlaces& places) {
+  return TargetGuard(places).check(entry);
+}
 
 // The program file and libraries of this process, the method folders with
 // their files, the registry store's files (nullptr: none).

@@ -6,6 +6,7 @@
 // killed, and the result says so instead of hanging the test.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +26,8 @@ struct ChildResult {
   std::optional<int> code;  // exit code, 128 + signal; nothing when killed here
   bool timed_out = false;
   bool memory_ran_away = false;
-  std::string output;  // standard output and error
+  bool output_ran_away = false;
+  std::string output;  // standard output and error (the first megabytes of it)
 };
 
 struct ChildOptions {
@@ -37,7 +39,14 @@ struct ChildOptions {
   std::string output_file;         // outside the new root
   std::chrono::milliseconds limit{std::chrono::minutes(5)};
   long max_rss_kib = 2L << 20;     // 2 GiB
+  long long max_output = 64LL << 20;  // a child that prints without end is stopped
 };
+
+// The start of a child's output, for a failure message.
+inline std::string head(const std::string& output, size_t bytes = 4000) {
+  if (output.size() <= bytes) return output;
+  return output.substr(0, bytes) + "\n[... " + std::to_string(output.size() - bytes) + " more bytes]";
+}
 
 inline long resident_kib(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -92,9 +101,12 @@ inline ChildResult run_child(const ChildOptions& o) {
     }
     const bool late = std::chrono::steady_clock::now() > deadline;
     const bool fat = resident_kib(pid) > o.max_rss_kib;
-    if (late || fat) {
+    struct stat st {};
+    const bool chatty = ::stat(o.output_file.c_str(), &st) == 0 && st.st_size > o.max_output;
+    if (late || fat || chatty) {
       result.timed_out = late;
       result.memory_ran_away = fat;
+      result.output_ran_away = chatty;
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
       break;
@@ -102,7 +114,9 @@ inline ChildResult run_child(const ChildOptions& o) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   std::ifstream out(o.output_file, std::ios::binary);
-  result.output.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+  result.output.resize(4 << 20);
+  out.read(result.output.data(), static_cast<std::streamsize>(result.output.size()));
+  result.output.resize(static_cast<size_t>(out.gcount()));
   return result;
 }
 

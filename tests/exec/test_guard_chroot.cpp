@@ -181,8 +181,8 @@ TEST_F(GuardChroot, JobNamingTheRootOrWhatTheProgramRunsOnChangesNothing) {
         "AREA job\nCHECKED\nUSERTARGET SINGLEFILE \"/data/erasable.txt\"\nENDAREA\nDESCRIPTOR job\nSTANDARD\n"
         "DESCRIPTORMAIN\nEXECEXPORTED\nENDDESCRIPTOR\nSHOWCONFIRMATIONS 0\nSHOW_ERRORS 0\n");
   const test_support::ChildResult control = run("/jobs/control.wjb");
-  ASSERT_EQ(control.code, exit_code::ok) << control.output;
-  ASSERT_FALSE(fs::exists(root_ / "data" / "erasable.txt")) << control.output;
+  ASSERT_EQ(control.code, exit_code::ok) << test_support::head(control.output);
+  ASSERT_FALSE(fs::exists(root_ / "data" / "erasable.txt")) << test_support::head(control.output);
   ::sync();
   const std::vector<fs::path> skip = {root_ / "proc", root_ / "state"};
   const Snapshot before = snapshot(root_, skip);
@@ -191,11 +191,12 @@ TEST_F(GuardChroot, JobNamingTheRootOrWhatTheProgramRunsOnChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const test_support::ChildResult r = run("/jobs/" + std::to_string(n++) + ".wjb");
-    ASSERT_FALSE(r.timed_out) << r.output;
-    ASSERT_TRUE(r.code.has_value()) << r.output;
-    EXPECT_EQ(*r.code, exit_code::script_error) << r.output;
-    EXPECT_TRUE(contains(r.output, c.says)) << r.output;
-    EXPECT_TRUE(contains(r.output, "nothing of it was erased")) << r.output;
+    ASSERT_FALSE(r.timed_out) << test_support::head(r.output);
+    ASSERT_FALSE(r.output_ran_away) << test_support::head(r.output);
+    ASSERT_TRUE(r.code.has_value()) << test_support::head(r.output);
+    EXPECT_EQ(*r.code, exit_code::script_error) << test_support::head(r.output);
+    EXPECT_TRUE(contains(r.output, c.says)) << test_support::head(r.output);
+    EXPECT_TRUE(contains(r.output, "nothing of it was erased")) << test_support::head(r.output);
     std::ifstream in(root_ / "state" / "erase.log", std::ios::binary);
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(contains(log, c.says)) << log;

@@ -97,12 +97,13 @@ TEST(LogFailure, EraseGoesOnAndTheRunSaysTheLogIsMissing) {
     o.output_file = (dir / "out.txt").string();
     o.limit = std::chrono::minutes(3);
     const test_support::ChildResult r = test_support::run_child(o);
-    ASSERT_TRUE(r.code.has_value()) << r.output;
-    EXPECT_EQ(*r.code, exit_code::log_not_written) << r.output;
+    ASSERT_TRUE(r.code.has_value()) << test_support::head(r.output);
+    EXPECT_EQ(*r.code, exit_code::log_not_written) << test_support::head(r.output);
     // The erase itself did not depend on the log.
-    for (const fs::path& f : files) EXPECT_FALSE(fs::exists(f)) << f << "\n" << r.output;
-    EXPECT_TRUE(contains(r.output, "Error writing to log file: " + c.log.string() + ": " + c.reason)) << r.output;
-    EXPECT_TRUE(contains(r.output, "Nobody can answer here")) << r.output;
+    for (const fs::path& f : files) EXPECT_FALSE(fs::exists(f)) << f << "\n" << test_support::head(r.output);
+    const std::string named = "Error writing to log file: " + c.log.string() + ": " + c.reason;
+    EXPECT_TRUE(contains(r.output, named)) << test_support::head(r.output);
+    EXPECT_TRUE(contains(r.output, "Nobody can answer here")) << test_support::head(r.output);
   }
 }
 

@@ -72,12 +72,13 @@ TEST_F(SilentBounds, JobScriptThatIsNoRegularFileIsRefusedAtOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const ChildResult r = run(c.path);
-    ASSERT_FALSE(r.timed_out) << "still reading after minutes\n" << r.output;
-    ASSERT_FALSE(r.memory_ran_away) << "memory ran away while reading\n" << r.output;
-    ASSERT_TRUE(r.code.has_value()) << r.output;
-    EXPECT_EQ(*r.code, exit_code::script_error) << r.output;
-    EXPECT_TRUE(contains(r.output, c.says)) << r.output;
-    EXPECT_TRUE(contains(r.output, c.path)) << r.output;
+    ASSERT_FALSE(r.timed_out) << "still reading after minutes\n" << test_support::head(r.output);
+    ASSERT_FALSE(r.memory_ran_away) << "memory ran away while reading\n" << test_support::head(r.output);
+    ASSERT_FALSE(r.output_ran_away) << test_support::head(r.output);
+    ASSERT_TRUE(r.code.has_value()) << test_support::head(r.output);
+    EXPECT_EQ(*r.code, exit_code::script_error) << test_support::head(r.output);
+    EXPECT_TRUE(contains(r.output, c.says)) << test_support::head(r.output);
+    EXPECT_TRUE(contains(r.output, c.path)) << test_support::head(r.output);
   }
 }
 
@@ -105,14 +106,15 @@ TEST_F(SilentBounds, ScriptsWithoutEndStopAtTheirLimitsAndEraseNothing) {
     const fs::path job = dir_ / "job.wjb";
     std::ofstream(job, std::ios::binary | std::ios::trunc) << c.script;
     const ChildResult r = run(job.string());
-    ASSERT_FALSE(r.timed_out) << "still running after minutes\n" << r.output;
-    ASSERT_FALSE(r.memory_ran_away) << "memory ran away\n" << r.output;
-    ASSERT_TRUE(r.code.has_value()) << r.output;
-    EXPECT_EQ(*r.code, exit_code::script_error) << r.output;
+    ASSERT_FALSE(r.timed_out) << "still running after minutes\n" << test_support::head(r.output);
+    ASSERT_FALSE(r.memory_ran_away) << "memory ran away\n" << test_support::head(r.output);
+    ASSERT_FALSE(r.output_ran_away) << test_support::head(r.output);
+    ASSERT_TRUE(r.code.has_value()) << test_support::head(r.output);
+    EXPECT_EQ(*r.code, exit_code::script_error) << test_support::head(r.output);
     // What a runaway collected is not what anybody asked for.
-    EXPECT_TRUE(fs::exists(victim)) << r.output;
+    EXPECT_TRUE(fs::exists(victim)) << test_support::head(r.output);
     EXPECT_TRUE(contains(log(), c.says)) << log();
-    EXPECT_TRUE(contains(r.output, c.says)) << r.output;
+    EXPECT_TRUE(contains(r.output, c.says)) << test_support::head(r.output);
   }
 }
 
