@@ -327,6 +327,25 @@ TEST_F(EraseLogTest, LinkAtLogPathIsNeitherFollowedNorTruncated) {
   EXPECT_EQ(read_file(log_path()).rfind("Velmar Purgo", 0), 0u);
 }
 
+TEST_F(EraseLogTest, ZeroByteInTheLogPathNeitherRemovesNorWritesTheShorterPath) {
+  // LOGFILE "<dir>/precious\0/erase.log": the system would take the path up
+  // to the zero byte, delete that file for a new log and write in its place.
+  fs::create_directories(dir_);
+  write_file(dir_ / "precious", "keep me\n");
+  LogOptions o = options(false);
+  o.log_file = (dir_ / "precious").string() + std::string(1, '\0') + "/erase.log";
+  EraseLog log = make_log();
+  answers_ = {LogWriteAnswer::kNoToAll};
+  log.begin_job(o);
+  log.write_header(LogHeader{});
+  log.write_line("line");
+  log.end_job();
+  EXPECT_EQ(read_file(dir_ / "precious"), "keep me\n");
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(errors_[0], EINVAL);
+  EXPECT_GT(log.lines_lost(), 0u);
+}
+
 TEST_F(EraseLogTest, FifoAtLogPathFailsAtOnceAndStays) {
   fs::create_directories(log_path().parent_path());
   ASSERT_EQ(::mkfifo(log_path().c_str(), 0600), 0);
