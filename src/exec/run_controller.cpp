@@ -237,8 +237,9 @@ void RunController::run_job(const std::string& path) {
   // asked for, so nothing of it is erased.
   const std::string runaway = runaway_text(interp.run_end());
   if (code != kErrTerminatedNormally) {
-    // The entries collected before the error are still erased; the job is
-    // not reported complete. A bad EXCLUDE mask is reported below, with the mask.
+    // The entries collected before the error are still erased (not after a
+    // limit, above); the job is not reported complete. A bad EXCLUDE mask is
+    // reported below, with the mask.
     if (!flags_.any_stop() && interp.run_end() != RunEnd::kBadExclude) {
       std::string line = run_text("RUN_SCRIPTERROR") + ": " + interp_error_text(code) + " (" +
                          run_text("RUN_CODELINE") + " " + std::to_string(code) + ", " + run_text("RUN_LINE") + " " +
