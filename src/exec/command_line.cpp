@@ -27,6 +27,12 @@ bool is_switch(std::string_view arg) {
   return equals_nocase(arg, "/V") || equals_nocase(arg, "/E") || equals_nocase(arg, "/N");
 }
 
+// The switches that count only in first place; elsewhere they are ignored,
+// but they are still switches, not a misplaced job path.
+bool is_first_only_switch(std::string_view arg) {
+  return arg == "/r" || arg == "/R" || arg == "-XP" || arg == "-xp";
+}
+
 bool is_prefixed(std::string_view arg) {
   for (auto p : prefixes) {
     if (starts_with_nocase(arg, p)) return true;
@@ -71,8 +77,17 @@ CommandLineResult parse_command_line(const std::vector<std::string>& args, std::
     line.restart_mode = true;
   } else if (first == "--version") {
     line.version_query = true;
-  } else if (!is_switch(first) && !is_prefixed(first)) {
+  } else if (is_switch(first) || is_prefixed(first)) {
     // A switch in first place is a switch, not a job script named "/V".
+    // "silent /V job.wjb" reads as a stealth run of that job, but the job
+    // path is only ever the first argument: run as given, the job would be
+    // dropped and the run report success without erasing anything.
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      const std::string& arg = args[i];
+      if (!is_switch(arg) && !is_first_only_switch(arg) && !is_prefixed(arg))
+        return fail(CommandLineError::job_not_first, arg);
+    }
+  } else {
     if (first.empty()) return fail(CommandLineError::empty_job_path, first);
     if (first.size() > max_argument_length) return fail(CommandLineError::argument_too_long, first);
     if (paths::is_absolute(first)) {
@@ -94,6 +109,7 @@ const char* command_line_error_key(CommandLineError error) {
     case CommandLineError::empty_job_path: return "STARTUP_EMPTYJOBPATH";
     case CommandLineError::relative_without_folder: return "STARTUP_NOCURRENTFOLDER";
     case CommandLineError::argument_too_long: return "STARTUP_ARGTOOLONG";
+    case CommandLineError::job_not_first: return "STARTUP_JOBNOTFIRST";
   }
   return "";
 }

@@ -35,6 +35,7 @@ enum class CommandLineError {
   empty_job_path,     // the first argument is ""
   relative_without_folder,  // a relative job path, and the current folder is unknown
   argument_too_long,  // a job path or prefixed value longer than a path may be
+  job_not_first,      // a switch comes first and a job path later: it would be ignored
 };
 
 // Longest job path or prefixed value accepted.
@@ -51,5 +52,8 @@ CommandLineResult parse_command_line(const std::vector<std::string>& args, std::
 
 // Text key of an error, for the message shown.
 const char* command_line_error_key(CommandLineError error);
+
+// Text key of the line that says how silent is called.
+inline constexpr const char* command_line_usage_key = "STARTUP_USAGE";
 
 }  // namespace vp

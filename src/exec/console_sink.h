@@ -39,6 +39,7 @@ class ConsoleSink : public RunFrontEnd {
   void ReportError() override;
   int Confirm(const ConfirmQuestion& question) override;
   bool AskYesNo(const std::string& text) override;
+  bool CanAsk() const override { return io_.err != nullptr && interactive(); }
   void Message(const std::string& text, MessageKind kind) override;
   void Finished(const std::string& caption) override;
 

@@ -58,6 +58,7 @@ void EraseLog::begin_job(const LogOptions& options) {
   pending_item_.clear();
   pending_ = false;
   failure_answer_ = LogWriteAnswer::kNone;
+  lines_lost_ = 0;
   header_written_ = false;
   held_back_.clear();
 }
@@ -79,12 +80,20 @@ void EraseLog::write_to_file(const std::string& line) {
   for (;;) {
     int error = append_to_file(path_, bytes);
     if (error == 0) return;
-    if (failure_answer_ == LogWriteAnswer::kNoToAll) return;
-    std::string question = silent_text("LOG_WRITINGERROR") + " " + path_ + ".";
+    if (failure_answer_ == LogWriteAnswer::kNoToAll) {
+      ++lines_lost_;
+      return;
+    }
+    // The reason goes with the question: "full volume" and "read-only" ask
+    // for different remedies before a retry.
+    std::string question = silent_text("LOG_WRITINGERROR") + " " + path_ + ". (" + system_message(error) + ")";
     question += kLineEnd;
     question += silent_text("LOG_RETRY") + "? ";
     failure_answer_ = ask_ ? ask_(question, error) : LogWriteAnswer::kNoToAll;
-    if (failure_answer_ != LogWriteAnswer::kYes) return;
+    if (failure_answer_ != LogWriteAnswer::kYes) {
+      ++lines_lost_;
+      return;
+    }
   }
 }
 

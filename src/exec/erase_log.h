@@ -106,6 +106,9 @@ class EraseLog {
 
   const std::string& path() const { return path_; }
   bool active() const { return options_.use_log; }
+  // Lines of this job that never reached the file (the write failed and
+  // was not retried with success); 0 while the log is complete.
+  uint64_t lines_lost() const { return lines_lost_; }
 
  private:
   void write_to_file(const std::string& line);
@@ -120,6 +123,7 @@ class EraseLog {
   std::string pending_item_;
   bool pending_ = false;
   LogWriteAnswer failure_answer_ = LogWriteAnswer::kNone;
+  uint64_t lines_lost_ = 0;
   bool header_written_ = false;
   std::vector<std::string> held_back_;
 };

@@ -1,5 +1,6 @@
 #include "exec/run_controller.h"
 
+#include <cerrno>
 #include <exception>
 
 #include "common/texts.h"
@@ -10,9 +11,11 @@
 #include "exec/run_erase.h"
 #include "exec/run_sink.h"
 #include "exec/run_texts.h"
+#include "exec/target_guard.h"
 #include "lang/interp.h"
 #include "lang/model.h"
 #include "lang/reader_errors.h"
+#include "platform/append_file.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "wipe/method.h"
@@ -26,13 +29,42 @@ namespace {
 
 std::string refuse_reason_text(RefuseReason reason) {
   switch (reason) {
-    case RefuseReason::kEmptyArgument: return "empty argument";
-    case RefuseReason::kRelativePath: return "relative path";
-    case RefuseReason::kUnresolvedReference: return "unresolved variable reference";
-    case RefuseReason::kUnknownType: return "unknown target type";
-    case RefuseReason::kEmptyReference: return "variable reference with an empty value";
-    default: return "refused";
+    case RefuseReason::kEmptyArgument: return run_text("RUN_REFUSE_EMPTY");
+    case RefuseReason::kRelativePath: return run_text("RUN_REFUSE_RELATIVE");
+    case RefuseReason::kUnresolvedReference: return run_text("RUN_REFUSE_UNRESOLVED");
+    case RefuseReason::kUnknownType: return run_text("RUN_REFUSE_TYPE");
+    case RefuseReason::kEmptyReference: return run_text("RUN_REFUSE_EMPTYREF");
+    case RefuseReason::kUnpassableByte: return run_text("RUN_REFUSE_ZEROBYTE");
+    case RefuseReason::kAboveRoot: return run_text("RUN_REFUSE_ABOVEROOT");
+    default: return run_text("RUN_REFUSE_OTHER");
   }
+}
+
+// The text for a run the interpreter ended at one of its limits; empty for
+// any other end.
+std::string runaway_text(RunEnd end) {
+  switch (end) {
+    case RunEnd::kStepLimit: return run_text("RUN_LIMIT_STEPS");
+    case RunEnd::kFrameLimit: return run_text("RUN_LIMIT_FRAMES");
+    case RunEnd::kVarLimit: return run_text("RUN_LIMIT_VARS");
+    case RunEnd::kEntryLimit: return run_text("RUN_LIMIT_ENTRIES");
+    default: return {};
+  }
+}
+
+// Arguments as the log shows them: quoted, a zero byte written as \0 so
+// that the line stays one line of text.
+std::string shown_args(const paramlist& args) {
+  std::string out;
+  for (const std::string& a : args) {
+    out += out.empty() ? "\"" : ", \"";
+    for (char c : a) {
+      if (c == '\0') out += "\\0";
+      else out += c;
+    }
+    out += "\"";
+  }
+  return out;
 }
 
 bool starts_with(const std::string& s, const std::string& prefix) {
@@ -60,10 +92,17 @@ int exit_code_for(const RunOutcome& o) {
 
 RunController::RunController(RunEnvironment env) : env_(std::move(env)) {
   if (!env_.draw) env_.draw = [](uint32_t bound) { return standard_generator().below(bound); };
-  log_ = std::make_unique<EraseLog>([this](const std::string& message, int) {
-    // A person may answer at a terminal; a stealth run and a run nobody
-    // watches give up on the log rather than on the erase.
-    if (env_.modes.stealth || env_.front == nullptr) return LogWriteAnswer::kNoToAll;
+  log_ = std::make_unique<EraseLog>([this](const std::string& message, int error) {
+    // Whoever started the run learns why its log is missing, at once and
+    // by name; the exit code says it again at the end.
+    const std::string reason = silent_text("LOG_WRITINGERROR") + " " + log_->path() + ": " + system_message(error);
+    if (env_.error_line) env_.error_line(reason);
+    // A person may answer in a window or at a terminal; a stealth run and a
+    // run nobody watches give up on the log rather than on the erase.
+    if (env_.modes.stealth || env_.front == nullptr || !env_.front->CanAsk()) {
+      if (env_.error_line) env_.error_line(run_text("RUN_LOGUNATTENDED"));
+      return LogWriteAnswer::kNoToAll;
+    }
     return env_.front->AskYesNo(message) ? LogWriteAnswer::kYes : LogWriteAnswer::kNoToAll;
   });
   sink_ = std::make_unique<RunSink>(flags_, stats_, env_.front, log_.get());
@@ -112,13 +151,27 @@ bool RunController::poll_stop() {
 }
 
 void RunController::report_script_error(const std::string& path, int32_t code, const std::string& text,
-                                        int32_t line) {
+                                        int32_t line, const ReadFileResult& file) {
   post("ERROR ERS:" + std::to_string(code));
   flags_.not_completed = true;
   outcome_.script_error = true;
   std::string message;
   if (code == kErrCannotOpen) {
-    message = silent_text("EXEC_TARGETFILENOTFOUND") + " \"" + path + "\"";
+    // A name that holds no script, or holds something that is not one:
+    // say which, as nothing else tells the user what is wrong.
+    switch (file.problem) {
+      case ReadFileProblem::kNotRegular:
+        message = run_text("RUN_SCRIPTNOTREGULAR") + " \"" + path + "\"";
+        break;
+      case ReadFileProblem::kTooLarge:
+        message = run_text("RUN_SCRIPTTOOLARGE") + " " + std::to_string(kMaxScriptBytes >> 20) + " MB): \"" + path +
+                  "\"";
+        break;
+      default:
+        message = silent_text("EXEC_TARGETFILENOTFOUND") + " \"" + path + "\"";
+        if (file.error != 0 && file.error != ENOENT) message += " (" + system_message(file.error) + ")";
+        break;
+    }
   } else {
     std::string reported = text.empty() ? interp_error_text(code) : text;
     if (!reported.empty() && reported.back() == '.') reported.pop_back();
@@ -146,7 +199,7 @@ void RunController::run_job(const std::string& path) {
   program.stealth = env_.modes.stealth;
   program.load(path);
   if (program.error_code != kErrNone) {
-    report_script_error(path, program.error_code, program.error_text, program.error_line);
+    report_script_error(path, program.error_code, program.error_text, program.error_line, program.file_problem);
     return;
   }
   Interpreter interp(std::move(program));
@@ -179,23 +232,51 @@ void RunController::run_job(const std::string& path) {
   interp.set_stop_check([this] { return poll_stop(); });
   interp.set_notice([this](const RunNotice& n) { log_->info_line(n.text); });
   const int32_t code = interp.run(sink_.get());
+  // A script that ran into a limit is broken (a loop without end, a target
+  // calling itself): what it collected on the way is not what anybody
+  // asked for, so nothing of it is erased.
+  const std::string runaway = runaway_text(interp.run_end());
   if (code != kErrTerminatedNormally) {
-    // The entries collected before the error are still erased; the job is
-    // not reported complete. A bad EXCLUDE mask is reported below, with the mask.
+    // The entries collected before the error are still erased (not after a
+    // limit, above); the job is not reported complete. A bad EXCLUDE mask is
+    // reported below, with the mask.
     if (!flags_.any_stop() && interp.run_end() != RunEnd::kBadExclude) {
-      log_->error_line(run_text("RUN_SCRIPTERROR") + ": " + interp_error_text(code) + " (" + run_text("RUN_CODELINE") +
-                       " " + std::to_string(code) + ", " + run_text("RUN_LINE") + " " +
-                       std::to_string(interp.error_line()) + ")");
+      std::string line = run_text("RUN_SCRIPTERROR") + ": " + interp_error_text(code) + " (" +
+                         run_text("RUN_CODELINE") + " " + std::to_string(code) + ", " + run_text("RUN_LINE") + " " +
+                         std::to_string(interp.error_line()) + ")";
+      if (!runaway.empty()) line += " - " + runaway;
+      log_->error_line(line);
+      if (env_.error_line) env_.error_line(line);
       post("ERROR ERS:" + std::to_string(code));
       outcome_.script_error = true;
     }
   }
   for (const RefusedEntry& r : interp.targets().refused()) {
-    std::string args;
-    for (const std::string& a : r.item.args) args += (args.empty() ? "\"" : ", \"") + a + "\"";
-    log_->error_line(run_text("RUN_REFUSEDENTRY") + " " + args + " (" + refuse_reason_text(r.reason) + ", " +
-                     run_text("RUN_LINE") + " " + std::to_string(r.item.line_no) + ")");
+    log_->error_line(run_text("RUN_REFUSEDENTRY") + " " + shown_args(r.item.args) + " (" +
+                     refuse_reason_text(r.reason) + ", " + run_text("RUN_LINE") + " " +
+                     std::to_string(r.item.line_no) + ")");
     ++stats_.refused_entries;
+  }
+  // A job that names "/" or the program's own files is wrong as a whole:
+  // nothing of it is counted or erased, whatever else it names.
+  bool job_refused = !runaway.empty() && !flags_.any_stop();
+  const TargetGuard guard(env_.guarded);
+  for (const eitem& e : interp.targets().entries()) {
+    const GuardVerdict v = guard.check(e);
+    if (!v) continue;
+    job_refused = true;
+    const std::string line = run_text(v.reason == GuardReason::kSystemFolder ? "RUN_GUARD_SYSTEM" : "RUN_GUARD_HOLDS") +
+                             " \"" + v.target + "\" (" + v.guarded + ", " + run_text("RUN_LINE") + " " +
+                             std::to_string(e.line_no) + ")";
+    log_->error_line(line);
+    if (env_.error_line) env_.error_line(line);
+  }
+  if (job_refused) {
+    const std::string line = run_text("RUN_JOBREFUSED");
+    log_->error_line(line);
+    if (env_.error_line) env_.error_line(line);
+    outcome_.script_error = true;
+    flags_.not_completed = true;
   }
 
   EraseStageSetup setup;
@@ -240,7 +321,7 @@ void RunController::run_job(const std::string& path) {
   const eitemlist& entries = interp.targets().entries();
   // A stop while the script ran is the user's answer for the whole job:
   // nothing of it is erased afterwards.
-  const bool erase = settings_ok && !flags_.stop_c;
+  const bool erase = settings_ok && !flags_.stop_c && !job_refused;
   sink_->stage(silent_text("EXEC_SEARCHING"));
   flags_.stop_a = flags_.stop_b = false;
   if (erase) {
@@ -290,11 +371,11 @@ void RunController::run_job(const std::string& path) {
   }
   sink_->set_file_progress({});
 
-  if (!flags_.stop_c) interp.run_ondone();
+  if (!flags_.stop_c && !job_refused) interp.run_ondone();
   // A job that is to run again (after a yield, or at the next log-on)
-  // needs its script.
+  // needs its script; so does a refused one, for the user to mend.
   const bool again = (env_.relaunch_pending && env_.relaunch_pending()) || (registration_ && registration_->kept());
-  if (options.self_destroy && !again) self_destroy(path, options);
+  if (options.self_destroy && !again && !job_refused) self_destroy(path, options);
   if (options.safe_key && registration_) registration_->unregister_job();
   sink_->stage(silent_text("EXEC_DONE"));
 
@@ -309,6 +390,7 @@ void RunController::run_job(const std::string& path) {
   if (flags_.stop_c) outcome_.aborted = true;
   job_running_ = false;
   log_->end_job();
+  if (log_->lines_lost() > 0) outcome_.log_not_written = true;
 }
 
 void RunController::self_destroy(const std::string& path, const JobOptions& options) {

@@ -11,8 +11,10 @@
 #include "exec/run_front_end.h"
 #include "exec/run_registration.h"
 #include "exec/run_state.h"
+#include "exec/target_guard.h"
 #include "lang/options.h"
 #include "platform/process_priority.h"
+#include "platform/read_file.h"
 #include "wipe/temp_names.h"
 
 namespace vp {
@@ -51,6 +53,9 @@ struct RunEnvironment {
   std::function<bool(const std::string& path, bool full)> free_space;
   // Another instance made this one yield: the job script must not destroy itself.
   std::function<bool()> relaunch_pending;
+  // What no job may erase besides the system folders: the program, its
+  // libraries, methods and registry store (see target_guard.h).
+  GuardedPlaces guarded;
 };
 
 // PRIORITY option to priority class: HIGH, IDLE, REALTIME, anything else normal.
@@ -80,7 +85,8 @@ class RunController {
   bool poll_stop();
   void final_actions();
   void self_destroy(const std::string& path, const JobOptions& options);
-  void report_script_error(const std::string& path, int32_t code, const std::string& text, int32_t line);
+  void report_script_error(const std::string& path, int32_t code, const std::string& text, int32_t line,
+                           const ReadFileResult& file);
 
   RunEnvironment env_;
   RunFlags flags_;

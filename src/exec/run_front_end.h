@@ -47,6 +47,9 @@ class RunFrontEnd : public PurgoMsg {
   virtual int Confirm(const ConfirmQuestion& question) = 0;
   // A yes/no question (stopping the run); true for yes.
   virtual bool AskYesNo(const std::string& text) = 0;
+  // Whether a person can answer questions here (a window, or a terminal on
+  // standard input); where nobody can, the run takes the stealth answers.
+  virtual bool CanAsk() const { return true; }
   // A message for the user (a job script that cannot be read, ...).
   virtual void Message(const std::string& text, MessageKind kind) = 0;
   // The run is over: the final caption.

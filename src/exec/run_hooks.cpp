@@ -11,6 +11,7 @@
 #include "exec/final_actions.h"
 #include "exec/instance.h"
 #include "exec/run_controller.h"
+#include "exec/target_guard.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/process_priority.h"
@@ -100,6 +101,9 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
   env.wipe_system_files_slack = settings.wipe_system_files_slack;
   env.fill_file_system_reserve = settings.fill_file_system_reserve;
   env.relaunch_pending = [&settings] { return settings.yield.relaunch_pending; };
+  const SystemFolders& folders = system_folders();
+  env.guarded = guarded_places_of_this_run(
+      {folders.user_methods_folder(settings.network()), folders.shipped_methods_folder()}, registry.get());
 
   RunController controller(std::move(env));
   const RunOutcome outcome = controller.run();

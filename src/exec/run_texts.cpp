@@ -38,6 +38,27 @@ constexpr RunKey kRunKeys[] = {
     {"RUN_LINE", "*line"},
     {"RUN_STOPQUESTION", "*Are you sure you want to stop the erasing process?"},
     {"RUN_LOCKEDNOTHANDLED", "*Locked items are not scheduled by this version:"},
+    {"RUN_SCRIPTNOTREGULAR", "*The job script is not a regular file (a folder, a device or a pipe); nothing was run:"},
+    {"RUN_SCRIPTTOOLARGE", "*The job script is larger than a script may be (the limit is"},
+    {"RUN_LIMIT_STEPS", "*the script did not end within the step limit (a loop without end?); nothing of it is erased"},
+    {"RUN_LIMIT_FRAMES", "*calls nest deeper than the limit (a target calling itself?); nothing of it is erased"},
+    {"RUN_LIMIT_VARS", "*more variables than the limit (DEFVAR in a loop?); nothing of it is erased"},
+    {"RUN_LIMIT_ENTRIES", "*more targets than the limit (ERASE in a loop?); nothing of it is erased"},
+    {"RUN_GUARD_SYSTEM", "*Target refused, it is the root or a top folder of the system:"},
+    {"RUN_GUARD_HOLDS",
+     "*Target refused, it holds what this program runs on (its program file, libraries, erase methods or registry "
+     "store):"},
+    {"RUN_JOBREFUSED", "*The job is refused as a whole: nothing of it was erased."},
+    {"RUN_LOGUNATTENDED",
+     "*Nobody can answer here (no window, no terminal): the erase goes on without the log, as in stealth mode."},
+    {"RUN_REFUSE_EMPTY", "*empty argument"},
+    {"RUN_REFUSE_RELATIVE", "*relative path"},
+    {"RUN_REFUSE_UNRESOLVED", "*unresolved variable reference"},
+    {"RUN_REFUSE_TYPE", "*unknown target type"},
+    {"RUN_REFUSE_EMPTYREF", "*variable reference with an empty value"},
+    {"RUN_REFUSE_ZEROBYTE", "*a zero byte in the argument (the path would end there and name another item)"},
+    {"RUN_REFUSE_ABOVEROOT", "*\"..\" climbs above the root folder"},
+    {"RUN_REFUSE_OTHER", "*refused"},
 };
 
 }  // namespace

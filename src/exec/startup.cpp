@@ -78,6 +78,7 @@ int run_silent(const std::vector<std::string>& argv, const StartupEnvironment& e
   CommandLineResult parsed = parse_command_line(args, env.current_folder);
   if (parsed.error != CommandLineError::none) {
     print_error(startup_text(command_line_error_key(parsed.error)), parsed.bad_argument);
+    if (parsed.error == CommandLineError::job_not_first) print_error(startup_text(command_line_usage_key));
     return exit_code::bad_command_line;
   }
   settings.command_line = parsed.line;

@@ -15,6 +15,10 @@ constexpr StartupKey startup_keys[] = {
     {"STARTUP_EMPTYJOBPATH", "*The job script path is empty."},
     {"STARTUP_NOCURRENTFOLDER", "*The job script path is relative and the current folder is unknown:"},
     {"STARTUP_ARGTOOLONG", "*A command-line argument is longer than a path may be:"},
+    {"STARTUP_JOBNOTFIRST", "*The job script must be the first argument; nothing was run for:"},
+    {"STARTUP_USAGE",
+     "*Usage: silent <job script> [/V] [/E] [/N] [STATUSFILE:<path>] [RESTARTERS:<path>] "
+     "[STATUSSHAREDMEM:<name>]  |  silent /R [switches]  |  silent -XP"},
     {"STARTUP_NOPAGEFILE",
      "*-XP: this system has no page file to clear at shutdown; the registry value is reset and nothing else is done."},
     {"STARTUP_NOREGISTRY", "*The registry store cannot be opened:"},

@@ -56,6 +56,12 @@ bool Interpreter::fail(int32_t code, RunEnd why) {
   return false;
 }
 
+uint64_t Interpreter::step_budget() const {
+  return limits_.max_steps + limits_.steps_per_line * program_.lines.size();
+}
+
+size_t Interpreter::entry_budget() const { return limits_.max_entries + program_.lines.size(); }
+
 bool Interpreter::push_var_checked(const t_variable& v) {
   if (stack.var_high() + 1 >= limits_.max_vars) return fail(kErrVariableHandling, RunEnd::kVarLimit);
   stack.push_var(v);
@@ -169,7 +175,7 @@ bool Interpreter::step() {
   program_.error_code = kErrTerminatedNormally;
   current_line_ = -1;
   if (stop_check_ && stop_check_()) return fail(kErrWrongCode, RunEnd::kStopped);
-  if (limits_.max_steps != 0 && steps_ >= limits_.max_steps) {
+  if (limits_.max_steps != 0 && steps_ >= step_budget()) {
     return fail(kErrWrongCode, RunEnd::kStepLimit);
   }
   ++steps_;
@@ -379,7 +385,7 @@ bool Interpreter::exec_exported() {
 }
 
 bool Interpreter::add_entry_room() {
-  if (targets_.size() >= limits_.max_entries) return fail(kErrWrongCode, RunEnd::kEntryLimit);
+  if (targets_.size() >= entry_budget()) return fail(kErrWrongCode, RunEnd::kEntryLimit);
   return true;
 }
 

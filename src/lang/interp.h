@@ -54,11 +54,19 @@ struct RunNotice {
 // Result of the FORM_OK / FORM_CANCEL statements for the descriptor dialog.
 enum class FormResult { kNone, kOk, kCancel };
 
+// Every run ends within bounds, whatever the script does: a GOTO loop, a
+// target calling itself, a loop that keeps adding entries or variables. The
+// step and entry budgets grow with the program, so that a long script of
+// plain lines (one statement, at most one entry each) always fits; the
+// bases are far above what a definition file or job script needs and low
+// enough that a runaway ends within seconds. Steps are counted over the
+// whole run and over each handler run.
 struct RunLimits {
-  int32_t max_frames = 4096;            // nested calls
-  int32_t max_vars = 1 << 16;           // variables on the stack
-  size_t max_entries = size_t{1} << 22;  // target-list entries
-  uint64_t max_steps = 0;               // 0: unbounded (Stop ends loops)
+  int32_t max_frames = 4096;               // nested calls
+  int32_t max_vars = 1 << 16;              // variables on the stack
+  size_t max_entries = size_t{1} << 18;    // target-list entries, plus one per line
+  uint64_t max_steps = uint64_t{1} << 20;  // statements run, plus steps_per_line per line; 0: unbounded
+  uint64_t steps_per_line = 16;
 };
 
 class Interpreter {
@@ -159,6 +167,8 @@ class Interpreter {
   RunEnd run_end_ = RunEnd::kNotRun;
   uint64_t steps_ = 0;
   RunLimits limits_;
+  uint64_t step_budget() const;
+  size_t entry_budget() const;
   std::function<bool()> stop_check_;
   std::function<void(const RunNotice&)> notice_;
   DllLoader* loader_ = nullptr;

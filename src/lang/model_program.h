@@ -13,12 +13,18 @@
 #include "lang/model.h"
 #include "lang/options.h"
 #include "lang/reader_errors.h"
+#include "platform/read_file.h"
 
 namespace vp {
 
 // Line ending of the scripts this system writes (the reader takes CR LF and
 // LF alike).
 inline constexpr std::string_view kScriptEol = "\r\n";
+
+// The largest script file read. Definition files of a few megabytes are
+// usual; a file far beyond that is not a script (or is one that would run
+// for ever), and reading it would only fill the memory.
+inline constexpr std::size_t kMaxScriptBytes = std::size_t{64} << 20;
 
 struct SwitchEntry {
   int32_t switch_line = -1;
@@ -79,6 +85,9 @@ class Program {
   std::string error_text;
   int32_t error_line = 0;
   int32_t error_code = kErrNone;
+  // Why a file could not be read (code -1): not found, not a regular file,
+  // too large, a read error, with the system's error number.
+  ReadFileResult file_problem;
   std::vector<t_line> lines;
   int32_t dialog_area = -1;
   std::vector<t_area> areas;

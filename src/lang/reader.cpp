@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 #include "common/texts.h"
 #include "lang/normalize.h"
@@ -16,6 +14,7 @@ void clear_program(Program& p) {
   p.error_text.clear();
   p.error_line = 0;
   p.error_code = kErrNone;
+  p.file_problem = ReadFileResult{};
   p.lines.clear();
   p.param_pool.clear();
   p.text_arena.clear();
@@ -29,23 +28,6 @@ void clear_program(Program& p) {
   p.goto_refs.clear();
   p.exectarget_refs.clear();
   p.execarea_refs.clear();
-}
-
-// The whole file; false on a read error (what was read is kept). The size
-// the file system gives is only a hint: a file may grow, a folder has none.
-bool read_whole(const std::string& path, std::istream& in, std::string& out) {
-  std::error_code ec;
-  const uintmax_t hint = std::filesystem::file_size(path, ec);
-  size_t used = 0;
-  out.resize(ec || hint > (uintmax_t{1} << 40) ? size_t{1} << 16 : static_cast<size_t>(hint) + 1);
-  for (;;) {
-    if (used == out.size()) out.resize(out.size() * 2);
-    in.read(out.data() + used, static_cast<std::streamsize>(out.size() - used));
-    used += static_cast<size_t>(in.gcount());
-    if (!in) break;
-  }
-  out.resize(used);
-  return !in.bad();
 }
 
 struct UserTypeDef {
@@ -76,14 +58,14 @@ constexpr UserTypeDef kUserTypes[] = {
 int32_t Program::load(const std::string& path) {
   clear_program(*this);
   if (path == ".") return set_error(kErrNone, 0);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return set_error(kErrCannotOpen, 0);
   // The whole file at once: its line count sizes the line array up front,
   // and lines are cut out of one buffer instead of read one by one.
   std::string text;
-  const bool complete = read_whole(path, in, text);
+  file_problem = read_regular_file(path, kMaxScriptBytes, text);
+  if (file_problem.problem != ReadFileProblem::kNone && file_problem.problem != ReadFileProblem::kReadFailed)
+    return set_error(kErrCannotOpen, 0);
   ScriptReader reader(*this, text);
-  return reader.read(complete);
+  return reader.read(file_problem.ok());
 }
 
 int32_t Program::load_from(std::istream& in) {

@@ -38,15 +38,26 @@ RefuseReason check_entry(const eitem& item, int32_t* arg_index) {
     const std::string& a = item.args[i];
     if (arg_index) *arg_index = static_cast<int32_t>(i);
     if (k == ArgKind::kIgnored) continue;
+    if (!paths::is_passable(a)) return RefuseReason::kUnpassableByte;
     if (holds_var_ref(a)) return RefuseReason::kUnresolvedReference;
     if (k == ArgKind::kValueName) continue;
     if (a.empty()) return RefuseReason::kEmptyArgument;
+    if (k != ArgKind::kPath) continue;
     // A Windows drive form ("C:\\...") is relative here and refused like any
     // other relative path: the engine never resolves against the cwd.
-    if (k == ArgKind::kPath && !paths::is_absolute(a)) return RefuseReason::kRelativePath;
+    if (!paths::is_absolute(a)) return RefuseReason::kRelativePath;
+    if (!paths::resolve_dots(a)) return RefuseReason::kAboveRoot;
   }
   if (arg_index) *arg_index = -1;
   return RefuseReason::kNone;
+}
+
+void resolve_entry_paths(eitem& item) {
+  const std::vector<ArgKind> kinds = arg_kinds(item.type);
+  for (size_t i = 0; i < item.args.size() && i < kinds.size(); ++i) {
+    if (kinds[i] != ArgKind::kPath) continue;
+    if (std::optional<std::string> resolved = paths::resolve_dots(item.args[i])) item.args[i] = std::move(*resolved);
+  }
 }
 
 int32_t empty_reference_arg(int32_t type, const paramlist& raw, const StackOBJ& stack) {
@@ -82,6 +93,7 @@ bool TargetList::add(eitem item, int32_t empty_ref_arg) {
     refused_.push_back(RefusedEntry{std::move(item), why, arg});
     return false;
   }
+  resolve_entry_paths(item);
   entries_.push_back(std::move(item));
   return true;
 }

@@ -5,7 +5,7 @@
 //
 // Entries whose arguments could make the engine erase something nobody
 // named (an empty or relative path, a variable reference that named no
-// variable) never enter the list: they go to `refused` with the reason and
+// variable, a zero byte, ".." above the root) never enter the list: they go to `refused` with the reason and
 // the script line, so the controller can log them and report the run as
 // not completed.
 #include <cstdint>
@@ -33,6 +33,8 @@ enum class RefuseReason : int32_t {
   kUnresolvedReference = 3,  // still holds a variable reference that named nothing
   kUnknownType = 4,
   kEmptyReference = 5,     // a variable reference in it stood for an empty value
+  kUnpassableByte = 6,     // a byte the system cannot take in a path (a zero byte)
+  kAboveRoot = 7,          // ".." components climb above the root folder
 };
 
 struct RefusedEntry {
@@ -41,11 +43,18 @@ struct RefusedEntry {
   int32_t arg_index = -1;  // argument that was refused
 };
 
-// Decides whether an entry may be handed to the wipe engine. Paths, masks
-// and drives must be non-empty, free of unresolved references, and paths and
-// drives absolute; registry keys must be non-empty and resolved (a value
-// name may be empty: that is the key's default value).
+// Decides whether an entry may be handed to the wipe engine. No argument may
+// hold a zero byte (the system would take the path up to it: another file).
+// Paths, masks and drives must be non-empty, free of unresolved references,
+// and paths and drives absolute without climbing above the root; registry
+// keys must be non-empty and resolved (a value name may be empty: that is
+// the key's default value).
 RefuseReason check_entry(const eitem& item, int32_t* arg_index = nullptr);
+
+// Paths and drives of an accepted entry as their text reads (see
+// paths::resolve_dots): "/srv/x/lnk/.." becomes "/srv/x", so a link in the
+// path cannot turn ".." into its destination's parent.
+void resolve_entry_paths(eitem& item);
 
 class StackOBJ;
 

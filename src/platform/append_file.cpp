@@ -63,6 +63,8 @@ constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_N
 
 int append_to_file(const std::string& path, std::string_view bytes) {
   if (path.empty()) return ENOENT;
+  // The system would take the path up to a zero byte: another file.
+  if (!paths::is_passable(path)) return EINVAL;
   int fd = -1;
   // Two rounds: another writer may create the file between our failed open
   // and our exclusive create.
@@ -84,6 +86,7 @@ int append_to_file(const std::string& path, std::string_view bytes) {
 }
 
 int remove_regular_file(const std::string& path) {
+  if (!paths::is_passable(path)) return EINVAL;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
@@ -93,6 +96,7 @@ int remove_regular_file(const std::string& path) {
 }
 
 bool path_exists(const std::string& path) {
+  if (!paths::is_passable(path)) return false;
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }

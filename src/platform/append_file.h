@@ -14,7 +14,8 @@ namespace vp {
 
 // Appends bytes in one write. When the file does not exist, creates the
 // missing parent folders and then the file itself (exclusively). Returns 0
-// or the system's error number; anything but a regular file is EINVAL.
+// or the system's error number; anything but a regular file is EINVAL, and
+// so is a path holding a zero byte (for these three functions alike).
 int append_to_file(const std::string& path, std::string_view bytes);
 
 // Removes the file when it is a regular file or a link (the link itself);

@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <vector>
+
 namespace vp::paths {
 
 bool is_separator(char c) { return kSeparators.find(c) != std::string_view::npos; }
@@ -69,5 +71,35 @@ bool has_parent_reference(std::string_view path) {
   }
   return false;
 }
+
+std::optional<std::string> resolve_dots(std::string_view path) {
+  const bool absolute = is_absolute(path);
+  std::vector<std::string_view> parts;
+  size_t pos = 0;
+  while (pos < path.size()) {
+    size_t end = pos;
+    while (end < path.size() && !is_separator(path[end])) ++end;
+    const std::string_view part = path.substr(pos, end - pos);
+    pos = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (parts.empty()) return std::nullopt;
+      parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out;
+  out.reserve(path.size());
+  if (absolute) out.push_back(kSeparator);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out.push_back(kSeparator);
+    out.append(parts[i]);
+  }
+  if (!absolute && out.empty() && !path.empty()) out = ".";
+  return out;
+}
+
+bool is_passable(std::string_view path) { return path.find('\0') == std::string_view::npos; }
 
 }  // namespace vp::paths

@@ -3,6 +3,7 @@
 // separates components, what makes a path absolute, how to join and split.
 // Everything above the platform layer asks here instead of looking for
 // drive letters or backslashes itself.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,5 +41,16 @@ std::string without_trailing_separator(std::string_view path);
 // True when any component is "..": such a path can step out of the folder
 // it seems to name.
 bool has_parent_reference(std::string_view path);
+
+// The path as its text reads: "." components dropped, each ".." takes away
+// the component before it, runs of separators become one, trailing
+// separators go (the root stays "/"). "/srv/x/lnk/.." is "/srv/x" whatever
+// "lnk" is; the system would go to the parent of the link's destination.
+// Nothing when a ".." climbs above the start (above "/" for an absolute path).
+std::optional<std::string> resolve_dots(std::string_view path);
+
+// True when the system can take the path as it is: a zero byte would end it
+// early, and the shorter path names another file.
+bool is_passable(std::string_view path);
 
 }  // namespace vp::paths

@@ -32,8 +32,10 @@ TEST(CommandLineTest, ArgumentTable) {
       row({"/data/j.wjb", "/v", "/e", "/N"}, "/data/j.wjb", "VEN"),
       // A switch or prefixed argument in first place is not a job path.
       row({"/V"}, "", "V"),
-      row({"/V", "/data/j.wjb"}, "", "V"),
+      row({"/V", "/e", "STATUSFILE:/s"}, "", "VE", "/s"),
       row({"statusfile:C:\\S.txt"}, "", "", "C:\\S.txt"),
+      // First-only switches later on are ignored, not taken for a job.
+      row({"/V", "/R", "-xp"}, "", "V"),
       // Paths that merely contain a switch's letters are paths.
       row({"/var/lib/j.wjb"}, "/var/lib/j.wjb"),
       row({"/velmar-purgo/v/j.wjb", "/VV", "/Velmar"}, "/velmar-purgo/v/j.wjb"),
@@ -99,6 +101,12 @@ TEST(CommandLineTest, RefusalsAreClear) {
       {{std::string(max_argument_length, 'r')}, "/srv/u", CommandLineError::argument_too_long},
       {{"/j.wjb", "STATUSFILE:" + long_path}, "/srv/u", CommandLineError::argument_too_long},
       {{"job.wjb"}, "", CommandLineError::relative_without_folder},
+      // The job path comes first or not at all: a switch before it would
+      // leave the job unrun and the run reported as fine.
+      {{"/V", "/data/j.wjb"}, "/srv/u", CommandLineError::job_not_first},
+      {{"/v", "/E", "job.wjb"}, "/srv/u", CommandLineError::job_not_first},
+      {{"STATUSFILE:/s", "/data/j.wjb", "/V"}, "/srv/u", CommandLineError::job_not_first},
+      {{"/N", ""}, "/srv/u", CommandLineError::job_not_first},
   };
   for (const auto& c : cases) {
     CommandLineResult r = parse_command_line(c.args, c.cwd);

@@ -166,6 +166,23 @@ TEST(ConsoleSink, Confirmations) {
   }
 }
 
+TEST(ConsoleSink, CanAskOnlyWithATerminalOnStandardInput) {
+  // The run takes the stealth answers wherever nobody can answer: standard
+  // input is a file, a pipe or /dev/null, or the run shows nothing at all.
+  struct Case {
+    bool in_tty;
+    bool silent;  // a stealth run: no streams
+    bool can_ask;
+  } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+  for (const Case& c : cases) {
+    Harness h;
+    ConsoleIo io = h.io(false, c.in_tty);
+    if (c.silent) io.out = io.err = nullptr;
+    ConsoleSink sink(std::move(io));
+    EXPECT_EQ(sink.CanAsk(), c.can_ask) << c.in_tty << c.silent;
+  }
+}
+
 TEST(RunTexts, AcceleratorsAndUnknownKeys) {
   char letter = 0;
   EXPECT_EQ(strip_accelerator("No &to All", &letter), "No to All");

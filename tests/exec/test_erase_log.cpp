@@ -285,14 +285,19 @@ TEST_F(EraseLogTest, FailureQuestionYesNoNoToAll) {
   log.begin_job(o);
   log.write_header(LogHeader{});  // title block: 4 lines, then the header
   ASSERT_EQ(questions_.size(), 4u);
-  EXPECT_EQ(questions_[0],
-            "Error writing to log file: " + (dir_ / "blocker" / "erase.log").string() + ".\r\nRetry? ");
+  // The question names the log and the system's reason.
+  EXPECT_EQ(questions_[0], "Error writing to log file: " + (dir_ / "blocker" / "erase.log").string() +
+                               ". (Not a directory)\r\nRetry? ");
   EXPECT_EQ(errors_[0], ENOTDIR);
   log.item_file("/a");
   log.error_line("e");
   EXPECT_EQ(questions_.size(), 4u);
+  // Every line of the job that did not reach the file is counted: the run
+  // cannot be reported as logged.
+  EXPECT_GT(log.lines_lost(), 4u);
   answers_ = {LogWriteAnswer::kNoToAll};
-  log.begin_job(o);  // a new job asks again
+  log.begin_job(o);  // a new job asks again, and counts afresh
+  EXPECT_EQ(log.lines_lost(), 0u);
   log.write_line("x");
   log.end_job();
   EXPECT_EQ(questions_.size(), 5u);
@@ -320,6 +325,25 @@ TEST_F(EraseLogTest, LinkAtLogPathIsNeitherFollowedNorTruncated) {
   EXPECT_EQ(read_file(dir_ / "precious"), "keep me\n");
   EXPECT_FALSE(fs::is_symlink(log_path()));
   EXPECT_EQ(read_file(log_path()).rfind("Velmar Purgo", 0), 0u);
+}
+
+TEST_F(EraseLogTest, ZeroByteInTheLogPathNeitherRemovesNorWritesTheShorterPath) {
+  // LOGFILE "<dir>/precious\0/erase.log": the system would take the path up
+  // to the zero byte, delete that file for a new log and write in its place.
+  fs::create_directories(dir_);
+  write_file(dir_ / "precious", "keep me\n");
+  LogOptions o = options(false);
+  o.log_file = (dir_ / "precious").string() + std::string(1, '\0') + "/erase.log";
+  EraseLog log = make_log();
+  answers_ = {LogWriteAnswer::kNoToAll};
+  log.begin_job(o);
+  log.write_header(LogHeader{});
+  log.write_line("line");
+  log.end_job();
+  EXPECT_EQ(read_file(dir_ / "precious"), "keep me\n");
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(errors_[0], EINVAL);
+  EXPECT_GT(log.lines_lost(), 0u);
 }
 
 TEST_F(EraseLogTest, FifoAtLogPathFailsAtOnceAndStays) {

@@ -37,15 +37,20 @@ class ScriptedFront : public RunFrontEnd {
     last_rows = q.rows;
     return confirm_answer;
   }
-  bool AskYesNo(const std::string&) override { return yes_no; }
+  bool AskYesNo(const std::string& text) override {
+    questions.push_back(text);
+    return yes_no;
+  }
+  bool CanAsk() const override { return can_ask; }
   void Message(const std::string& text, MessageKind) override { messages.push_back(text); }
   void Finished(const std::string& c) override { caption = c; }
 
-  std::vector<std::string> stages, errors, confirmations, messages;
+  std::vector<std::string> stages, errors, confirmations, messages, questions;
   std::vector<std::pair<std::string, std::string>> last_rows;
   std::deque<uint32_t> answers;
   int confirm_answer = kConfirmYes;
   bool yes_no = false;
+  bool can_ask = true;
   std::string caption;
 };
 

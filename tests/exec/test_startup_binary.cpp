@@ -104,5 +104,23 @@ TEST_F(SilentBinaryTest, BadArgumentsGiveAClearErrorAndACode) {
   EXPECT_NE(out.find("longer"), std::string::npos) << out;
 }
 
+TEST_F(SilentBinaryTest, SwitchBeforeTheJobIsRefusedWithHowToCallIt) {
+  // The job exists: run as the command line reads, it would be erased.
+  const fs::path victim = dir / "victim.txt";
+  std::ofstream(victim) << "still here";
+  const fs::path job = dir / "job.wjb";
+  std::ofstream(job) << "AREA A\nCHECKED\nAREAMAIN\nERASE SINGLEFILE(\"" << victim.string()
+                     << "\")\nENDMAIN\nENDAREA\nSHOWCONFIRMATIONS 0\n";
+  ChildProcess late;
+  ASSERT_TRUE(start(late, {"/V", job.string()}));
+  EXPECT_EQ(late.wait(), exit_code::bad_command_line);
+  const std::string out = output();
+  EXPECT_NE(out.find("must be the first argument"), std::string::npos) << out;
+  EXPECT_NE(out.find(job.string()), std::string::npos) << out;
+  EXPECT_NE(out.find("Usage: silent <job script> [/V]"), std::string::npos) << out;
+  // Refused before anything ran: no job, no mutex, nothing erased.
+  EXPECT_TRUE(fs::exists(victim));
+}
+
 }  // namespace
 }  // namespace vp

@@ -61,10 +61,11 @@ TEST(InterpErrors, RunTimeCodeTable) {
        "EXECTARGET T\nENDMAIN\nENDAREA\n",
        kErrVariableHandling, 5, RunEnd::kVarLimit, 0,
        [](Interpreter& in) { in.set_limits(RunLimits{64, 100, 1 << 20, 0}); }},
+      // The entry budget is the limit plus one per line: 10 + 8.
       {"ERASE in a GOTO loop hits the entry limit",
        "AREA A\nCHECKED\nAREAMAIN\nDEFLABEL L\nERASE SINGLEFILE(\"/x\")\nGOTO L\nENDMAIN\n"
        "ENDAREA\n",
-       kErrWrongCode, 5, RunEnd::kEntryLimit, 10,
+       kErrWrongCode, 5, RunEnd::kEntryLimit, 18,
        [](Interpreter& in) { in.set_limits(RunLimits{64, 100, 10, 0}); }},
       {"GOTO loop ended by the stop check",
        "AREA A\nCHECKED\nAREAMAIN\nDEFLABEL L\nGOTO L\nENDMAIN\nENDAREA\n", kErrWrongCode, 4,
@@ -99,6 +100,56 @@ TEST(InterpErrors, RunTimeCodeTable) {
       EXPECT_EQ(in->error_code(), c.code);
     }
   }
+}
+
+// Runaway scripts end at the limits a run has without any setting: no Stop
+// is needed and nothing waits for a person.
+TEST(InterpErrors, RunawayScriptsEndAtTheDefaultLimits) {
+  struct Case {
+    const char* name;
+    const char* script;
+    RunEnd end;
+  } cases[] = {
+      {"GOTO loop", "AREA A\nCHECKED\nAREAMAIN\nDEFLABEL L\nGOTO L\nENDMAIN\nENDAREA\n", RunEnd::kStepLimit},
+      {"GOTO loop through a SWITCH",
+       "AREA A\nCHECKED\nDEFVAR V=\"a\"\nAREAMAIN\nDEFLABEL L\nSWITCH(V)\nCASE(\"a\")\nGOTO L\nENDCASE\n"
+       "ENDSWITCH\nENDMAIN\nENDAREA\n",
+       RunEnd::kStepLimit},
+      {"self-calling EXECTARGET",
+       "AREA A\nCHECKED\nTARGET T\nEXECTARGET T\nENDTARGET\nAREAMAIN\nEXECTARGET T\nENDMAIN\nENDAREA\n",
+       RunEnd::kFrameLimit},
+      {"two targets calling each other",
+       "AREA A\nCHECKED\nTARGET T\nEXECTARGET U\nENDTARGET\nTARGET U\nEXECTARGET T\nENDTARGET\n"
+       "AREAMAIN\nEXECTARGET T\nENDMAIN\nENDAREA\n",
+       RunEnd::kFrameLimit},
+      {"loop adding ERASE entries",
+       "AREA A\nCHECKED\nAREAMAIN\nDEFLABEL L\nERASE SINGLEFILE(\"/x\")\nGOTO L\nENDMAIN\nENDAREA\n",
+       RunEnd::kEntryLimit},
+      {"loop declaring variables",
+       "AREA A\nCHECKED\nTARGET T\nDEFLABEL L\nDEFVAR X\nGOTO L\nENDTARGET\nAREAMAIN\nEXECTARGET T\n"
+       "ENDMAIN\nENDAREA\n",
+       RunEnd::kVarLimit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto in = load_script(c.script);
+    ASSERT_EQ(in->error_code(), kErrNone) << in->error_text() << " line " << in->error_line();
+    EXPECT_NE(in->run(nullptr), kErrTerminatedNormally);
+    EXPECT_EQ(in->run_end(), c.end);
+    EXPECT_LE(in->targets().size(), RunLimits{}.max_entries + in->program().lines.size());
+  }
+}
+
+// What a large sane script does stays far inside the default limits.
+TEST(InterpErrors, DefaultLimitsLeaveRoomForLargeScripts) {
+  std::string script = "AREA A\nCHECKED\nTARGET T(P=\"\")\nDEFVAR X=\"x\"\nERASE FOLDER(P)\nENDTARGET\nAREAMAIN\n";
+  // Ten thousand calls that each declare a variable and add an entry.
+  for (int i = 0; i < 10000; ++i) script += "EXECTARGET T(\"/srv/data/" + std::to_string(i) + "\")\n";
+  script += "ENDMAIN\nENDAREA\n";
+  auto in = load_script(script);
+  ASSERT_EQ(in->error_code(), kErrNone) << in->error_text() << " line " << in->error_line();
+  EXPECT_EQ(in->run(nullptr), kErrTerminatedNormally);
+  EXPECT_EQ(in->targets().entries().size(), 10000u);
 }
 
 TEST(InterpErrors, TextsAreTheStringTableOnes) {

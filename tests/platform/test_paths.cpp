@@ -75,5 +75,51 @@ TEST(Paths, ParentReference) {
   EXPECT_FALSE(has_parent_reference("/a/./c"));
 }
 
+TEST(Paths, ResolveDotsByText) {
+  struct Case {
+    const char* path;
+    const char* resolved;  // nullptr: climbs above the start
+  } cases[] = {
+      {"/srv/x/lnk/..", "/srv/x"},  // whatever lnk is: the text decides
+      {"/srv/x/lnk/../", "/srv/x"},
+      {"/srv//x///y", "/srv/x/y"},
+      {"//srv/x", "/srv/x"},
+      {"/srv/./x/.", "/srv/x"},
+      {"/srv/x/", "/srv/x"},
+      {"/a/b/../../c", "/c"},
+      {"/a/..", "/"},
+      {"/", "/"},
+      {"//", "/"},
+      {"/.", "/"},
+      {"/a/...", "/a/..."},  // three dots are a name
+      {"/a/..b/c", "/a/..b/c"},
+      {"/a/b\\..", "/a/b\\.."},  // a backslash is a name byte here
+      {"/..", nullptr},
+      {"/../etc", nullptr},
+      {"/a/../..", nullptr},
+      {"/a/b/../../../c", nullptr},
+      {"a/../b", "b"},
+      {"a/./", "a"},
+      {"./", "."},
+      {"a/../..", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string> r = resolve_dots(c.path);
+    if (c.resolved == nullptr) {
+      EXPECT_FALSE(r.has_value()) << c.path << " -> " << r.value_or("");
+    } else {
+      ASSERT_TRUE(r.has_value()) << c.path;
+      EXPECT_EQ(*r, c.resolved) << c.path;
+    }
+  }
+}
+
+TEST(Paths, ZeroByteIsNotPassable) {
+  EXPECT_TRUE(is_passable("/srv/u/x"));
+  EXPECT_TRUE(is_passable(""));
+  EXPECT_FALSE(is_passable(std::string("/srv/keep\0/more", 15)));
+  EXPECT_FALSE(is_passable(std::string("\0", 1)));
+}
+
 }  // namespace
 }  // namespace vp::paths
