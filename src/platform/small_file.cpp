@@ -1,43 +1,32 @@
 #include "platform/small_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
-#include "platform/fs_handle.h"
+#include "platform/read_file.h"
 
 namespace vp {
 
+// The same bounded, non-blocking read as job scripts get, told as an error
+// number.
 int read_small_file(const std::string& path, std::size_t limit, std::string& out) {
   out.clear();
   if (path.empty()) return ENOENT;
-  fs::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!fd.valid()) return errno;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (!S_ISREG(st.st_mode)) return ENODEV;
-  if (static_cast<unsigned long long>(st.st_size) > limit) return EFBIG;
-  // The size is only a hint: the file may grow while it is read.
-  out.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
+  const ReadFileResult r = read_regular_file(path, limit, out);
+  switch (r.problem) {
+    case ReadFileProblem::kNone:
+      return 0;
+    case ReadFileProblem::kNotRegular:
       out.clear();
-      return err;
-    }
-    if (n == 0) return 0;
-    if (out.size() + static_cast<std::size_t>(n) > limit) {
+      return r.error == EISDIR ? EISDIR : ENODEV;
+    case ReadFileProblem::kTooLarge:
       out.clear();
       return EFBIG;
-    }
-    out.append(buf, static_cast<std::size_t>(n));
+    case ReadFileProblem::kCannotOpen:
+    case ReadFileProblem::kReadFailed:
+      out.clear();
+      return r.error != 0 ? r.error : EIO;
   }
+  return EIO;
 }
 
 bool is_missing_file_error(int err) { return err == ENOENT || err == ENOTDIR; }
