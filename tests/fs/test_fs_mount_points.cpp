@@ -25,10 +25,7 @@ using fstest::JobTarget;
 using fstest::SilentJob;
 using fstest::SilentResult;
 
-void put(const std::string& path, const std::string& text) {
-  stdfs::create_directories(stdfs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using fstest::put;
 
 // Mounts on construction, unmounts (lazily, should the job have left
 // something open) when the case is over.

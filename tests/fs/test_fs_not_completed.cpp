@@ -27,10 +27,7 @@ using fstest::JobTarget;
 using fstest::SilentJob;
 using fstest::SilentResult;
 
-void put(const std::string& path, const std::string& text) {
-  stdfs::create_directories(stdfs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using fstest::put;
 
 uint64_t size_of(const std::string& path) {
   struct stat st {};
