@@ -365,7 +365,14 @@ void RunController::run_job(const std::string& path) {
       std::vector<LockedCandidate> candidates;
       for (const EraseStage::Leftover& item : stage.not_erased())
         if (item.schedulable) candidates.push_back(LockedCandidate{kLockedFile, item.path, true, 4});
-      handle_locked_items(candidates, options);
+      // A restart job of a stealth run says NSLFILES itself: what stays
+      // locked then is not scheduled again at every log-on.
+      JobOptions decide_by = options;
+      if (env_.restart_mode && env_.modes.stealth) {
+        decide_by.sl_files = interp.program().script_sl_files;
+        decide_by.nsl_files = interp.program().script_nsl_files;
+      }
+      handle_locked_items(candidates, decide_by);
       sink_->stage(silent_text("ERASE_END"));
     }
   }

@@ -154,20 +154,20 @@ TEST(AutostartEntry, ExecNamesTheProgramWhateverItsPathHolds) {
 
 class LockedRun : public test::RunSandbox {
  protected:
-  RunEnvironment locked_env() {
-    RunEnvironment env = environment();
+  RunEnvironment locked_env(bool stealth = false) {
+    RunEnvironment env = environment(stealth);
     env.app_data = (root_ / "appdata").string();
     env.autostart_entry = (root_ / "autostart" / "entry.desktop").string();
     return env;
   }
-  RunOutcome run_locked(const fs::path& job_path) {
-    RunEnvironment env = locked_env();
+  RunOutcome run_locked(const fs::path& job_path, bool stealth = false) {
+    RunEnvironment env = locked_env(stealth);
     env.job_path = job_path.string();
     RunController controller(std::move(env));
     return controller.run();
   }
-  RunOutcome run_restart_mode() {
-    RunEnvironment env = locked_env();
+  RunOutcome run_restart_mode(bool stealth = false) {
+    RunEnvironment env = locked_env(stealth);
     env.restart_mode = true;
     RunController controller(std::move(env));
     return controller.run();
@@ -269,6 +269,27 @@ TEST_F(LockedRun, RestartModeErasesTheScheduledItemAndTheScriptDestroysItself) {
   EXPECT_TRUE(scripts().empty());
   EXPECT_TRUE(values(cfg + "\\RestartLater").empty());
   EXPECT_FALSE(fs::exists(root_ / "autostart" / "entry.desktop"));
+}
+
+TEST_F(LockedRun, StealthRestartJobDoesNotScheduleAgainWhatStaysLocked) {
+  write_file(root_ / "T" / "busy.txt", "BUSY DATA");
+  const int holder = ::open((root_ / "T" / "busy.txt").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(holder, 0);
+  // Stealth mode schedules locked items (it forces SLFILES on) ...
+  run_locked(job("   USERTARGET  SINGLEFILE  \"" + (root_ / "T" / "busy.txt").string() + "\"\n", ""), true);
+  ASSERT_EQ(values(cfg + "\\RestartLater[V]").size(), 1u);
+  const auto renamed = names_in(root_ / "T");
+  ASSERT_EQ(renamed.size(), 1u);
+  ASSERT_NE(renamed[0], "busy.txt");
+  // ... and its restart job, still finding the file in use, leaves it: it
+  // says NSLFILES, and a stealth override must not turn that into a new
+  // schedule at every log-on.
+  run_restart_mode(true);
+  ::close(holder);
+  EXPECT_TRUE(values(cfg + "\\RestartLater[V]").empty());
+  EXPECT_EQ(names_in(root_ / "T"), renamed);
+  EXPECT_EQ(read_file(root_ / "T" / renamed[0]), "BUSY DATA");
+  EXPECT_TRUE(scripts().empty());
 }
 
 TEST_F(LockedRun, ScriptThatCannotBeWrittenGivesTheOldNamesBack) {
