@@ -22,12 +22,12 @@ void RunController::handle_locked_items(const std::vector<LockedCandidate>& cand
   const std::vector<LockedCandidate> items = normalise_locked(raw);
   if (items.empty()) return;
   flags_.locked_items = true;
-  post("RESTART");
   const LockedChoice choice = decide_locked(options, env_.front, env_.modes.stealth, items);
   if (choice == LockedChoice::ignore) {
     for (const LockedCandidate& item : items) log_->error_line(locked_text("LOCKED_IGNORED") + " " + item.path);
     return;
   }
+  post("RESTART");
   sink_->stage(silent_text("ERASE_RENAMING"));
   LockedSetup setup;
   setup.registry = env_.registry;

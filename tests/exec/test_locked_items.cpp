@@ -292,6 +292,42 @@ TEST_F(LockedRun, StealthRestartJobDoesNotScheduleAgainWhatStaysLocked) {
   EXPECT_TRUE(scripts().empty());
 }
 
+TEST_F(LockedRun, ExternalControlWritesTheScriptToTheRestartersPathOnly) {
+  for (const bool given : {true, false}) {
+    SCOPED_TRACE(given ? "RESTARTERS: given" : "no RESTARTERS:");
+    fs::remove_all(root_ / "T");
+    write_file(root_ / "T" / "busy.txt", "BUSY DATA");
+    const int holder = ::open((root_ / "T" / "busy.txt").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(holder, 0);
+    RunEnvironment env = locked_env();
+    env.modes.external = true;
+    env.restart_script_path = given ? (root_ / "restarters.wjb").string() : std::string();
+    env.job_path = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "T" / "busy.txt").string() + "\"\n", "SLFILES 1\n");
+    stderr_lines_.clear();
+    RunOutcome out;
+    {
+      RunController controller(std::move(env));
+      out = controller.run();
+    }
+    ::close(holder);
+    EXPECT_EQ(exit_code_for(out), exit_code::items_not_erased);
+    const auto left = names_in(root_ / "T");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0] != "busy.txt", given);
+    EXPECT_EQ(fs::exists(root_ / "restarters.wjb"), given);
+    if (given) {
+      EXPECT_NE(read_file(root_ / "restarters.wjb").find((root_ / "T" / left[0]).string()), std::string::npos);
+      fs::remove(root_ / "restarters.wjb");
+    } else {
+      EXPECT_TRUE(stderr_has(locked_text("LOCKED_NORESTARTERS")));
+    }
+    EXPECT_TRUE(scripts().empty());
+    EXPECT_TRUE(values(cfg + "\\RestartLater").empty());
+    EXPECT_TRUE(values(std::string(kRunOnceKey)).empty());
+    EXPECT_FALSE(fs::exists(root_ / "autostart" / "entry.desktop"));
+  }
+}
+
 TEST_F(LockedRun, ScriptThatCannotBeWrittenGivesTheOldNamesBack) {
   write_file(root_ / "T" / "busy.txt", "BUSY DATA");
   write_file(root_ / "appdata", "a file where the folder should be");
