@@ -167,6 +167,11 @@ TEST(RunningProgram, IsErasedAtTheNextLogOnAfterItEnded) {
   stdfs::create_directories(folder);
   const std::string prog = folder + "/prog";
   stdfs::copy_file("/bin/sleep", prog);
+  // Marker bytes after the program's image: it runs as before, and the raw
+  // volume shows whether they were overwritten in the end.
+  std::string marker;
+  for (int i = 0; i < 64; ++i) marker += "LOCKED-PROGRAM-MARKER-" + std::to_string(i) + ";";
+  std::ofstream(prog, std::ios::binary | std::ios::app) << marker;
   ::chmod(prog.c_str(), 0755);
   pid_t pid = 0;
   char* argv[] = {const_cast<char*>(prog.c_str()), const_cast<char*>("120"), nullptr};
@@ -217,6 +222,11 @@ TEST(RunningProgram, IsErasedAtTheNextLogOnAfterItEnded) {
 
   // A second log-on finds nothing to run.
   EXPECT_EQ(job.run_program(exec).exit_code, 0);
+
+  vol.unmount();
+  const std::string raw = vol.raw();
+  EXPECT_FALSE(fstest::raw_contains(raw, "LOCKED-PROGRAM-MARKER-"))
+      << "marker left at offset " << fstest::raw_find(raw, "LOCKED-PROGRAM-MARKER-");
 }
 
 TEST(FileOpenForWriting, LeftAsItIsWhenLockedItemsAreIgnored) {
