@@ -8,6 +8,7 @@
 #include "exec/final_actions.h"
 #include "exec/exit_codes.h"
 #include "exec/instance.h"
+#include "exec/locked_items.h"
 #include "exec/run_erase.h"
 #include "exec/run_sink.h"
 #include "exec/run_texts.h"
@@ -106,7 +107,8 @@ RunController::RunController(RunEnvironment env) : env_(std::move(env)) {
     return env_.front->AskYesNo(message) ? LogWriteAnswer::kYes : LogWriteAnswer::kNoToAll;
   });
   sink_ = std::make_unique<RunSink>(flags_, stats_, env_.front, log_.get());
-  registration_ = env_.registry ? std::make_unique<RunRegistration>(*env_.registry, env_.modes, env_.silent_path, env_.draw)
+  registration_ = env_.registry ? std::make_unique<RunRegistration>(*env_.registry, env_.modes, env_.silent_path,
+                                                                   env_.draw, env_.autostart_entry)
                                 : nullptr;
 }
 
@@ -360,12 +362,17 @@ void RunController::run_job(const std::string& path) {
     const bool stopped = flags_.stop_a || flags_.stop_b;
     log_->write_closing_line(stopped);
     if (!stopped) {
-      flags_.locked_items = false;
-      for (const EraseStage::Leftover& item : stage.not_erased()) {
-        if (!item.schedulable) continue;
-        flags_.locked_items = true;
-        log_->error_line(run_text("RUN_LOCKEDNOTHANDLED") + " " + item.path);
+      std::vector<LockedCandidate> candidates;
+      for (const EraseStage::Leftover& item : stage.not_erased())
+        if (item.schedulable) candidates.push_back(LockedCandidate{kLockedFile, item.path, true, 4});
+      // A restart job of a stealth run says NSLFILES itself: what stays
+      // locked then is not scheduled again at every log-on.
+      JobOptions decide_by = options;
+      if (env_.restart_mode && env_.modes.stealth) {
+        decide_by.sl_files = interp.program().script_sl_files;
+        decide_by.nsl_files = interp.program().script_nsl_files;
       }
+      handle_locked_items(candidates, decide_by);
       sink_->stage(silent_text("ERASE_END"));
     }
   }

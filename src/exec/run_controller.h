@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "exec/run_front_end.h"
 #include "exec/run_registration.h"
@@ -25,6 +26,7 @@ class MethodList;
 class Registry;
 class RunSink;
 class StatusPoster;
+struct LockedCandidate;
 
 // user: the Stop button (Ctrl-C); session_end: the session is closing;
 // yield: a stealth run gives way to a normal one, or is told to give up.
@@ -44,6 +46,9 @@ struct RunEnvironment {
   std::function<StopRequest()> external_stop;
   RandomBelow draw;
   std::string silent_path;  // for the restart command
+  std::string restart_script_path;  // RESTARTERS: (external-control mode)
+  std::string app_data;  // where restart job scripts go otherwise
+  std::string autostart_entry;  // the log-on entry that runs RunOnce commands; empty: none
   RunModes modes;
   bool restart_mode = false;
   std::string job_path;  // absolute; empty: none named
@@ -85,6 +90,9 @@ class RunController {
   bool poll_stop();
   void final_actions();
   void self_destroy(const std::string& path, const JobOptions& options);
+  // Decides, renames, writes and registers the items left for the next
+  // log-on (run_locked.cpp).
+  void handle_locked_items(const std::vector<LockedCandidate>& candidates, const JobOptions& options);
   void report_script_error(const std::string& path, int32_t code, const std::string& text, int32_t line,
                            const ReadFileResult& file);
 

@@ -1,5 +1,7 @@
 #include "exec/run_hooks.h"
 
+#include "exec/autostart_entry.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +97,9 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
   };
   env.draw = [](uint32_t bound) { return standard_generator().below(bound); };
   env.silent_path = self_executable_path();
+  env.restart_script_path = c.restart_script_path;
+  env.app_data = system_folders().app_data();
+  env.autostart_entry = autostart_entry_path();
   env.modes = RunModes{settings.stealth(), settings.network(), c.external_control};
   env.restart_mode = c.restart_mode;
   env.job_path = c.job_path;

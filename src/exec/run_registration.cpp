@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "exec/autostart_entry.h"
 #include "wipe/temp_records.h"
 
 namespace vp {
@@ -30,11 +31,13 @@ std::string restart_command(const std::string& silent_path, const RunModes& mode
   return cmd;
 }
 
-RunRegistration::RunRegistration(Registry& registry, RunModes modes, std::string silent_path, RandomBelow draw)
+RunRegistration::RunRegistration(Registry& registry, RunModes modes, std::string silent_path, RandomBelow draw,
+                                 std::string autostart_entry)
     : registry_(registry),
       modes_(modes),
       silent_path_(std::move(silent_path)),
       draw_(std::move(draw)),
+      autostart_entry_(std::move(autostart_entry)),
       keys_(RegistrationKeys::for_mode(modes)) {}
 
 void RunRegistration::write_start_now(const std::string& job_path) {
@@ -71,6 +74,8 @@ void RunRegistration::register_job(const std::string& absolute_job_path, const s
       run_once_ours_ = run_once.set_string(keys_.run_once_value, command) == RegStatus::ok;
     }
   }
+  // The command only runs at the next log-on if the log-on entry is there.
+  sync_autostart_entry(registry_, autostart_entry_, silent_path_);
   RegKey safe;
   if (registry_.create_key(RegRoot::current_user, keys_.safe_key, safe) != RegStatus::ok) return;
   if (!listed_as.empty()) {
@@ -100,6 +105,7 @@ void RunRegistration::unregister_job() {
       run_once.delete_value(keys_.run_once_value);
     run_once_ours_ = false;
   }
+  sync_autostart_entry(registry_, autostart_entry_, silent_path_);
 }
 
 std::vector<std::pair<std::string, std::string>> RunRegistration::safe_jobs() const {

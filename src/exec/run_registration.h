@@ -39,7 +39,10 @@ std::string restart_command(const std::string& silent_path, const RunModes& mode
 
 class RunRegistration {
  public:
-  RunRegistration(Registry& registry, RunModes modes, std::string silent_path, RandomBelow draw);
+  // `autostart_entry`: the log-on entry kept in step with the RunOnce key
+  // (empty: none).
+  RunRegistration(Registry& registry, RunModes modes, std::string silent_path, RandomBelow draw,
+                  std::string autostart_entry = {});
 
   // StartNow "Run": the job path (absolute) as given at start.
   void write_start_now(const std::string& job_path);
@@ -54,6 +57,9 @@ class RunRegistration {
   // by the session's end keeps it so the job resumes).
   void unregister_job();
   void keep_registration() { keep_ = true; }
+  // The RunOnce command now also serves a locked-items restart: the end of
+  // the job must not remove it.
+  void run_once_taken() { run_once_ours_ = false; }
   bool kept() const { return keep_; }
   bool registered() const { return !safe_value_.empty(); }
   const std::string& safe_value() const { return safe_value_; }
@@ -68,6 +74,7 @@ class RunRegistration {
   RunModes modes_;
   std::string silent_path_;
   RandomBelow draw_;
+  std::string autostart_entry_;
   RegistrationKeys keys_;
   std::string safe_value_;
   bool run_once_ours_ = false;

@@ -37,7 +37,6 @@ constexpr RunKey kRunKeys[] = {
     {"RUN_BADEXCLUDE", "*Invalid EXCLUDE mask, nothing is erased:"},
     {"RUN_LINE", "*line"},
     {"RUN_STOPQUESTION", "*Are you sure you want to stop the erasing process?"},
-    {"RUN_LOCKEDNOTHANDLED", "*Locked items are not scheduled by this version:"},
     {"RUN_SCRIPTNOTREGULAR", "*The job script is not a regular file (a folder, a device or a pipe); nothing was run:"},
     {"RUN_SCRIPTTOOLARGE", "*The job script is larger than a script may be (the limit is"},
     {"RUN_LIMIT_STEPS", "*the script did not end within the step limit (a loop without end?); nothing of it is erased"},

@@ -95,6 +95,10 @@ class Program {
   int32_t line_counter = 0;
   std::vector<t_variable> globals;
   JobOptions options;
+  // The script's own SLFILES / NSLFILES, before stealth mode forced them:
+  // a restart job decides its locked items by what it says.
+  bool script_sl_files = false;
+  bool script_nsl_files = false;
   // Set before reading when the run is in stealth mode: the stealth settings
   // then override what the script says.
   bool stealth = false;

@@ -377,6 +377,8 @@ int32_t ScriptReader::read_data(std::string name) {
 }
 
 int32_t ScriptReader::finish() {
+  p_.script_sl_files = p_.options.sl_files;
+  p_.script_nsl_files = p_.options.nsl_files;
   if (p_.stealth) p_.options.apply_stealth();
   int32_t line_no = 0;
   int32_t code = resolve_references(p_, line_no);

@@ -1,5 +1,7 @@
 #include "platform/fs_handle.h"
 
+#include "platform/fs_protect.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -207,14 +209,16 @@ int open_for_overwrite(int dir, const std::string& name, Fd& out, bool* immutabl
     if (int e = info_of(dir, folder)) return e;
     if (item.mount_id != 0 && folder.mount_id != 0 && item.mount_id != folder.mount_id) return EXDEV;
   }
-  unsigned flags = 0;
-  if (::ioctl(ro.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL))) {
-    unsigned cleared = flags & ~(FS_IMMUTABLE_FL | FS_APPEND_FL);
-    if (::ioctl(ro.get(), FS_IOC_SETFLAGS, &cleared) != 0) {
-      if (immutable) *immutable = true;
-      return errno == ENOTTY ? EPERM : errno;
-    }
+  // Immutable and append-only flags are the owner's protection of the
+  // file: they are never cleared, the file is refused.
+  if (protection_of_fd(ro.get()).any()) {
+    if (immutable) *immutable = true;
+    return EPERM;
   }
+  // Nothing stops another program from writing at the same time here:
+  // overwriting a file it is writing would race with it, so the file counts
+  // as busy, like a running program.
+  if (open_for_writing_elsewhere(ro.get())) return EBUSY;
   struct stat st {};
   if (::fstat(ro.get(), &st) != 0) return errno;
   if (!(st.st_mode & S_IWUSR)) ::fchmod(ro.get(), (st.st_mode & 07777) | S_IWUSR);

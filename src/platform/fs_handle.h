@@ -69,10 +69,10 @@ int open_named_parent(const std::string& path, Fd& out, std::string& last, std::
 // Regular file `name` in `dir` for overwriting: never follows a link, never
 // blocks on a FIFO, and refuses anything that is not a regular file
 // (ENODEV for device nodes, FIFOs and sockets, ELOOP for links, EISDIR).
-// Read-only files get the owner's write bit and immutable / append-only
-// flags are cleared where permitted before the writable descriptor is made.
-// `immutable` (when given) tells whether a failure came from a flag that
-// could not be cleared. With `expect`, the opened file must be that inode
+// Read-only files get the owner's write bit before the writable descriptor
+// is made. An immutable or append-only file is refused with EPERM and its
+// flag left alone; `immutable` (when given) tells that this was the reason.
+// A file another process holds open for writing is EBUSY. With `expect`, the opened file must be that inode
 // (device and number), else ESTALE before anything about it is changed. A
 // file mounted on the name (it lies on another mount than `dir`) is EXDEV.
 int open_for_overwrite(int dir, const std::string& name, Fd& out, bool* immutable = nullptr,
@@ -115,8 +115,9 @@ struct DirEntry {
 // Every entry of the open folder except "." and "..", hidden ones included.
 int list_folder(int dir, std::vector<DirEntry>& out);
 
-// Items that are busy or protected and may be erasable after a restart:
-// running executables, busy mounts, immutable files.
+// Items that are busy and may be erasable at the next start: running
+// programs (ETXTBSY), busy items and files open for writing elsewhere
+// (EBUSY). Protected (immutable) files are not: a restart changes nothing.
 bool is_locked_error(int err);
 // The system's message for an error number.
 std::string error_message(int err);

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "common/texts.h"
+#include "platform/fs_protect.h"
 #include "platform/fs_streams.h"
 #include "wipe/extents.h"
 #include "wipe/method.h"
@@ -39,12 +40,21 @@ fileMNGR::fileMNGR(EraseRun& run, int dir, std::string name, std::string item_pa
     : path(std::move(item_path)), run_(run), dir_(dir), name_(std::move(name)), folder_(folder) {}
 
 bool fileMNGR::open() {
+  bool warned_protected = false;
   for (;;) {
     bool immutable = false;
     int err = folder_ ? fs::open_folder_at(dir_, name_, fd_) : fs::open_for_overwrite(dir_, name_, fd_, &immutable, expected);
     if (err == 0) break;
     open_error = err;
-    locked = fs::is_locked_error(err) || immutable;
+    locked = fs::is_locked_error(err);
+    if (immutable && !warned_protected) {
+      // Protected by its owner: said by name, and never scheduled (a
+      // restart leaves the flag where it is). A retry looks again, the
+      // owner may have lifted the flag meanwhile.
+      warned_protected = true;
+      const fs::ProtectionFlags p = fs::protection_of(dir_, name_);
+      run_.log_warning(wipe_text(p.append_only && !p.immutable ? "WIPE_APPENDONLY" : "WIPE_IMMUTABLE") + path);
+    }
     if (run_.ask_retry(folder_ ? 1 : 0, path, err)) continue;
     exists = err != ENOENT;
     failed = true;

@@ -20,6 +20,12 @@ constexpr WipeKey kWipeKeys[] = {
      "*The path now leads to another item than the one identified at the start of the job; nothing was erased there: "},
     {"WIPE_FOREIGNLINK",
      "*A symbolic link on the path belongs to another user and is not followed; nothing was erased there: "},
+    {"WIPE_IMMUTABLE",
+     "*The file is marked immutable (chattr +i) by its owner; the flag was left as it is and the file was not "
+     "erased: "},
+    {"WIPE_APPENDONLY",
+     "*The file is marked append-only (chattr +a) by its owner; the flag was left as it is and the file was not "
+     "erased: "},
     {"WIPE_CUTNOTREMOVED", "*Overwritten and cut to zero bytes, but not removed; the empty file stays at "},
     {"WIPE_EMPTIEDNOTREMOVED", "*Emptied, but the folder itself was not removed; it stays at "},
     {"WIPE_ERASEDCOPIES", "*Erased, but copies of the old data may remain on the volume (copy-on-write)"},

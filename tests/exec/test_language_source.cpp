@@ -17,6 +17,7 @@
 #include "common/language_file.h"
 #include "common/language_text.h"
 #include "common/string_table.h"
+#include "exec/locked_texts.h"
 #include "exec/run_texts.h"
 #include "exec/startup_texts.h"
 #include "wipe/wipe_texts.h"
@@ -43,6 +44,7 @@ std::map<std::string, std::string> compiled_texts() {
   for (const KeyDefault& k : extra_silent_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : language_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : run_text_keys()) add("SILENT", k.key, k.text);
+  for (const KeyDefault& k : locked_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : startup_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : wipe_text_keys()) add("SILENT", k.key, k.text);
   for (int n = kInterpErrorFirst; n <= kInterpErrorLast; ++n)

@@ -95,6 +95,10 @@ class SilentJob {
     return out + "\"";
   }
 
+  const std::string& work() const { return work_; }
+  // Lines added to the job's option block (for example "SLFILES 1").
+  void add_option_line(const std::string& line) { option_lines_.push_back(line); }
+
   SilentResult run(const std::vector<JobTarget>& targets) {
     const std::string job = work_ + "/job.wjb";
     const std::string log = work_ + "/erase.log";
@@ -108,11 +112,22 @@ class SilentJob {
       }
       out << "ENDAREA\nDESCRIPTOR   job\n   STANDARD\nDESCRIPTORMAIN\n   EXECEXPORTED\nENDDESCRIPTOR\n"
           << "SHOWCONFIRMATIONS 0\nSHOW_ERRORS 0\nUSE_LOG 1\nLOG_ERRORS_ONLY 0\nLOGFILE " << quoted(log) << "\n";
+      for (const std::string& line : option_lines_) out << line << "\n";
     }
     if (uid_ != 0) {
       if (::chown(job.c_str(), uid_, gid_) != 0) ok_ = false;
     }
     std::filesystem::remove(log);
+    SilentResult r = run_program({silent_program(), job});
+    std::string raw = slurp(log);
+    for (char c : raw)
+      if (c != '\r') r.log.push_back(c);
+    return r;
+  }
+
+  // Any program (argv[0] a full path) with the environment of this job's
+  // runs: its exit code and standard error.
+  SilentResult run_program(const std::vector<std::string>& args) {
     SilentResult r;
     const std::string out_path = work_ + "/out.txt", err_path = work_ + "/err.txt";
     pid_t pid = ::fork();
@@ -136,17 +151,16 @@ class SilentJob {
       std::vector<char*> env;
       for (const std::string& v : vars) env.push_back(const_cast<char*>(v.c_str()));
       env.push_back(nullptr);
-      char* argv[] = {const_cast<char*>("silent"), const_cast<char*>(job.c_str()), nullptr};
-      ::execve(silent_program().c_str(), argv, env.data());
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execve(args[0].c_str(), argv.data(), env.data());
       ::_exit(127);
     }
     int status = 0;
     if (pid > 0) ::waitpid(pid, &status, 0);
     r.exit_code = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.err = slurp(err_path);
-    std::string raw = slurp(log);
-    for (char c : raw)
-      if (c != '\r') r.log.push_back(c);
     return r;
   }
 
@@ -155,6 +169,7 @@ class SilentJob {
   gid_t gid_;
   std::string work_;
   bool ok_ = true;
+  std::vector<std::string> option_lines_;
 };
 
 // The user "nobody" (uid and gid), false where the system has none.

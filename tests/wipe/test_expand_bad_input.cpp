@@ -101,7 +101,7 @@ const std::vector<Case>& cases() {
          });
          return entry(kTargetSingleFile, {d / "T/imm"});
        },
-       0, EPERM, true, {CAP_LINUX_IMMUTABLE}},
+       0, EPERM, false, {CAP_LINUX_IMMUTABLE}},
       {"busy executable",
        [](ScratchDir& d, auto& undo) {
          std::filesystem::create_directories(d / "T");
@@ -119,6 +119,15 @@ const std::vector<Case>& cases() {
          return entry(kTargetSingleFile, {d / "T/prog"});
        },
        0, ETXTBSY, true, {}},
+      {"file open for writing elsewhere",
+       [](ScratchDir& d, auto& undo) {
+         // Another holder writing the file: overwriting would race with it.
+         write_file(d / "T/writing", "WRITING");
+         int fd = ::open((d / "T/writing").c_str(), O_WRONLY | O_APPEND);
+         undo.push_back([fd] { ::close(fd); });
+         return entry(kTargetSingleFile, {d / "T/writing"});
+       },
+       0, EBUSY, true, {}},
       {"name that is not UTF-8",
        [](ScratchDir& d, auto&) {
          write_file(d / "T/\xff\xfe\x80.bin", "odd");
@@ -196,6 +205,9 @@ TEST(ExpandBadInput, EachCaseIsReportedAndNothingElseIsTouched) {
     }
     if (std::string(c.name) == "immutable file") {
       EXPECT_EQ(read_file(d / "T/imm"), "IMMUTABLE");
+    }
+    if (std::string(c.name) == "file open for writing elsewhere") {
+      EXPECT_EQ(read_file(d / "T/writing"), "WRITING");
     }
   }
 }

@@ -1,0 +1,157 @@
+#include "exec/autostart_entry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/registry.h"
+
+namespace vp {
+
+namespace {
+
+constexpr const char* kEntryName = "velmar-purgo-run-once.desktop";
+
+std::string env_or_empty(const char* name) {
+  const char* v = std::getenv(name);
+  return v == nullptr ? std::string() : std::string(v);
+}
+
+bool run_once_has_values(Registry& registry) {
+  RegKey key;
+  if (registry.open_key(RegRoot::current_user, kRunOnceKey, key) != RegStatus::ok) return false;
+  std::vector<RegValue> values;
+  return key.enum_values(values) == RegStatus::ok && !values.empty();
+}
+
+// Written beside the entry and renamed over it: a session starting meanwhile
+// sees the old entry or the new one, never half of one.
+bool write_whole(const std::string& path, const std::string& text, std::string* error) {
+  const std::string folder = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::string tmp = folder + "/.vp-autostart-XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) {
+    if (error) *error = folder + ": " + std::strerror(errno);
+    return false;
+  }
+  const char* p = text.data();
+  size_t left = text.size();
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  const int saved = errno;
+  ::close(fd);
+  if (ok && ::rename(tmp.c_str(), path.c_str()) == 0) return true;
+  if (error) *error = path + ": " + std::strerror(ok ? errno : saved);
+  ::unlink(tmp.c_str());
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> desktop_exec_argument(std::string_view arg) {
+  std::string quoted = "\"";
+  for (char c : arg) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  // The string-value level: backslashes doubled; then the field-code level.
+  std::string out;
+  for (char c : quoted) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '%') out += "%%";
+    else out += c;
+  }
+  return out;
+}
+
+std::string autostart_entry_path() {
+  std::string config = env_or_empty("XDG_CONFIG_HOME");
+  // A relative value is to be ignored, as the base-directory rules say.
+  if (config.empty() || config[0] != '/') {
+    const std::string home = env_or_empty("HOME");
+    if (home.empty()) return {};
+    config = home + "/.config";
+  }
+  return config + "/autostart/" + kEntryName;
+}
+
+std::string autostart_entry_text(const std::string& silent_path) {
+  std::optional<std::string> program = desktop_exec_argument(silent_path);
+  if (!program) return {};
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=Velmar Purgo 2006\n"
+         "Exec=" + *program + " " + std::string(kRunOnceSwitch) + "\n"
+         "NoDisplay=true\n"
+         "Terminal=false\n"
+         "X-GNOME-Autostart-enabled=true\n";
+}
+
+bool sync_autostart_entry(Registry& registry, const std::string& path, const std::string& silent_path,
+                          std::string* error) {
+  if (path.empty()) return true;
+  if (!run_once_has_values(registry)) {
+    ::unlink(path.c_str());
+    return true;
+  }
+  const std::string text = autostart_entry_text(silent_path);
+  if (text.empty()) {
+    if (error) *error = silent_path;
+    return false;
+  }
+  return write_whole(path, text, error);
+}
+
+std::vector<std::string> split_run_once_command(std::string_view command) {
+  std::vector<std::string> out;
+  std::string current;
+  bool in_arg = false, quoted = false;
+  for (size_t i = 0; i < command.size(); ++i) {
+    const char c = command[i];
+    if (quoted) {
+      if (c == '"') {
+        if (i + 1 < command.size() && command[i + 1] == '"') {
+          current += '"';
+          ++i;
+        } else {
+          quoted = false;
+        }
+      } else {
+        current += c;
+      }
+      continue;
+    }
+    if (c == ' ' || c == '\t') {
+      if (in_arg) out.push_back(current);
+      current.clear();
+      in_arg = false;
+      continue;
+    }
+    in_arg = true;
+    if (c == '"') quoted = true;
+    else current += c;
+  }
+  if (in_arg) out.push_back(current);
+  return out;
+}
+
+}  // namespace vp
