@@ -94,7 +94,14 @@ std::string ConsoleSink::time_left() {
   // Only long items get an estimate, and only once there is something to
   // go by: a guess from the first moments jumps about.
   if (elapsed < 3000 || done <= 0.005 || item_fraction >= 1.0) return {};
-  const double left = static_cast<double>(elapsed) * (1.0 - item_fraction) / done;
+  // By the rate of the last second where there is one: passes of patterns
+  // and of random data run at very different speeds.
+  double left = static_cast<double>(elapsed) * (1.0 - item_fraction) / done;
+  if (kb_per_s_ > 0 && byte_count > 0 && item_fraction > 0.0) {
+    const double total = static_cast<double>(byte_count) / item_fraction;
+    left = (total - static_cast<double>(byte_count)) / static_cast<double>(kb_per_s_);
+  }
+  if (left < 1000.0) return {};  // nearly done: a figure would only flicker
   return "~" + duration_text(static_cast<int64_t>(left)) + " " + run_text("CONSOLE_LEFT");
 }
 
