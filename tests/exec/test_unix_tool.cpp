@@ -165,5 +165,37 @@ TEST_F(UnixTool, SignalWhileAQuestionWaitsEndsTheRun) {
   }
 }
 
+// The job the README offers for copying runs as it stands once its folders
+// are changed, and erases what it names and nothing else.
+TEST_F(UnixTool, TheReadmeJobRunsAsPrinted) {
+  const std::string readme = slurp(fs::path(VP_SOURCE_DIR) / "README.md");
+  const size_t open = readme.find("```wjb\n");
+  ASSERT_NE(open, std::string::npos) << "README.md has no ```wjb block";
+  const size_t start = open + 7;
+  const size_t close = readme.find("```", start);
+  ASSERT_NE(close, std::string::npos);
+  std::string text = readme.substr(start, close - start);
+  const std::string home = "/home/ann";
+  ASSERT_NE(text.find(home), std::string::npos);
+  for (size_t at = text.find(home); at != std::string::npos; at = text.find(home, at))
+    text.replace(at, home.size(), dir_.string()), at += dir_.string().size();
+  fs::create_directories(dir_ / "drafts/old/sub");
+  fs::create_directories(dir_ / "work/deep");
+  std::ofstream(dir_ / "drafts/old/a.txt") << "draft";
+  std::ofstream(dir_ / "drafts/old/sub/b.txt") << "draft";
+  std::ofstream(dir_ / "work/deep/c.bak") << "backup";
+  std::ofstream(dir_ / "work/keep.txt") << "keep";
+  std::ofstream(dir_ / "drafts/new.txt") << "keep";
+  std::ofstream(dir_ / "erase-drafts.wjb") << text;
+  const fs::path out = dir_ / "out.txt";
+  EXPECT_EQ(sh("\"$SILENT\" " + quoted((dir_ / "erase-drafts.wjb").string()) + " >" + quoted(out.string()) + " 2>&1"),
+            exit_code::ok)
+      << slurp(out);
+  EXPECT_FALSE(fs::exists(dir_ / "drafts/old"));
+  EXPECT_FALSE(fs::exists(dir_ / "work/deep/c.bak"));
+  EXPECT_TRUE(fs::exists(dir_ / "work/keep.txt"));
+  EXPECT_TRUE(fs::exists(dir_ / "drafts/new.txt"));
+}
+
 }  // namespace
 }  // namespace vp
