@@ -205,6 +205,29 @@ TEST_F(RunSandbox, MissingMethodCodeYieldsToWorseOutcomesAndBeatsAMissingLog) {
   EXPECT_EQ(exit_code::method_missing, 9);
 }
 
+TEST_F(RunSandbox, ItemsNotErasedAreNamedOnStandardErrorWhenNoQuestionNamedThem) {
+  const struct {
+    const char* options;
+    bool stealth;
+    int named;  // "Not erased:" lines for the item
+  } cases[] = {
+      {"SHOW_ERRORS 0\n", false, 1},
+      {"SHOW_ERRORS 1\n", false, 0},  // the error question named it already
+      {"SHOW_ERRORS 0\n", true, 0},   // a stealth run shows nothing of the kind
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + (c.stealth ? " stealth" : ""));
+    stderr_lines_.clear();
+    const fs::path j = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "gone.txt").string() + "\"\n", c.options);
+    const RunOutcome out = run(j, c.stealth);
+    int named = 0;
+    for (const auto& l : stderr_lines_)
+      if (contains(l, "*Not erased:") && contains(l, "gone.txt")) ++named;
+    EXPECT_EQ(named, c.named);
+    EXPECT_EQ(exit_code_for(out), exit_code::items_not_erased);
+  }
+}
+
 TEST_F(RunSandbox, RefusedTargetsReachStandardErrorWithTheirReason) {
   const fs::path j = job("   USERTARGET  SINGLEFILE  \"relative/f.txt\"\n", "");
   const RunOutcome out = run(j);
