@@ -75,6 +75,10 @@ CommandLineResult parse_command_line(const std::vector<std::string>& args, std::
     line.page_file_call = true;
   } else if (first == "/r" || first == "/R") {
     line.restart_mode = true;
+  } else if (args.size() == 1 && (first == "--help" || first == "-h")) {
+    // Only alone: any other use keeps the grammar, where a first argument
+    // that is no switch names the job script.
+    line.help_query = true;
   } else if (first == "--version") {
     line.version_query = true;
   } else if (is_switch(first) || is_prefixed(first)) {

@@ -20,6 +20,7 @@ struct CommandLine {
   bool restart_mode = false;       // /r or /R, first argument only
   bool page_file_call = false;     // -XP or -xp, first argument only
   bool version_query = false;      // --version, first argument only
+  bool help_query = false;         // --help or -h, as the only argument
 
   std::string status_file;          // STATUSFILE:<path>
   std::string restart_script_path;  // RESTARTERS:<path>

@@ -1,11 +1,15 @@
 #include "exec/console_sink.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 #include <cmath>
 #include <iostream>
 #include <sstream>
 
 #include "common/texts.h"
+#include "exec/console_text.h"
 #include "exec/run_texts.h"
 #include "platform/terminal.h"
 
@@ -43,7 +47,10 @@ ConsoleIo ConsoleIo::standard() {
   io.out = &std::cout;
   io.err = &std::cerr;
   io.read_line = [] { return read_stdin_line(); };
-  io.out_is_terminal = is_terminal(StdStream::out);
+  // A terminal that cannot move its cursor back gets plain lines, as a file does.
+  const char* term = std::getenv("TERM");
+  const bool dumb = term == nullptr || *term == '\0' || std::string_view(term) == "dumb";
+  io.out_is_terminal = is_terminal(StdStream::out) && !dumb;
   io.in_is_terminal = is_terminal(StdStream::in);
   io.columns = io.out_is_terminal ? terminal_columns() : 80;
   io.now_ms = steady_ms;
@@ -70,10 +77,32 @@ void ConsoleSink::end_status_line() {
 }
 
 std::string ConsoleSink::fit(const std::string& text, size_t width) const {
-  if (text.size() <= width) return text;
-  if (width <= 3) return text.substr(0, width);
   // The end of a path says most about it.
-  return "..." + text.substr(text.size() - (width - 3));
+  return fit_columns(text, width, true);
+}
+
+std::string ConsoleSink::time_left() {
+  const int64_t now = io_.now_ms();
+  if (current_object != item_object_ || item_fraction < item_start_fraction_) {
+    item_object_ = current_object;
+    item_start_ms_ = now;
+    item_start_fraction_ = item_fraction;
+    return {};
+  }
+  const int64_t elapsed = now - item_start_ms_;
+  const double done = item_fraction - item_start_fraction_;
+  // Only long items get an estimate, and only once there is something to
+  // go by: a guess from the first moments jumps about.
+  if (elapsed < 3000 || done <= 0.005 || item_fraction >= 1.0) return {};
+  // By the rate of the last second where there is one: passes of patterns
+  // and of random data run at very different speeds.
+  double left = static_cast<double>(elapsed) * (1.0 - item_fraction) / done;
+  if (kb_per_s_ > 0 && byte_count > 0 && item_fraction > 0.0) {
+    const double total = static_cast<double>(byte_count) / item_fraction;
+    left = (total - static_cast<double>(byte_count)) / static_cast<double>(kb_per_s_);
+  }
+  if (left < 1000.0) return {};  // nearly done: a figure would only flicker
+  return "~" + duration_text(static_cast<int64_t>(left)) + " " + run_text("CONSOLE_LEFT");
 }
 
 void ConsoleSink::update_rate() {
@@ -104,25 +133,41 @@ void ConsoleSink::ReportProgress() {
     if (operation_code == last_op_ && now - last_refresh_ms_ < 100) return;
     last_op_ = operation_code;
     last_refresh_ms_ = now;
-    std::string tail = "  " + percent_text(overall_fraction);
-    if (kb_per_s_ > 0) tail += "  " + std::to_string(kb_per_s_) + " " + run_text("CONSOLE_KBPS");
-    std::string head = stage_text;
+    // One column is left free: a line that fills the terminal's width
+    // wraps on some terminals, and the next "\r" then redraws the wrong row.
     const size_t width = static_cast<size_t>(io_.columns - 1);
-    std::string line = head;
-    if (!current_object.empty()) {
-      const size_t used = head.size() + 1 + tail.size();
-      const size_t room = width > used ? width - used : 0;
-      if (room >= 8) line += " " + fit(current_object, room);
+    const bool passes = (operation_code == kOpFiles || operation_code == kOpFolderStreams) && pass_count > 1 &&
+                        pass_number >= 1;
+    // The parts after the stage, most wanted first; each is shown only
+    // when it fits whole.
+    std::string parts[4] = {percent_text(overall_fraction)};
+    if (passes)
+      parts[1] = run_text("CONSOLE_PASS") + " " + std::to_string(std::min(pass_number, pass_count)) + "/" +
+                 std::to_string(pass_count);
+    if (operation_code == kOpFiles || operation_code == kOpFolderStreams) parts[2] = time_left();
+    if (kb_per_s_ > 0) parts[3] = std::to_string(kb_per_s_) + " " + run_text("CONSOLE_KBPS");
+    std::string head = fit_columns(stage_text, width);
+    size_t used = display_width(head);
+    std::string tail;
+    for (const std::string& part : parts) {
+      if (part.empty()) continue;
+      const size_t w = display_width(part) + 2;
+      if (used + w > width) continue;
+      tail += "  " + terminal_safe(part);
+      used += w;
     }
+    std::string line = head;
+    if (!current_object.empty() && width > used + 1 && width - used - 1 >= 8)
+      line += " " + fit(current_object, width - used - 1);
     line += tail;
-    *io_.out << '\r' << fit(line, width) << "\033[K";
+    *io_.out << '\r' << line << "\033[K";
     io_.out->flush();
     status_line_open_ = true;
     return;
   }
   // A file or a pipe gets one line per stage and object, no updates.
-  std::string line = stage_text;
-  if (!current_object.empty()) line += ": " + current_object;
+  std::string line = terminal_safe(stage_text);
+  if (!current_object.empty()) line += ": " + terminal_safe(current_object);
   if (line.empty() || line == last_plain_) return;
   last_plain_ = line;
   *io_.out << line << '\n';

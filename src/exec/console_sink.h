@@ -51,6 +51,8 @@ class ConsoleSink : public RunFrontEnd {
   // Reads answers until one of `letters` is typed; nothing at end of input.
   std::optional<char> ask(const std::string& prompt, const std::string& letters);
   void update_rate();
+  // "~2m 10s left" for the item under way; empty while there is no estimate.
+  std::string time_left();
 
   ConsoleIo io_;
   bool status_line_open_ = false;
@@ -60,6 +62,9 @@ class ConsoleSink : public RunFrontEnd {
   int64_t sample_ms_ = -1;
   uint64_t sample_bytes_ = 0;
   uint64_t kb_per_s_ = 0;
+  std::string item_object_;
+  int64_t item_start_ms_ = 0;
+  double item_start_fraction_ = 0.0;
 };
 
 }  // namespace vp

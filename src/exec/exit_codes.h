@@ -26,5 +26,10 @@ inline constexpr int data_may_remain = 7;
 // Every named item was erased, but the log the job asked for could not be
 // written.
 inline constexpr int log_not_written = 8;
+// The job named an erase method that is not installed: the items were erased
+// with the built-in method instead, which may be weaker than the one asked
+// for. Below 7 in precedence (the data is erased either way) and above 8 (an
+// erase weaker than asked matters more than a missing log).
+inline constexpr int method_missing = 9;
 
 }  // namespace vp::exit_code

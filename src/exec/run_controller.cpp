@@ -87,6 +87,7 @@ int exit_code_for(const RunOutcome& o) {
   if (o.aborted) return exit_code::aborted;
   if (o.items_not_erased || o.fatal) return exit_code::items_not_erased;
   if (o.data_may_remain) return exit_code::data_may_remain;
+  if (o.method_missing) return exit_code::method_missing;
   if (o.log_not_written) return exit_code::log_not_written;
   return exit_code::ok;
 }
@@ -129,8 +130,9 @@ bool RunController::poll_stop() {
         const JobOptions& o = last_options_;
         if (job_running_ && !o.allow_interrupt) break;
         if (job_running_ && o.erase_interrupt && env_.front != nullptr && !env_.modes.stealth &&
-            !env_.front->AskYesNo(silent_text("GUI_STOPCONFIRM") + "\r\n\r\n" + run_text("RUN_STOPQUESTION")))
-          break;
+            !env_.front->AskYesNo(silent_text("GUI_STOPCONFIRM") + "\r\n\r\n" + run_text("RUN_STOPQUESTION")) &&
+            env_.external_stop() == StopRequest::none)
+          break;  // a second Ctrl-C or SIGTERM while the question waited is the answer
         flags_.raise_stop();
         log_->user_abort();
         post("ABORT USER");
@@ -225,6 +227,9 @@ void RunController::run_job(const std::string& path) {
     const std::string line = run_text("RUN_METHODMISSING") + " " + options.method;
     log_->error_line(line);
     if (env_.error_line) env_.error_line(line);
+    // Erased all the same, but not the way the job asked: the exit code
+    // tells a caller that checks nothing else.
+    outcome_.method_missing = true;
   }
   sink_->begin_job(SinkOptions{options.show_errors, options.allow_interrupt, options.show_confirmations,
                                options.file_conf, options.folder_conf, options.spetial_file_conf});
@@ -254,10 +259,27 @@ void RunController::run_job(const std::string& path) {
     }
   }
   for (const RefusedEntry& r : interp.targets().refused()) {
-    log_->error_line(run_text("RUN_REFUSEDENTRY") + " " + shown_args(r.item.args) + " (" +
-                     refuse_reason_text(r.reason) + ", " + run_text("RUN_LINE") + " " +
-                     std::to_string(r.item.line_no) + ")");
+    const std::string line = run_text("RUN_REFUSEDENTRY") + " " + shown_args(r.item.args) + " (" +
+                             refuse_reason_text(r.reason) + ", " + run_text("RUN_LINE") + " " +
+                             std::to_string(r.item.line_no) + ")";
+    log_->error_line(line);
+    if (env_.error_line) env_.error_line(line);
     ++stats_.refused_entries;
+  }
+  // A script that holds targets but selected none ran without a fault and
+  // erased nothing; say which areas never ran theirs, or the run looks done.
+  if (code == kErrTerminatedNormally && !flags_.any_stop() && interp.targets().entries().empty() &&
+      interp.targets().refused().empty()) {
+    std::string names;
+    for (const t_area& a : interp.program().areas) {
+      if (a.removed || a.targets.empty()) continue;
+      names += (names.empty() ? "" : ", ") + a.name;
+    }
+    if (!names.empty()) {
+      const std::string line = run_text("RUN_NOTHINGSELECTED") + " " + names;
+      log_->error_line(line);
+      if (env_.error_line) env_.error_line(line);
+    }
   }
   // A job that names "/" or the program's own files is wrong as a whole:
   // nothing of it is counted or erased, whatever else it names.
@@ -363,8 +385,12 @@ void RunController::run_job(const std::string& path) {
     log_->write_closing_line(stopped);
     if (!stopped) {
       std::vector<LockedCandidate> candidates;
-      for (const EraseStage::Leftover& item : stage.not_erased())
+      for (const EraseStage::Leftover& item : stage.not_erased()) {
+        // Without error questions the log alone would name them.
+        if (!options.show_errors && !env_.modes.stealth && env_.error_line)
+          env_.error_line(run_text("RUN_NOTERASEDITEM") + " " + item.path);
         if (item.schedulable) candidates.push_back(LockedCandidate{kLockedFile, item.path, true, 4});
+      }
       // A restart job of a stealth run says NSLFILES itself: what stays
       // locked then is not scheduled again at every log-on.
       JobOptions decide_by = options;
@@ -394,6 +420,9 @@ void RunController::run_job(const std::string& path) {
     log_->error_line(run_text("RUN_ITEMSNOTERASED") + " " + std::to_string(failures));
   }
   if (stats_.copies_may_remain > 0) outcome_.data_may_remain = true;
+  outcome_.items_erased += stats_.wiped_files + stats_.erased_registry + stats_.free_drives_done;
+  outcome_.items_failed += failures;
+  outcome_.bytes_erased += stats_.bytes_written;
   if (flags_.stop_c) outcome_.aborted = true;
   job_running_ = false;
   log_->end_job();

@@ -9,6 +9,7 @@
 #include "common/language_load.h"
 #include "common/string_table.h"
 #include "exec/console_sink.h"
+#include "exec/console_text.h"
 #include "exec/exit_codes.h"
 #include "exec/final_actions.h"
 #include "exec/instance.h"
@@ -110,8 +111,16 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
   env.guarded = guarded_places_of_this_run(
       {folders.user_methods_folder(settings.network()), folders.shipped_methods_folder()}, registry.get());
 
+  const auto started = std::chrono::steady_clock::now();
   RunController controller(std::move(env));
   const RunOutcome outcome = controller.run();
+  // A person at a terminal gets the totals; a caller reading a pipe or a
+  // file has the exit code and the lines before.
+  if (!settings.stealth() && is_terminal(StdStream::out)) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    std::printf("%s\n", summary_line(outcome.items_erased, outcome.items_failed, outcome.bytes_erased, ms.count()).c_str());
+    std::fflush(stdout);
+  }
   return exit_code_for(outcome);
 }
 

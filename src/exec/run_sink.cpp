@@ -142,6 +142,8 @@ void RunSink::ReportProgress() {
   front_->operation_code = operation_code;
   front_->item_fraction = item_fraction;
   front_->byte_count = byte_count;
+  front_->pass_number = pass_number;
+  front_->pass_count = pass_count;
   front_->overall_fraction = overall_for_report();
   front_->ReportProgress();
 }

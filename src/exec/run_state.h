@@ -55,6 +55,11 @@ struct RunOutcome {
   bool fatal = false;            // an exception ended a job
   bool data_may_remain = false;  // erased, but copies of old data may remain (copy-on-write)
   bool log_not_written = false;  // the log the job asked for could not be written
+  bool method_missing = false;   // a job's erase method is not installed: the built-in one was used
+  // Totals over all jobs, for the summary line.
+  uint64_t items_erased = 0;
+  uint64_t items_failed = 0;
+  uint64_t bytes_erased = 0;
 };
 
 }  // namespace vp

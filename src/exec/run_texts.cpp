@@ -50,6 +50,13 @@ constexpr RunKey kRunKeys[] = {
     {"RUN_JOBREFUSED", "*The job is refused as a whole: nothing of it was erased."},
     {"RUN_LOGUNATTENDED",
      "*Nobody can answer here (no window, no terminal): the erase goes on without the log, as in stealth mode."},
+    {"RUN_NOTHINGSELECTED",
+     "*The job script holds targets but selected none, so nothing was erased (an area runs only when CHECKED, and "
+     "its USERTARGET lines only through EXECEXPORTED). Areas whose targets did not run:"},
+    {"RUN_NOTERASEDITEM", "*Not erased:"},
+    {"CONSOLE_SUMMARY", "*Summary: %1 item(s) erased, %2 not erased, %3 erased, in %4"},
+    {"CONSOLE_PASS", "*pass"},
+    {"CONSOLE_LEFT", "*left"},
     {"RUN_REFUSE_EMPTY", "*empty argument"},
     {"RUN_REFUSE_RELATIVE", "*relative path"},
     {"RUN_REFUSE_UNRESOLVED", "*unresolved variable reference"},

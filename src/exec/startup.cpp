@@ -82,6 +82,12 @@ int run_silent(const std::vector<std::string>& argv, const StartupEnvironment& e
     return exit_code::bad_command_line;
   }
   settings.command_line = parsed.line;
+  if (settings.command_line.help_query) {
+    // In the user's language, before anything else of the start is done.
+    hooks.load_texts(settings);
+    std::fputs(help_text().c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? exit_code::ok : exit_code::bad_command_line;
+  }
   if (settings.command_line.version_query) {
     std::printf("silent (Velmar Purgo) 0.1\n");
     return exit_code::ok;

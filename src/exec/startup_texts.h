@@ -13,6 +13,9 @@ namespace vp {
 // Throws UnknownTextKey for a key this table does not hold.
 std::string startup_text(std::string_view key);
 
+// The text `silent --help` prints: usage, switches, exit codes.
+std::string help_text();
+
 // Every key of this table with its default, for the language file's checks.
 std::vector<KeyDefault> startup_text_keys();
 

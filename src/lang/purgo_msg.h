@@ -53,6 +53,10 @@ class PurgoMsg {
   double item_fraction = 0.0;
   std::string stage_text;
   double overall_fraction = 0.0;
+  // The pass under way of the item being overwritten (1-based) and its
+  // number of passes; 0 where the work has no passes.
+  int32_t pass_number = 0;
+  int32_t pass_count = 0;
 };
 
 // Fills the error fields, asks the sink and returns its decision. `win_error`

@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -57,6 +58,13 @@ std::optional<std::string> read_stdin_line() {
   // left in a buffer another reader of stdin would miss.
   std::string line;
   for (;;) {
+    // A stop signal while the answer is awaited ends the wait: the signal
+    // stays pending for the run to take, as it would between items. The
+    // handlers restart reads, so the wait is a poll that looks at the flag.
+    if (g_stop_signal != 0) return std::nullopt;
+    pollfd pfd{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&pfd, 1, 100);
+    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
     char c = 0;
     const ssize_t n = ::read(STDIN_FILENO, &c, 1);
     if (n < 0 && errno == EINTR) continue;

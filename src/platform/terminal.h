@@ -14,8 +14,9 @@ bool is_terminal(StdStream stream);
 // Columns of the terminal on standard output; 80 when it cannot be told.
 int terminal_columns();
 
-// One line from standard input without its line end; nothing at end of input
-// or on a read error.
+// One line from standard input without its line end; nothing at end of input,
+// on a read error, or when a stop signal (below) is pending: a person who
+// presses Ctrl-C again, or a SIGTERM, must not wait for an answer to come.
 std::optional<std::string> read_stdin_line();
 
 // Stop requests by signal. Ctrl-C (SIGINT) is the Stop button of a run

@@ -102,6 +102,8 @@ void fileMNGR::report_progress(const DataStream& s, uint64_t stream_done, uint64
   sink->current_object = s.path;
   sink->item_fraction = progress.overall;
   sink->byte_count = progress.bytes_written;
+  sink->pass_number = progress.pass_entry;
+  sink->pass_count = progress.pass_count;
   sink->overall_fraction = progress_fraction(static_cast<double>(run_.done_weight), static_cast<double>(run_.total_weight));
   sink->ReportProgress();
 }

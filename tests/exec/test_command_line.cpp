@@ -57,6 +57,13 @@ TEST(CommandLineTest, ArgumentTable) {
       row({"/data/j.wjb", "--what", "x y", "/X"}, "/data/j.wjb"),
       // Relative paths with dots stay as given below the current folder.
       row({"../jobs/j.wjb"}, "/srv/u/../jobs/j.wjb"),
+      // Help only alone; elsewhere the grammar stands and a first argument
+      // that is no switch names the job.
+      row({"--help"}, "", "H"),
+      row({"-h"}, "", "H"),
+      row({"--help", "/V"}, "/srv/u/--help", "V"),
+      row({"/data/j.wjb", "--help"}, "/data/j.wjb"),
+      row({"-H"}, "/srv/u/-H"),
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -70,6 +77,7 @@ TEST(CommandLineTest, ArgumentTable) {
     if (r.line.network) flags += 'N';
     if (r.line.restart_mode) flags += 'R';
     if (r.line.page_file_call) flags += 'X';
+    if (r.line.help_query) flags += 'H';
     EXPECT_EQ(flags, c.flags) << shown;
     EXPECT_EQ(r.line.status_file, c.status_file) << shown;
     EXPECT_EQ(r.line.restart_script_path, c.restarters) << shown;

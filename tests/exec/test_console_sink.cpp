@@ -5,6 +5,7 @@
 #include <deque>
 #include <sstream>
 
+#include "exec/console_text.h"
 #include "exec/run_texts.h"
 
 namespace vp {
@@ -191,6 +192,100 @@ TEST(RunTexts, AcceleratorsAndUnknownKeys) {
   EXPECT_EQ(letter, 'C');
   EXPECT_FALSE(run_text("CONSOLE_CHOICE").empty());
   EXPECT_THROW(run_text("NO_SUCH_KEY"), std::logic_error);
+}
+
+
+// Every row the terminal shows, split at "\r" and "\n", without the erase
+// to the end of the line.
+std::vector<std::string> shown_rows(const std::string& out) {
+  std::vector<std::string> rows;
+  std::string row;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\r' || out[i] == '\n') {
+      rows.push_back(row);
+      row.clear();
+    } else if (out.compare(i, 3, "\033[K") == 0) {
+      i += 2;
+    } else {
+      row += out[i];
+    }
+  }
+  rows.push_back(row);
+  return rows;
+}
+
+
+TEST(ConsoleText, CutsByColumnsNeverInsideACharacter) {
+  const struct {
+    const char* text;
+    size_t columns;
+    bool keep_end;
+    const char* expect;
+  } cases[] = {
+      {"abcdef", 4, false, "abcd"},
+      {"abcdef", 5, true, "...ef"},
+      {"Gr\xc3\xbc\xc3\x9f" "e", 3, false, "Gr\xc3\xbc"},
+      // Wide characters take two columns; one that would not fit whole is left out.
+      {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", 5, false, "\xe6\x97\xa5\xe6\x9c\xac"},
+      {"/x/\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", 6, true, "...\xe8\xaa\x9e"},
+      // Control characters and broken sequences cannot reach the terminal.
+      {"a\033[2Jb\nc", 20, false, "a?[2Jb?c"},
+      {"bad\xc3(end", 20, false, "bad?(end"},
+      {"\xe6\x97", 20, false, "??"},
+  };
+  for (const auto& c : cases) {
+    const std::string got = fit_columns(c.text, c.columns, c.keep_end);
+    EXPECT_EQ(got, c.expect) << c.text;
+    EXPECT_LE(display_width(got), c.columns) << c.text;
+  }
+  EXPECT_EQ(display_width("\xe6\x97\xa5" "a"), 3u);
+}
+
+TEST(ConsoleSink, NarrowTerminalShowsPassAndTimeLeftWithinTheWidth) {
+  for (int columns : {20, 60, 100}) {
+    SCOPED_TRACE(columns);
+    Harness h;
+    ConsoleIo io = h.io(true, false);
+    io.columns = columns;
+    ConsoleSink sink(std::move(io));
+    const std::string object = "/home/u/\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e-Gr\xc3\xbc\xc3\x9f" "e/report.odt";
+    sink.pass_count = 3;
+    for (int step = 0; step <= 10; ++step) {
+      h.now = step * 1000;
+      sink.pass_number = 1 + step * 3 / 11;
+      sink.item_fraction = step / 10.0;
+      sink.byte_count = static_cast<uint64_t>(step) << 20;
+      progress(sink, "Erasing files", object.c_str(), kOpFiles, step / 20.0);
+    }
+    const std::string out = h.out.str();
+    bool pass_shown = false, left_shown = false;
+    for (const std::string& row : shown_rows(out)) {
+      EXPECT_LE(display_width(row), static_cast<size_t>(columns - 1)) << row;
+      EXPECT_EQ(terminal_safe(row), row) << row;  // no cut inside a character
+      if (row.find("pass 3/3") != std::string::npos) pass_shown = true;
+      if (row.find("left") != std::string::npos) left_shown = true;
+    }
+    if (columns >= 60) {
+      EXPECT_TRUE(pass_shown) << out;
+      EXPECT_TRUE(left_shown) << out;
+    }
+  }
+}
+
+TEST(ConsoleSink, OnePassWorkShowsNoPassNumber) {
+  Harness h;
+  ConsoleSink sink(h.io(true, false));
+  sink.pass_number = 1;
+  sink.pass_count = 1;
+  progress(sink, "Erasing files", "/s/a", kOpFiles, 0.5);
+  EXPECT_EQ(h.out.str().find("pass"), std::string::npos) << h.out.str();
+}
+
+TEST(ConsoleText, SummaryLine) {
+  EXPECT_EQ(summary_line(3, 1, 3u << 20, 65000), "*Summary: 3 item(s) erased, 1 not erased, 3.0 MiB erased, in 1m 05s");
+  EXPECT_EQ(byte_size_text(850), "850 B");
+  EXPECT_EQ(duration_text(400), "0.4 s");
+  EXPECT_EQ(duration_text(7200000 + 60000), "2h 01m");
 }
 
 }  // namespace

@@ -186,7 +186,80 @@ TEST_F(RunSandbox, MissingMethodIsNamedAndTheDefaultDoesTheWork) {
   const std::string text = log();
   EXPECT_TRUE(contains(text, "NOSUCH.MET")) << text;
   EXPECT_TRUE(contains(text, "Security level: *Built-in method")) << text;
-  EXPECT_EQ(exit_code_for(out), exit_code::ok);
+  // Erased, but not with what the job asked for: a caller sees it in the code.
+  EXPECT_EQ(exit_code_for(out), exit_code::method_missing);
+}
+
+TEST_F(RunSandbox, MissingMethodCodeYieldsToWorseOutcomesAndBeatsAMissingLog) {
+  const struct {
+    RunOutcome outcome;
+    int code;
+  } cases[] = {
+      {[] { RunOutcome o; o.method_missing = true; return o; }(), exit_code::method_missing},
+      {[] { RunOutcome o; o.method_missing = o.log_not_written = true; return o; }(), exit_code::method_missing},
+      {[] { RunOutcome o; o.method_missing = o.data_may_remain = true; return o; }(), exit_code::data_may_remain},
+      {[] { RunOutcome o; o.method_missing = o.items_not_erased = true; return o; }(), exit_code::items_not_erased},
+      {[] { RunOutcome o; o.method_missing = o.aborted = true; return o; }(), exit_code::aborted},
+  };
+  for (const auto& c : cases) EXPECT_EQ(exit_code_for(c.outcome), c.code);
+  EXPECT_EQ(exit_code::method_missing, 9);
+}
+
+TEST_F(RunSandbox, ItemsNotErasedAreNamedOnStandardErrorWhenNoQuestionNamedThem) {
+  const struct {
+    const char* options;
+    bool stealth;
+    int named;  // "Not erased:" lines for the item
+  } cases[] = {
+      {"SHOW_ERRORS 0\n", false, 1},
+      {"SHOW_ERRORS 1\n", false, 0},  // the error question named it already
+      {"SHOW_ERRORS 0\n", true, 0},   // a stealth run shows nothing of the kind
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + (c.stealth ? " stealth" : ""));
+    stderr_lines_.clear();
+    const fs::path j = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "gone.txt").string() + "\"\n", c.options);
+    const RunOutcome out = run(j, c.stealth);
+    int named = 0;
+    for (const auto& l : stderr_lines_)
+      if (contains(l, "*Not erased:") && contains(l, "gone.txt")) ++named;
+    EXPECT_EQ(named, c.named);
+    EXPECT_EQ(exit_code_for(out), exit_code::items_not_erased);
+  }
+}
+
+TEST_F(RunSandbox, RefusedTargetsReachStandardErrorWithTheirReason) {
+  const fs::path j = job("   USERTARGET  SINGLEFILE  \"relative/f.txt\"\n", "");
+  const RunOutcome out = run(j);
+  int lines = 0;
+  for (const auto& l : stderr_lines_)
+    if (contains(l, "relative/f.txt")) {
+      ++lines;
+      EXPECT_TRUE(contains(l, "*relative path")) << l;
+    }
+  EXPECT_EQ(lines, 1);
+  EXPECT_EQ(exit_code_for(out), exit_code::items_not_erased);
+}
+
+TEST_F(RunSandbox, AJobThatSelectsNothingNamesTheAreasThatDidNotRun) {
+  write_file(root_ / "f.txt", "x");
+  // An area without a descriptor runs its main block only; its exported
+  // targets never run.
+  const std::string text = "AREA   quiet\n   CHECKED\n   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() +
+                           "\"\nENDAREA\nAREA   off\n   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() +
+                           "\"\nENDAREA\nSHOWCONFIRMATIONS 0\n";
+  write_file(root_ / "quiet.wjb", text);
+  run(root_ / "quiet.wjb");
+  EXPECT_TRUE(fs::exists(root_ / "f.txt"));
+  bool named = false;
+  for (const auto& l : stderr_lines_)
+    if (contains(l, "selected none") && contains(l, "QUIET") && contains(l, "OFF")) named = true;
+  EXPECT_TRUE(named);
+  // A job that selected something says nothing of the kind.
+  stderr_lines_.clear();
+  run(job("   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() + "\"\n", ""));
+  EXPECT_FALSE(fs::exists(root_ / "f.txt"));
+  EXPECT_FALSE(stderr_has("selected none"));
 }
 
 TEST_F(RunSandbox, RegistryRefusalsAndRootKeys) {
@@ -327,11 +400,13 @@ TEST_F(RunSandbox, UserStopFollowsTheInterruptOptions) {
     bool answer_yes;
     bool stopped;
     bool asked;
+    int stops = 1;  // stop requests in a row (a second Ctrl-C while the question waits)
   } cases[] = {
       {"ALLOW_INTERRUPT 0\nERASE_INTERRUPT 1\n", true, false, false},
       {"ALLOW_INTERRUPT 1\nERASE_INTERRUPT 1\n", false, false, true},
       {"ALLOW_INTERRUPT 1\nERASE_INTERRUPT 1\n", true, true, true},
       {"ALLOW_INTERRUPT 1\nERASE_INTERRUPT 0\n", false, true, false},
+      {"ALLOW_INTERRUPT 1\nERASE_INTERRUPT 1\n", false, true, true, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
@@ -350,7 +425,12 @@ TEST_F(RunSandbox, UserStopFollowsTheInterruptOptions) {
     RunEnvironment env = environment();
     env.front = &counting;
     env.job_path = j.string();
-    env.external_stop = user_stop_once();
+    auto left = std::make_shared<int>(c.stops);
+    env.external_stop = [left] {
+      if (*left == 0) return StopRequest::none;
+      --*left;
+      return StopRequest::user;
+    };
     RunController controller(std::move(env));
     const RunOutcome out = controller.run();
     EXPECT_EQ(asks, c.asked ? 1 : 0);
