@@ -84,6 +84,7 @@ bool SpaceHolder::new_holder() {
     Holder h;
     int err = fs::create_fill_file(folder_.get(), name, h.fd);
     if (err == EEXIST) continue;
+    if (no_room(err)) refused_ = true;  // not even a file can be made
     if (err != 0) return false;
     fs::no_compression(h.fd.get());
     h.name = std::move(name);
@@ -99,7 +100,10 @@ uint64_t SpaceHolder::grow(Holder& h, uint64_t length) {
     h.size += length;
     return length;
   }
-  if (no_room(err)) return 0;
+  if (no_room(err)) {
+    refused_ = true;
+    return 0;
+  }
   // No way to take room without writing here (FUSE file systems): zeros.
   static const std::vector<char> zeros(kZeroChunk, 0);
   uint64_t added = 0;
@@ -109,6 +113,7 @@ uint64_t SpaceHolder::grow(Holder& h, uint64_t length) {
     err = fs::write_some(h.fd.get(), zeros.data(), n, h.size, w);
     h.size += w;
     added += w;
+    if (no_room(err)) refused_ = true;
     if (err != 0) break;
   }
   return added;
@@ -116,6 +121,7 @@ uint64_t SpaceHolder::grow(Holder& h, uint64_t length) {
 
 bool SpaceHolder::take_up() {
   if (!folder_.valid()) return false;
+  refused_ = false;
   uint64_t room = fillable(folder_.get());
   for (int round = 0; round < kMaxRounds && room > 0; ++round) {
     if (holders_.empty() || holders_.back().size >= kHolderLimit - 1) {
@@ -137,7 +143,9 @@ bool SpaceHolder::take_up() {
     room = after;
   }
   fs::flush_data(holders_.empty() ? folder_.get() : holders_.back().fd.get());
-  return fillable(folder_.get()) == 0;
+  // A volume that answers "full" is full, whatever its count still shows:
+  // xfs keeps a few blocks of every allocation group that no file may take.
+  return fillable(folder_.get()) == 0 || refused_;
 }
 
 uint64_t SpaceHolder::held_bytes() const {

@@ -50,7 +50,7 @@ inline bool have_tool(const std::string& name) {
   return false;
 }
 
-enum class FsType { kExt4, kExt4Journal, kVfat, kNtfs };
+enum class FsType { kExt4, kExt4Journal, kVfat, kNtfs, kXfs, kBtrfs };
 
 inline const char* fs_name(FsType t) {
   switch (t) {
@@ -58,6 +58,8 @@ inline const char* fs_name(FsType t) {
     case FsType::kExt4Journal: return "ext4_journal";
     case FsType::kVfat: return "vfat";
     case FsType::kNtfs: return "ntfs";
+    case FsType::kXfs: return "xfs";
+    case FsType::kBtrfs: return "btrfs";
   }
   return "?";
 }
@@ -79,12 +81,14 @@ class LoopVolume {
   std::string create(uint64_t megabytes = 48) {
     if (::geteuid() != 0) return "needs root for loop devices and mounts";
     if (::access("/dev/loop-control", F_OK) != 0) return "no loop device support (/dev/loop-control)";
-    const bool ext4 = type_ == FsType::kExt4 || type_ == FsType::kExt4Journal;
-    const char* mk = ext4 ? "mkfs.ext4" : type_ == FsType::kVfat ? "mkfs.vfat" : "mkntfs";
+    const bool in_kernel = type_ != FsType::kVfat && type_ != FsType::kNtfs;
+    const char* mk = mkfs_tool(type_);
     if (!have_tool(mk)) return std::string(mk) + " not installed";
     if (type_ == FsType::kVfat && !have_tool("fusefat")) return "fusefat not installed";
     if (type_ == FsType::kNtfs && !have_tool("ntfs-3g")) return "ntfs-3g not installed";
-    if (!ext4 && ::access("/dev/fuse", F_OK) != 0) return "no /dev/fuse";
+    if (!in_kernel && ::access("/dev/fuse", F_OK) != 0) return "no /dev/fuse";
+    // btrfs refuses devices below about 109 MiB.
+    if (type_ == FsType::kBtrfs && megabytes < kBtrfsMinimumMegabytes) megabytes = kBtrfsMinimumMegabytes;
     std::string tmpl = "/tmp/" + scratch_prefix_ + "-XXXXXX";
     if (::mkdtemp(tmpl.data()) == nullptr) return "cannot make a scratch folder";
     work_ = tmpl;
@@ -96,6 +100,7 @@ class LoopVolume {
       std::filesystem::resize_file(image_, megabytes << 20);
     }
     if (run_tool(mkfs_command(image_)) != 0) return std::string("cannot make the file system (") + mk + ")";
+    megabytes_ = megabytes;
     std::string dev;
     if (run_tool({"losetup", "-f", "--show", image_}, &dev) != 0 || dev.empty()) return "losetup could not attach";
     while (!dev.empty() && (dev.back() == '\n' || dev.back() == ' ')) dev.pop_back();
@@ -107,7 +112,9 @@ class LoopVolume {
     int rc = -1;
     switch (type_) {
       case FsType::kExt4:
-      case FsType::kExt4Journal: rc = run_tool({"mount", device_, mount_point_}); break;
+      case FsType::kExt4Journal:
+      case FsType::kXfs:
+      case FsType::kBtrfs: rc = run_tool({"mount", device_, mount_point_}); break;
       case FsType::kVfat: rc = run_tool({"fusefat", "-o", "rw+", device_, mount_point_}); break;
       case FsType::kNtfs: rc = run_tool({"ntfs-3g", device_, mount_point_}); break;
     }
@@ -153,6 +160,7 @@ class LoopVolume {
   }
 
   const std::string& mount_point() const { return mount_point_; }
+  uint64_t megabytes() const { return megabytes_; }
   const std::string& device() const { return device_; }
   std::string operator/(const std::string& rel) const { return mount_point_ + "/" + rel; }
   FsType type() const { return type_; }
@@ -172,14 +180,34 @@ class LoopVolume {
       case FsType::kExt4Journal: return {"mkfs.ext4", "-q", "-F", "-b", "4096", image};
       case FsType::kVfat: return {"mkfs.vfat", image};
       case FsType::kNtfs: return {"mkntfs", "-q", "-F", "-f", image};
+      // mkfs.xfs refuses volumes below 300 MB unless it is run by the xfs
+      // test suite, which the three variables below tell it (run_tool
+      // passes them to the tool only); small images keep these tests quick.
+      case FsType::kXfs: return {"env", "TEST_DIR=1", "TEST_DEV=1", "QA_CHECK_FS=1", "mkfs.xfs", "-q", "-f", image};
+      case FsType::kBtrfs: return {"mkfs.btrfs", "-q", "-f", image};
     }
     return {};
+  }
+
+  static constexpr uint64_t kBtrfsMinimumMegabytes = 128;
+
+  static const char* mkfs_tool(FsType t) {
+    switch (t) {
+      case FsType::kExt4:
+      case FsType::kExt4Journal: return "mkfs.ext4";
+      case FsType::kVfat: return "mkfs.vfat";
+      case FsType::kNtfs: return "mkntfs";
+      case FsType::kXfs: return "mkfs.xfs";
+      case FsType::kBtrfs: return "mkfs.btrfs";
+    }
+    return "?";
   }
 
  private:
   FsType type_;
   std::string scratch_prefix_;
   std::string work_, image_, mount_point_, device_;
+  uint64_t megabytes_ = 0;
   bool mounted_ = false;
 };
 
