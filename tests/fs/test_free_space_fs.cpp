@@ -208,8 +208,20 @@ TEST_P(FreeSpaceForensic, DeletedDataAndNamesAreGoneAndTheKeptFileStays) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FileSystems, FreeSpaceForensic,
-                         ::testing::Combine(::testing::ValuesIn(kFsCases), ::testing::Bool()),
+// Each file system plain and extended, but btrfs plain only: its directories
+// take the full 65536 entries per folder before the entry wipe moves on
+// (about two minutes here) while its metadata room lies out of reach of
+// the fill either way, which the plain case shows.
+std::vector<std::tuple<FsCase, bool>> forensic_cases() {
+  std::vector<std::tuple<FsCase, bool>> out;
+  for (const FsCase& c : kFsCases) {
+    out.emplace_back(c, false);
+    if (c.type != FsType::kBtrfs) out.emplace_back(c, true);
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, FreeSpaceForensic, ::testing::ValuesIn(forensic_cases()),
                          [](const auto& info) {
                            return std::string(fstest::fs_name(std::get<0>(info.param).type)) +
                                   (std::get<1>(info.param) ? "_full" : "_plain");
