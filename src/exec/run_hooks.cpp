@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/texts.h"
 #include "exec/console_sink.h"
 #include "exec/exit_codes.h"
 #include "exec/final_actions.h"
@@ -30,7 +31,13 @@ void print_line(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_s
 void RunHooks::remove_leftovers(const ProcessSettings& settings) {
   std::unique_ptr<Registry> registry = Registry::open_default();
   if (!registry) return;
-  remove_leftovers_at_silent_start(*registry, TempRecordKeys::for_mode(settings.stealth(), settings.network()));
+  const LeftoverStats stats =
+      remove_leftovers_at_silent_start(*registry, TempRecordKeys::for_mode(settings.stealth(), settings.network()));
+  // What an interrupted run left and this start could not remove is named,
+  // and the run does not end as a success while it stays.
+  for (const std::string& path : stats.finished) print_line(silent_text("LEFTOVER_FINISHED") + path);
+  for (const std::string& path : stats.left) print_line(silent_text("LEFTOVER_NOTREMOVED") + path);
+  leftovers_left_ = !stats.left.empty();
 }
 
 int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
@@ -96,7 +103,8 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
 
   RunController controller(std::move(env));
   const RunOutcome outcome = controller.run();
-  return exit_code_for(outcome);
+  const int code = exit_code_for(outcome);
+  return code == exit_code::ok && leftovers_left_ ? exit_code::items_not_erased : code;
 }
 
 }  // namespace vp

@@ -10,6 +10,9 @@ class RunHooks : public StartupHooks {
  public:
   void remove_leftovers(const ProcessSettings& settings) override;
   int run_jobs(ProcessSettings& settings, SingleInstance& instance) override;
+
+ private:
+  bool leftovers_left_ = false;  // own items of an interrupted run stay
 };
 
 }  // namespace vp

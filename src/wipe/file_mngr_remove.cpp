@@ -6,9 +6,11 @@
 #include "platform/fs_handle.h"
 #include "platform/fs_streams.h"
 #include "platform/fs_trash.h"
+#include "platform/kill_point.h"
 #include "wipe/file_mngr.h"
 #include "wipe/random.h"
 #include "wipe/run_random.h"
+#include "wipe/scramble_journal.h"
 
 namespace vp {
 
@@ -38,6 +40,7 @@ int rename_once(EraseRun& run, int dir, std::string& current) {
     err = fs::rename_no_replace(dir, current, next);
     if (err == 0) current = next;
   }
+  if (err == 0) kill_point("scramble-rename");
   return err;
 }
 
@@ -85,6 +88,7 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
       return RemoveResult::kDeferred;
     }
     std::string current = name;
+    ScrambleMark mark(run, dir, path, current, true);
     for (int i = 0; i < kRenameRounds; ++i) {
       if (int err = rename_once(run, dir, current)) {
         run.log_error(fs::error_message(err));
@@ -126,6 +130,7 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
   }
   fs::set_all_times(fd, random_past_time(run));
   std::string current = name;
+  ScrambleMark mark(run, dir, path, current, false);
   for (int i = 0; i < kRenameRounds; ++i) {
     int err = rename_once(run, dir, current);
     if (err != 0 && i == 0) return RemoveResult::kFailed;

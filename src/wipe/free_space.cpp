@@ -9,6 +9,7 @@
 
 #include "common/texts.h"
 #include "platform/fill_file.h"
+#include "platform/kill_point.h"
 #include "platform/fs_handle.h"
 #include "platform/fs_volume.h"
 #include "platform/paths.h"
@@ -139,8 +140,12 @@ bool FreeSpaceWipe::make_fill_folder() {
     std::string name;
     for (int i = 0; i < kRedraws && err == EEXIST; ++i) {
       name = make_fill_folder_name(draw());
+      // Recorded before it exists: a process killed at any later moment
+      // leaves a folder the next start knows of.
+      if (opt_.records) opt_.records->record_place(TempPlace::wipe_free, paths::join(named_path_, name), "wip");
       err = fs::create_fill_folder(named_.get(), name);
     }
+    if (err == 0) kill_point("fill-folder");
     if (no_room(err)) {
       // A volume too full for one more folder may simply have nothing free
       // to wipe: that is done, not failed.
@@ -214,6 +219,7 @@ PassOutcome FreeSpaceWipe::fill_pass() {
       }
       fills_.push_back({name, 0});
       ++result_.fill_files;
+      kill_point("fill-file");
       fs::no_compression(f.get());
       m_.force_refill();
       Fill& fill = fills_.back();
@@ -256,6 +262,7 @@ PassOutcome FreeSpaceWipe::fill_pass() {
           continue;
         }
         if (fill.size % (uint64_t{8} << 20) == 0) {
+          kill_point("fill-block");
           show(fill_path(name), progress_fraction(static_cast<double>(pass_written_), static_cast<double>(room_at_start)));
           fs::volume_space(fill_dir_.get(), space);
           if (!watch.keep_going(pass_written_, space.free)) {

@@ -59,6 +59,9 @@ bool SpaceHolder::use_new_folder_in(const std::string& parent) {
   release();
   for (int i = 0; i < kRedraws; ++i) {
     std::string name = make_fill_folder_name(draw_from(run_));
+    // Recorded before it exists, so that a kill at any later moment leaves
+    // nothing the next start does not know of.
+    if (records_) records_->record_place(TempPlace::freechk, paths::join(parent, name), "wip");
     int err = fs::create_fill_folder(pdir.get(), name);
     if (err == EEXIST) continue;
     if (err != 0) return false;

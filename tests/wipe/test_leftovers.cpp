@@ -123,15 +123,22 @@ TEST_F(Leftovers, RelativeRecordedPlacesAreLeftAlone) {
   EXPECT_TRUE(fs::exists(root_ / "sub/Erase0A4.tmp"));
 }
 
+// The fill folder and the own folder space holders were kept in: removed
+// when named as ours and empty; one of ours that would not go is named.
 TEST_F(Leftovers, FillFolderGoesOnlyWhenNamedAsOursAndEmpty) {
   const struct {
     const char* folder;
+    TempPlace kind;
     bool user_file;
     bool removed;
   } cases[] = {
-      {"usb", false, false},            // a mount point recorded as fill folder
-      {"Erase1B2.tmp", true, false},    // ours, but a user put a file in it
-      {"Erase1B3.tmp", false, true},
+      {"usb", TempPlace::wipe_free, false, false},           // a mount point recorded as fill folder
+      {"Erase1B2.tmp", TempPlace::wipe_free, true, false},   // ours, but a user put a file in it
+      {"Erase1B3.tmp", TempPlace::wipe_free, false, true},
+      {"Erase1B4.tmp", TempPlace::freechk, false, true},     // space holders' folder
+      {"Erase1B5.tmp", TempPlace::freechk, true, false},
+      {"media", TempPlace::freechk, false, false},
+      {"Erase1B6.tmp", TempPlace::directory, false, false},  // a folder whose entries were filled: not ours
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -139,13 +146,16 @@ TEST_F(Leftovers, FillFolderGoesOnlyWhenNamedAsOursAndEmpty) {
     fs::create_directories(folder);
     touch(folder / make_temp_name("wip", counting()));
     if (c.user_file) touch(folder / "mine.doc");
-    TempRecords(*registry_, TempRecordKeys::for_mode(false, false))
-        .record_place(TempPlace::wipe_free, folder.string(), "wip");
-    remove_leftovers_at_silent_start(*registry_, TempRecordKeys::for_mode(false, false));
+    TempRecords(*registry_, TempRecordKeys::for_mode(false, false)).record_place(c.kind, folder.string(), "wip");
+    const LeftoverStats stats = remove_leftovers_at_silent_start(*registry_, TempRecordKeys::for_mode(false, false));
     EXPECT_EQ(!fs::exists(folder), c.removed);
     if (c.user_file) {
       EXPECT_TRUE(fs::exists(folder / "mine.doc"));
     }
+    // Told only where an own folder stays.
+    const bool ours_left = c.user_file && std::string(c.folder).rfind("Erase", 0) == 0 && c.kind != TempPlace::directory;
+    EXPECT_EQ(stats.left, ours_left ? std::vector<std::string>{folder.string()} : std::vector<std::string>{});
+    fs::remove_all(folder);
   }
 }
 

@@ -1,0 +1,96 @@
+#pragma once
+// The scramble journal: the items the removal step is giving random names to
+// right now. A file is cut to zero length and then renamed 25 times before
+// it is deleted; a process killed in between leaves a zero-byte file (or an
+// empty folder) under a random name that nobody can find again. One record
+// is written before the first rename and removed once the item is gone, so
+// that the next start of silent finishes the item, by its identity:
+// device and inode, in the same folder (also by identity), a file still of
+// zero length or a folder still empty, with a name of the same shape.
+// Anything else is left alone.
+//
+// The record holds the item's name only for the user's sake: the start that
+// finishes it says which item that was. The store overwrites a deleted
+// value's bytes, so the name does not outlive the record.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+#include "wipe/temp_names.h"
+
+namespace vp {
+
+struct EraseRun;
+
+struct ScrambleRecord {
+  bool folder = false;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t parent_device = 0;
+  uint64_t parent_inode = 0;
+  std::string name;    // its name before the first rename
+  std::string parent;  // full path of the folder holding the item
+  std::string path() const;
+};
+
+// "?" for every byte of a name but its dots.
+std::string name_shape(const std::string& name);
+// A name of that shape: same length, dots in the same places, nowhere else.
+bool fits_shape(const std::string& name, const std::string& shape);
+
+std::string encode_scramble_record(const ScrambleRecord& r);
+std::optional<ScrambleRecord> decode_scramble_record(const std::string& text);
+
+class ScrambleJournal {
+ public:
+  // `key`: below HKEY_CURRENT_USER (TempRecordKeys::scrambling).
+  ScrambleJournal(Registry& registry, std::string key) : registry_(registry), key_(std::move(key)) {}
+  // Records an item; the value name, "" when it could not be written.
+  std::string begin(const ScrambleRecord& r, const RandomBelow& draw);
+  void end(const std::string& value);
+  // Every record: value name and what it says (unreadable ones are dropped).
+  std::vector<std::pair<std::string, ScrambleRecord>> entries();
+
+ private:
+  Registry& registry_;
+  std::string key_;
+};
+
+// Held by the removal step from just before the first rename: records the
+// item `current` names in `dir` (full path `path`), and on leaving drops the
+// record unless the item is still there under a random name (a later step
+// failed): then the next start finishes it. `current` is the caller's
+// variable that follows the renames.
+class ScrambleMark {
+ public:
+  ScrambleMark(EraseRun& run, int dir, const std::string& path, const std::string& current, bool folder);
+  ~ScrambleMark();
+  ScrambleMark(const ScrambleMark&) = delete;
+  ScrambleMark& operator=(const ScrambleMark&) = delete;
+
+ private:
+  EraseRun& run_;
+  int dir_;
+  const std::string& current_;
+  std::string original_;
+  uint64_t device_ = 0;
+  uint64_t inode_ = 0;
+  std::string value_;
+};
+
+// What finishing a recorded item came to.
+enum class ScrambleFinish {
+  finished,    // found by its identity and removed
+  gone,        // nothing of that identity is there any more
+  changed,     // found, but no longer an empty item of that shape: left alone
+  unreachable, // its folder cannot be reached (not mounted, no access) or the item would not go
+};
+
+// Finishes one recorded item; `where` receives its path as found (or the
+// folder's). Renames it to random names of its shape (the original name's
+// length and dots) before deleting it.
+ScrambleFinish finish_scrambled(const ScrambleRecord& r, const RandomBelow& draw, std::string& where);
+
+}  // namespace vp
