@@ -69,13 +69,13 @@ void finish_journal(Registry& registry, const TempRecordKeys& keys, LeftoverStat
       case ScrambleFinish::finished:
         ++stats.scrambled_finished;
         stats.finished.push_back(record.path());
-        journal.end(value);
+        journal.drop(value);
         break;
       case ScrambleFinish::gone:
       case ScrambleFinish::changed:
         // Nothing of ours is there any more: an item changed since it was
         // recorded is somebody else's now and is left alone.
-        journal.end(value);
+        journal.drop(value);
         break;
       case ScrambleFinish::unreachable:
         // Kept for the next start, and told.

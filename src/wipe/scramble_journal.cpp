@@ -96,21 +96,38 @@ std::optional<ScrambleRecord> decode_scramble_record(const std::string& text) {
   return r;
 }
 
+ScrambleJournal::~ScrambleJournal() {
+  const std::string slot = slot_;  // drop() clears slot_
+  drop(slot);
+}
+
 std::string ScrambleJournal::begin(const ScrambleRecord& r, const RandomBelow& draw) {
   RegKey key;
   if (registry_.create_key(RegRoot::current_user, key_, key) != RegStatus::ok) return {};
-  for (int attempt = 0; attempt < 1000; ++attempt) {
+  for (int attempt = 0; slot_.empty() && attempt < 1000; ++attempt) {
     char name[16];
     std::snprintf(name, sizeof name, "%04X%04X", draw(0x10000) & 0xFFFFu, draw(0x10000) & 0xFFFFu);
-    if (key.value_exists(name)) continue;
-    if (key.set_string(name, encode_scramble_record(r)) != RegStatus::ok) return {};
-    return name;
+    if (!key.value_exists(name)) slot_ = name;
   }
-  return {};
+  if (slot_.empty() || key.set_string(slot_, encode_scramble_record(r)) != RegStatus::ok) return {};
+  return slot_;
 }
 
 void ScrambleJournal::end(const std::string& value) {
   if (value.empty()) return;
+  RegKey key;
+  if (registry_.open_key(RegRoot::current_user, key_, key) != RegStatus::ok) return;
+  if (value == slot_) key.set_string(value, "");
+  else key.delete_value(value);
+}
+
+void ScrambleJournal::keep(const std::string& value) {
+  if (value == slot_) slot_.clear();
+}
+
+void ScrambleJournal::drop(const std::string& value) {
+  if (value.empty()) return;
+  if (value == slot_) slot_.clear();
   RegKey key;
   if (registry_.open_key(RegRoot::current_user, key_, key) != RegStatus::ok) return;
   key.delete_value(value);
@@ -124,6 +141,11 @@ std::vector<std::pair<std::string, ScrambleRecord>> ScrambleJournal::entries() {
   if (key.enum_values(values) != RegStatus::ok) return out;
   for (const RegValue& v : values) {
     std::optional<std::string> s = v.as_string();
+    if (s && s->empty()) {
+      // Between two items: the slot of a run cut off there goes.
+      if (v.name != slot_) key.delete_value(v.name);
+      continue;
+    }
     std::optional<ScrambleRecord> r = s ? decode_scramble_record(*s) : std::nullopt;
     if (r) out.emplace_back(v.name, *r);
     else key.delete_value(v.name);  // says nothing that could be finished
@@ -158,8 +180,10 @@ ScrambleMark::~ScrambleMark() {
   // Still there under a random name: a later step failed, and the next
   // start finishes it. Gone, or never renamed: nothing is left to finish.
   fs::ItemInfo now;
-  if (current_ != original_ && fs::info_at(dir_, current_, now) == 0 && now.device == device_ && now.inode == inode_)
+  if (current_ != original_ && fs::info_at(dir_, current_, now) == 0 && now.device == device_ && now.inode == inode_) {
+    run_.journal->keep(value_);
     return;
+  }
   run_.journal->end(value_);
 }
 

@@ -43,19 +43,36 @@ bool fits_shape(const std::string& name, const std::string& shape);
 std::string encode_scramble_record(const ScrambleRecord& r);
 std::optional<ScrambleRecord> decode_scramble_record(const std::string& text);
 
+// Items follow each other through the removal step, so one value serves
+// them all in turn: it is written for an item and emptied once the item is
+// gone. Emptying is an update, which the store commits at the cost of one
+// flush; a deletion would cost a flush of the whole store each time. A
+// record that must stay (an item left under a random name) keeps its value,
+// and the next item takes a new one. The value still in use is deleted when
+// the journal ends, which also scrubs the store of the names it held.
 class ScrambleJournal {
  public:
   // `key`: below HKEY_CURRENT_USER (TempRecordKeys::scrambling).
   ScrambleJournal(Registry& registry, std::string key) : registry_(registry), key_(std::move(key)) {}
+  ~ScrambleJournal();
+  ScrambleJournal(const ScrambleJournal&) = delete;
+  ScrambleJournal& operator=(const ScrambleJournal&) = delete;
   // Records an item; the value name, "" when it could not be written.
   std::string begin(const ScrambleRecord& r, const RandomBelow& draw);
+  // The item is gone (or was never renamed): its record is emptied.
   void end(const std::string& value);
-  // Every record: value name and what it says (unreadable ones are dropped).
+  // The item stays under a random name: its record is kept for the next start.
+  void keep(const std::string& value);
+  // Drops a record for good (the start that finished its item).
+  void drop(const std::string& value);
+  // Every record: value name and what it says (unreadable ones are dropped,
+  // and so are empty ones a run cut off between two items left).
   std::vector<std::pair<std::string, ScrambleRecord>> entries();
 
  private:
   Registry& registry_;
   std::string key_;
+  std::string slot_;  // the value items take in turn
 };
 
 // Held by the removal step from just before the first rename: records the

@@ -250,6 +250,40 @@ TEST_F(Journal, MarkKeepsTheRecordOnlyForAnItemLeftUnderARandomName) {
   EXPECT_TRUE(journal.entries().empty());
 }
 
+// Items that go one after the other take one value in turn; when the
+// journal ends, no value (and so no name) is left in the store.
+TEST_F(Journal, ItemsShareOneValueAndNoneOutlivesTheRun) {
+  auto values = [&] {
+    RegKey key;
+    std::vector<RegValue> out;
+    if (registry_->open_key(RegRoot::current_user, keys_.scrambling, key) == RegStatus::ok) key.enum_values(out);
+    return out;
+  };
+  fsys::create_directories(dir_ / "d");
+  fs::Fd dir;
+  ASSERT_EQ(fs::open_folder((dir_ / "d").string(), dir), 0);
+  {
+    ScrambleJournal journal(*registry_, keys_.scrambling);
+    EraseRun run;
+    run.journal = &journal;
+    for (const char* file : {"a1.txt", "b2.txt", "c3.txt"}) {
+      std::ofstream(dir_ / "d" / file).close();
+      std::string current = file;
+      {
+        ScrambleMark mark(run, dir.get(), (dir_ / "d" / file).string(), current, false);
+        ASSERT_EQ(values().size(), 1u);
+        EXPECT_NE(values()[0].as_string().value_or(""), "");
+        ASSERT_EQ(fs::rename_no_replace(dir.get(), current, "QW.ERT"), 0);
+        current = "QW.ERT";
+        ASSERT_EQ(fs::remove_file_at(dir.get(), current), 0);
+      }
+      ASSERT_EQ(values().size(), 1u);
+      EXPECT_EQ(values()[0].as_string().value_or("x"), "");
+    }
+  }
+  EXPECT_TRUE(values().empty());
+}
+
 // A record whose folder cannot be reached now stays for the next start, and
 // the start says so.
 TEST_F(Journal, UnreachableItemsAreNamedAndKept) {
