@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <tuple>
 
+#include "exec/exit_codes.h"
 #include "free_image.h"
+#include "silent_runner.h"
 #include "wipe/entry_fill.h"
 #include "wipe/erase_run.h"
 #include "wipe/target_expand.h"
@@ -394,6 +396,37 @@ TEST(FatRemoval, ErasedNamesAreGoneAfterTheRegisteredFolderWipe) {
   for (const auto& n : names) EXPECT_FALSE(freetest::raw_contains(raw, n)) << "a name of an erased item is left";
   EXPECT_FALSE(freetest::raw_contains(raw, "VPDIARY-"));
   EXPECT_TRUE(freetest::raw_contains(raw, "VPOTHER"));
+}
+
+// What silent itself ends with: clean only where the fill reached every
+// free block; free room no file can take, named on standard error and exit
+// code 7; the xfs reserve pool, which the default settings leave alone,
+// named and "not completed".
+TEST(FreeSpaceSilent, TheExitCodeSaysWhatTheFillCouldNotReach) {
+  if (!std::filesystem::exists(silenttest::kSilent)) GTEST_SKIP() << silenttest::kSilent << " is not built";
+  struct Case {
+    FsType type;
+    int exit_code;
+    const char* said;  // on standard error, "" for nothing
+  };
+  const Case cases[] = {
+      {FsType::kVfat, exit_code::ok, ""},
+      {FsType::kBtrfs, exit_code::data_may_remain, "cannot be written by any file; deleted data there may remain"},
+      {FsType::kXfs, exit_code::items_not_erased, "\"Fill file system reserve=1\" in silent.ini, to wipe it), bytes: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fstest::fs_name(c.type));
+    Image img(c.type);
+    const std::string why = img.create(32);
+    if (!why.empty()) GTEST_SKIP() << fstest::fs_name(c.type) << ": " << why;
+    silenttest::SilentUser user;
+    user.fresh();
+    const auto job = user.job_file(silenttest::job_text({"FREESPACE  \"" + img.mount_point() + "\""}));
+    std::string out;
+    EXPECT_EQ(user.run({job.string()}, "", &out), c.exit_code) << out;
+    if (*c.said) EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    else EXPECT_EQ(out.find("may remain"), std::string::npos) << out;
+  }
 }
 
 }  // namespace

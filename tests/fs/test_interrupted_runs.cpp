@@ -6,20 +6,16 @@
 // come from the VP_KILL_AT hook of the program itself, so every point is
 // hit exactly, not by guessing with timers.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "../support/scoped_env.h"
-#include "../support/temp_dir.h"
 #include "exec/exit_codes.h"
 #include "free_image.h"
-#include "platform/process.h"
+#include "silent_runner.h"
 
 namespace vp {
 namespace {
@@ -27,37 +23,11 @@ namespace {
 namespace fsys = std::filesystem;
 using freetest::FsType;
 using freetest::Image;
-using std::chrono::milliseconds;
-
-const std::string kSilent = std::string(VP_BINARY_DIR) + "/bin/silent";
-
-std::string slurp(const fsys::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string job_text(const std::vector<std::string>& target_lines) {
-  std::string s = "AREA   job\n   CHECKED\n";
-  for (const std::string& t : target_lines) s += "   USERTARGET  " + t + "\n";
-  s += "ENDAREA\nDESCRIPTOR   job\n   STANDARD\nDESCRIPTORMAIN\n   EXECEXPORTED\nENDDESCRIPTOR\n"
-       "SHOWCONFIRMATIONS 0\nSHOW_ERRORS 0\n";
-  return s;
-}
-
-// Every entry below `top`, as paths relative to it.
-std::set<std::string> listing(const fsys::path& top) {
-  std::set<std::string> out;
-  std::error_code ec;
-  for (auto it = fsys::recursive_directory_iterator(top, ec); it != fsys::recursive_directory_iterator(); ++it)
-    out.insert(fsys::relative(it->path(), top).string());
-  return out;
-}
-
-std::string describe(const std::set<std::string>& names) {
-  std::string s;
-  for (const auto& n : names) s += n + "  ";
-  return s;
-}
+using silenttest::describe;
+using silenttest::job_text;
+using silenttest::kSilent;
+using silenttest::listing;
+using silenttest::slurp;
 
 // One registry and one set of user folders per scenario, like one user's
 // log-ons: the killed run and every start after it share them.
@@ -66,46 +36,13 @@ class Interrupted : public ::testing::Test {
   void SetUp() override {
     if (!fsys::exists(kSilent)) GTEST_SKIP() << kSilent << " is not built";
   }
-
-  void fresh_user() {
-    home_ = std::make_unique<test_support::TempDir>("vp-interrupted");
-    const fsys::path d = home_->path;
-    fsys::create_directories(d / "registry");
-    fsys::create_directories(d / "xdg");
-    fsys::create_directory(d / "run");
-    ::chmod((d / "run").c_str(), 0700);
-    vars_.set("VP_REGISTRY_DIR", (d / "registry").string());
-    vars_.set("XDG_DATA_HOME", (d / "xdg").string());
-    vars_.set("XDG_CONFIG_HOME", (d / "xdg").string());
-    vars_.set("XDG_RUNTIME_DIR", (d / "run").string());
-    vars_.set("VP_FINAL_ACTIONS_RECORD", (d / "final-actions").string());
-  }
-
-  // Runs silent with `args` to its end; its exit code, its output in *out.
+  void fresh_user() { user_.fresh(); }
   int run_silent(const std::vector<std::string>& args, const std::string& kill_at, std::string* out) {
-    test_support::ScopedEnv kill;
-    if (!kill_at.empty()) kill.set("VP_KILL_AT", kill_at);
-    else ::unsetenv("VP_KILL_AT");
-    const fsys::path log = home_->path / ("out-" + std::to_string(++runs_) + ".txt");
-    ChildProcess child;
-    child.set_output_file(log.string());
-    std::vector<std::string> argv = {"silent"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    if (!child.start(kSilent, argv)) return -1;
-    const std::optional<int> code = child.wait_for(milliseconds(300000));
-    if (out) *out = slurp(log);
-    return code.value_or(-2);
+    return user_.run(args, kill_at, out);
   }
+  fsys::path job_file(const std::string& text) { return user_.job_file(text); }
 
-  fsys::path job_file(const std::string& text) {
-    const fsys::path job = home_->path / "job.wjb";
-    std::ofstream(job) << text;
-    return job;
-  }
-
-  std::unique_ptr<test_support::TempDir> home_;
-  test_support::ScopedEnv vars_;
-  int runs_ = 0;
+  silenttest::SilentUser user_;
 };
 
 // A folder of small files and a subfolder, and beside the job's targets a
