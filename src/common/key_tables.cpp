@@ -256,7 +256,8 @@ constexpr KeyDefault kSilentKeys[] = {
 };
 
 // Section "SILENT", keys this system adds after the named table: the log
-// says where a file's data may survive overwriting in place.
+// says where a file's data may survive overwriting in place, and which free
+// room a fill cannot reach; the start names what an interrupted run left.
 constexpr KeyDefault kExtraSilentKeys[] = {
     {"ERASE_EXTENTSCOW", "*This file is on a copy-on-write file system, which writes new data to new places; old copies may remain in free space: "},
     {"ERASE_EXTENTSMOVED", "*Data of this file was moved by the file system during overwriting; old copies may remain in free space: "},
