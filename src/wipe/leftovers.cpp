@@ -197,9 +197,28 @@ TreeRemoval remove_record_tree(const std::string& folder, LeftoverStats& stats) 
   return all_clean ? TreeRemoval::removed : TreeRemoval::incomplete;
 }
 
+namespace {
+
+void remove_record_trees(Registry& registry, const TempRecordKeys& keys, LeftoverStats& stats) {
+  TempRecords records(registry, keys);
+  for (const auto& [value, folder] : records.record_folders()) {
+    // A tree that could not be removed keeps its record for the next start.
+    if (remove_record_tree(folder, stats) != TreeRemoval::incomplete) {
+      records.drop_record_folder(value);
+    } else {
+      stats.left.push_back(paths::without_trailing_separator(folder));
+    }
+  }
+}
+
+}  // namespace
+
 LeftoverStats remove_leftovers_at_silent_start(Registry& registry, const TempRecordKeys& keys) {
   LeftoverStats stats;
   clear_records(registry, keys, stats);
+  // The record-wipe trees of this mode too: a run killed during the record
+  // wipe would otherwise leave one until the main program starts.
+  remove_record_trees(registry, keys, stats);
   finish_journal(registry, keys, stats);
   return stats;
 }
@@ -219,11 +238,7 @@ LeftoverStats remove_leftovers_at_main_start(Registry& registry, bool network,
       registry.delete_tree(RegRoot::current_user, keys.tmp_files);
     }
     finish_journal(registry, keys, stats);
-    TempRecords records(registry, keys);
-    for (const auto& [value, folder] : records.record_folders()) {
-      // A tree that could not be removed keeps its record for the next start.
-      if (remove_record_tree(folder, stats) != TreeRemoval::incomplete) records.drop_record_folder(value);
-    }
+    remove_record_trees(registry, keys, stats);
   }
   return stats;
 }

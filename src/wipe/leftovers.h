@@ -29,8 +29,9 @@ struct LeftoverStats {
 
 // At silent's start (after it holds its instance mutex): the three places of
 // its own mode's temporary-files record are cleared of own-named files, the
-// fill folders are removed when they are ours and empty, and the items of
-// the scramble journal are finished (scramble_journal.h).
+// fill folders are removed when they are ours and empty, its recorded
+// record-wipe trees are removed, and the items of the scramble journal are
+// finished (scramble_journal.h).
 LeftoverStats remove_leftovers_at_silent_start(Registry& registry, const TempRecordKeys& keys);
 
 // At the main program's start: both modes' temporary-files records are

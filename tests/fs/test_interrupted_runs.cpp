@@ -109,7 +109,9 @@ TEST_F(Interrupted, KilledWhileScramblingNamesThenResumedLeavesNothingOfOurs) {
       // Past the first rename the fault is there to be mended: an item of
       // ours under a random name.
       const bool renamed = point.rfind("scramble-rename", 0) == 0;
-      if (renamed) EXPECT_FALSE(strangers(img, s).empty()) << describe(listing(img.mount_point()));
+      if (renamed) {
+        EXPECT_FALSE(strangers(img, s).empty()) << describe(listing(img.mount_point()));
+      }
       std::string said;
       if (plain_start_first) {
         const int plain = run_silent({}, "", &out);
@@ -124,7 +126,9 @@ TEST_F(Interrupted, KilledWhileScramblingNamesThenResumedLeavesNothingOfOurs) {
       // finds its target gone and says so.
       const bool top_finished = said.find(kFinished + s.data.string() + "\n") != std::string::npos;
       EXPECT_EQ(resumed, top_finished ? exit_code::items_not_erased : exit_code::ok) << out;
-      if (point == "scramble-rename:126" || point == "scramble-rename:150") EXPECT_TRUE(top_finished) << said;
+      if (point == "scramble-rename:126" || point == "scramble-rename:150") {
+        EXPECT_TRUE(top_finished) << said;
+      }
       EXPECT_FALSE(fsys::exists(s.data)) << describe(listing(s.data));
       EXPECT_EQ(listing(img.mount_point()), s.after) << describe(listing(img.mount_point()));
       EXPECT_EQ(slurp(s.keep), "VPKEEP");
@@ -133,30 +137,43 @@ TEST_F(Interrupted, KilledWhileScramblingNamesThenResumedLeavesNothingOfOurs) {
 }
 
 // Nothing of a free-space wipe stays: neither the fill folder nor a fill
-// file, wherever the kill came. FAT, where the volume holds nothing back
-// that would make the run incomplete by itself.
+// file nor a record-wipe tree, wherever the kill came. FAT and NTFS, where
+// the volume holds nothing back that would make the run incomplete by
+// itself; the extended form on NTFS for its record wipe.
 TEST_F(Interrupted, KilledWhileFillingFreeSpaceThenResumedLeavesNoFillFolder) {
-  Image img(FsType::kVfat);
-  const std::string why = img.create(32);
-  if (!why.empty()) GTEST_SKIP() << why;
-  std::ofstream(img / "keep.txt") << "VPKEEP";
-  const std::set<std::string> before = listing(img.mount_point());
-  for (const std::string& point : {"fill-folder:1", "fill-file:1", "fill-block:1", "fill-block:3"}) {
-    for (const bool plain_start_first : {false, true}) {
-      SCOPED_TRACE(point + std::string(plain_start_first ? " plain start" : ""));
-      fresh_user();
-      const fsys::path job = job_file(job_text({"FREESPACE  \"" + img.mount_point() + "\""}));
-      std::string out;
-      ASSERT_EQ(run_silent({job.string()}, point, &out), 128 + 9) << "the kill point was not reached: " << out;
-      // The fault to mend is there: the fill folder, and maybe fill files.
-      EXPECT_NE(listing(img.mount_point()), before);
-      if (plain_start_first) {
-        EXPECT_EQ(run_silent({}, "", &out), exit_code::ok) << out;
+  struct Case {
+    FsType type;
+    const char* target;
+    std::vector<std::string> points;
+  };
+  const Case cases[] = {
+      {FsType::kVfat, "FREESPACE", {"fill-folder:1", "fill-file:1", "fill-block:1", "fill-block:3"}},
+      {FsType::kNtfs, "FREESPACEFULL", {"record-folder:1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fstest::fs_name(c.type));
+    Image img(c.type);
+    const std::string why = img.create(32);
+    if (!why.empty()) GTEST_SKIP() << fstest::fs_name(c.type) << ": " << why;
+    std::ofstream(img / "keep.txt") << "VPKEEP";
+    const std::set<std::string> before = listing(img.mount_point());
+    for (const std::string& point : c.points) {
+      for (const bool plain_start_first : {false, true}) {
+        SCOPED_TRACE(point + std::string(plain_start_first ? " plain start first" : ""));
+        fresh_user();
+        const fsys::path job = job_file(job_text({std::string(c.target) + "  \"" + img.mount_point() + "\""}));
+        std::string out;
+        ASSERT_EQ(run_silent({job.string()}, point, &out), 128 + 9) << "the kill point was not reached: " << out;
+        // The fault to mend is there: the fill folder, and maybe fill files.
+        EXPECT_NE(listing(img.mount_point()), before);
+        if (plain_start_first) {
+          EXPECT_EQ(run_silent({}, "", &out), exit_code::ok) << out;
+          EXPECT_EQ(listing(img.mount_point()), before) << describe(listing(img.mount_point()));
+        }
+        EXPECT_EQ(run_silent({"/R"}, "", &out), exit_code::ok) << out;
         EXPECT_EQ(listing(img.mount_point()), before) << describe(listing(img.mount_point()));
+        EXPECT_EQ(slurp(img / "keep.txt"), "VPKEEP");
       }
-      EXPECT_EQ(run_silent({"/R"}, "", &out), exit_code::ok) << out;
-      EXPECT_EQ(listing(img.mount_point()), before) << describe(listing(img.mount_point()));
-      EXPECT_EQ(slurp(img / "keep.txt"), "VPKEEP");
     }
   }
 }

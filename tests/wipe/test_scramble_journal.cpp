@@ -235,7 +235,9 @@ TEST_F(Journal, MarkKeepsTheRecordOnlyForAnItemLeftUnderARandomName) {
         ASSERT_EQ(fs::rename_no_replace(dir.get(), current, next), 0);
         current = next;
       }
-      if (c.remove) ASSERT_EQ(fs::remove_file_at(dir.get(), current), 0);
+      if (c.remove) {
+        ASSERT_EQ(fs::remove_file_at(dir.get(), current), 0);
+      }
     }
     EXPECT_EQ(journal.entries().size(), c.records_after);
   }
