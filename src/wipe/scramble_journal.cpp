@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/fs_handle.h"
+#include "platform/item_birth.h"
 #include "platform/kill_point.h"
 #include "platform/paths.h"
 #include "wipe/erase_run.h"
@@ -69,12 +70,12 @@ bool fits_shape(const std::string& name, const std::string& shape) {
 
 std::string ScrambleRecord::path() const { return paths::join(parent, name); }
 
-// "<F|D>:<device>:<inode>:<parent device>:<parent inode>:<name length>:<name><parent path>"
+// "<F|D>:<device>:<inode>:<parent device>:<parent inode>:<birth>:<name length>:<name><parent path>"
 // (names and paths may hold ":" and anything else but NUL).
 std::string encode_scramble_record(const ScrambleRecord& r) {
   return std::string(r.folder ? "D" : "F") + ":" + std::to_string(r.device) + ":" + std::to_string(r.inode) + ":" +
-         std::to_string(r.parent_device) + ":" + std::to_string(r.parent_inode) + ":" + std::to_string(r.name.size()) +
-         ":" + r.name + r.parent;
+         std::to_string(r.parent_device) + ":" + std::to_string(r.parent_inode) + ":" + std::to_string(r.born) + ":" +
+         std::to_string(r.name.size()) + ":" + r.name + r.parent;
 }
 
 std::optional<ScrambleRecord> decode_scramble_record(const std::string& text) {
@@ -84,7 +85,7 @@ std::optional<ScrambleRecord> decode_scramble_record(const std::string& text) {
   r.folder = rest[0] == 'D';
   rest.remove_prefix(2);
   if (!read_number(rest, r.device) || !read_number(rest, r.inode) || !read_number(rest, r.parent_device) ||
-      !read_number(rest, r.parent_inode))
+      !read_number(rest, r.parent_inode) || !read_number(rest, r.born))
     return std::nullopt;
   uint64_t length = 0;
   if (!read_number(rest, length) || length == 0 || length > rest.size()) return std::nullopt;
@@ -114,11 +115,8 @@ std::string ScrambleJournal::begin(const ScrambleRecord& r, const RandomBelow& d
 }
 
 void ScrambleJournal::end(const std::string& value) {
-  if (value.empty()) return;
-  RegKey key;
-  if (registry_.open_key(RegRoot::current_user, key_, key) != RegStatus::ok) return;
-  if (value == slot_) key.set_string(value, "");
-  else key.delete_value(value);
+  // The slot's record stays until the next item overwrites it.
+  if (value != slot_) drop(value);
 }
 
 void ScrambleJournal::keep(const std::string& value) {
@@ -141,11 +139,6 @@ std::vector<std::pair<std::string, ScrambleRecord>> ScrambleJournal::entries() {
   if (key.enum_values(values) != RegStatus::ok) return out;
   for (const RegValue& v : values) {
     std::optional<std::string> s = v.as_string();
-    if (s && s->empty()) {
-      // Between two items: the slot of a run cut off there goes.
-      if (v.name != slot_) key.delete_value(v.name);
-      continue;
-    }
     std::optional<ScrambleRecord> r = s ? decode_scramble_record(*s) : std::nullopt;
     if (r) out.emplace_back(v.name, *r);
     else key.delete_value(v.name);  // says nothing that could be finished
@@ -166,6 +159,7 @@ ScrambleMark::ScrambleMark(EraseRun& run, int dir, const std::string& path, cons
   r.inode = self.inode;
   r.parent_device = holder.device;
   r.parent_inode = holder.inode;
+  r.born = fs::birth_time_at(dir, current);
   r.name = current;
   r.parent = parent;
   device_ = self.device;
@@ -180,11 +174,16 @@ ScrambleMark::~ScrambleMark() {
   // Still there under a random name: a later step failed, and the next
   // start finishes it. Gone, or never renamed: nothing is left to finish.
   fs::ItemInfo now;
-  if (current_ != original_ && fs::info_at(dir_, current_, now) == 0 && now.device == device_ && now.inode == inode_) {
+  const bool there = fs::info_at(dir_, current_, now) == 0 && now.device == device_ && now.inode == inode_;
+  if (there && current_ != original_) {
     run_.journal->keep(value_);
-    return;
+  } else if (there) {
+    // Never renamed (the first rename failed): the item keeps its name and
+    // was reported; it is not for a later start to remove.
+    run_.journal->drop(value_);
+  } else {
+    run_.journal->end(value_);
   }
-  run_.journal->end(value_);
 }
 
 ScrambleFinish finish_scrambled(const ScrambleRecord& r, const RandomBelow& draw, std::string& where) {
@@ -207,6 +206,9 @@ ScrambleFinish finish_scrambled(const ScrambleRecord& r, const RandomBelow& draw
   fs::ItemInfo info;
   std::string current = find_by_identity(dir.get(), r, info);
   if (current.empty()) return ScrambleFinish::gone;
+  // The number was handed out again: that is somebody else's item.
+  const uint64_t born = fs::birth_time_at(dir.get(), current);
+  if (r.born != 0 && born != 0 && born != r.born) return ScrambleFinish::gone;
   where = paths::join(r.parent, current);
   const std::string shape = name_shape(r.name);
   const bool ours = fits_shape(current, shape) &&

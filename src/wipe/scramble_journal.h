@@ -30,6 +30,7 @@ struct ScrambleRecord {
   uint64_t inode = 0;
   uint64_t parent_device = 0;
   uint64_t parent_inode = 0;
+  uint64_t born = 0;   // birth time (ns), 0 unknown: a reused inode number is another item
   std::string name;    // its name before the first rename
   std::string parent;  // full path of the folder holding the item
   std::string path() const;
@@ -44,12 +45,14 @@ std::string encode_scramble_record(const ScrambleRecord& r);
 std::optional<ScrambleRecord> decode_scramble_record(const std::string& text);
 
 // Items follow each other through the removal step, so one value serves
-// them all in turn: it is written for an item and emptied once the item is
-// gone. Emptying is an update, which the store commits at the cost of one
-// flush; a deletion would cost a flush of the whole store each time. A
-// record that must stay (an item left under a random name) keeps its value,
-// and the next item takes a new one. The value still in use is deleted when
-// the journal ends, which also scrubs the store of the names it held.
+// them all in turn: each item's record overwrites the one before. The
+// record of an item that is gone is not emptied (that would cost a flush of
+// the store per item for nothing): found again after a kill, it leads to
+// nothing of that identity, and a later item under the reused inode number
+// differs in its birth time. A record that must stay (an item left under a
+// random name) keeps its value, and the next item takes a new one. The value
+// in use is deleted when the journal ends, which also scrubs the store of
+// the names it held.
 class ScrambleJournal {
  public:
   // `key`: below HKEY_CURRENT_USER (TempRecordKeys::scrambling).
@@ -59,14 +62,13 @@ class ScrambleJournal {
   ScrambleJournal& operator=(const ScrambleJournal&) = delete;
   // Records an item; the value name, "" when it could not be written.
   std::string begin(const ScrambleRecord& r, const RandomBelow& draw);
-  // The item is gone (or was never renamed): its record is emptied.
+  // The item is gone (or was never renamed): its record may be overwritten.
   void end(const std::string& value);
   // The item stays under a random name: its record is kept for the next start.
   void keep(const std::string& value);
   // Drops a record for good (the start that finished its item).
   void drop(const std::string& value);
-  // Every record: value name and what it says (unreadable ones are dropped,
-  // and so are empty ones a run cut off between two items left).
+  // Every record: value name and what it says (unreadable ones are dropped).
   std::vector<std::pair<std::string, ScrambleRecord>> entries();
 
  private:
@@ -76,10 +78,12 @@ class ScrambleJournal {
 };
 
 // Held by the removal step from just before the first rename: records the
-// item `current` names in `dir` (full path `path`), and on leaving drops the
-// record unless the item is still there under a random name (a later step
-// failed): then the next start finishes it. `current` is the caller's
-// variable that follows the renames.
+// item `current` names in `dir` (full path `path`). On leaving: an item
+// still there under a random name (a later step failed) keeps its record,
+// so that the next start finishes it; one still under its own name (the
+// first rename failed, and the run reports it) loses it; for one that is
+// gone the record is left for the next item to overwrite. `current` is the
+// caller's variable that follows the renames.
 class ScrambleMark {
  public:
   ScrambleMark(EraseRun& run, int dir, const std::string& path, const std::string& current, bool folder);

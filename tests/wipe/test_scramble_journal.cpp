@@ -4,6 +4,7 @@
 #include "wipe/scramble_journal.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "../support/temp_dir.h"
 #include "platform/fs_handle.h"
+#include "platform/item_birth.h"
 #include "wipe/erase_run.h"
 #include "wipe/leftovers.h"
 #include "wipe/temp_records.h"
@@ -45,6 +47,7 @@ ScrambleRecord record_of(const fsys::path& item, bool folder) {
   r.inode = self.st_ino;
   r.parent_device = holder.st_dev;
   r.parent_inode = holder.st_ino;
+  r.born = fs::birth_time_at(AT_FDCWD, item.string());
   r.name = item.filename().string();
   r.parent = item.parent_path().string();
   return r;
@@ -58,6 +61,7 @@ TEST(ScrambleRecord, RoundTripsAnyNameAndRefusesWhatCouldNameSomethingElse) {
     r.inode = 1234567;
     r.parent_device = 2049;
     r.parent_inode = 2;
+    r.born = 1765611111123456789u;
     r.name = name;
     r.parent = "/home/u/some:folder";
     const std::optional<ScrambleRecord> back = decode_scramble_record(encode_scramble_record(r));
@@ -67,13 +71,15 @@ TEST(ScrambleRecord, RoundTripsAnyNameAndRefusesWhatCouldNameSomethingElse) {
     EXPECT_EQ(back->inode, r.inode);
     EXPECT_EQ(back->parent_device, r.parent_device);
     EXPECT_EQ(back->parent_inode, r.parent_inode);
+    EXPECT_EQ(back->born, r.born);
     EXPECT_EQ(back->name, r.name);
     EXPECT_EQ(back->parent, r.parent);
     EXPECT_EQ(back->path(), "/home/u/some:folder/" + std::string(name));
   }
-  for (const char* bad : {"", "F:1:2:3:4:1:a", "F:1:2:3:4:1:arelative/path", "X:1:2:3:4:1:a/p", "F:1:0:3:4:1:a/p",
-                          "F:1:2:3:4:9:a/p", "F:1:2:3:4:3:a/b/p", "F:1:2:3:4:2:../p", "F:one:2:3:4:1:a/p",
-                          "F:1:2:3:0:1:a/p"}) {
+  EXPECT_TRUE(decode_scramble_record("F:1:2:3:4:5:1:a/p").has_value());
+  for (const char* bad : {"", "F:1:2:3:4:5:1:a", "F:1:2:3:4:5:1:arelative/path", "X:1:2:3:4:5:1:a/p",
+                          "F:1:0:3:4:5:1:a/p", "F:1:2:3:4:5:9:a/p", "F:1:2:3:4:5:3:a/b/p", "F:1:2:3:4:5:2:../p",
+                          "F:one:2:3:4:5:1:a/p", "F:1:2:3:0:5:1:a/p", "F:1:2:3:4:1:a/p", "F:1:2:3:4::1:a/p"}) {
     EXPECT_FALSE(decode_scramble_record(bad).has_value()) << bad;
   }
 }
@@ -196,6 +202,21 @@ TEST_F(Finish, ARecordedFolderReplacedOrMissingIsNotSearched) {
   EXPECT_EQ(finish_scrambled(unmounted, counting(), where), ScrambleFinish::unreachable);
 }
 
+// An inode number handed out again is another item: its birth time tells.
+TEST_F(Finish, AReusedInodeNumberIsAnotherItem) {
+  const fsys::path item = dir_ / "QWERTY.TXT";
+  std::ofstream(item).close();
+  ScrambleRecord r = record_of(item, false);
+  if (r.born == 0) GTEST_SKIP() << "this file system keeps no birth times";
+  r.born += 1;  // the item recorded was made at another moment
+  std::string where;
+  EXPECT_EQ(finish_scrambled(r, counting(), where), ScrambleFinish::gone);
+  EXPECT_TRUE(fsys::exists(item));
+  r.born -= 1;
+  EXPECT_EQ(finish_scrambled(r, counting(), where), ScrambleFinish::finished);
+  EXPECT_FALSE(fsys::exists(item));
+}
+
 class Journal : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -221,15 +242,28 @@ TEST_F(Journal, MarkKeepsTheRecordOnlyForAnItemLeftUnderARandomName) {
     const char* file;
     bool rename;
     bool remove;
-    size_t records_after;
-  } cases[] = {{"removed.txt", true, true, 0}, {"kept.txt", false, false, 0}, {"left.txt", true, false, 1}};
+    std::set<std::string> recorded_after;  // names the records say
+  } cases[] = {
+      // Gone: its record stays until the next item's overwrites it, and
+      // leads to nothing.
+      {"removed.txt", true, true, {"removed.txt"}},
+      // The first rename failed: the run reports it under its own name.
+      {"kept.txt", false, false, {}},
+      // Left under a random name: the next start finishes it.
+      {"left.txt", true, false, {"left.txt"}},
+  };
+  auto recorded = [&] {
+    std::set<std::string> out;
+    for (const auto& [value, r] : journal.entries()) out.insert(r.name);
+    return out;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     std::ofstream(dir_ / "d" / c.file).close();
     {
       std::string current = c.file;
       ScrambleMark mark(run, dir.get(), (dir_ / "d" / c.file).string(), current, false);
-      EXPECT_EQ(journal.entries().size(), 1u);
+      EXPECT_EQ(recorded(), std::set<std::string>{c.file});
       if (c.rename) {
         const std::string next = name_shape(c.file) == "????.???" ? "QWER.TYU" : "QWERTYU.IOP";
         ASSERT_EQ(fs::rename_no_replace(dir.get(), current, next), 0);
@@ -239,11 +273,11 @@ TEST_F(Journal, MarkKeepsTheRecordOnlyForAnItemLeftUnderARandomName) {
         ASSERT_EQ(fs::remove_file_at(dir.get(), current), 0);
       }
     }
-    EXPECT_EQ(journal.entries().size(), c.records_after);
+    EXPECT_EQ(recorded(), c.recorded_after);
   }
   // The next start finishes the one left under a random name, names it as
-  // it was, and drops its record; the one never renamed (its first rename
-  // "failed", and the run reported it) is not ours to remove.
+  // it was, and drops its record; the one never renamed is not ours to
+  // remove.
   EXPECT_EQ(names(dir_ / "d"), (std::set<std::string>{"QWER.TYU", "kept.txt"}));
   const LeftoverStats stats = remove_leftovers_at_silent_start(*registry_, keys_);
   EXPECT_EQ(stats.finished, std::vector<std::string>{(dir_ / "d" / "left.txt").string()});
@@ -279,8 +313,9 @@ TEST_F(Journal, ItemsShareOneValueAndNoneOutlivesTheRun) {
         current = "QW.ERT";
         ASSERT_EQ(fs::remove_file_at(dir.get(), current), 0);
       }
+      // The same value, overwritten by the next item; nothing written
+      // when an item is gone.
       ASSERT_EQ(values().size(), 1u);
-      EXPECT_EQ(values()[0].as_string().value_or("x"), "");
     }
   }
   EXPECT_TRUE(values().empty());
