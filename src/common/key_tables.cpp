@@ -256,10 +256,14 @@ constexpr KeyDefault kSilentKeys[] = {
 };
 
 // Section "SILENT", keys this system adds after the named table: the log
-// says where a file's data may survive overwriting in place.
+// says where a file's data may survive overwriting in place, and which free
+// room a fill cannot reach; the start names what an interrupted run left.
 constexpr KeyDefault kExtraSilentKeys[] = {
     {"ERASE_EXTENTSCOW", "*This file is on a copy-on-write file system, which writes new data to new places; old copies may remain in free space: "},
     {"ERASE_EXTENTSMOVED", "*Data of this file was moved by the file system during overwriting; old copies may remain in free space: "},
+    {"LEFTOVER_FINISHED", "*An interrupted run had cut this item to nothing and renamed it; it is now removed: "},
+    {"LEFTOVER_NOTREMOVED", "*Left by an interrupted run and could not be removed: "},
+    {"ERASE_FREEOUTOFREACH", "*Part of the free space is kept by the file system for its own records and cannot be written by any file; deleted data there may remain, bytes: "},
     {"ERASE_EXTENTSSHARED", "*Data of this file is shared with other files, stored encoded or not yet placed on the disk; overwriting may not reach every copy: "},
 };
 
@@ -378,7 +382,7 @@ constexpr std::string_view kWipeErrors[] = {
 };
 
 static_assert(std::size(kSilentKeys) == 243);
-static_assert(std::size(kExtraSilentKeys) == 3);
+static_assert(std::size(kExtraSilentKeys) == 6);
 static_assert(std::size(kLanguageKeys) == 11);
 static_assert(std::size(kGeneralKeys) == 24);
 static_assert(std::size(kInterpErrors) == kInterpErrorLast - kInterpErrorFirst + 1);

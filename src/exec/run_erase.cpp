@@ -11,6 +11,7 @@
 #include "wipe/erase_settings.h"
 #include "wipe/file_slack.h"
 #include "wipe/free_space.h"
+#include "wipe/scramble_journal.h"
 #include "wipe/temp_records.h"
 #include "wipe/method.h"
 #include "wipe/registry_erase.h"
@@ -83,14 +84,19 @@ struct EraseStage::Impl {
   RunStats* stats = nullptr;
   std::vector<Leftover> extra_not_erased;
   std::unique_ptr<TempRecords> records;
+  std::unique_ptr<ScrambleJournal> journal;
   std::unique_ptr<RegisteredFolderWiper> entry_wiper;
 
   explicit Impl(EraseStageSetup s)
       : setup(std::move(s)),
         log(setup.log_item, setup.log_error, setup.log_warning),
         expander(run, [this](const std::string&) -> method& { return *setup.job_method; }) {
-    if (setup.registry != nullptr)
-      records = std::make_unique<TempRecords>(*setup.registry, TempRecordKeys::for_mode(setup.stealth, setup.network));
+    if (setup.registry != nullptr) {
+      const TempRecordKeys keys = TempRecordKeys::for_mode(setup.stealth, setup.network);
+      records = std::make_unique<TempRecords>(*setup.registry, keys);
+      journal = std::make_unique<ScrambleJournal>(*setup.registry, keys.scrambling);
+      run.journal = journal.get();
+    }
     entry_wiper = std::make_unique<RegisteredFolderWiper>(run, records.get());
     run.entry_wiper = entry_wiper.get();
     run.sink = setup.sink;

@@ -8,6 +8,7 @@
 
 #include "common/language_load.h"
 #include "common/string_table.h"
+#include "common/texts.h"
 #include "exec/console_sink.h"
 #include "exec/console_text.h"
 #include "exec/exit_codes.h"
@@ -41,7 +42,13 @@ void RunHooks::load_texts(const ProcessSettings&) {
 void RunHooks::remove_leftovers(const ProcessSettings& settings) {
   std::unique_ptr<Registry> registry = Registry::open_default();
   if (!registry) return;
-  remove_leftovers_at_silent_start(*registry, TempRecordKeys::for_mode(settings.stealth(), settings.network()));
+  const LeftoverStats stats =
+      remove_leftovers_at_silent_start(*registry, TempRecordKeys::for_mode(settings.stealth(), settings.network()));
+  // What an interrupted run left and this start could not remove is named,
+  // and the run does not end as a success while it stays.
+  for (const std::string& path : stats.finished) print_line(silent_text("LEFTOVER_FINISHED") + path);
+  for (const std::string& path : stats.left) print_line(silent_text("LEFTOVER_NOTREMOVED") + path);
+  leftovers_left_ = !stats.left.empty();
 }
 
 int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
@@ -121,7 +128,8 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
     std::printf("%s\n", summary_line(outcome.items_erased, outcome.items_failed, outcome.bytes_erased, ms.count()).c_str());
     std::fflush(stdout);
   }
-  return exit_code_for(outcome);
+  const int code = exit_code_for(outcome);
+  return code == exit_code::ok && leftovers_left_ ? exit_code::items_not_erased : code;
 }
 
 }  // namespace vp

@@ -13,6 +13,9 @@ class RunHooks : public StartupHooks {
   void load_texts(const ProcessSettings& settings) override;
   void remove_leftovers(const ProcessSettings& settings) override;
   int run_jobs(ProcessSettings& settings, SingleInstance& instance) override;
+
+ private:
+  bool leftovers_left_ = false;  // own items of an interrupted run stay
 };
 
 }  // namespace vp

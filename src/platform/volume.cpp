@@ -10,12 +10,14 @@
 #include <map>
 #include <mutex>
 #include <algorithm>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/fs_handle.h"
 #include "platform/fs_volume.h"
+#include "platform/volume_reach.h"
 
 namespace vp::fs {
 
@@ -53,6 +55,19 @@ std::string find_held_back_knob(const struct stat& st) {
 
 HeldBackRelease::HeldBackRelease(int fd) {
   if (::geteuid() != 0) return;
+  XfsReservePool pool;
+  if (xfs_reserve_pool(fd, pool)) {
+    if (pool.estimated || pool.size == 0) return;
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return;
+    xfs_dir_.reset(copy);
+    if (set_xfs_reserve_pool(xfs_dir_.get(), 0) != 0) {
+      xfs_dir_.reset();
+      return;
+    }
+    xfs_old_pool_ = pool.size;
+    return;
+  }
   std::string knob = held_back_knob(fd);
   if (knob.empty()) return;
   std::ifstream in(knob);
@@ -65,6 +80,7 @@ HeldBackRelease::HeldBackRelease(int fd) {
 }
 
 HeldBackRelease::~HeldBackRelease() {
+  if (xfs_dir_.valid()) set_xfs_reserve_pool(xfs_dir_.get(), xfs_old_pool_);
   if (knob_.empty()) return;
   std::ofstream out(knob_);
   out << old_ << std::flush;
@@ -85,6 +101,17 @@ int volume_space(int fd, VolumeSpace& out) {
     std::ifstream in(knob);
     uint64_t clusters = 0;
     if (in >> clusters) out.held_back = std::min(out.free, clusters * unit);
+  }
+  XfsReservePool pool;
+  if (xfs_reserve_pool(fd, pool)) {
+    // statfs counts the blocks of the reserve pool as used; they are free
+    // blocks that keep whatever they held.
+    out.held_back = pool.available;
+    out.free += pool.available;
+  } else if (on_btrfs(fd)) {
+    // Free room beyond what file data can take lies in metadata chunks and
+    // has no share for the administrator (btrfs_room_outside_data tells it).
+    out.free = out.available;
   }
   out.read_only = (sv.f_flag & ST_RDONLY) != 0;
   return 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/fs_handle.h"
 #include "platform/fs_volume.h"
 
 namespace vp::fs {
@@ -15,7 +16,8 @@ struct VolumeSpace {
   uint64_t free = 0;       // bytes free, the share reserved for the administrator included
   uint64_t available = 0;  // bytes an ordinary user may still take
   // Free bytes the file system keeps back even from the administrator
-  // (ext4's reserved clusters for its own metadata in tight spots).
+  // (ext4's reserved clusters for its own metadata in tight spots, the
+  // reserve pool of xfs, which statfs does not even count as free).
   uint64_t held_back = 0;
   bool read_only = false;
 };
@@ -45,25 +47,27 @@ inline uint64_t reserve_out_of_reach(const VolumeSpace& s, bool use_reserve) {
 // blocks freed a moment ago are free on the medium too before filling.
 int sync_volume(int fd);
 
-// For the administrator on ext4: while it lives, the clusters the file
-// system holds back for its own metadata are given to the fill too (else
-// deleted data there stays out of reach); the old setting comes back when it
-// ends, and in any case at the next mount. This changes a setting of a
-// mounted volume that every other writer relies on (ext4 keeps those
-// clusters so that their writeback does not fail on a full volume), and a
-// crash leaves it at 0 until the next mount: only where the user asked for
-// it.
+// For the administrator on ext4 and xfs: while it lives, the clusters the
+// file system holds back for its own metadata (ext4's reserved clusters, the
+// xfs reserve pool) are given to the fill too (else deleted data there stays
+// out of reach); the old setting comes back when it ends, and in any case at
+// the next mount. This changes a setting of a mounted volume that every
+// other writer relies on (both keep those clusters so that their own
+// metadata updates do not fail on a full volume), and a crash leaves it at 0
+// until the next mount: only where the user asked for it.
 class HeldBackRelease {
  public:
   explicit HeldBackRelease(int fd);
   ~HeldBackRelease();
   HeldBackRelease(const HeldBackRelease&) = delete;
   HeldBackRelease& operator=(const HeldBackRelease&) = delete;
-  bool active() const { return !knob_.empty(); }
+  bool active() const { return !knob_.empty() || xfs_dir_.valid(); }
 
  private:
   std::string knob_;
   std::string old_;
+  Fd xfs_dir_;               // set while the xfs reserve pool is released
+  uint64_t xfs_old_pool_ = 0;
 };
 
 // Mount point of the volume holding `fd` ("" when unknown).

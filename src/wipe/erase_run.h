@@ -19,6 +19,7 @@ namespace vp {
 
 class StreamLister;
 class StandardGenerator;
+class ScrambleJournal;
 
 // The job options erasing reads (see settings_from_options).
 struct EraseSettings {
@@ -87,6 +88,9 @@ struct EraseRun {
   const StreamLister* streams = nullptr;
   const StreamLister& stream_lister() const;
   StandardGenerator* rng = nullptr;       // null: the process-wide generator
+  // Where the removal step records items while it gives them random names
+  // (null: not recorded).
+  ScrambleJournal* journal = nullptr;
   EraseSettings settings;
 
   // Stop flags: raised by an abort answer or from outside.

@@ -6,10 +6,12 @@
 #include "platform/fs_handle.h"
 #include "platform/fs_streams.h"
 #include "platform/fs_trash.h"
+#include "platform/kill_point.h"
 #include "wipe/file_mngr.h"
 #include "wipe/random.h"
 #include "wipe/run_random.h"
 #include "wipe/wipe_texts.h"
+#include "wipe/scramble_journal.h"
 
 namespace vp {
 
@@ -39,6 +41,7 @@ int rename_once(EraseRun& run, int dir, std::string& current) {
     err = fs::rename_no_replace(dir, current, next);
     if (err == 0) current = next;
   }
+  if (err == 0) kill_point("scramble-rename");
   return err;
 }
 
@@ -92,6 +95,7 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
       return RemoveResult::kDeferred;
     }
     std::string current = name;
+    ScrambleMark mark(run, dir, path, current, true);
     for (int i = 0; i < kRenameRounds; ++i) {
       if (int err = rename_once(run, dir, current)) {
         run.note_failure(5, err);
@@ -137,6 +141,7 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
   }
   fs::set_all_times(fd, random_past_time(run));
   std::string current = name;
+  ScrambleMark mark(run, dir, path, current, false);
   for (int i = 0; i < kRenameRounds; ++i) {
     int err = rename_once(run, dir, current);
     if (err != 0 && i == 0) {

@@ -9,10 +9,12 @@
 
 #include "common/texts.h"
 #include "platform/fill_file.h"
+#include "platform/kill_point.h"
 #include "platform/fs_handle.h"
 #include "platform/fs_volume.h"
 #include "platform/paths.h"
 #include "platform/volume.h"
+#include "platform/volume_reach.h"
 #include "wipe/entry_fill.h"
 #include "wipe/file_mngr.h"
 #include "wipe/free_space_holder.h"
@@ -46,6 +48,8 @@ constexpr int kRedraws = 64;
 constexpr uint64_t kMinWrite = 512;
 constexpr uint64_t kNearlyFull = 64 * 1024;
 constexpr uint32_t kRetryIgnore = kDecisionRetry | kDecisionIgnore;
+// Flushes after which a full volume is asked again for room handed back late.
+constexpr int kTopUpRounds = 8;
 
 bool no_room(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
 
@@ -62,6 +66,7 @@ class FreeSpaceWipe {
   bool delete_fills();
   void remove_fill_folder();
   void follow_up();
+  void measure_reach();
   void show(const std::string& object, double fraction);
   std::string fill_path(const std::string& name) const { return paths::join(result_.fill_folder, name); }
   RandomBelow draw() {
@@ -135,8 +140,12 @@ bool FreeSpaceWipe::make_fill_folder() {
     std::string name;
     for (int i = 0; i < kRedraws && err == EEXIST; ++i) {
       name = make_fill_folder_name(draw());
+      // Recorded before it exists: a process killed at any later moment
+      // leaves a folder the next start knows of.
+      if (opt_.records) opt_.records->record_place(TempPlace::wipe_free, paths::join(named_path_, name), "wip");
       err = fs::create_fill_folder(named_.get(), name);
     }
+    if (err == 0) kill_point("fill-folder");
     if (no_room(err)) {
       // A volume too full for one more folder may simply have nothing free
       // to wipe: that is done, not failed.
@@ -184,106 +193,145 @@ PassOutcome FreeSpaceWipe::fill_pass() {
   uint8_t* other = random ? spare->data() : nullptr;
   if (random) m_.fill_buffer(ready, static_cast<size_t>(block));
   FillWatch watch;
-  for (;;) {
-    if (run_.stopped()) return PassOutcome::aborted;
-    if (fs::volume_space(fill_dir_.get(), space) == 0 && fs::fillable_bytes(space, use_reserve) == 0) {
-      full_ = true;
-      break;
-    }
-    if (opt_.records) opt_.records->record_place(TempPlace::wipe_free, result_.fill_folder, "wip");
-    fs::Fd f;
-    std::string name;
-    int err = EEXIST;
-    for (int i = 0; i < kRedraws && err == EEXIST; ++i) {
-      name = make_temp_name("wip", draw());
-      err = fs::create_fill_file(fill_dir_.get(), name, f);
-    }
-    if (no_room(err)) {  // not even a directory entry is left
-      full_ = true;
-      break;
-    }
-    if (err != 0) {
-      if (run_.ask_retry(2, fill_path(name), err)) continue;
-      failed_ = true;
-      break;
-    }
-    fills_.push_back({name, 0});
-    ++result_.fill_files;
-    fs::no_compression(f.get());
-    m_.force_refill();
-    Fill& fill = fills_.back();
-    uint64_t n = block;
-    int write_err = 0;
-    while (fill.size < opt_.fill_file_limit) {
+  for (int round = 1;; ++round) {
+    for (;;) {
       if (run_.stopped()) return PassOutcome::aborted;
-      // Every write stays in step with whole blocks, so that a fixed pattern
-      // restarts where a read-back of whole blocks expects it to.
-      const uint64_t in_block = fill.size % block;
-      if (in_block == 0 && !random) m_.fill_buffer(buf.data(), static_cast<size_t>(block));
-      const uint64_t len = std::min({n, block - in_block, opt_.fill_file_limit - fill.size});
-      size_t written = 0;
-      int e = 0;
-      if (random) {
-        writer->start(f.get(), ready, static_cast<size_t>(len), fill.size);
-        m_.fill_buffer(other, static_cast<size_t>(block));
-        e = writer->wait(written);
-        std::swap(ready, other);
-      } else {
-        e = fs::write_some(f.get(), buf.data() + in_block, static_cast<size_t>(len), fill.size, written);
-      }
-      fill.size += written;
-      pass_written_ += written;
-      result_.bytes_written += written;
-      // Some file systems (FUSE FAT) answer a full volume with another error.
-      if (e != 0 && !no_room(e) && fs::volume_space(fill_dir_.get(), space) == 0 &&
-          fs::fillable_bytes(space, use_reserve) < kNearlyFull)
-        e = ENOSPC;
-      if (e != 0 && !no_room(e)) {
-        write_err = e;
+      if (fs::volume_space(fill_dir_.get(), space) == 0 && fs::fillable_bytes(space, use_reserve) == 0) {
+        full_ = true;
         break;
       }
-      if (e != 0 || written < len) {
-        if (n <= kMinWrite) {
-          full_ = true;
+      if (opt_.records) opt_.records->record_place(TempPlace::wipe_free, result_.fill_folder, "wip");
+      fs::Fd f;
+      std::string name;
+      int err = EEXIST;
+      for (int i = 0; i < kRedraws && err == EEXIST; ++i) {
+        name = make_temp_name("wip", draw());
+        err = fs::create_fill_file(fill_dir_.get(), name, f);
+      }
+      if (no_room(err)) {  // not even a directory entry is left
+        full_ = true;
+        break;
+      }
+      if (err != 0) {
+        if (run_.ask_retry(2, fill_path(name), err)) continue;
+        failed_ = true;
+        break;
+      }
+      fills_.push_back({name, 0});
+      ++result_.fill_files;
+      kill_point("fill-file");
+      fs::no_compression(f.get());
+      m_.force_refill();
+      Fill& fill = fills_.back();
+      uint64_t n = block;
+      int write_err = 0;
+      while (fill.size < opt_.fill_file_limit) {
+        if (run_.stopped()) return PassOutcome::aborted;
+        // Every write stays in step with whole blocks, so that a fixed pattern
+        // restarts where a read-back of whole blocks expects it to.
+        const uint64_t in_block = fill.size % block;
+        if (in_block == 0 && !random) m_.fill_buffer(buf.data(), static_cast<size_t>(block));
+        const uint64_t len = std::min({n, block - in_block, opt_.fill_file_limit - fill.size});
+        size_t written = 0;
+        int e = 0;
+        if (random) {
+          writer->start(f.get(), ready, static_cast<size_t>(len), fill.size);
+          m_.fill_buffer(other, static_cast<size_t>(block));
+          e = writer->wait(written);
+          std::swap(ready, other);
+        } else {
+          e = fs::write_some(f.get(), buf.data() + in_block, static_cast<size_t>(len), fill.size, written);
+        }
+        fill.size += written;
+        pass_written_ += written;
+        result_.bytes_written += written;
+        // Some file systems (FUSE FAT) answer a full volume with another error.
+        if (e != 0 && !no_room(e) && fs::volume_space(fill_dir_.get(), space) == 0 &&
+            fs::fillable_bytes(space, use_reserve) < kNearlyFull)
+          e = ENOSPC;
+        if (e != 0 && !no_room(e)) {
+          write_err = e;
           break;
         }
-        n = std::max<uint64_t>(n / 2 / kMinWrite * kMinWrite, kMinWrite);
-        continue;
-      }
-      if (fill.size % (uint64_t{8} << 20) == 0) {
-        show(fill_path(name), progress_fraction(static_cast<double>(pass_written_), static_cast<double>(room_at_start)));
-        fs::volume_space(fill_dir_.get(), space);
-        if (!watch.keep_going(pass_written_, space.free)) {
-          // Written data that takes no room (compression, lagging counters):
-          // the volume would never fill.
-          result_.fill_stalled = true;
-          full_ = false;
-          failed_ = true;
-          break;
+        if (e != 0 || written < len) {
+          if (n <= kMinWrite) {
+            full_ = true;
+            break;
+          }
+          n = std::max<uint64_t>(n / 2 / kMinWrite * kMinWrite, kMinWrite);
+          continue;
+        }
+        if (fill.size % (uint64_t{8} << 20) == 0) {
+          kill_point("fill-block");
+          show(fill_path(name), progress_fraction(static_cast<double>(pass_written_), static_cast<double>(room_at_start)));
+          fs::volume_space(fill_dir_.get(), space);
+          if (!watch.keep_going(pass_written_, space.free)) {
+            // Written data that takes no room (compression, lagging counters):
+            // the volume would never fill.
+            result_.fill_stalled = true;
+            full_ = false;
+            failed_ = true;
+            break;
+          }
         }
       }
+      // A pass the page cache still holds is not a pass.
+      int sync_err = fs::flush_data(f.get());
+      if (sync_err != 0 && write_err == 0) {
+        if (no_room(sync_err)) full_ = true;
+        else write_err = sync_err;
+      }
+      f.reset();
+      if (result_.fill_stalled) break;
+      if (write_err != 0) {
+        if (run_.ask_retry(7, fill_path(name), write_err)) continue;
+        failed_ = true;
+        break;
+      }
+      if (full_) break;
     }
-    // A pass the page cache still holds is not a pass.
-    int sync_err = fs::flush_data(f.get());
-    if (sync_err != 0 && write_err == 0) {
-      if (no_room(sync_err)) full_ = true;
-      else write_err = sync_err;
-    }
-    f.reset();
-    if (result_.fill_stalled) break;
-    if (write_err != 0) {
-      if (run_.ask_retry(7, fill_path(name), write_err)) continue;
-      failed_ = true;
+    if (failed_ || !full_) break;
+    // Full by the count seen while writing. Room a file system hands back
+    // only later turns up after a flush: xfs frees deleted files in the
+    // background and gives back what it set aside for a file's records or
+    // beyond its end once the data is placed, btrfs frees at the commit.
+    // Such room still holds deleted data: fill it too.
+    fs::sync_volume(fill_dir_.get());
+    if (fs::volume_space(fill_dir_.get(), space) != 0) break;
+    const uint64_t left = fs::fillable_bytes(space, use_reserve);
+    if (left == 0) break;
+    if (round >= kTopUpRounds) {
+      // The volume keeps offering room that writes cannot take.
+      result_.fill_unwritten = left;
       break;
     }
-    if (full_) break;
+    full_ = false;
   }
   if (failed_) return PassOutcome::failed;
   fs::volume_space(fill_dir_.get(), space);
   result_.reserve_unwritten = fs::reserve_out_of_reach(space, use_reserve);
+  measure_reach();
   ++result_.passes;
   show(result_.fill_folder, 1);
   return PassOutcome::done;
+}
+
+void FreeSpaceWipe::measure_reach() {
+  // Asked while the fill files still take all they could: what the file
+  // system lists as free now is what no file of ours could reach (xfs keeps
+  // a share of every allocation group for its own trees).
+  std::vector<fs::DeviceRange> free;
+  uint64_t unreached = 0;
+  if (fs::free_ranges(fill_dir_.get(), free) == 0) {
+    for (const fs::DeviceRange& r : free) unreached += r.length;
+    // The reserve left to the file system by the user's choice is named on its own.
+    unreached = unreached > result_.reserve_unwritten ? unreached - result_.reserve_unwritten : 0;
+    result_.unreached = std::move(free);
+  } else {
+    unreached = result_.fill_unwritten;
+    result_.unreached.clear();
+  }
+  result_.out_of_reach = unreached + fs::btrfs_room_outside_data(fill_dir_.get());
 }
 
 PassOutcome FreeSpaceWipe::verify_pass() {
@@ -429,6 +477,15 @@ FreeSpaceResult FreeSpaceWipe::run(const std::string& path) {
     run_.log_error(note);
     stage_ = note;
     show(result_.volume, 1);
+  }
+  if (result_.out_of_reach > 0) {
+    // Free blocks the file system keeps for its own records (the share of
+    // every xfs allocation group, the metadata chunks of btrfs) take no file
+    // data, so no fill reaches them; whatever deleted data lies there stays.
+    // The user must hear of it: the run does not end as a clean success.
+    const std::string note = silent_text("ERASE_FREEOUTOFREACH") + std::to_string(result_.out_of_reach);
+    run_.log_warning(note);
+    ++run_.copies_may_remain;
   }
   run_.log_item(silent_text(result_.erased() ? "ERASE_LOGOK" : "ERASE_NOTCOMPLETED"));
   return result_;

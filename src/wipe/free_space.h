@@ -7,7 +7,9 @@
 // records on NTFS).
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "platform/volume_reach.h"
 #include "wipe/erase_run.h"
 
 namespace vp {
@@ -47,6 +49,17 @@ struct FreeSpaceResult {
   // the file system holds back for the administrator without fill_reserve.
   uint64_t reserve_unwritten = 0;
   bool fill_stalled = false;   // free space stopped dropping while writing
+  // Room the volume still offered after the fill was flushed again and
+  // again, but that writes could not take.
+  uint64_t fill_unwritten = 0;
+  // Free bytes no fill file could take, asked while the fill files held all
+  // they could: the free extents the file system still listed (xfs keeps a
+  // share of every allocation group), or on btrfs the free room of metadata
+  // chunks, where deleted names and small files kept inline remain.
+  // Deleted data there may survive: the run says so and counts the volume
+  // among the items of which copies may remain.
+  uint64_t out_of_reach = 0;
+  std::vector<fs::DeviceRange> unreached;  // where the file system could tell
   uint64_t entries_filled = 0;
   uint64_t folders_done = 0;
   uint64_t records_allocated = 0;

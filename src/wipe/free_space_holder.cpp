@@ -59,6 +59,9 @@ bool SpaceHolder::use_new_folder_in(const std::string& parent) {
   release();
   for (int i = 0; i < kRedraws; ++i) {
     std::string name = make_fill_folder_name(draw_from(run_));
+    // Recorded before it exists, so that a kill at any later moment leaves
+    // nothing the next start does not know of.
+    if (records_) records_->record_place(TempPlace::freechk, paths::join(parent, name), "wip");
     int err = fs::create_fill_folder(pdir.get(), name);
     if (err == EEXIST) continue;
     if (err != 0) return false;
@@ -84,6 +87,7 @@ bool SpaceHolder::new_holder() {
     Holder h;
     int err = fs::create_fill_file(folder_.get(), name, h.fd);
     if (err == EEXIST) continue;
+    if (no_room(err)) refused_ = true;  // not even a file can be made
     if (err != 0) return false;
     fs::no_compression(h.fd.get());
     h.name = std::move(name);
@@ -99,7 +103,10 @@ uint64_t SpaceHolder::grow(Holder& h, uint64_t length) {
     h.size += length;
     return length;
   }
-  if (no_room(err)) return 0;
+  if (no_room(err)) {
+    refused_ = true;
+    return 0;
+  }
   // No way to take room without writing here (FUSE file systems): zeros.
   static const std::vector<char> zeros(kZeroChunk, 0);
   uint64_t added = 0;
@@ -109,6 +116,7 @@ uint64_t SpaceHolder::grow(Holder& h, uint64_t length) {
     err = fs::write_some(h.fd.get(), zeros.data(), n, h.size, w);
     h.size += w;
     added += w;
+    if (no_room(err)) refused_ = true;
     if (err != 0) break;
   }
   return added;
@@ -116,6 +124,7 @@ uint64_t SpaceHolder::grow(Holder& h, uint64_t length) {
 
 bool SpaceHolder::take_up() {
   if (!folder_.valid()) return false;
+  refused_ = false;
   uint64_t room = fillable(folder_.get());
   for (int round = 0; round < kMaxRounds && room > 0; ++round) {
     if (holders_.empty() || holders_.back().size >= kHolderLimit - 1) {
@@ -137,7 +146,9 @@ bool SpaceHolder::take_up() {
     room = after;
   }
   fs::flush_data(holders_.empty() ? folder_.get() : holders_.back().fd.get());
-  return fillable(folder_.get()) == 0;
+  // A volume that answers "full" is full, whatever its count still shows:
+  // xfs keeps a few blocks of every allocation group that no file may take.
+  return fillable(folder_.get()) == 0 || refused_;
 }
 
 uint64_t SpaceHolder::held_bytes() const {

@@ -32,7 +32,8 @@ class SpaceHolder {
   uint64_t device() const { return device_; }
 
   // Fills the volume's remaining room with space holders. True when this
-  // process can take no further byte afterwards.
+  // process can take no further byte afterwards: the count says so, or the
+  // volume refused more for want of room.
   bool take_up();
   // Truncates, closes and deletes every space holder (and the own folder).
   void release();
@@ -59,6 +60,7 @@ class SpaceHolder {
   std::string own_name_;
   uint64_t device_ = 0;
   std::vector<Holder> holders_;
+  bool refused_ = false;  // the last take_up met a volume that refused more for want of room
 };
 
 }  // namespace vp

@@ -4,6 +4,8 @@
 
 #include "platform/fs_handle.h"
 #include "platform/paths.h"
+#include "wipe/random.h"
+#include "wipe/scramble_journal.h"
 #include "wipe/temp_names.h"
 
 namespace vp {
@@ -37,7 +39,12 @@ void remove_fill_folder(const std::string& folder, LeftoverStats& stats) {
   fs::ItemInfo info;
   if (fs::info_at(parent.get(), last, info) != 0 || info.kind != fs::ItemKind::kFolder) return;
   // Only an empty folder goes: whatever else is in it is not ours to delete.
-  if (fs::remove_folder_at(parent.get(), last) == 0) ++stats.folders_removed;
+  if (fs::remove_folder_at(parent.get(), last) == 0) {
+    ++stats.folders_removed;
+  } else {
+    ++stats.left_behind;
+    stats.left.push_back(path);
+  }
 }
 
 void clear_records(Registry& registry, const TempRecordKeys& keys, LeftoverStats& stats) {
@@ -47,7 +54,35 @@ void clear_records(Registry& registry, const TempRecordKeys& keys, LeftoverStats
     // up in the current folder.
     if (!paths::is_absolute(place.path)) continue;
     clear_place(place.path, place.mask, stats);
-    if (place.kind == TempPlace::wipe_free) remove_fill_folder(place.path, stats);
+    // The fill folder, and the own folder space holders were kept in (the
+    // mount root is never one: its name is not of the form of ours).
+    if (place.kind != TempPlace::directory) remove_fill_folder(place.path, stats);
+  }
+}
+
+void finish_journal(Registry& registry, const TempRecordKeys& keys, LeftoverStats& stats) {
+  ScrambleJournal journal(registry, keys.scrambling);
+  const RandomBelow draw = [](uint32_t bound) { return standard_generator().below(bound); };
+  for (const auto& [value, record] : journal.entries()) {
+    std::string where;
+    switch (finish_scrambled(record, draw, where)) {
+      case ScrambleFinish::finished:
+        ++stats.scrambled_finished;
+        stats.finished.push_back(record.path());
+        journal.drop(value);
+        break;
+      case ScrambleFinish::gone:
+      case ScrambleFinish::changed:
+        // Nothing of ours is there any more: an item changed since it was
+        // recorded is somebody else's now and is left alone.
+        journal.drop(value);
+        break;
+      case ScrambleFinish::unreachable:
+        // Kept for the next start, and told.
+        ++stats.left_behind;
+        stats.left.push_back(where);
+        break;
+    }
   }
 }
 
@@ -68,8 +103,12 @@ void clear_place(const std::string& folder, const std::string& mask, LeftoverSta
     fs::ItemInfo info;
     // A link or a folder wearing an own name was not made by us.
     if (fs::info_at(dir.get(), entry.name, info) != 0 || info.kind != fs::ItemKind::kFile) continue;
-    if (fs::remove_file_at(dir.get(), entry.name) == 0) ++stats.files_deleted;
-    else ++stats.left_behind;
+    if (fs::remove_file_at(dir.get(), entry.name) == 0) {
+      ++stats.files_deleted;
+    } else {
+      ++stats.left_behind;
+      stats.left.push_back(paths::join(paths::without_trailing_separator(folder), entry.name));
+    }
   }
 }
 
@@ -158,9 +197,29 @@ TreeRemoval remove_record_tree(const std::string& folder, LeftoverStats& stats) 
   return all_clean ? TreeRemoval::removed : TreeRemoval::incomplete;
 }
 
+namespace {
+
+void remove_record_trees(Registry& registry, const TempRecordKeys& keys, LeftoverStats& stats) {
+  TempRecords records(registry, keys);
+  for (const auto& [value, folder] : records.record_folders()) {
+    // A tree that could not be removed keeps its record for the next start.
+    if (remove_record_tree(folder, stats) != TreeRemoval::incomplete) {
+      records.drop_record_folder(value);
+    } else {
+      stats.left.push_back(paths::without_trailing_separator(folder));
+    }
+  }
+}
+
+}  // namespace
+
 LeftoverStats remove_leftovers_at_silent_start(Registry& registry, const TempRecordKeys& keys) {
   LeftoverStats stats;
   clear_records(registry, keys, stats);
+  // The record-wipe trees of this mode too: a run killed during the record
+  // wipe would otherwise leave one until the main program starts.
+  remove_record_trees(registry, keys, stats);
+  finish_journal(registry, keys, stats);
   return stats;
 }
 
@@ -178,11 +237,8 @@ LeftoverStats remove_leftovers_at_main_start(Registry& registry, bool network,
       clear_records(registry, keys, stats);
       registry.delete_tree(RegRoot::current_user, keys.tmp_files);
     }
-    TempRecords records(registry, keys);
-    for (const auto& [value, folder] : records.record_folders()) {
-      // A tree that could not be removed keeps its record for the next start.
-      if (remove_record_tree(folder, stats) != TreeRemoval::incomplete) records.drop_record_folder(value);
-    }
+    finish_journal(registry, keys, stats);
+    remove_record_trees(registry, keys, stats);
   }
   return stats;
 }

@@ -6,6 +6,7 @@
 // followed and no walk leaves the volume it started on.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/registry.h"
 #include "wipe/temp_records.h"
@@ -16,17 +17,26 @@ struct LeftoverStats {
   int files_deleted = 0;
   int folders_removed = 0;
   int left_behind = 0;  // own items that could not be removed
+  int scrambled_finished = 0;  // items of the scramble journal removed
   bool skipped = false;  // an execution module was running
+  // Where own items stay: files and folders that would not go, recorded
+  // items whose folder cannot be reached now. Told to the user.
+  std::vector<std::string> left;
+  // Items an interrupted run was erasing and this start finished, by the
+  // path they had: told too, since a resumed job then finds them gone.
+  std::vector<std::string> finished;
 };
 
 // At silent's start (after it holds its instance mutex): the three places of
-// its own mode's temporary-files record are cleared of own-named files, and
-// the fill folder is removed when it is one of ours and empty.
+// its own mode's temporary-files record are cleared of own-named files, the
+// fill folders are removed when they are ours and empty, its recorded
+// record-wipe trees are removed, and the items of the scramble journal are
+// finished (scramble_journal.h).
 LeftoverStats remove_leftovers_at_silent_start(Registry& registry, const TempRecordKeys& keys);
 
 // At the main program's start: both modes' temporary-files records are
-// cleared and deleted, and every recorded record-wipe tree is removed with
-// its record. While either execution module runs (normal or stealth), it may
+// cleared and deleted, every recorded record-wipe tree is removed with its
+// record, and the items of both modes' scramble journals are finished. While either execution module runs (normal or stealth), it may
 // be filling a volume at this very moment, so nothing is done.
 // `module_running` tells whether a named mutex is held.
 LeftoverStats remove_leftovers_at_main_start(Registry& registry, bool network,

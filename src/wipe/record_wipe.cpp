@@ -8,6 +8,7 @@
 #include "common/texts.h"
 #include "platform/fill_file.h"
 #include "platform/fs_handle.h"
+#include "platform/kill_point.h"
 #include "platform/paths.h"
 #include "wipe/file_mngr.h"
 #include "wipe/free_space_holder.h"
@@ -80,18 +81,26 @@ RecordWipeResult wipe_file_records(EraseRun& run, const std::string& parent, Spa
   fs::ItemInfo pinfo;
   if (fs::info_of(pdir.get(), pinfo) != 0) return out;
   std::string top_name;
+  std::string record;
   for (;;) {
     int err = EEXIST;
     for (int i = 0; i < kRedraws && err == EEXIST; ++i) {
       top_name = make_fill_folder_name(draw);
+      // Recorded before it exists: a process killed at any later moment
+      // leaves a tree the next start knows of.
+      if (records) record = records->add_record_folder(paths::join(parent, top_name), draw);
       err = fs::create_fill_folder(pdir.get(), top_name);
+      if (err != 0 && records) {
+        records->drop_record_folder(record);
+        record.clear();
+      }
     }
     if (err == 0) break;
     if (err == ENOSPC) return out;  // not even one record left to take
     if (!run.ask_retry(3, paths::join(parent, top_name), err)) return out;
   }
+  kill_point("record-folder");
   const std::string top_path = paths::join(parent, top_name);
-  const std::string record = records ? records->add_record_folder(top_path, draw) : std::string();
 
   while (!holder.take_up()) {
     if (!run.ask_retry(13, parent, ENOSPC)) break;

@@ -24,7 +24,7 @@ std::string product_configuration_key(bool network) {
 TempRecordKeys TempRecordKeys::for_mode(bool stealth, bool network) {
   const std::string base = product_configuration_key(network);
   const std::string suffix = stealth ? "[V]" : "";
-  return {base + "\\TmpFiles" + suffix, base + "\\MFTdirs" + suffix};
+  return {base + "\\TmpFiles" + suffix, base + "\\MFTdirs" + suffix, base + "\\Scrambling" + suffix};
 }
 
 const char* temp_place_path_value(TempPlace kind) {

@@ -8,7 +8,9 @@
 //   TmpFiles  three path/mask pairs, each overwritten when the engine starts
 //             using a new place of that kind (only the latest is known);
 //   MFTdirs   one value per record-wipe folder tree, named by eight random
-//             hex digits, removed once the tree is gone.
+//             hex digits, removed once the tree is gone;
+//   Scrambling one value per item the removal step is giving random names
+//             to, removed once the item is gone (scramble_journal.h).
 // A stealth run uses the keys with "[V]" appended, a network run the keys of
 // the network product.
 #include <string>
@@ -28,6 +30,7 @@ std::string product_configuration_key(bool network);
 struct TempRecordKeys {
   std::string tmp_files;
   std::string mft_dirs;
+  std::string scrambling;  // the scramble journal (scramble_journal.h)
 
   // The keys of a run mode: "[V]" appended in stealth mode, the network
   // product's key in network mode.

@@ -50,7 +50,7 @@ inline bool have_tool(const std::string& name) {
   return false;
 }
 
-enum class FsType { kExt4, kExt4Journal, kVfat, kNtfs, kBtrfs };
+enum class FsType { kExt4, kExt4Journal, kVfat, kNtfs, kXfs, kBtrfs };
 
 inline const char* fs_name(FsType t) {
   switch (t) {
@@ -58,6 +58,7 @@ inline const char* fs_name(FsType t) {
     case FsType::kExt4Journal: return "ext4_journal";
     case FsType::kVfat: return "vfat";
     case FsType::kNtfs: return "ntfs";
+    case FsType::kXfs: return "xfs";
     case FsType::kBtrfs: return "btrfs";
   }
   return "?";
@@ -80,16 +81,14 @@ class LoopVolume {
   std::string create(uint64_t megabytes = 48) {
     if (::geteuid() != 0) return "needs root for loop devices and mounts";
     if (::access("/dev/loop-control", F_OK) != 0) return "no loop device support (/dev/loop-control)";
-    const bool ext4 = type_ == FsType::kExt4 || type_ == FsType::kExt4Journal;
-    const bool kernel_fs = ext4 || type_ == FsType::kBtrfs;
-    const char* mk = ext4                       ? "mkfs.ext4"
-                     : type_ == FsType::kVfat   ? "mkfs.vfat"
-                     : type_ == FsType::kBtrfs  ? "mkfs.btrfs"
-                                                : "mkntfs";
+    const bool in_kernel = type_ != FsType::kVfat && type_ != FsType::kNtfs;
+    const char* mk = mkfs_tool(type_);
     if (!have_tool(mk)) return std::string(mk) + " not installed";
     if (type_ == FsType::kVfat && !have_tool("fusefat")) return "fusefat not installed";
     if (type_ == FsType::kNtfs && !have_tool("ntfs-3g")) return "ntfs-3g not installed";
-    if (!kernel_fs && ::access("/dev/fuse", F_OK) != 0) return "no /dev/fuse";
+    if (!in_kernel && ::access("/dev/fuse", F_OK) != 0) return "no /dev/fuse";
+    // btrfs refuses devices below about 109 MiB.
+    if (type_ == FsType::kBtrfs && megabytes < kBtrfsMinimumMegabytes) megabytes = kBtrfsMinimumMegabytes;
     std::string tmpl = "/tmp/" + scratch_prefix_ + "-XXXXXX";
     if (::mkdtemp(tmpl.data()) == nullptr) return "cannot make a scratch folder";
     work_ = tmpl;
@@ -101,6 +100,7 @@ class LoopVolume {
       std::filesystem::resize_file(image_, megabytes << 20);
     }
     if (run_tool(mkfs_command(image_)) != 0) return std::string("cannot make the file system (") + mk + ")";
+    megabytes_ = megabytes;
     std::string dev;
     if (run_tool({"losetup", "-f", "--show", image_}, &dev) != 0 || dev.empty()) return "losetup could not attach";
     while (!dev.empty() && (dev.back() == '\n' || dev.back() == ' ')) dev.pop_back();
@@ -113,6 +113,7 @@ class LoopVolume {
     switch (type_) {
       case FsType::kExt4:
       case FsType::kExt4Journal:
+      case FsType::kXfs:
       case FsType::kBtrfs:
         rc = mount_options_.empty() ? run_tool({"mount", device_, mount_point_})
                                     : run_tool({"mount", "-o", mount_options_, device_, mount_point_});
@@ -165,6 +166,7 @@ class LoopVolume {
   void set_mount_options(std::string options) { mount_options_ = std::move(options); }
 
   const std::string& mount_point() const { return mount_point_; }
+  uint64_t megabytes() const { return megabytes_; }
   const std::string& device() const { return device_; }
   std::string operator/(const std::string& rel) const { return mount_point_ + "/" + rel; }
   FsType type() const { return type_; }
@@ -184,6 +186,10 @@ class LoopVolume {
       case FsType::kExt4Journal: return {"mkfs.ext4", "-q", "-F", "-b", "4096", image};
       case FsType::kVfat: return {"mkfs.vfat", image};
       case FsType::kNtfs: return {"mkntfs", "-q", "-F", "-f", image};
+      // mkfs.xfs refuses volumes below 300 MB unless it is run by the xfs
+      // test suite, which the three variables below tell it (run_tool
+      // passes them to the tool only); small images keep these tests quick.
+      case FsType::kXfs: return {"env", "TEST_DIR=1", "TEST_DEV=1", "QA_CHECK_FS=1", "mkfs.xfs", "-q", "-f", image};
       // Data written once (single), so that a copy found in the image is
       // one the file system left, not a mirror of a live one.
       case FsType::kBtrfs: return {"mkfs.btrfs", "-q", "-f", "-d", "single", image};
@@ -191,10 +197,25 @@ class LoopVolume {
     return {};
   }
 
+  static constexpr uint64_t kBtrfsMinimumMegabytes = 128;
+
+  static const char* mkfs_tool(FsType t) {
+    switch (t) {
+      case FsType::kExt4:
+      case FsType::kExt4Journal: return "mkfs.ext4";
+      case FsType::kVfat: return "mkfs.vfat";
+      case FsType::kNtfs: return "mkntfs";
+      case FsType::kXfs: return "mkfs.xfs";
+      case FsType::kBtrfs: return "mkfs.btrfs";
+    }
+    return "?";
+  }
+
  private:
   FsType type_;
   std::string scratch_prefix_;
   std::string work_, image_, mount_point_, device_, mount_options_;
+  uint64_t megabytes_ = 0;
   bool mounted_ = false;
 };
 

@@ -5,14 +5,20 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <cstring>
 #include <filesystem>
+#include <tuple>
 
+#include "exec/exit_codes.h"
 #include "free_image.h"
+#include "silent_runner.h"
 #include "wipe/entry_fill.h"
 #include "wipe/erase_run.h"
 #include "wipe/target_expand.h"
 #include "wipe/free_space.h"
 #include "wipe/method.h"
+#include "platform/fs_handle.h"
+#include "platform/volume_reach.h"
 
 namespace vp {
 namespace {
@@ -81,12 +87,52 @@ Planted plant_and_delete(Image& img, const std::string& keep) {
   return p;
 }
 
-class FreeSpaceForensic : public ::testing::TestWithParam<FsType> {};
+// Offsets of every copy of `needle` in `raw`.
+std::vector<uint64_t> every_copy(const std::string& raw, const std::string& needle) {
+  std::vector<uint64_t> out;
+  const char* p = raw.data();
+  const char* end = raw.data() + raw.size();
+  while (p < end) {
+    const void* hit = ::memmem(p, static_cast<size_t>(end - p), needle.data(), needle.size());
+    if (hit == nullptr) break;
+    out.push_back(static_cast<uint64_t>(static_cast<const char*>(hit) - raw.data()));
+    p = static_cast<const char*>(hit) + 1;
+  }
+  return out;
+}
+
+bool inside(const std::vector<fs::DeviceRange>& ranges, uint64_t offset, uint64_t length) {
+  for (const fs::DeviceRange& r : ranges)
+    if (offset >= r.offset && offset + length <= r.offset + r.length) return true;
+  return false;
+}
+
+// One file system of the table: what of the free space no file can reach
+// there, and so what the run has to own up to.
+struct FsCase {
+  FsType type;
+  // The file system keeps free blocks that no file may take (xfs: a share of
+  // every allocation group; btrfs: the free room of metadata chunks): the
+  // run must name them, and deleted data may survive only there.
+  bool keeps_room_from_files;
+  // The free extents can be listed (GETFSMAP), so every surviving copy must
+  // lie inside what the run named.
+  bool lists_free_extents;
+};
+
+const FsCase kFsCases[] = {
+    {FsType::kExt4, false, true},  {FsType::kExt4Journal, false, true}, {FsType::kVfat, false, false},
+    {FsType::kNtfs, false, false}, {FsType::kXfs, true, true},          {FsType::kBtrfs, true, false},
+};
+
+class FreeSpaceForensic : public ::testing::TestWithParam<std::tuple<FsCase, bool>> {};
 
 TEST_P(FreeSpaceForensic, DeletedDataAndNamesAreGoneAndTheKeptFileStays) {
-  Image img(GetParam());
+  const auto [fc, full] = GetParam();
+  const char* name = fstest::fs_name(fc.type);
+  Image img(fc.type);
   const std::string why = img.create(32);
-  if (!why.empty()) GTEST_SKIP() << fstest::fs_name(GetParam()) << ": " << why;
+  if (!why.empty()) GTEST_SKIP() << name << ": " << why;
   const std::string keep = freetest::repeated("VPKEPTFILE-", 200000);
   Planted p = plant_and_delete(img, keep);
 
@@ -96,7 +142,7 @@ TEST_P(FreeSpaceForensic, DeletedDataAndNamesAreGoneAndTheKeptFileStays) {
   {
     const std::string raw = img.raw();
     for (const auto& m : p.data_markers) ASSERT_TRUE(freetest::raw_contains(raw, m)) << m;
-    if (GetParam() == FsType::kVfat) {
+    if (fc.type == FsType::kVfat) {
       for (const auto& n : p.names) ASSERT_TRUE(freetest::raw_contains(raw, n)) << "deleted name not on the disk";
     }
   }
@@ -107,14 +153,33 @@ TEST_P(FreeSpaceForensic, DeletedDataAndNamesAreGoneAndTheKeptFileStays) {
   EraseRun run = run_reporting_to(sink, log);
   method m = method::make_default();
   FreeSpaceOptions opt;
-  opt.full = true;
-  opt.fill_reserve = true;  // every free cluster, those ext4 holds back included
+  opt.full = full;
+  opt.fill_reserve = true;  // every free cluster, those the file system holds back included
   FreeSpaceResult r = wipe_free_space(run, img / "sub", m, opt);
   EXPECT_EQ(r.status, FreeSpaceStatus::kErased) << "reports: " << sink.texts;
   EXPECT_EQ(r.volume, img.mount_point());
   EXPECT_GT(r.bytes_written, 20u << 20);
   EXPECT_TRUE(log.contains("-> Erasing the free space on drive " + img.mount_point()));
   EXPECT_EQ(freetest::read_bytes(img / "kept.bin"), keep);
+  // What no file could reach is named, and the run does not end as a clean
+  // success; where everything was reached, nothing of the kind is said.
+  const std::string note = "cannot be written by any file; deleted data there may remain, bytes: ";
+  if (fc.keeps_room_from_files) {
+    EXPECT_GT(r.out_of_reach, 0u);
+    EXPECT_TRUE(log.contains(note + std::to_string(r.out_of_reach))) << "the bytes out of reach are not named";
+    EXPECT_GT(run.copies_may_remain, 0u);
+  } else {
+    EXPECT_EQ(r.out_of_reach, 0u);
+    EXPECT_FALSE(log.contains(note));
+    EXPECT_EQ(run.copies_may_remain, 0u);
+  }
+  // Named room is the file system's own share, not a way out of the fill.
+  EXPECT_LT(r.out_of_reach, (img.megabytes() << 20) / 2);
+  if (fc.lists_free_extents && fc.keeps_room_from_files) {
+    uint64_t listed = 0;
+    for (const fs::DeviceRange& range : r.unreached) listed += range.length;
+    EXPECT_EQ(listed, r.out_of_reach);
+  }
   // Nothing of ours is left on the volume.
   for (auto& e : std::filesystem::recursive_directory_iterator(img.mount_point())) {
     const std::string n = e.path().filename().string();
@@ -123,17 +188,46 @@ TEST_P(FreeSpaceForensic, DeletedDataAndNamesAreGoneAndTheKeptFileStays) {
   }
   img.unmount();
   const std::string raw = img.raw();
-  for (const auto& m : p.data_markers) EXPECT_FALSE(freetest::raw_contains(raw, m)) << fstest::fs_name(GetParam()) << " " << m;
+  for (const auto& marker : p.data_markers) {
+    // A small file kept inside the file system's own record (NTFS) or in
+    // its metadata (btrfs, which names that room) is reached by the record
+    // and entry wipes of the extended form only.
+    const bool in_records = marker == "VPSMALLRECORD-";
+    if (in_records && !full && (fc.type == FsType::kNtfs || fc.type == FsType::kBtrfs)) continue;
+    for (uint64_t at : every_copy(raw, marker)) {
+      if (fc.keeps_room_from_files && fc.lists_free_extents) {
+        EXPECT_TRUE(inside(r.unreached, at, marker.size()))
+            << name << ": " << marker << " survives at " << at << " outside the free extents the run named";
+      } else {
+        ADD_FAILURE() << name << ": " << marker << " survives at " << at;
+      }
+    }
+  }
   EXPECT_TRUE(freetest::raw_contains(raw, "VPKEPTFILE-"));
-  if (GetParam() == FsType::kVfat) {
+  if (fc.type == FsType::kVfat && full) {
     // The directory-entry wipe of every folder overwrote the deleted names.
     for (const auto& n : p.names) EXPECT_FALSE(freetest::raw_contains(raw, n)) << "vfat name left";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FileSystems, FreeSpaceForensic,
-                         ::testing::Values(FsType::kExt4, FsType::kExt4Journal, FsType::kVfat, FsType::kNtfs),
-                         [](const auto& info) { return std::string(fstest::fs_name(info.param)); });
+// Each file system plain and extended, but btrfs plain only: its directories
+// take the full 65536 entries per folder before the entry wipe moves on
+// (about two minutes here) while its metadata room lies out of reach of
+// the fill either way, which the plain case shows.
+std::vector<std::tuple<FsCase, bool>> forensic_cases() {
+  std::vector<std::tuple<FsCase, bool>> out;
+  for (const FsCase& c : kFsCases) {
+    out.emplace_back(c, false);
+    if (c.type != FsType::kBtrfs) out.emplace_back(c, true);
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, FreeSpaceForensic, ::testing::ValuesIn(forensic_cases()),
+                         [](const auto& info) {
+                           return std::string(fstest::fs_name(std::get<0>(info.param).type)) +
+                                  (std::get<1>(info.param) ? "_full" : "_plain");
+                         });
 
 TEST(FreeSpaceReserve, AnOrdinaryUserIsToldTheReserveStaysAndRootFillsIt) {
   Image img(FsType::kExt4);
@@ -176,26 +270,43 @@ TEST(FreeSpaceReserve, AnOrdinaryUserIsToldTheReserveStaysAndRootFillsIt) {
   EXPECT_GT(r.bytes_written, free_user);  // the reserve was written too
 }
 
-// The clusters ext4 holds back for its own use (reserved_clusters, a live
-// setting other writers rely on) are left alone unless the user allowed the
-// fill to take them: the setting keeps its value while the fill runs, and
-// the bytes held back are named and the target is not completed. Allowed,
-// the setting is 0 during the fill and its old value comes back after.
-TEST(FreeSpaceReserve, TheFileSystemsHeldBackClustersAreTakenOnlyWhenAllowed) {
-  Image img(FsType::kExt4);
+// The clusters ext4 holds back for its own use (reserved_clusters) and the
+// reserve pool of xfs, live settings other writers rely on, are left alone
+// unless the user allowed the fill to take them: the setting keeps its
+// value while the fill runs, and the bytes held back are named and the
+// target is not completed. Allowed, the setting is 0 during the fill and its
+// old value comes back after.
+class HeldBack : public ::testing::TestWithParam<FsType> {};
+
+TEST_P(HeldBack, TheFileSystemsHeldBackClustersAreTakenOnlyWhenAllowed) {
+  Image img(GetParam());
   const std::string why = img.create(32);
   if (!why.empty()) GTEST_SKIP() << why;
-  const std::string knob =
-      "/sys/fs/ext4/" + std::filesystem::path(img.device()).filename().string() + "/reserved_clusters";
-  auto read_knob = [&] {
-    std::ifstream in(knob);
-    std::string v;
-    in >> v;
-    return v;
-  };
+  // The live setting, in blocks of 4096 bytes: ext4's reserved clusters, the
+  // size of the xfs reserve pool (which statfs does not count as free).
+  std::function<std::string()> read_knob;
+  std::string knob;
+  if (GetParam() == FsType::kXfs) {
+    knob = "the xfs reserve pool";
+    read_knob = [&] {
+      fs::Fd dir;
+      fs::XfsReservePool pool;
+      if (fs::open_folder(img.mount_point(), dir) != 0 || !fs::xfs_reserve_pool(dir.get(), pool) || pool.estimated)
+        return std::string();
+      return std::to_string(pool.size / freetest::kCluster);
+    };
+  } else {
+    knob = "/sys/fs/ext4/" + std::filesystem::path(img.device()).filename().string() + "/reserved_clusters";
+    read_knob = [&] {
+      std::ifstream in(knob);
+      std::string v;
+      in >> v;
+      return v;
+    };
+  }
   const std::string original = read_knob();
   if (original.empty()) GTEST_SKIP() << "no " << knob << " on this kernel";
-  ASSERT_NE(original, "0") << "ext4 holds back nothing on this volume: the test could not fail";
+  ASSERT_NE(original, "0") << "the file system holds back nothing on this volume: the test could not fail";
   const uint64_t held = std::stoull(original) * freetest::kCluster;
 
   // Reads the setting whenever the fill reports progress.
@@ -242,6 +353,9 @@ TEST(FreeSpaceReserve, TheFileSystemsHeldBackClustersAreTakenOnlyWhenAllowed) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(FileSystems, HeldBack, ::testing::Values(FsType::kExt4, FsType::kXfs),
+                         [](const auto& info) { return std::string(fstest::fs_name(info.param)); });
+
 // The FAT removal rule end to end: files and folders erased on a FAT volume
 // are deleted plainly, their folders registered, and the registered-folder
 // wipe fills those directories, so no name of them is left on the disk.
@@ -282,6 +396,37 @@ TEST(FatRemoval, ErasedNamesAreGoneAfterTheRegisteredFolderWipe) {
   for (const auto& n : names) EXPECT_FALSE(freetest::raw_contains(raw, n)) << "a name of an erased item is left";
   EXPECT_FALSE(freetest::raw_contains(raw, "VPDIARY-"));
   EXPECT_TRUE(freetest::raw_contains(raw, "VPOTHER"));
+}
+
+// What silent itself ends with: clean only where the fill reached every
+// free block; free room no file can take, named on standard error and exit
+// code 7; the xfs reserve pool, which the default settings leave alone,
+// named and "not completed".
+TEST(FreeSpaceSilent, TheExitCodeSaysWhatTheFillCouldNotReach) {
+  if (!std::filesystem::exists(silenttest::kSilent)) GTEST_SKIP() << silenttest::kSilent << " is not built";
+  struct Case {
+    FsType type;
+    int exit_code;
+    const char* said;  // on standard error, "" for nothing
+  };
+  const Case cases[] = {
+      {FsType::kVfat, exit_code::ok, ""},
+      {FsType::kBtrfs, exit_code::data_may_remain, "cannot be written by any file; deleted data there may remain"},
+      {FsType::kXfs, exit_code::items_not_erased, "\"Fill file system reserve=1\" in silent.ini, to wipe it), bytes: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fstest::fs_name(c.type));
+    Image img(c.type);
+    const std::string why = img.create(32);
+    if (!why.empty()) GTEST_SKIP() << fstest::fs_name(c.type) << ": " << why;
+    silenttest::SilentUser user;
+    user.fresh();
+    const auto job = user.job_file(silenttest::job_text({"FREESPACE  \"" + img.mount_point() + "\""}));
+    std::string out;
+    EXPECT_EQ(user.run({job.string()}, "", &out), c.exit_code) << out;
+    if (*c.said) EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    else EXPECT_EQ(out.find("may remain"), std::string::npos) << out;
+  }
 }
 
 }  // namespace

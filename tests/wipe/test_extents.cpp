@@ -89,7 +89,7 @@ TEST(Extents, NotesNameEachFindingAndThePath) {
 TEST(Extents, AddedTextsAreMarkedDefaultsNotClashingWithTheNamedTable) {
   std::set<std::string_view> named;
   for (const KeyDefault& k : silent_keys()) named.insert(k.key);
-  ASSERT_EQ(extra_silent_keys().size(), 3u);
+  ASSERT_EQ(extra_silent_keys().size(), 6u);
   for (const KeyDefault& k : extra_silent_keys()) {
     EXPECT_EQ(named.count(k.key), 0u) << k.key;
     ASSERT_GT(k.text.size(), 1u);

@@ -123,15 +123,22 @@ TEST_F(Leftovers, RelativeRecordedPlacesAreLeftAlone) {
   EXPECT_TRUE(fs::exists(root_ / "sub/Erase0A4.tmp"));
 }
 
+// The fill folder and the own folder space holders were kept in: removed
+// when named as ours and empty; one of ours that would not go is named.
 TEST_F(Leftovers, FillFolderGoesOnlyWhenNamedAsOursAndEmpty) {
   const struct {
     const char* folder;
+    TempPlace kind;
     bool user_file;
     bool removed;
   } cases[] = {
-      {"usb", false, false},            // a mount point recorded as fill folder
-      {"Erase1B2.tmp", true, false},    // ours, but a user put a file in it
-      {"Erase1B3.tmp", false, true},
+      {"usb", TempPlace::wipe_free, false, false},           // a mount point recorded as fill folder
+      {"Erase1B2.tmp", TempPlace::wipe_free, true, false},   // ours, but a user put a file in it
+      {"Erase1B3.tmp", TempPlace::wipe_free, false, true},
+      {"Erase1B4.tmp", TempPlace::freechk, false, true},     // space holders' folder
+      {"Erase1B5.tmp", TempPlace::freechk, true, false},
+      {"media", TempPlace::freechk, false, false},
+      {"Erase1B6.tmp", TempPlace::directory, false, false},  // a folder whose entries were filled: not ours
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -139,13 +146,16 @@ TEST_F(Leftovers, FillFolderGoesOnlyWhenNamedAsOursAndEmpty) {
     fs::create_directories(folder);
     touch(folder / make_temp_name("wip", counting()));
     if (c.user_file) touch(folder / "mine.doc");
-    TempRecords(*registry_, TempRecordKeys::for_mode(false, false))
-        .record_place(TempPlace::wipe_free, folder.string(), "wip");
-    remove_leftovers_at_silent_start(*registry_, TempRecordKeys::for_mode(false, false));
+    TempRecords(*registry_, TempRecordKeys::for_mode(false, false)).record_place(c.kind, folder.string(), "wip");
+    const LeftoverStats stats = remove_leftovers_at_silent_start(*registry_, TempRecordKeys::for_mode(false, false));
     EXPECT_EQ(!fs::exists(folder), c.removed);
     if (c.user_file) {
       EXPECT_TRUE(fs::exists(folder / "mine.doc"));
     }
+    // Told only where an own folder stays.
+    const bool ours_left = c.user_file && std::string(c.folder).rfind("Erase", 0) == 0 && c.kind != TempPlace::directory;
+    EXPECT_EQ(stats.left, ours_left ? std::vector<std::string>{folder.string()} : std::vector<std::string>{});
+    fs::remove_all(folder);
   }
 }
 
@@ -170,36 +180,46 @@ TEST_F(Leftovers, MainStartSkipsWhileAnExecutionModuleRuns) {
   EXPECT_FALSE(registry_->key_exists(RegRoot::current_user, TempRecordKeys::for_mode(true, false).tmp_files));
 }
 
-TEST_F(Leftovers, MainStartRemovesRecordTreesAndOnlyThem) {
-  // An aborted record wipe: numbered folders, "<n>.tmp" files.
-  const fs::path tree = root_ / "Erase7F0.tmp";
-  fs::create_directories(tree / "0" / "0");
-  fs::create_directories(tree / "1");
-  touch(tree / "0" / "1.tmp");
-  touch(tree / "2.tmp");
-  // A stale value naming a user's folder, and a tree holding a link out.
-  const fs::path home = root_ / "home";
-  fs::create_directories(home / "0");
-  touch(home / "0" / "1.tmp", "user data");
-  const fs::path linked = root_ / "Erase7F1.tmp";
-  fs::create_directories(linked);
-  fs::create_directory_symlink(home / "0", linked / "3");
+// Both starts remove the recorded record-wipe trees (silent those of its
+// own mode: a run killed in the record wipe leaves nothing until the main
+// program starts otherwise), and only them.
+TEST_F(Leftovers, StartsRemoveRecordTreesAndOnlyThem) {
+  for (const bool silent_start : {false, true}) {
+    SCOPED_TRACE(silent_start ? "silent" : "main program");
+    // An aborted record wipe: numbered folders, "<n>.tmp" files.
+    const fs::path tree = root_ / "Erase7F0.tmp";
+    fs::create_directories(tree / "0" / "0");
+    fs::create_directories(tree / "1");
+    touch(tree / "0" / "1.tmp");
+    touch(tree / "2.tmp");
+    // A stale value naming a user's folder, and a tree holding a link out.
+    const fs::path home = root_ / "home";
+    fs::create_directories(home / "0");
+    touch(home / "0" / "1.tmp", "user data");
+    const fs::path linked = root_ / "Erase7F1.tmp";
+    fs::create_directories(linked);
+    fs::remove(linked / "3");
+    fs::create_directory_symlink(home / "0", linked / "3");
 
-  TempRecords records(*registry_, TempRecordKeys::for_mode(false, false));
-  const std::string v1 = records.add_record_folder(tree.string(), counting());
-  const std::string v2 = records.add_record_folder(home.string(), counting());
-  const std::string v3 = records.add_record_folder(linked.string(), counting());
-  const std::string v4 = records.add_record_folder((root_ / "Erase7F2.tmp").string(), counting());
-  ASSERT_EQ(records.record_folders().size(), 4u);
+    const TempRecordKeys keys = TempRecordKeys::for_mode(false, false);
+    registry_->delete_tree(RegRoot::current_user, keys.mft_dirs);
+    TempRecords records(*registry_, keys);
+    records.add_record_folder(tree.string(), counting());
+    records.add_record_folder(home.string(), counting());
+    const std::string v3 = records.add_record_folder(linked.string(), counting());
+    records.add_record_folder((root_ / "Erase7F2.tmp").string(), counting());
+    ASSERT_EQ(records.record_folders().size(), 4u);
 
-  remove_leftovers_at_main_start(*registry_, false, nullptr);
-  EXPECT_FALSE(fs::exists(tree));
-  EXPECT_TRUE(fs::exists(home / "0" / "1.tmp")) << "a folder not named as ours is never emptied";
-  EXPECT_TRUE(fs::is_symlink(linked / "3")) << "links are never followed";
-  EXPECT_TRUE(fs::exists(home / "0" / "1.tmp"));
-  const auto left = records.record_folders();
-  ASSERT_EQ(left.size(), 1u) << "only the tree that could not be removed stays recorded";
-  EXPECT_EQ(left[0].first, v3);
+    const LeftoverStats stats = silent_start ? remove_leftovers_at_silent_start(*registry_, keys)
+                                             : remove_leftovers_at_main_start(*registry_, false, nullptr);
+    EXPECT_FALSE(fs::exists(tree));
+    EXPECT_TRUE(fs::exists(home / "0" / "1.tmp")) << "a folder not named as ours is never emptied";
+    EXPECT_TRUE(fs::is_symlink(linked / "3")) << "links are never followed";
+    const auto left = records.record_folders();
+    ASSERT_EQ(left.size(), 1u) << "only the tree that could not be removed stays recorded";
+    EXPECT_EQ(left[0].first, v3);
+    EXPECT_EQ(stats.left, std::vector<std::string>{linked.string()}) << "the tree that stays is named";
+  }
 }
 
 }  // namespace
