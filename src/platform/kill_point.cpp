@@ -37,9 +37,17 @@ KillAt& kill_at() {
 }  // namespace
 
 void kill_point(const char* step) {
+#ifndef VP_KILL_POINTS
+  // Only the builds that carry the tests stop at a kill point: an installed
+  // program never kills itself, whatever its environment says.
+  (void)step;
+  (void)kill_at;
+  return;
+#else
   KillAt& k = kill_at();
   if (k.count == 0 || k.step != step) return;
   if (++k.seen == k.count) ::kill(::getpid(), SIGKILL);
+#endif
 }
 
 }  // namespace vp
