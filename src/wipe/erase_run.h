@@ -115,6 +115,9 @@ struct EraseRun {
   // Volumes (mount points) for which the user was told how to destroy such
   // copies: once per volume and run.
   std::set<std::string> copies_warned;
+  // Mount points of journaled volumes (ext4) where items were removed: their
+  // journals keep copies of the changed metadata until turned over.
+  std::set<std::string> journaled_volumes;
 
   // Names of multiply linked files met inside the job's targets, by
   // (device, inode): such a file is erased only when all its names are.

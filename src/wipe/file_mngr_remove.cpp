@@ -79,6 +79,8 @@ std::string scrambled_name(const std::string& name, StandardGenerator& rng) {
 RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const std::string& path, int fd,
                          bool folder, const fs::VolumeInfo& volume) {
   const bool fat = volume.kind == fs::FsKind::kFat;
+  if ((volume.fs_type == "ext4" || volume.fs_type == "ext3") && !volume.mount_point.empty())
+    run.journaled_volumes.insert(volume.mount_point);
   if (folder) {
     if (!run.settings.scramble) return delete_with_retry(run, dir, name, path, true) ? RemoveResult::kRemoved : RemoveResult::kFailed;
     run.scrambled = true;

@@ -26,6 +26,15 @@ constexpr WipeKey kWipeKeys[] = {
     {"WIPE_COPIESHELP",
      "*Copies of the old data of erased files may remain on this volume, as its file system wrote the passes to new "
      "places: wipe the free space of the volume, or the whole disk with the disk wiper, to destroy them. Volume: "},
+    {"WIPE_JOURNALTURNED",
+     "*The file system journal was overwritten with records of our own, so that it keeps no copy of erased names, "
+     "attributes or small files. Volume: "},
+    {"WIPE_JOURNALEXTERNAL",
+     "*The file system journal of this volume is on another device and was not overwritten; copies of erased names, "
+     "attributes or small files may remain there. Volume: "},
+    {"WIPE_JOURNALFAILED",
+     "*The file system journal could not be overwritten; copies of erased names, attributes or small files may remain "
+     "in it. Volume: "},
 };
 
 }  // namespace

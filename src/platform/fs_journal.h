@@ -1,0 +1,26 @@
+#pragma once
+// The metadata journal of a mounted volume: whether it has one inside the
+// volume and how large it is. Copies of directory blocks, attribute blocks
+// and small files' inode blocks stay in a journal after the items are gone,
+// until newer transactions overwrite them.
+#include <cstdint>
+#include <string>
+
+namespace vp::fs {
+
+struct JournalInfo {
+  bool internal = false;   // a journal inside the volume, of a known size
+  bool external = false;   // a journal on another device: out of reach here
+  uint64_t bytes = 0;      // size of the internal journal
+  uint32_t block_size = 0; // the volume's block size
+};
+
+// The journal of the ext4 volume holding `fd`, read from the superblock of
+// its device (read-only). Other file systems, or a device that cannot be
+// read, give an info with neither flag set.
+JournalInfo ext4_journal_of(int fd);
+
+// Parses an ext4 superblock (the 1024 bytes at offset 1024 of the device).
+JournalInfo parse_ext4_superblock(const unsigned char* sb, size_t n);
+
+}  // namespace vp::fs

@@ -1,0 +1,161 @@
+#include "wipe/journal_turnover.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/fill_file.h"
+#include "platform/fs_handle.h"
+#include "platform/fs_journal.h"
+#include "platform/fs_streams.h"
+#include "platform/paths.h"
+#include "platform/volume.h"
+#include "wipe/random.h"
+#include "wipe/run_random.h"
+#include "wipe/temp_names.h"
+#include "wipe/temp_records.h"
+#include "wipe/wipe_texts.h"
+
+namespace vp {
+
+namespace {
+
+constexpr int kRedraws = 16;
+// Files whose attribute blocks are rewritten in each transaction: few enough
+// to stay open together and well below the largest transaction of a small
+// journal (a quarter of it), many enough that a large journal turns over in
+// few commits.
+constexpr uint64_t kMaxFiles = 512;
+constexpr uint64_t kMinFiles = 16;
+constexpr const char* kAttribute = "user.vp";
+constexpr const char* kExtension = "wip";
+
+RandomBelow draw_from(EraseRun& run) {
+  StandardGenerator* g = &rng_of(run);
+  return [g](uint32_t bound) { return g->below(bound); };
+}
+
+struct OwnFolder {
+  fs::Fd top;
+  fs::Fd dir;
+  std::string name;
+  std::vector<std::string> files;
+  ~OwnFolder() {
+    // Also after a failure or a stop: nothing of ours stays.
+    for (const std::string& f : files) fs::remove_file_at(dir.get(), f);
+    dir.reset();
+    if (top.valid() && !name.empty()) fs::remove_folder_at(top.get(), name);
+    if (top.valid()) fs::sync_volume(top.get());
+  }
+};
+
+}  // namespace
+
+TurnoverResult turn_over_journal(EraseRun& run, const std::string& mount_point, TempRecords* records) {
+  TurnoverResult r;
+  OwnFolder own;
+  if (int err = fs::open_folder(mount_point, own.top)) {
+    r.outcome = TurnoverOutcome::kFailed;
+    r.err = err;
+    return r;
+  }
+  const fs::JournalInfo j = fs::ext4_journal_of(own.top.get());
+  if (j.external) r.outcome = TurnoverOutcome::kExternal;
+  if (!j.internal) return r;
+  r.journal_bytes = j.bytes;
+  const uint64_t journal_blocks = j.bytes / j.block_size;
+  const uint64_t files = std::clamp<uint64_t>(journal_blocks / 8, kMinFiles, kMaxFiles);
+
+  int err = EEXIST;
+  for (int i = 0; i < kRedraws && err == EEXIST; ++i) {
+    own.name = make_fill_folder_name(draw_from(run));
+    err = fs::create_fill_folder(own.top.get(), own.name);
+  }
+  if (err != 0) own.name.clear();
+  if (err == 0) err = fs::open_folder_at(own.top.get(), own.name, own.dir);
+  if (err != 0) {
+    r.outcome = TurnoverOutcome::kFailed;
+    r.err = err;
+    return r;
+  }
+  if (records) records->record_place(TempPlace::wipe_free, paths::join(mount_point, own.name), kExtension);
+
+  // Each file gets an attribute too large for its inode, so that it has an
+  // attribute block of its own; rewriting the value changes that block in
+  // place, and each commit writes a copy of every such block to the journal.
+  // The values differ from file to file (blocks of equal attributes are
+  // shared) and from commit to commit.
+  std::vector<fs::Fd> fds;
+  std::vector<uint64_t> value((j.block_size / 2) / sizeof(uint64_t));
+  auto fresh_value = [&] {
+    for (uint64_t& w : value) w = rng_of(run).next64();
+  };
+  for (uint64_t i = 0; i < files; ++i) {
+    fs::Fd f;
+    std::string name;
+    err = EEXIST;
+    for (int k = 0; k < kRedraws && err == EEXIST; ++k) {
+      name = make_temp_name(kExtension, draw_from(run));
+      err = fs::create_fill_file(own.dir.get(), name, f);
+    }
+    if (err != 0) break;
+    own.files.push_back(name);
+    fresh_value();
+    err = fs::put_stream(f.get(), kAttribute, value.data(), value.size() * sizeof(uint64_t));
+    if (err != 0) break;
+    fds.push_back(std::move(f));
+  }
+  if (err != 0) {
+    r.outcome = TurnoverOutcome::kFailed;
+    r.err = err;
+    return r;
+  }
+  fs::sync_volume(own.dir.get());
+  // The journal is written in a circle from wherever its head stands: once
+  // more blocks than it holds went through it, every block is one of ours.
+  while (r.blocks_logged < journal_blocks + files) {
+    if (run.stopped()) {
+      r.outcome = TurnoverOutcome::kStopped;
+      return r;
+    }
+    for (fs::Fd& f : fds) {
+      fresh_value();
+      if ((err = fs::put_stream(f.get(), kAttribute, value.data(), value.size() * sizeof(uint64_t))) != 0) break;
+    }
+    if (err == 0) err = fs::sync_volume(own.dir.get());
+    if (err != 0) {
+      r.outcome = TurnoverOutcome::kFailed;
+      r.err = err;
+      return r;
+    }
+    r.blocks_logged += files;
+  }
+  r.outcome = TurnoverOutcome::kDone;
+  return r;
+}
+
+void turn_over_journals(EraseRun& run, TempRecords* records) {
+  for (const std::string& volume : run.journaled_volumes) {
+    if (run.stopped()) return;
+    const TurnoverResult r = turn_over_journal(run, volume, records);
+    switch (r.outcome) {
+      case TurnoverOutcome::kDone:
+        run.log_item(wipe_text("WIPE_JOURNALTURNED") + volume + " (" + std::to_string(r.journal_bytes >> 20) + " MiB)");
+        break;
+      case TurnoverOutcome::kNoJournal:
+      case TurnoverOutcome::kStopped:
+        break;
+      case TurnoverOutcome::kExternal:
+        ++run.copies_may_remain;
+        run.log_warning(wipe_text("WIPE_JOURNALEXTERNAL") + volume);
+        break;
+      case TurnoverOutcome::kFailed:
+        ++run.copies_may_remain;
+        run.log_warning(wipe_text("WIPE_JOURNALFAILED") + volume + ": " + wipe_reason(-1, r.err));
+        break;
+    }
+  }
+}
+
+}  // namespace vp

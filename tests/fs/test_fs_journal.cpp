@@ -1,0 +1,240 @@
+// The metadata journal after an erase: an ext4 journal keeps copies of the
+// directory blocks, attribute blocks and inode blocks the erase changed.
+// Markers in a name, in attribute values (kept in the inode and in an
+// attribute block) and in a small file kept inside its inode are erased;
+// the raw image is searched, inside the journal and outside it, once before
+// the journal is turned over and once after.
+#include <gtest/gtest.h>
+#include <sys/xattr.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+#include "fs_volume_fixture.h"
+#include "silent_run.h"
+#include "lang/model.h"
+#include "platform/fs_journal.h"
+#include "wipe/journal_turnover.h"
+#include "wipe/method.h"
+#include "wipe/streams.h"
+#include "wipe/target_expand.h"
+#include "wipe/wipe_texts.h"
+
+namespace vp {
+namespace {
+
+using fstest::FsType;
+using fstest::LoopVolume;
+
+// ext4 with a journal of a chosen size and small files kept in the inode.
+class JournalVolume : public LoopVolume {
+ public:
+  explicit JournalVolume(uint64_t journal_mib) : LoopVolume(FsType::kExt4Journal, "vp-journal"), mib_(journal_mib) {}
+
+ protected:
+  std::vector<std::string> mkfs_command(const std::string& image) const override {
+    return {"mkfs.ext4", "-q", "-F", "-b", "4096", "-O", "inline_data", "-J", "size=" + std::to_string(mib_), image};
+  }
+
+ private:
+  uint64_t mib_;
+};
+
+class SilentSink : public PurgoMsg {
+ public:
+  std::vector<std::string> errors;
+  void ReportError() override {
+    errors.push_back(operation_text);
+    decision = kDecisionIgnore;
+  }
+};
+
+// Byte ranges of the journal in the raw image, from the copy of the journal
+// inode's extents the superblock keeps.
+std::vector<std::pair<uint64_t, uint64_t>> journal_ranges(const std::string& raw) {
+  std::vector<std::pair<uint64_t, uint64_t>> out;
+  if (raw.size() < 2048) return out;
+  auto u32 = [&](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, raw.data() + at, 4);
+    return v;
+  };
+  auto u16 = [&](size_t at) {
+    uint16_t v;
+    std::memcpy(&v, raw.data() + at, 2);
+    return v;
+  };
+  const uint64_t block = 1024ull << u32(1024 + 0x18);
+  const size_t ib = 1024 + 0x10C;  // i_block: extent header, then up to four extents
+  if (u16(ib) != 0xF30A || u16(ib + 6) != 0) return out;
+  for (uint16_t i = 0; i < u16(ib + 2) && i < 4; ++i) {
+    const size_t e = ib + 12 + 12 * i;
+    const uint64_t len = u16(e + 4), start = static_cast<uint64_t>(u16(e + 6)) << 32 | u32(e + 8);
+    out.push_back({start * block, (start + len) * block});
+  }
+  return out;
+}
+
+struct Counts {
+  int in_journal = 0;
+  int elsewhere = 0;
+  long long first_elsewhere = -1;  // 4 KiB block of the first copy outside the journal
+};
+
+Counts count_marker(const std::string& raw, const std::vector<std::pair<uint64_t, uint64_t>>& journal,
+                    const std::string& m) {
+  Counts c;
+  for (size_t at = raw.find(m); at != std::string::npos; at = raw.find(m, at + 1)) {
+    bool in = false;
+    for (auto [b, e] : journal) in = in || (at >= b && at < e);
+    (in ? c.in_journal : c.elsewhere)++;
+    if (!in && c.first_elsewhere < 0) c.first_elsewhere = static_cast<long long>(at / 4096);
+  }
+  return c;
+}
+
+std::string marker(std::mt19937_64& rng, const std::string& what) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(rng()));
+  return "VPJ" + what + hex;
+}
+
+std::string fill(const std::string& m, size_t size) {
+  std::string s;
+  while (s.size() < size) s += m;
+  s.resize(size);
+  return s;
+}
+
+TEST(Journal, ExtFourSuperblockGivesTheJournalSize) {
+  JournalVolume vol(8);
+  std::string why = vol.create();
+  if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
+  fs::Fd top;
+  ASSERT_EQ(fs::open_folder(vol.mount_point(), top), 0);
+  const fs::JournalInfo j = fs::ext4_journal_of(top.get());
+  EXPECT_TRUE(j.internal);
+  EXPECT_EQ(j.bytes, 8ull << 20);
+  EXPECT_EQ(j.block_size, 4096u);
+
+  LoopVolume plain(FsType::kExt4);  // made without a journal
+  why = plain.create();
+  if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
+  fs::Fd ptop;
+  ASSERT_EQ(fs::open_folder(plain.mount_point(), ptop), 0);
+  EXPECT_FALSE(fs::ext4_journal_of(ptop.get()).internal);
+}
+
+TEST(Journal, TurnoverLeavesNoCopyOfErasedNamesAttributesOrInlineFilesInTheJournal) {
+  JournalVolume vol(4);
+  std::string why = vol.create();
+  if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
+  std::mt19937_64 rng{std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32)};
+  struct Planted {
+    std::string kind, marker;
+  };
+  std::vector<Planted> planted;
+  std::filesystem::create_directories(vol / "doomed/sub");
+  {
+    const std::string name = marker(rng, "NAME");
+    std::ofstream(vol / ("doomed/" + name)) << std::string(5000, 'x');
+    planted.push_back({"name", name});
+    const std::string inline_m = marker(rng, "INLINE");
+    std::ofstream(vol / "doomed/sub/small.txt") << fill(inline_m, 90);
+    planted.push_back({"inline data", inline_m});
+    const std::string small_x = marker(rng, "XSMALL");
+    const std::string large_x = marker(rng, "XLARGE");
+    const std::string sv = fill(small_x, 40), lv = fill(large_x, 3000);
+    ASSERT_EQ(::setxattr((vol / "doomed/sub/small.txt").c_str(), "user.a", sv.data(), sv.size(), 0), 0);
+    ASSERT_EQ(::setxattr((vol / ("doomed/" + name)).c_str(), "user.b", lv.data(), lv.size(), 0), 0);
+    planted.push_back({"attribute (inode)", small_x});
+    planted.push_back({"attribute (block)", large_x});
+  }
+  vol.unmount();
+  {
+    const std::string raw = vol.raw();
+    for (const Planted& p : planted) ASSERT_TRUE(fstest::raw_contains(raw, p.marker)) << "not planted: " << p.kind;
+  }
+  ASSERT_EQ(vol.mount(), "");
+
+  SilentSink sink;
+  EraseRun run;
+  run.sink = &sink;
+  StreamLister lister = StreamLister::load(VP_BINARY_DIR "/bin");
+  run.streams = &lister;
+  method m;
+  ASSERT_FALSE(parse_method_text("HEXA=$55\n", "journal.met", m));
+  TargetExpander ex(run, [&](const std::string&) -> method& { return m; });
+  eitem e;
+  e.type = kTargetFolder;
+  e.args = {vol / "doomed"};
+  ex.count({e});
+  ex.erase({e});
+  EXPECT_TRUE(sink.errors.empty());
+  EXPECT_EQ(run.erased_files, 2u);
+  ASSERT_EQ(run.journaled_volumes.count(vol.mount_point()), 1u) << "the erase did not note its journaled volume";
+
+  vol.unmount();
+  std::vector<Counts> before;
+  {
+    const std::string raw = vol.raw();
+    const auto journal = journal_ranges(raw);
+    ASSERT_FALSE(journal.empty()) << "journal extents not found in the superblock";
+    for (const Planted& p : planted) before.push_back(count_marker(raw, journal, p.marker));
+  }
+  ASSERT_EQ(vol.mount(), "");
+  const auto t0 = std::chrono::steady_clock::now();
+  turn_over_journals(run, nullptr);
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_EQ(run.copies_may_remain, 0u);
+  // Nothing of the turnover stays on the volume.
+  EXPECT_TRUE(std::filesystem::is_empty(vol.mount_point()) ||
+              (std::distance(std::filesystem::directory_iterator(vol.mount_point()), {}) == 1 &&
+               std::filesystem::exists(vol / "lost+found")));
+
+  vol.unmount();
+  const std::string raw = vol.raw();
+  const auto journal = journal_ranges(raw);
+  std::printf("ext4 residue (4 MiB journal, turnover %.2f s): kind: journal before -> after, elsewhere before -> after\n",
+              secs);
+  for (size_t i = 0; i < planted.size(); ++i) {
+    const Counts after = count_marker(raw, journal, planted[i].marker);
+    std::printf("  %-18s journal %d -> %d, elsewhere %d -> %d (block %lld -> %lld)\n", planted[i].kind.c_str(),
+                before[i].in_journal, after.in_journal, before[i].elsewhere, after.elsewhere, before[i].first_elsewhere,
+                after.first_elsewhere);
+    RecordProperty(planted[i].kind + " journal", std::to_string(before[i].in_journal) + "->" + std::to_string(after.in_journal));
+    EXPECT_EQ(after.in_journal, 0) << planted[i].kind << " left in the journal";
+  }
+}
+
+// silent turns the journal over by default, and says so once per volume;
+// a volume without a journal gets no such line.
+TEST(Journal, SilentTurnsTheJournalOverOncePerVolumeAndSaysSo) {
+  struct Case {
+    const char* what;
+    FsType type;
+    int lines;
+  };
+  for (const Case& c : {Case{"with a journal", FsType::kExt4Journal, 1}, Case{"without a journal", FsType::kExt4, 0}}) {
+    SCOPED_TRACE(c.what);
+    LoopVolume vol(c.type);
+    std::string why = vol.create();
+    if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
+    std::filesystem::create_directories(vol / "a/b");
+    std::ofstream(vol / "a/one.txt") << "one";
+    std::ofstream(vol / "a/b/two.txt") << "two";
+    std::ofstream(vol / "three.txt") << "three";
+    fstest::SilentJob job;
+    fstest::SilentResult r = job.run({{"FOLDER", {vol / "a"}}, {"SINGLEFILE", {vol / "three.txt"}}});
+    EXPECT_EQ(r.exit_code, 0) << r.err << r.log;
+    EXPECT_EQ(r.count(wipe_text("WIPE_JOURNALTURNED") + vol.mount_point() + " ("), c.lines) << r.log;
+    EXPECT_EQ(r.count(wipe_text("WIPE_JOURNALFAILED")), 0) << r.log;
+    EXPECT_FALSE(std::filesystem::exists(vol / "a"));
+    // Nothing of the turnover stays: only lost+found is left.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(vol.mount_point()), {}), 1) << r.log;
+  }
+}
+
+}  // namespace
+}  // namespace vp
