@@ -26,6 +26,10 @@ constexpr WipeKey kWipeKeys[] = {
     {"WIPE_COPIESHELP",
      "*Copies of the old data of erased files may remain on this volume, as its file system wrote the passes to new "
      "places: wipe the free space of the volume, or the whole disk with the disk wiper, to destroy them. Volume: "},
+    {"WIPE_ERASEDMOVED", "*Erased, but a copy of an old value may remain in free space of the volume"},
+    {"WIPE_STREAMSMOVED",
+     "*The file system moved an extended attribute value of this item while it was overwritten; the old value may "
+     "remain in free space: "},
     {"WIPE_JOURNALTURNED",
      "*The file system journal was overwritten with records of our own, so that it keeps no copy of erased names, "
      "attributes or small files. Volume: "},

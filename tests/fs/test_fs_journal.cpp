@@ -41,6 +41,13 @@ class JournalVolume : public LoopVolume {
   uint64_t mib_;
 };
 
+class LogCapture : public EraseLogLines {
+ public:
+  std::string text;
+  void item(const std::string& line) override { text += line + "\n"; }
+  void error(const std::string& line) override { text += line + "\n"; }
+};
+
 class SilentSink : public PurgoMsg {
  public:
   std::vector<std::string> errors;
@@ -133,6 +140,7 @@ TEST(Journal, TurnoverLeavesNoCopyOfErasedNamesAttributesOrInlineFilesInTheJourn
   std::mt19937_64 rng{std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32)};
   struct Planted {
     std::string kind, marker;
+    std::string path;  // the item whose erase must say so when a copy stays outside the journal
   };
   std::vector<Planted> planted;
   std::filesystem::create_directories(vol / "doomed/sub");
@@ -148,8 +156,10 @@ TEST(Journal, TurnoverLeavesNoCopyOfErasedNamesAttributesOrInlineFilesInTheJourn
     const std::string sv = fill(small_x, 40), lv = fill(large_x, 3000);
     ASSERT_EQ(::setxattr((vol / "doomed/sub/small.txt").c_str(), "user.a", sv.data(), sv.size(), 0), 0);
     ASSERT_EQ(::setxattr((vol / ("doomed/" + name)).c_str(), "user.b", lv.data(), lv.size(), 0), 0);
-    planted.push_back({"attribute (inode)", small_x});
-    planted.push_back({"attribute (block)", large_x});
+    // With the small file's data in the inode, the small value has no room
+    // there and goes to an attribute block too.
+    planted.push_back({"attribute (small)", small_x, vol / "doomed/sub/small.txt"});
+    planted.push_back({"attribute (large)", large_x, vol / ("doomed/" + name)});
   }
   vol.unmount();
   {
@@ -159,8 +169,10 @@ TEST(Journal, TurnoverLeavesNoCopyOfErasedNamesAttributesOrInlineFilesInTheJourn
   ASSERT_EQ(vol.mount(), "");
 
   SilentSink sink;
+  LogCapture log;
   EraseRun run;
   run.sink = &sink;
+  run.log = &log;
   StreamLister lister = StreamLister::load(VP_BINARY_DIR "/bin");
   run.streams = &lister;
   method m;
@@ -183,11 +195,23 @@ TEST(Journal, TurnoverLeavesNoCopyOfErasedNamesAttributesOrInlineFilesInTheJourn
     ASSERT_FALSE(journal.empty()) << "journal extents not found in the superblock";
     for (const Planted& p : planted) before.push_back(count_marker(raw, journal, p.marker));
   }
+  // Outside the journal, a copy may stay only where the item's lines say so
+  // (and the run counts it for its exit code).
+  for (size_t i = 0; i < planted.size(); ++i) {
+    if (before[i].elsewhere == 0) continue;
+    EXPECT_FALSE(planted[i].path.empty()) << planted[i].kind << " left outside the journal, block " << before[i].first_elsewhere;
+    if (planted[i].path.empty()) continue;
+    EXPECT_NE(log.text.find(wipe_text("WIPE_STREAMSMOVED") + planted[i].path), std::string::npos)
+        << planted[i].kind << " left in block " << before[i].first_elsewhere << " unreported:\n" << log.text;
+    EXPECT_GE(run.copies_may_remain, 1u);
+  }
   ASSERT_EQ(vol.mount(), "");
+  const uint64_t reported = run.copies_may_remain;
   const auto t0 = std::chrono::steady_clock::now();
   turn_over_journals(run, nullptr);
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_EQ(run.copies_may_remain, 0u);
+  EXPECT_EQ(run.copies_may_remain, reported) << "the turnover failed:\n" << log.text;
+  EXPECT_NE(log.text.find(wipe_text("WIPE_JOURNALTURNED") + vol.mount_point()), std::string::npos) << log.text;
   // Nothing of the turnover stays on the volume.
   EXPECT_TRUE(std::filesystem::is_empty(vol.mount_point()) ||
               (std::distance(std::filesystem::directory_iterator(vol.mount_point()), {}) == 1 &&
