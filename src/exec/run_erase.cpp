@@ -221,6 +221,7 @@ void EraseStage::erase(const eitemlist& list, RunStats& stats) {
   impl_->expander.erase(list);
   // Copies of the erased names and attributes in the volumes' journals.
   turn_over_journals(impl_->run, impl_->records.get());
+  report_name_residue(impl_->run);
   stats.wiped_files = impl_->run.erased_files;
   stats.bytes_written = impl_->run.erased_bytes;
   stats.copies_may_remain += impl_->run.copies_may_remain;

@@ -1,6 +1,8 @@
 #include "platform/fs_journal.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -49,6 +51,14 @@ JournalInfo parse_ext4_superblock(const unsigned char* sb, size_t n) {
   j.bytes = high << 32 | low;
   j.internal = j.bytes > 0;
   return j;
+}
+
+bool folder_keeps_old_names(int dir, const std::string& fs_type) {
+  if (fs_type == "xfs") return true;
+  if (fs_type != "ext4" && fs_type != "ext3") return false;
+  unsigned flags = 0;
+  if (::ioctl(dir, FS_IOC_GETFLAGS, &flags) != 0) return false;
+  return (flags & FS_INDEX_FL) != 0;
 }
 
 JournalInfo ext4_journal_of(int fd) {

@@ -20,6 +20,12 @@ struct JournalInfo {
 // read, give an info with neither flag set.
 JournalInfo ext4_journal_of(int fd);
 
+// True when the open folder `dir` keeps its names where a removed or renamed
+// entry's name stays in the folder's blocks: an ext4 folder with a hash index
+// (a new name goes to the block of its hash, never over the old one), any
+// xfs folder.
+bool folder_keeps_old_names(int dir, const std::string& fs_type);
+
 // Parses an ext4 superblock (the 1024 bytes at offset 1024 of the device).
 JournalInfo parse_ext4_superblock(const unsigned char* sb, size_t n);
 

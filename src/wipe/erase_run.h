@@ -118,6 +118,9 @@ struct EraseRun {
   // Mount points of journaled volumes (ext4) where items were removed: their
   // journals keep copies of the changed metadata until turned over.
   std::set<std::string> journaled_volumes;
+  // Folders where names were removed whose blocks keep the old names (hashed
+  // ext4 folders, xfs): told once per folder at the end of the erase.
+  std::set<std::string> name_residue_folders;
 
   // Names of multiply linked files met inside the job's targets, by
   // (device, inode): such a file is erased only when all its names are.

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/fs_handle.h"
+#include "platform/fs_journal.h"
 #include "platform/fs_streams.h"
 #include "platform/fs_trash.h"
 #include "wipe/file_mngr.h"
@@ -81,6 +82,8 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
   const bool fat = volume.kind == fs::FsKind::kFat;
   if ((volume.fs_type == "ext4" || volume.fs_type == "ext3") && !volume.mount_point.empty())
     run.journaled_volumes.insert(volume.mount_point);
+  if (run.settings.scramble && fs::folder_keeps_old_names(dir, volume.fs_type))
+    run.name_residue_folders.insert(parent_of(path));
   if (folder) {
     if (!run.settings.scramble) return delete_with_retry(run, dir, name, path, true) ? RemoveResult::kRemoved : RemoveResult::kFailed;
     run.scrambled = true;

@@ -135,6 +135,13 @@ TurnoverResult turn_over_journal(EraseRun& run, const std::string& mount_point, 
   return r;
 }
 
+void report_name_residue(EraseRun& run) {
+  for (const std::string& folder : run.name_residue_folders) {
+    ++run.copies_may_remain;
+    run.log_warning(wipe_text("WIPE_NAMESREMAIN") + folder);
+  }
+}
+
 void turn_over_journals(EraseRun& run, TempRecords* records) {
   for (const std::string& volume : run.journaled_volumes) {
     if (run.stopped()) return;

@@ -39,4 +39,8 @@ TurnoverResult turn_over_journal(EraseRun& run, const std::string& mount_point, 
 // volume in run.copies_may_remain.
 void turn_over_journals(EraseRun& run, TempRecords* records);
 
+// One warning per folder of run.name_residue_folders (each counted in
+// run.copies_may_remain): the old names of erased items stay in its blocks.
+void report_name_residue(EraseRun& run);
+
 }  // namespace vp

@@ -426,6 +426,7 @@ void TargetExpander::erase(const eitemlist& list) {
   run_.erased_files = run_.erased_bytes = run_.done_weight = run_.copies_may_remain = 0;
   run_.copies_warned.clear();
   run_.journaled_volumes.clear();
+  run_.name_residue_folders.clear();
   run_.scrambled = false;
   for (const auto& e : list) {
     if (run_.stopped()) break;

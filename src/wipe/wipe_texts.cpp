@@ -30,6 +30,9 @@ constexpr WipeKey kWipeKeys[] = {
     {"WIPE_STREAMSMOVED",
      "*The file system moved an extended attribute value of this item while it was overwritten; the old value may "
      "remain in free space: "},
+    {"WIPE_NAMESREMAIN",
+     "*The names of erased items may remain in the blocks of this folder, as its file system writes a new name to "
+     "another place than the old one. Folder: "},
     {"WIPE_JOURNALTURNED",
      "*The file system journal was overwritten with records of our own, so that it keeps no copy of erased names, "
      "attributes or small files. Volume: "},

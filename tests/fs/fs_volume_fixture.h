@@ -50,7 +50,7 @@ inline bool have_tool(const std::string& name) {
   return false;
 }
 
-enum class FsType { kExt4, kExt4Journal, kVfat, kNtfs, kBtrfs };
+enum class FsType { kExt4, kExt4Journal, kVfat, kNtfs, kBtrfs, kXfs };
 
 inline const char* fs_name(FsType t) {
   switch (t) {
@@ -59,6 +59,7 @@ inline const char* fs_name(FsType t) {
     case FsType::kVfat: return "vfat";
     case FsType::kNtfs: return "ntfs";
     case FsType::kBtrfs: return "btrfs";
+    case FsType::kXfs: return "xfs";
   }
   return "?";
 }
@@ -81,10 +82,11 @@ class LoopVolume {
     if (::geteuid() != 0) return "needs root for loop devices and mounts";
     if (::access("/dev/loop-control", F_OK) != 0) return "no loop device support (/dev/loop-control)";
     const bool ext4 = type_ == FsType::kExt4 || type_ == FsType::kExt4Journal;
-    const bool kernel_fs = ext4 || type_ == FsType::kBtrfs;
+    const bool kernel_fs = ext4 || type_ == FsType::kBtrfs || type_ == FsType::kXfs;
     const char* mk = ext4                       ? "mkfs.ext4"
                      : type_ == FsType::kVfat   ? "mkfs.vfat"
                      : type_ == FsType::kBtrfs  ? "mkfs.btrfs"
+                     : type_ == FsType::kXfs    ? "mkfs.xfs"
                                                 : "mkntfs";
     if (!have_tool(mk)) return std::string(mk) + " not installed";
     if (type_ == FsType::kVfat && !have_tool("fusefat")) return "fusefat not installed";
@@ -114,6 +116,7 @@ class LoopVolume {
       case FsType::kExt4:
       case FsType::kExt4Journal:
       case FsType::kBtrfs:
+      case FsType::kXfs:
         rc = mount_options_.empty() ? run_tool({"mount", device_, mount_point_})
                                     : run_tool({"mount", "-o", mount_options_, device_, mount_point_});
         break;
@@ -187,6 +190,8 @@ class LoopVolume {
       // Data written once (single), so that a copy found in the image is
       // one the file system left, not a mirror of a live one.
       case FsType::kBtrfs: return {"mkfs.btrfs", "-q", "-f", "-d", "single", image};
+      // xfs wants 300 MiB at least: make the image that large (sparse).
+      case FsType::kXfs: return {"mkfs.xfs", "-q", "-f", image};
     }
     return {};
   }

@@ -260,5 +260,57 @@ TEST(Journal, SilentTurnsTheJournalOverOncePerVolumeAndSaysSo) {
   }
 }
 
+// Names of erased items in the folders' blocks after a run of silent: a
+// small folder (names in one block) and one of a few thousand entries (a
+// hashed folder on ext4). Where an original name is still in the image, the
+// log names its folder and the run ends with exit code 7; a folder the log
+// does not name keeps none.
+class FolderNames : public ::testing::TestWithParam<FsType> {};
+
+TEST_P(FolderNames, AnErasedNameLeftInTheImageIsToldForItsFolder) {
+  LoopVolume vol(GetParam());
+  std::string why = vol.create(GetParam() == FsType::kXfs ? 320 : 64);
+  if (!why.empty()) GTEST_SKIP() << fstest::fs_name(GetParam()) << ": " << why;
+  std::mt19937_64 rng{std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32)};
+  struct Folder {
+    std::string name;
+    int entries;
+    std::vector<std::string> names;
+  };
+  std::vector<Folder> folders = {{"small", 5, {}}, {"big", 2000, {}}};
+  for (Folder& f : folders) {
+    std::filesystem::create_directories(vol / f.name);
+    const std::string stem = marker(rng, "DIR" + f.name);
+    for (int i = 0; i < f.entries; ++i) {
+      f.names.push_back(stem + "_" + std::to_string(i));
+      std::ofstream(vol / (f.name + "/" + f.names.back())).close();
+    }
+  }
+  vol.unmount();
+  {
+    const std::string raw = vol.raw();
+    for (const Folder& f : folders) ASSERT_TRUE(fstest::raw_contains(raw, f.names.back())) << "not planted: " << f.name;
+  }
+  ASSERT_EQ(vol.mount(), "");
+  fstest::SilentJob job;
+  fstest::SilentResult r = job.run({{"FOLDER", {vol / "small"}}, {"FOLDER", {vol / "big"}}});
+  vol.unmount();
+  const std::string raw = vol.raw();
+  bool told_any = false;
+  for (const Folder& f : folders) {
+    int left = 0;
+    for (const std::string& n : f.names) left += fstest::raw_contains(raw, n) ? 1 : 0;
+    const bool told = r.count(wipe_text("WIPE_NAMESREMAIN") + vol.mount_point() + "/" + f.name + "\n") == 1;
+    told_any = told_any || told;
+    std::printf("%s: folder %s (%d entries): %d original names left in the image; told in the log: %s\n",
+                fstest::fs_name(GetParam()), f.name.c_str(), f.entries, left, told ? "yes" : "no");
+    if (!told) EXPECT_EQ(left, 0) << f.name << ": names left, and the log does not say so\n" << r.log;
+  }
+  EXPECT_EQ(r.exit_code, told_any ? 7 : 0) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, FolderNames, ::testing::Values(FsType::kExt4Journal, FsType::kXfs),
+                         [](const auto& info) { return std::string(fstest::fs_name(info.param)); });
+
 }  // namespace
 }  // namespace vp
