@@ -7,6 +7,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "platform/fs_handle.h"
 #include "platform/fs_volume.h"
 #include "platform/volume.h"
@@ -61,24 +63,82 @@ bool folder_keeps_old_names(int dir, const std::string& fs_type) {
   return (flags & FS_INDEX_FL) != 0;
 }
 
-JournalInfo ext4_journal_of(int fd) {
+namespace {
+
+// The device of the volume holding `fd`, opened read-only, when the volume
+// is of type `type` (or `alt`); `dev` gets its path.
+Fd open_volume_device(int fd, const char* type, const char* alt, std::string& dev) {
   const VolumeInfo v = current_volume(fd);
-  if (v.fs_type != "ext4" && v.fs_type != "ext3") return {};
+  if (v.fs_type != type && v.fs_type != alt) return Fd();
   struct stat st;
-  if (::fstat(fd, &st) != 0) return {};
+  if (::fstat(fd, &st) != 0) return Fd();
   // The device of the mount, by its numbers: a source path in the mount
   // table may name something else by now.
-  std::string dev;
+  dev.clear();
   for (const MountEntry& m : list_mounts())
     if (m.device == static_cast<uint64_t>(st.st_dev) && !m.source.empty() && m.source[0] == '/') dev = m.source;
-  if (dev.empty()) return {};
+  if (dev.empty()) return Fd();
   Fd d(::open(dev.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (!d.valid()) return {};
+  if (!d.valid()) return Fd();
   struct stat ds;
-  if (::fstat(d.get(), &ds) != 0 || !S_ISBLK(ds.st_mode) || ds.st_rdev != st.st_dev) return {};
+  if (::fstat(d.get(), &ds) != 0 || !S_ISBLK(ds.st_mode) || ds.st_rdev != st.st_dev) return Fd();
+  return d;
+}
+
+uint32_t be32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         static_cast<uint32_t>(p[3]);
+}
+uint64_t be64(const unsigned char* p) { return static_cast<uint64_t>(be32(p)) << 32 | be32(p + 4); }
+
+}  // namespace
+
+JournalInfo ext4_journal_of(int fd) {
+  std::string dev;
+  Fd d = open_volume_device(fd, "ext4", "ext3", dev);
+  if (!d.valid()) return {};
   unsigned char sb[1024];
   if (::pread(d.get(), sb, sizeof sb, 1024) != static_cast<ssize_t>(sizeof sb)) return {};
   return parse_ext4_superblock(sb, sizeof sb);
+}
+
+JournalInfo parse_xfs_superblock(const unsigned char* sb, size_t n) {
+  JournalInfo j;
+  if (n < 128 || be32(sb) != 0x58465342) return j;  // "XFSB"
+  j.block_size = be32(sb + 4);
+  // A log inside the data section starts at a block other than 0.
+  const uint64_t log_start = be64(sb + 48);
+  j.bytes = static_cast<uint64_t>(be32(sb + 96)) * j.block_size;
+  j.internal = log_start != 0 && j.bytes > 0;
+  j.external = log_start == 0;
+  return j;
+}
+
+JournalInfo xfs_log_of(int fd) {
+  std::string dev;
+  Fd d = open_volume_device(fd, "xfs", "xfs", dev);
+  if (!d.valid()) return {};
+  unsigned char sb[128];
+  if (::pread(d.get(), sb, sizeof sb, 0) != static_cast<ssize_t>(sizeof sb)) return {};
+  JournalInfo j = parse_xfs_superblock(sb, sizeof sb);
+  const std::string name = dev.substr(dev.rfind('/') + 1);
+  j.head_file = "/sys/fs/xfs/" + name + "/log/log_head_lsn";
+  uint64_t at = 0;
+  if (!log_head(j, at)) j.internal = false;  // progress cannot be told
+  return j;
+}
+
+bool log_head(const JournalInfo& j, uint64_t& position) {
+  if (j.head_file.empty() || j.bytes == 0) return false;
+  Fd f(::open(j.head_file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!f.valid()) return false;
+  char buf[64] = {};
+  const ssize_t n = ::read(f.get(), buf, sizeof buf - 1);
+  if (n <= 0) return false;
+  unsigned long long cycle = 0, block = 0;
+  if (std::sscanf(buf, "%llu:%llu", &cycle, &block) != 2) return false;
+  position = cycle * (j.bytes / 512) + block;
+  return true;
 }
 
 }  // namespace vp::fs

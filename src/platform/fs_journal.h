@@ -13,7 +13,22 @@ struct JournalInfo {
   bool external = false;   // a journal on another device: out of reach here
   uint64_t bytes = 0;      // size of the internal journal
   uint32_t block_size = 0; // the volume's block size
+  // xfs: the file that tells where the log is being written now ("cycle:block"
+  // in 512-byte blocks), read by log_head().
+  std::string head_file;
 };
+
+// The log of the xfs volume holding `fd`, from the superblock of its device
+// (read-only) and the file system's own status files.
+JournalInfo xfs_log_of(int fd);
+
+// Where an xfs log is being written now, in 512-byte blocks counted from the
+// log's creation (cycle times the log's size plus the block): the log has
+// been overwritten completely once this grew by more than its size.
+bool log_head(const JournalInfo& j, uint64_t& position);
+
+// Parses the first 128 bytes of an xfs superblock.
+JournalInfo parse_xfs_superblock(const unsigned char* sb, size_t n);
 
 // The journal of the ext4 volume holding `fd`, read from the superblock of
 // its device (read-only). Other file systems, or a device that cannot be

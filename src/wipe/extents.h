@@ -20,7 +20,8 @@ struct ExtentFindings {
   bool copy_on_write = false;  // the file system writes this file's new data to new places
   // A block that held named streams before is not theirs after: the file
   // system moved the values (into the record, or to a new block) and freed
-  // the old block with the old values in it.
+  // the old block with the old values in it. Also every named stream on xfs,
+  // which replaces a value by adding the new one and removing the old.
   bool streams_moved = false;
   // Any of these: the passes may not have reached the old blocks, and
   // copies of the old data may remain on the volume.

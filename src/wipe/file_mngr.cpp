@@ -229,15 +229,20 @@ void fileMNGR::overwrite_and_remove(method& m) {
     for (const auto& s : data_streams) named = named || !s.is_standard;
     if (named) extents.record_streams_before(fd_.get());
     PassOutcome out = run_passes(m, run_.settings.isaac, hooks);
+    // xfs writes a replaced value to a new place (new blocks for a large
+    // value, another spot of the inode for a small one, which the inode
+    // keeps after its removal): none is overwritten where it was.
+    const bool streams_replaced = named && volume.fs_type == "xfs";
     if (out == PassOutcome::done && folder_ && named) {
       ExtentFindings found;
-      found.streams_moved = extents.check_after(fd_.get()).streams_moved;
+      found.streams_moved = streams_replaced || extents.check_after(fd_.get()).streams_moved;
       for (const std::string& note : extent_notes(found, path)) run_.log_item(note);
       copies_may_remain = found.any();
       only_streams_moved = found.streams_moved && !found.moved && !found.shared && !found.copy_on_write;
     }
     if (out == PassOutcome::done && !folder_) {
       ExtentFindings found = extents.check_after(fd_.get());
+      if (streams_replaced) found.streams_moved = true;
       // Named streams live in the volume's own records, which such a
       // volume copies on write too.
       for (const auto& s : data_streams)

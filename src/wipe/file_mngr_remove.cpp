@@ -80,7 +80,7 @@ std::string scrambled_name(const std::string& name, StandardGenerator& rng) {
 RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const std::string& path, int fd,
                          bool folder, const fs::VolumeInfo& volume) {
   const bool fat = volume.kind == fs::FsKind::kFat;
-  if ((volume.fs_type == "ext4" || volume.fs_type == "ext3") && !volume.mount_point.empty())
+  if ((volume.fs_type == "ext4" || volume.fs_type == "ext3" || volume.fs_type == "xfs") && !volume.mount_point.empty())
     run.journaled_volumes.insert(volume.mount_point);
   if (run.settings.scramble && fs::folder_keeps_old_names(dir, volume.fs_type))
     run.name_residue_folders.insert(parent_of(path));

@@ -30,6 +30,7 @@ constexpr uint64_t kMaxFiles = 512;
 constexpr uint64_t kMinFiles = 16;
 constexpr const char* kAttribute = "user.vp";
 constexpr const char* kExtension = "wip";
+constexpr size_t kXfsValueBytes = 248;
 
 RandomBelow draw_from(EraseRun& run) {
   StandardGenerator* g = &rng_of(run);
@@ -60,12 +61,25 @@ TurnoverResult turn_over_journal(EraseRun& run, const std::string& mount_point, 
     r.err = err;
     return r;
   }
-  const fs::JournalInfo j = fs::ext4_journal_of(own.top.get());
+  fs::JournalInfo j = fs::ext4_journal_of(own.top.get());
+  const bool xfs = !j.internal && !j.external;
+  if (xfs) j = fs::xfs_log_of(own.top.get());
   if (j.external) r.outcome = TurnoverOutcome::kExternal;
   if (!j.internal) return r;
   r.journal_bytes = j.bytes;
   const uint64_t journal_blocks = j.bytes / j.block_size;
   const uint64_t files = std::clamp<uint64_t>(journal_blocks / 8, kMinFiles, kMaxFiles);
+  // xfs logs only the changed parts of its blocks, and a large value not at
+  // all (it is written in place of its own): small values kept in the inode
+  // go through the log with every change. How far the log went is read
+  // from the file system; on ext4 it is counted (a block per file and commit).
+  const size_t value_bytes = xfs ? kXfsValueBytes : j.block_size / 2;
+  uint64_t head_at_start = 0, head = 0;
+  if (xfs && !fs::log_head(j, head_at_start)) {
+    r.outcome = TurnoverOutcome::kFailed;
+    r.err = EIO;
+    return r;
+  }
 
   int err = EEXIST;
   for (int i = 0; i < kRedraws && err == EEXIST; ++i) {
@@ -87,7 +101,7 @@ TurnoverResult turn_over_journal(EraseRun& run, const std::string& mount_point, 
   // The values differ from file to file (blocks of equal attributes are
   // shared) and from commit to commit.
   std::vector<fs::Fd> fds;
-  std::vector<uint64_t> value((j.block_size / 2) / sizeof(uint64_t));
+  std::vector<uint64_t> value(value_bytes / sizeof(uint64_t));
   auto fresh_value = [&] {
     for (uint64_t& w : value) w = rng_of(run).next64();
   };
@@ -114,7 +128,26 @@ TurnoverResult turn_over_journal(EraseRun& run, const std::string& mount_point, 
   fs::sync_volume(own.dir.get());
   // The journal is written in a circle from wherever its head stands: once
   // more blocks than it holds went through it, every block is one of ours.
-  while (r.blocks_logged < journal_blocks + files) {
+  const uint64_t log_bb = j.bytes / 512;
+  int idle = 0;
+  for (;;) {
+    if (!xfs && r.blocks_logged >= journal_blocks + files) break;
+    if (xfs) {
+      if (!fs::log_head(j, head)) {
+        r.outcome = TurnoverOutcome::kFailed;
+        r.err = EIO;
+        return r;
+      }
+      // A little more than the whole log, so that the block the head stood
+      // on at the start is written too.
+      if (head >= head_at_start + log_bb + log_bb / 64) break;
+      // A log that does not move any more cannot be turned over.
+      if (head == head_at_start && ++idle > 8) {
+        r.outcome = TurnoverOutcome::kFailed;
+        r.err = EIO;
+        return r;
+      }
+    }
     if (run.stopped()) {
       r.outcome = TurnoverOutcome::kStopped;
       return r;
@@ -129,7 +162,7 @@ TurnoverResult turn_over_journal(EraseRun& run, const std::string& mount_point, 
       r.err = err;
       return r;
     }
-    r.blocks_logged += files;
+    r.blocks_logged += xfs ? (head - head_at_start) * 512 / j.block_size : files;
   }
   r.outcome = TurnoverOutcome::kDone;
   return r;

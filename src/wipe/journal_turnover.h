@@ -16,7 +16,7 @@ class TempRecords;
 
 enum class TurnoverOutcome {
   kDone,         // every block of the journal was overwritten
-  kNoJournal,    // the volume keeps no journal of its own (or is no ext4)
+  kNoJournal,    // the volume keeps no journal of its own (or is neither ext4 nor xfs)
   kExternal,     // the journal is on another device: out of reach
   kFailed,       // the own folder, files or attributes could not be made
   kStopped,      // the run was stopped
@@ -29,7 +29,7 @@ struct TurnoverResult {
   int err = 0;                 // the system's error of a failure
 };
 
-// The turnover of the journal of the ext4 volume mounted at `mount_point`.
+// The turnover of the journal of the ext4 or xfs volume mounted at `mount_point`.
 // `records` (may be null) gets the own folder as the fill folder's place, so
 // that a run cut off leaves nothing behind for long.
 TurnoverResult turn_over_journal(EraseRun& run, const std::string& mount_point, TempRecords* records);

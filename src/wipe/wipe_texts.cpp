@@ -29,7 +29,7 @@ constexpr WipeKey kWipeKeys[] = {
     {"WIPE_ERASEDMOVED", "*Erased, but a copy of an old value may remain in free space of the volume"},
     {"WIPE_STREAMSMOVED",
      "*The file system moved an extended attribute value of this item while it was overwritten; the old value may "
-     "remain in free space: "},
+     "remain on the volume: "},
     {"WIPE_NAMESREMAIN",
      "*The names of erased items may remain in the blocks of this folder, as its file system writes a new name to "
      "another place than the old one. Folder: "},

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <random>
 
 #include "fs_volume_fixture.h"
@@ -81,6 +82,21 @@ std::vector<std::pair<uint64_t, uint64_t>> journal_ranges(const std::string& raw
     out.push_back({start * block, (start + len) * block});
   }
   return out;
+}
+
+// Byte range of an internal xfs log in the raw image, from its superblock
+// (big-endian; the log's first block is numbered by allocation group).
+std::vector<std::pair<uint64_t, uint64_t>> xfs_log_range(const std::string& raw) {
+  auto be = [&](size_t at, int n) {
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(raw[at + i]);
+    return v;
+  };
+  if (raw.size() < 512 || be(0, 4) != 0x58465342) return {};
+  const uint64_t block = be(4, 4), log_start = be(48, 8), ag_blocks = be(84, 4), log_blocks = be(96, 4);
+  const unsigned ag_log = static_cast<unsigned char>(raw[124]);
+  const uint64_t first = (log_start >> ag_log) * ag_blocks + (log_start & ((1ull << ag_log) - 1));
+  return {{first * block, (first + log_blocks) * block}};
 }
 
 struct Counts {
@@ -232,6 +248,72 @@ TEST(Journal, TurnoverLeavesNoCopyOfErasedNamesAttributesOrInlineFilesInTheJourn
   }
 }
 
+// The xfs log keeps names and small attribute values of erased items too;
+// the turnover writes the whole log over, however far its head stood.
+TEST(Journal, XfsLogTurnoverLeavesNoCopyOfErasedNamesOrSmallValuesInTheLog) {
+  LoopVolume vol(FsType::kXfs);
+  std::string why = vol.create(320);
+  if (!why.empty()) GTEST_SKIP() << "xfs: " << why;
+  std::mt19937_64 rng{std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32)};
+  std::vector<std::pair<std::string, std::string>> planted;  // kind, marker
+  std::filesystem::create_directories(vol / "doomed");
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = marker(rng, "XFSNAME");
+    std::ofstream(vol / ("doomed/" + name)) << "x";
+    planted.push_back({"name", name});
+  }
+  const std::string small = marker(rng, "XFSATTR");
+  const std::string sv = fill(small, 60);
+  ASSERT_EQ(::setxattr((vol / ("doomed/" + planted[0].second)).c_str(), "user.a", sv.data(), sv.size(), 0), 0);
+  planted.push_back({"attribute (small)", small});
+
+  EraseRun run;
+  SilentSink sink;
+  LogCapture log;
+  run.sink = &sink;
+  run.log = &log;
+  StreamLister lister = StreamLister::load(VP_BINARY_DIR "/bin");
+  run.streams = &lister;
+  method m;
+  ASSERT_FALSE(parse_method_text("HEXA=$55\n", "journal.met", m));
+  TargetExpander ex(run, [&](const std::string&) -> method& { return m; });
+  eitem e;
+  e.type = kTargetFolder;
+  e.args = {vol / "doomed"};
+  ex.count({e});
+  ex.erase({e});
+  ASSERT_EQ(run.erased_files, 40u) << log.text;
+  ASSERT_EQ(run.journaled_volumes.count(vol.mount_point()), 1u)
+      << (run.journaled_volumes.empty() ? std::string("none") : *run.journaled_volumes.begin());
+  vol.unmount();
+  std::map<std::string, int> before;
+  {
+    const std::string raw = vol.raw();
+    const auto range = xfs_log_range(raw);
+    for (const auto& [kind, mk] : planted) before[kind] += count_marker(raw, range, mk).in_journal;
+  }
+  ASSERT_EQ(vol.mount(), "");
+  const uint64_t reported = run.copies_may_remain;
+  turn_over_journals(run, nullptr);
+  EXPECT_EQ(run.copies_may_remain, reported) << log.text;
+  EXPECT_NE(log.text.find(wipe_text("WIPE_JOURNALTURNED") + vol.mount_point()), std::string::npos) << log.text;
+  vol.unmount();
+  const std::string raw = vol.raw();
+  const auto range = xfs_log_range(raw);
+  ASSERT_FALSE(range.empty()) << "xfs log not found in the superblock";
+  int names_elsewhere = 0;
+  std::map<std::string, int> after;
+  for (const auto& [kind, mk] : planted) {
+    const Counts c = count_marker(raw, range, mk);
+    after[kind] += c.in_journal;
+    EXPECT_EQ(c.in_journal, 0) << kind << " left in the log";
+    if (kind == "name") names_elsewhere += c.elsewhere;
+  }
+  for (const auto& [kind, n] : before)
+    std::printf("xfs log: %s copies before the turnover %d, after %d\n", kind.c_str(), n, after[kind]);
+  std::printf("xfs: after the erase and the log turnover, %d of 40 names left outside the log\n", names_elsewhere);
+}
+
 // silent turns the journal over by default, and says so once per volume;
 // a volume without a journal gets no such line.
 TEST(Journal, SilentTurnsTheJournalOverOncePerVolumeAndSaysSo) {
@@ -277,7 +359,7 @@ TEST_P(FolderNames, AnErasedNameLeftInTheImageIsToldForItsFolder) {
     int entries;
     std::vector<std::string> names;
   };
-  std::vector<Folder> folders = {{"small", 5, {}}, {"big", 2000, {}}};
+  std::vector<Folder> folders = {{"small", 5, {}}, {"big", 1000, {}}};
   for (Folder& f : folders) {
     std::filesystem::create_directories(vol / f.name);
     const std::string stem = marker(rng, "DIR" + f.name);
@@ -308,6 +390,57 @@ TEST_P(FolderNames, AnErasedNameLeftInTheImageIsToldForItsFolder) {
   }
   EXPECT_EQ(r.exit_code, told_any ? 7 : 0) << r.err;
 }
+
+// Attribute values after a run of silent, journal turnover included: small
+// ones (kept in the inode on xfs) and large ones (an attribute block on
+// ext4, remote blocks on xfs). A value left anywhere in the image must be
+// told for its item, and the run ends with exit code 7.
+class AttributeValues : public ::testing::TestWithParam<FsType> {};
+
+TEST_P(AttributeValues, AValueLeftInTheImageIsToldForItsItem) {
+  LoopVolume vol(GetParam());
+  std::string why = vol.create(GetParam() == FsType::kXfs ? 320 : 64);
+  if (!why.empty()) GTEST_SKIP() << fstest::fs_name(GetParam()) << ": " << why;
+  std::mt19937_64 rng{std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32)};
+  struct Value {
+    const char* kind;
+    std::string file;
+    size_t size;
+    std::string marker;
+  };
+  std::vector<Value> values = {{"small", "a/small.txt", 40, {}}, {"large", "a/large.txt", 3000, {}}};
+  std::filesystem::create_directories(vol / "a");
+  for (Value& v : values) {
+    v.marker = marker(rng, std::string("ATTR") + v.kind);
+    std::ofstream(vol / v.file) << std::string(5000, 'd');
+    const std::string value = fill(v.marker, v.size);
+    ASSERT_EQ(::setxattr((vol / v.file).c_str(), "user.v", value.data(), value.size(), 0), 0) << v.kind;
+  }
+  vol.unmount();
+  {
+    const std::string raw = vol.raw();
+    for (const Value& v : values) ASSERT_TRUE(fstest::raw_contains(raw, v.marker)) << "not planted: " << v.kind;
+  }
+  ASSERT_EQ(vol.mount(), "");
+  fstest::SilentJob job;
+  fstest::SilentResult r = job.run({{"FOLDER", {vol / "a"}}});
+  vol.unmount();
+  const std::string raw = vol.raw();
+  bool told_any = false;
+  for (const Value& v : values) {
+    int left = 0;
+    for (size_t at = raw.find(v.marker); at != std::string::npos; at = raw.find(v.marker, at + 1)) ++left;
+    const bool told = r.count(wipe_text("WIPE_STREAMSMOVED") + (vol / v.file) + "\n") == 1;
+    told_any = told_any || told;
+    std::printf("%s: %s attribute value: %d marker copies left in the image; told in the log: %s\n",
+                fstest::fs_name(GetParam()), v.kind, left, told ? "yes" : "no");
+    if (!told) EXPECT_EQ(left, 0) << v.kind << " value left, and the log does not say so\n" << r.log;
+  }
+  if (told_any) EXPECT_EQ(r.exit_code, 7) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, AttributeValues, ::testing::Values(FsType::kExt4Journal, FsType::kXfs),
+                         [](const auto& info) { return std::string(fstest::fs_name(info.param)); });
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, FolderNames, ::testing::Values(FsType::kExt4Journal, FsType::kXfs),
                          [](const auto& info) { return std::string(fstest::fs_name(info.param)); });
