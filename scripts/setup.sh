@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libblkid-dev
   clang libfuzzer-14-dev libclang-rt-14-dev
-  e2fsprogs dosfstools fusefat exfatprogs exfat-fuse ntfs-3g fuse3 attr btrfs-progs
+  e2fsprogs dosfstools fusefat exfatprogs exfat-fuse ntfs-3g fuse3 attr btrfs-progs xfsprogs
   coreutils util-linux secure-delete
 )
 
