@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/fs_handle.h"
@@ -66,10 +67,13 @@ bool folder_keeps_old_names(int dir, const std::string& fs_type) {
 namespace {
 
 // The device of the volume holding `fd`, opened read-only, when the volume
-// is of type `type` (or `alt`); `dev` gets its path.
-Fd open_volume_device(int fd, const char* type, const char* alt, std::string& dev) {
+// is of type `type` (or `alt`); `dev` gets its path, `err` why a device
+// of that type cannot be opened.
+Fd open_volume_device(int fd, const char* type, const char* alt, std::string& dev, int& err) {
+  err = 0;
   const VolumeInfo v = current_volume(fd);
   if (v.fs_type != type && v.fs_type != alt) return Fd();
+  err = ENODEV;
   struct stat st;
   if (::fstat(fd, &st) != 0) return Fd();
   // The device of the mount, by its numbers: a source path in the mount
@@ -79,9 +83,13 @@ Fd open_volume_device(int fd, const char* type, const char* alt, std::string& de
     if (m.device == static_cast<uint64_t>(st.st_dev) && !m.source.empty() && m.source[0] == '/') dev = m.source;
   if (dev.empty()) return Fd();
   Fd d(::open(dev.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (!d.valid()) return Fd();
+  if (!d.valid()) {
+    err = errno;
+    return Fd();
+  }
   struct stat ds;
   if (::fstat(d.get(), &ds) != 0 || !S_ISBLK(ds.st_mode) || ds.st_rdev != st.st_dev) return Fd();
+  err = 0;
   return d;
 }
 
@@ -95,10 +103,16 @@ uint64_t be64(const unsigned char* p) { return static_cast<uint64_t>(be32(p)) <<
 
 JournalInfo ext4_journal_of(int fd) {
   std::string dev;
-  Fd d = open_volume_device(fd, "ext4", "ext3", dev);
-  if (!d.valid()) return {};
+  int err = 0;
+  Fd d = open_volume_device(fd, "ext4", "ext3", dev, err);
+  JournalInfo none;
+  none.unreadable = err;
+  if (!d.valid()) return none;
   unsigned char sb[1024];
-  if (::pread(d.get(), sb, sizeof sb, 1024) != static_cast<ssize_t>(sizeof sb)) return {};
+  if (::pread(d.get(), sb, sizeof sb, 1024) != static_cast<ssize_t>(sizeof sb)) {
+    none.unreadable = EIO;
+    return none;
+  }
   return parse_ext4_superblock(sb, sizeof sb);
 }
 
@@ -116,15 +130,25 @@ JournalInfo parse_xfs_superblock(const unsigned char* sb, size_t n) {
 
 JournalInfo xfs_log_of(int fd) {
   std::string dev;
-  Fd d = open_volume_device(fd, "xfs", "xfs", dev);
-  if (!d.valid()) return {};
+  int err = 0;
+  Fd d = open_volume_device(fd, "xfs", "xfs", dev, err);
+  JournalInfo none;
+  none.unreadable = err;
+  if (!d.valid()) return none;
   unsigned char sb[128];
-  if (::pread(d.get(), sb, sizeof sb, 0) != static_cast<ssize_t>(sizeof sb)) return {};
+  if (::pread(d.get(), sb, sizeof sb, 0) != static_cast<ssize_t>(sizeof sb)) {
+    none.unreadable = EIO;
+    return none;
+  }
   JournalInfo j = parse_xfs_superblock(sb, sizeof sb);
   const std::string name = dev.substr(dev.rfind('/') + 1);
   j.head_file = "/sys/fs/xfs/" + name + "/log/log_head_lsn";
   uint64_t at = 0;
-  if (!log_head(j, at)) j.internal = false;  // progress cannot be told
+  // Without the head the progress cannot be told.
+  if (!log_head(j, at)) {
+    j.internal = false;
+    j.unreadable = ENOENT;
+  }
   return j;
 }
 

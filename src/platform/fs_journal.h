@@ -16,6 +16,9 @@ struct JournalInfo {
   // xfs: the file that tells where the log is being written now ("cycle:block"
   // in 512-byte blocks), read by log_head().
   std::string head_file;
+  // The volume is of the kind but its device cannot be read (a user other
+  // than the administrator): the system's error.
+  int unreadable = 0;
 };
 
 // The log of the xfs volume holding `fd`, from the superblock of its device

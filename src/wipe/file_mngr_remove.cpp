@@ -81,7 +81,7 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
                          bool folder, const fs::VolumeInfo& volume) {
   const bool fat = volume.kind == fs::FsKind::kFat;
   if ((volume.fs_type == "ext4" || volume.fs_type == "ext3" || volume.fs_type == "xfs") && !volume.mount_point.empty())
-    run.journaled_volumes.insert(volume.mount_point);
+    run.journaled_volumes.emplace(volume.mount_point, parent_of(path));
   if (run.settings.scramble && fs::folder_keeps_old_names(dir, volume.fs_type))
     run.name_residue_folders.insert(parent_of(path));
   if (folder) {

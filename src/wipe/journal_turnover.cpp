@@ -53,7 +53,8 @@ struct OwnFolder {
 
 }  // namespace
 
-TurnoverResult turn_over_journal(EraseRun& run, const std::string& mount_point, TempRecords* records) {
+TurnoverResult turn_over_journal(EraseRun& run, const std::string& mount_point, TempRecords* records,
+                                 const std::string& fallback_folder) {
   TurnoverResult r;
   OwnFolder own;
   if (int err = fs::open_folder(mount_point, own.top)) {
@@ -62,10 +63,19 @@ TurnoverResult turn_over_journal(EraseRun& run, const std::string& mount_point, 
     return r;
   }
   fs::JournalInfo j = fs::ext4_journal_of(own.top.get());
-  const bool xfs = !j.internal && !j.external;
+  const bool xfs = !j.internal && !j.external && !j.unreadable;
   if (xfs) j = fs::xfs_log_of(own.top.get());
   if (j.external) r.outcome = TurnoverOutcome::kExternal;
+  if (j.unreadable) {
+    // A journal of unknown size cannot be known to be overwritten.
+    r.outcome = TurnoverOutcome::kFailed;
+    r.err = j.unreadable;
+    return r;
+  }
   if (!j.internal) return r;
+  std::string base = mount_point;
+  fs::ItemInfo top_info;
+  fs::info_of(own.top.get(), top_info);
   r.journal_bytes = j.bytes;
   const uint64_t journal_blocks = j.bytes / j.block_size;
   const uint64_t files = std::clamp<uint64_t>(journal_blocks / 8, kMinFiles, kMaxFiles);
@@ -86,6 +96,19 @@ TurnoverResult turn_over_journal(EraseRun& run, const std::string& mount_point, 
     own.name = make_fill_folder_name(draw_from(run));
     err = fs::create_fill_folder(own.top.get(), own.name);
   }
+  // Where this user may not write at the volume's top, beside an erased item.
+  fs::Fd beside;
+  fs::ItemInfo beside_info;
+  if ((err == EACCES || err == EPERM) && !fallback_folder.empty() && fs::open_folder(fallback_folder, beside) == 0 &&
+      fs::info_of(beside.get(), beside_info) == 0 && beside_info.device == top_info.device) {
+    own.top = std::move(beside);
+    base = fallback_folder;
+    err = EEXIST;
+    for (int i = 0; i < kRedraws && err == EEXIST; ++i) {
+      own.name = make_fill_folder_name(draw_from(run));
+      err = fs::create_fill_folder(own.top.get(), own.name);
+    }
+  }
   if (err != 0) own.name.clear();
   if (err == 0) err = fs::open_folder_at(own.top.get(), own.name, own.dir);
   if (err != 0) {
@@ -93,7 +116,7 @@ TurnoverResult turn_over_journal(EraseRun& run, const std::string& mount_point, 
     r.err = err;
     return r;
   }
-  if (records) records->record_place(TempPlace::wipe_free, paths::join(mount_point, own.name), kExtension);
+  if (records) records->record_place(TempPlace::wipe_free, paths::join(base, own.name), kExtension);
 
   // Each file gets an attribute too large for its inode, so that it has an
   // attribute block of its own; rewriting the value changes that block in
@@ -176,9 +199,9 @@ void report_name_residue(EraseRun& run) {
 }
 
 void turn_over_journals(EraseRun& run, TempRecords* records) {
-  for (const std::string& volume : run.journaled_volumes) {
+  for (const auto& [volume, folder] : run.journaled_volumes) {
     if (run.stopped()) return;
-    const TurnoverResult r = turn_over_journal(run, volume, records);
+    const TurnoverResult r = turn_over_journal(run, volume, records, folder);
     switch (r.outcome) {
       case TurnoverOutcome::kDone:
         run.log_item(wipe_text("WIPE_JOURNALTURNED") + volume + " (" + std::to_string(r.journal_bytes >> 20) + " MiB)");

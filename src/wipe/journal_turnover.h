@@ -32,7 +32,10 @@ struct TurnoverResult {
 // The turnover of the journal of the ext4 or xfs volume mounted at `mount_point`.
 // `records` (may be null) gets the own folder as the fill folder's place, so
 // that a run cut off leaves nothing behind for long.
-TurnoverResult turn_over_journal(EraseRun& run, const std::string& mount_point, TempRecords* records);
+// Where this user may not write at the top, the own folder is made in
+// `fallback_folder` (a folder of the same volume) instead.
+TurnoverResult turn_over_journal(EraseRun& run, const std::string& mount_point, TempRecords* records,
+                                 const std::string& fallback_folder = {});
 
 // The turnover of every volume in run.journaled_volumes, one log line each:
 // done (with the journal's size), or why copies may remain, which counts the

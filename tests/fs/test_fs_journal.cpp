@@ -5,6 +5,8 @@
 // the raw image is searched, inside the journal and outside it, once before
 // the journal is turned over and once after.
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 
 #include <chrono>
@@ -284,7 +286,7 @@ TEST(Journal, XfsLogTurnoverLeavesNoCopyOfErasedNamesOrSmallValuesInTheLog) {
   ex.erase({e});
   ASSERT_EQ(run.erased_files, 40u) << log.text;
   ASSERT_EQ(run.journaled_volumes.count(vol.mount_point()), 1u)
-      << (run.journaled_volumes.empty() ? std::string("none") : *run.journaled_volumes.begin());
+      << (run.journaled_volumes.empty() ? std::string("none") : run.journaled_volumes.begin()->first);
   vol.unmount();
   std::map<std::string, int> before;
   {
@@ -312,6 +314,55 @@ TEST(Journal, XfsLogTurnoverLeavesNoCopyOfErasedNamesOrSmallValuesInTheLog) {
   for (const auto& [kind, n] : before)
     std::printf("xfs log: %s copies before the turnover %d, after %d\n", kind.c_str(), n, after[kind]);
   std::printf("xfs: after the erase and the log turnover, %d of 40 names left outside the log\n", names_elsewhere);
+}
+
+// Where the volume's top takes no new folder (here: marked immutable), the
+// turnover's own folder goes beside an erased item; nothing of it stays.
+TEST(Journal, TurnoverWorksBesideAnErasedItemWhenTheTopTakesNoFolder) {
+  JournalVolume vol(4);
+  std::string why = vol.create();
+  if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
+  std::filesystem::create_directories(vol / "sub");
+  fs::Fd top;
+  ASSERT_EQ(fs::open_folder(vol.mount_point(), top), 0);
+  unsigned flags = 0;
+  ASSERT_EQ(::ioctl(top.get(), FS_IOC_GETFLAGS, &flags), 0);
+  const unsigned immutable = flags | FS_IMMUTABLE_FL;
+  if (::ioctl(top.get(), FS_IOC_SETFLAGS, &immutable) != 0) GTEST_SKIP() << "cannot mark the top immutable";
+  EraseRun run;
+  const TurnoverResult alone = turn_over_journal(run, vol.mount_point(), nullptr);
+  const TurnoverResult beside = turn_over_journal(run, vol.mount_point(), nullptr, vol / "sub");
+  ::ioctl(top.get(), FS_IOC_SETFLAGS, &flags);
+  EXPECT_EQ(alone.outcome, TurnoverOutcome::kFailed);
+  EXPECT_EQ(alone.err, EPERM);
+  EXPECT_EQ(beside.outcome, TurnoverOutcome::kDone);
+  EXPECT_GE(beside.blocks_logged, beside.journal_bytes / 4096);
+  EXPECT_TRUE(std::filesystem::is_empty(vol / "sub"));
+}
+
+// A user who cannot read the volume's device cannot learn the journal's size
+// (so cannot know it overwritten): the log says the journal was not turned
+// over, and the run ends with exit code 7.
+TEST(Journal, AJournalThatCannotBeTurnedOverIsToldWithExitCodeSeven) {
+  uid_t uid;
+  gid_t gid;
+  if (!fstest::nobody_ids(uid, gid)) GTEST_SKIP() << "no user nobody";
+  LoopVolume vol(FsType::kExt4Journal);
+  std::string why = vol.create();
+  if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
+  // The scratch folder holding the mount point is the administrator's alone.
+  ASSERT_EQ(::chmod(std::filesystem::path(vol.mount_point()).parent_path().c_str(), 0755), 0);
+  std::filesystem::create_directories(vol / "mine");
+  std::ofstream(vol / "mine/a.txt") << "a";
+  ASSERT_EQ(::chown((vol / "mine").c_str(), uid, gid), 0);
+  ASSERT_EQ(::chown((vol / "mine/a.txt").c_str(), uid, gid), 0);
+  fstest::SilentJob job(uid, gid);
+  ASSERT_TRUE(job.ok());
+  fstest::SilentResult r = job.run({{"SINGLEFILE", {vol / "mine/a.txt"}}});
+  EXPECT_FALSE(std::filesystem::exists(vol / "mine/a.txt")) << r.log;
+  EXPECT_EQ(r.count(wipe_text("WIPE_JOURNALFAILED") + vol.mount_point() + ": "), 1) << r.log;
+  EXPECT_NE(r.err.find(wipe_text("WIPE_JOURNALFAILED")), std::string::npos) << r.err;
+  EXPECT_EQ(r.exit_code, 7) << r.err;
 }
 
 // silent turns the journal over by default, and says so once per volume;
