@@ -101,7 +101,32 @@ uint64_t be64(const unsigned char* p) { return static_cast<uint64_t>(be32(p)) <<
 
 }  // namespace
 
+namespace {
+
+// What ext4 says of the volume of device `device` itself: false when it has
+// no journal thread, so no journal ("<none>"); true when it has one or
+// cannot tell.
+bool ext4_may_have_journal(uint64_t device) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(device), minor(device));
+  char target[512];
+  const ssize_t n = ::readlink(link, target, sizeof target - 1);
+  if (n <= 0) return true;
+  target[n] = '\0';
+  const std::string t(target);
+  const std::string task = "/sys/fs/ext4/" + t.substr(t.rfind('/') + 1) + "/journal_task";
+  Fd f(::open(task.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!f.valid()) return true;
+  char buf[32] = {};
+  if (::read(f.get(), buf, sizeof buf - 1) <= 0) return true;
+  return std::string(buf).rfind("<none>", 0) != 0;
+}
+
+}  // namespace
+
 JournalInfo ext4_journal_of(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && !ext4_may_have_journal(st.st_dev)) return {};
   std::string dev;
   int err = 0;
   Fd d = open_volume_device(fd, "ext4", "ext3", dev, err);
