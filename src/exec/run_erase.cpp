@@ -12,6 +12,7 @@
 #include "wipe/file_slack.h"
 #include "wipe/free_space.h"
 #include "wipe/scramble_journal.h"
+#include "wipe/journal_turnover.h"
 #include "wipe/temp_records.h"
 #include "wipe/method.h"
 #include "wipe/registry_erase.h"
@@ -224,6 +225,9 @@ void EraseStage::erase(const eitemlist& list, RunStats& stats) {
   impl_->stats = &stats;
   impl_->extra_not_erased.clear();
   impl_->expander.erase(list);
+  // Copies of the erased names and attributes in the volumes' journals.
+  turn_over_journals(impl_->run, impl_->records.get());
+  report_name_residue(impl_->run);
   stats.wiped_files = impl_->run.erased_files;
   stats.bytes_written = impl_->run.erased_bytes;
   stats.copies_may_remain += impl_->run.copies_may_remain;

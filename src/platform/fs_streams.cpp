@@ -1,8 +1,12 @@
 #include "platform/fs_streams.h"
 
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
+#include <vector>
 
 namespace vp::fs {
 
@@ -65,6 +69,28 @@ int put_stream(int fd, const std::string& name, const void* data, size_t n) {
 
 int remove_stream(int fd, const std::string& name) {
   return ::fremovexattr(fd, name.c_str()) == 0 ? 0 : errno;
+}
+
+int stream_blocks(int fd, std::vector<Extent>& out) {
+  out.clear();
+  constexpr unsigned kBatch = 32;
+  std::vector<char> buf(sizeof(struct fiemap) + kBatch * sizeof(struct fiemap_extent), 0);
+  auto* fm = reinterpret_cast<struct fiemap*>(buf.data());
+  fm->fm_start = 0;
+  fm->fm_length = FIEMAP_MAX_OFFSET;
+  fm->fm_flags = FIEMAP_FLAG_XATTR | FIEMAP_FLAG_SYNC;
+  fm->fm_extent_count = kBatch;
+  if (::ioctl(fd, FS_IOC_FIEMAP, fm) != 0) return errno == ENOTTY || errno == EBADR ? EOPNOTSUPP : errno;
+  for (unsigned i = 0; i < fm->fm_mapped_extents; ++i) {
+    const auto& e = fm->fm_extents[i];
+    if (e.fe_flags & (FIEMAP_EXTENT_DATA_INLINE | FIEMAP_EXTENT_NOT_ALIGNED)) continue;
+    Extent x;
+    x.logical = e.fe_logical;
+    x.physical = e.fe_physical;
+    x.length = e.fe_length;
+    out.push_back(x);
+  }
+  return 0;
 }
 
 int stream_kind_of_name(const std::string& name) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs_volume.h"
+
 namespace vp::fs {
 
 // Attribute names of the open item.
@@ -19,6 +21,12 @@ int rewrite_stream(int fd, const std::string& name, const void* data, size_t n);
 // Creates or replaces.
 int put_stream(int fd, const std::string& name, const void* data, size_t n);
 int remove_stream(int fd, const std::string& name);
+
+// Where the item's named streams are kept outside its own record: ext4's
+// attribute block, xfs's attribute blocks, as extents of the attribute
+// space. Empty when all are kept in the record; EOPNOTSUPP where the file
+// system cannot tell.
+int stream_blocks(int fd, std::vector<Extent>& out);
 
 // Stream kinds in the numbering of the stream lister: user attributes are
 // alternate data streams (4), security and system ones security data (3),

@@ -5,6 +5,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
@@ -111,14 +112,28 @@ VolumeInfo volume_of(int fd) {
   static std::mutex mu;
   // Mount ids are handed out again after an unmount: with the device in the
   // key, a volume mounted later under a reused id is not taken for the old one.
-  static std::map<std::pair<uint64_t, uint64_t>, VolumeInfo> cache;
+  // A loop device and a mount id may both be handed out again to another
+  // file system mounted later: the file system's own id (from its superblock)
+  // tells whether an entry still describes the volume.
+  struct Entry {
+    VolumeInfo info;
+    uint64_t fs_id = 0;
+  };
+  static std::map<std::pair<uint64_t, uint64_t>, Entry> cache;
   ItemInfo info;
   if (info_of(fd, info) != 0) return VolumeInfo{};
   const std::pair<uint64_t, uint64_t> key{info.mount_id, info.device};
+  struct statfs sf {};
+  uint64_t fs_id = 0;
+  if (::fstatfs(fd, &sf) == 0) {
+    uint32_t words[2];
+    std::memcpy(words, &sf.f_fsid, sizeof words);
+    fs_id = (static_cast<uint64_t>(words[0]) << 32 | words[1]) ^ static_cast<uint64_t>(sf.f_type);
+  }
   {
     std::lock_guard<std::mutex> lock(mu);
     auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
+    if (it != cache.end() && it->second.fs_id == fs_id) return it->second.info;
   }
   VolumeInfo v;
   const std::string mounted_type = describe_mount(info.mount_id, info.device, v);
@@ -136,7 +151,7 @@ VolumeInfo volume_of(int fd) {
     v.cluster_size = blksize;
   }
   std::lock_guard<std::mutex> lock(mu);
-  cache[key] = v;
+  cache[key] = Entry{v, fs_id};
   return v;
 }
 

@@ -172,7 +172,7 @@ FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, cons
     ++run.copies_may_remain;
     const std::string volume = f.volume.mount_point.empty() ? path : f.volume.mount_point;
     if (run.copies_warned.insert(volume).second) run.log_warning(wipe_text("WIPE_COPIESHELP") + volume);
-    run.log_item(wipe_text("WIPE_ERASEDCOPIES"));
+    run.log_item(wipe_text(f.only_streams_moved ? "WIPE_ERASEDMOVED" : "WIPE_ERASEDCOPIES"));
     return FileOutcome::kErased;
   }
   run.log_item(silent_text("ERASE_LOGOK"));

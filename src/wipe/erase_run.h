@@ -119,6 +119,14 @@ struct EraseRun {
   // Volumes (mount points) for which the user was told how to destroy such
   // copies: once per volume and run.
   std::set<std::string> copies_warned;
+  // Mount points of journaled volumes (ext4) where items were removed: their
+  // journals keep copies of the changed metadata until turned over.
+  // Each with a folder of the volume where an item was removed: the turnover's
+  // own folder goes there when the volume's top is not writable.
+  std::map<std::string, std::string> journaled_volumes;
+  // Folders where names were removed whose blocks keep the old names (hashed
+  // ext4 folders, xfs): told once per folder at the end of the erase.
+  std::set<std::string> name_residue_folders;
 
   // Names of multiply linked files met inside the job's targets, by
   // (device, inode): such a file is erased only when all its names are.

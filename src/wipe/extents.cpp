@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "common/texts.h"
+#include "platform/fs_streams.h"
+#include "wipe/wipe_texts.h"
 
 namespace vp {
 
@@ -48,9 +50,17 @@ void ExtentWatch::record_before(int fd, bool copy_on_write) {
   recorded_ = fs::file_extents(fd, before_) == 0;
 }
 
+void ExtentWatch::record_streams_before(int fd) {
+  streams_before_.clear();
+  streams_recorded_ = fs::stream_blocks(fd, streams_before_) == 0;
+}
+
 ExtentFindings ExtentWatch::check_after(int fd) const {
   ExtentFindings f;
   f.copy_on_write = copy_on_write_;
+  std::vector<fs::Extent> streams_after;
+  if (streams_recorded_ && fs::stream_blocks(fd, streams_after) == 0)
+    f.streams_moved = extents_moved(streams_before_, streams_after);
   if (!recorded_) return f;
   std::vector<fs::Extent> after;
   if (fs::file_extents(fd, after) != 0) return f;
@@ -65,6 +75,7 @@ std::vector<std::string> extent_notes(const ExtentFindings& f, const std::string
   if (f.copy_on_write) out.push_back(silent_text("ERASE_EXTENTSCOW") + path);
   if (f.moved) out.push_back(silent_text("ERASE_EXTENTSMOVED") + path);
   if (f.shared) out.push_back(silent_text("ERASE_EXTENTSSHARED") + path);
+  if (f.streams_moved) out.push_back(wipe_text("WIPE_STREAMSMOVED") + path);
   return out;
 }
 

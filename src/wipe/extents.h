@@ -18,9 +18,14 @@ struct ExtentFindings {
   bool moved = false;          // data that was mapped before is elsewhere (or gone) after
   bool shared = false;         // shared, encoded, of unknown place, or not placed even after a flush
   bool copy_on_write = false;  // the file system writes this file's new data to new places
+  // A block that held named streams before is not theirs after: the file
+  // system moved the values (into the record, or to a new block) and freed
+  // the old block with the old values in it. Also every named stream on xfs,
+  // which replaces a value by adding the new one and removing the old.
+  bool streams_moved = false;
   // Any of these: the passes may not have reached the old blocks, and
   // copies of the old data may remain on the volume.
-  bool any() const { return moved || shared || copy_on_write; }
+  bool any() const { return moved || shared || copy_on_write || streams_moved; }
 };
 
 // True when some byte mapped in `before` is not mapped to the same physical
@@ -41,9 +46,13 @@ class ExtentWatch {
   // fs::file_copies_on_write). A file system that cannot be asked (most
   // FUSE ones) leaves the watch unknown.
   void record_before(int fd, bool copy_on_write);
+  // The blocks of the named streams too (for items that have any).
+  void record_streams_before(int fd);
   ExtentFindings check_after(int fd) const;
 
  private:
+  bool streams_recorded_ = false;
+  std::vector<fs::Extent> streams_before_;
   bool recorded_ = false;
   bool copy_on_write_ = false;
   std::vector<fs::Extent> before_;

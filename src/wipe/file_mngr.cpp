@@ -5,6 +5,7 @@
 #include "common/texts.h"
 #include "platform/fs_protect.h"
 #include "platform/fs_streams.h"
+#include "platform/volume.h"
 #include "wipe/extents.h"
 #include "wipe/method.h"
 #include "wipe/pass_data.h"
@@ -144,6 +145,12 @@ bool fileMNGR::write_named(method& m, const DataStream& s, PassBuffer& buf) {
   int err = fs::rewrite_stream(fd_.get(), s.name, buf.data(), n);
   if (err == ENODATA) return true;  // gone meanwhile: nothing left to overwrite
   if (err == 0) err = fs::flush_to_device(fd_.get());
+  // On ext4 a flush puts the rewritten attribute block in the journal only;
+  // its own place is written at the journal's next checkpoint, and a block
+  // freed before that (the file is removed next) is never written there:
+  // the old value would stay. Writing the volume's dirty blocks puts every
+  // pass in place.
+  if (err == 0 && (volume.fs_type == "ext4" || volume.fs_type == "ext3")) err = fs::sync_volume(fd_.get());
   if (err != 0) {
     run_.ask_retry(7, s.path, err, kDecisionAbort);
     failed = true;
@@ -230,15 +237,31 @@ void fileMNGR::overwrite_and_remove(method& m) {
     // whether the passes reached the old bytes at all.
     ExtentWatch extents;
     if (!folder_) extents.record_before(fd_.get(), fs::file_copies_on_write(fd_.get(), volume));
+    bool named = false;
+    for (const auto& s : data_streams) named = named || !s.is_standard;
+    if (named) extents.record_streams_before(fd_.get());
     PassOutcome out = run_passes(m, run_.settings.isaac, hooks);
+    // xfs writes a replaced value to a new place (new blocks for a large
+    // value, another spot of the inode for a small one, which the inode
+    // keeps after its removal): none is overwritten where it was.
+    const bool streams_replaced = named && volume.fs_type == "xfs";
+    if (out == PassOutcome::done && folder_ && named) {
+      ExtentFindings found;
+      found.streams_moved = streams_replaced || extents.check_after(fd_.get()).streams_moved;
+      for (const std::string& note : extent_notes(found, path)) run_.log_item(note);
+      copies_may_remain = found.any();
+      only_streams_moved = found.streams_moved && !found.moved && !found.shared && !found.copy_on_write;
+    }
     if (out == PassOutcome::done && !folder_) {
       ExtentFindings found = extents.check_after(fd_.get());
+      if (streams_replaced) found.streams_moved = true;
       // Named streams live in the volume's own records, which such a
       // volume copies on write too.
       for (const auto& s : data_streams)
         if (!s.is_standard && volume.copy_on_write) found.copy_on_write = true;
       for (const std::string& note : extent_notes(found, path)) run_.log_item(note);
       copies_may_remain = found.any();
+      only_streams_moved = found.streams_moved && !found.moved && !found.shared && !found.copy_on_write;
     }
     if (out == PassOutcome::failed) failed = true;
     // A file stopped half-way keeps most of its data: it is not erased and

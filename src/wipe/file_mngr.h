@@ -62,6 +62,9 @@ class fileMNGR {
   // The passes did not reach the old blocks in place (copy-on-write, moved,
   // shared or encoded data): copies of the old data may remain on the volume.
   bool copies_may_remain = false;
+  // ... and only because the file system moved a named stream's value
+  // (not a copy-on-write volume): the old value is in free space.
+  bool only_streams_moved = false;
   uint64_t cluster_size = 65536;
   uint64_t bytes_per_pass = 0;
   uint64_t slack_bytes = 0;

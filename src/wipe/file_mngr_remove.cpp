@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/fs_handle.h"
+#include "platform/fs_journal.h"
 #include "platform/fs_streams.h"
 #include "platform/fs_trash.h"
 #include "platform/kill_point.h"
@@ -82,6 +83,10 @@ std::string scrambled_name(const std::string& name, StandardGenerator& rng) {
 RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const std::string& path, int fd,
                          bool folder, const fs::VolumeInfo& volume) {
   const bool fat = volume.kind == fs::FsKind::kFat;
+  if ((volume.fs_type == "ext4" || volume.fs_type == "ext3" || volume.fs_type == "xfs") && !volume.mount_point.empty())
+    run.journaled_volumes.emplace(volume.mount_point, parent_of(path));
+  if (run.settings.scramble && fs::folder_keeps_old_names(dir, volume.fs_type))
+    run.name_residue_folders.insert(parent_of(path));
   if (folder) {
     if (!run.settings.scramble) return delete_with_retry(run, dir, name, path, true) ? RemoveResult::kRemoved : RemoveResult::kFailed;
     run.scrambled = true;

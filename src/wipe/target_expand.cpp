@@ -207,6 +207,7 @@ bool TargetExpander::finish_folder(WalkFrame& done, int parent_dir, method& m) {
   fs::VolumeInfo vol = fs::volume_of(done.dir.get());
   done.dir.reset();
   RemoveResult r;
+  bool copies = false;
   if (run_.stream_lister().stream_aware()) {
     // The folder's own streams go first, with the default method.
     fileMNGR f(run_, parent_dir, done.name, done.path, true);
@@ -215,6 +216,7 @@ bool TargetExpander::finish_folder(WalkFrame& done, int parent_dir, method& m) {
       r = RemoveResult::kFailed;
     } else {
       f.overwrite_and_remove(zero);
+      copies = f.copies_may_remain;
       r = f.erased ? RemoveResult::kRemoved : f.deferred ? RemoveResult::kDeferred : RemoveResult::kFailed;
     }
   } else {
@@ -222,9 +224,11 @@ bool TargetExpander::finish_folder(WalkFrame& done, int parent_dir, method& m) {
   }
   (void)m;
   if (r == RemoveResult::kRemoved) {
-    run_.log_item(silent_text("ERASE_LOGOK"));
+    if (copies) ++run_.copies_may_remain;
+    run_.log_item(copies ? wipe_text("WIPE_ERASEDMOVED") : silent_text("ERASE_LOGOK"));
     return true;
   }
+  if (copies) ++run_.copies_may_remain;
   if (r == RemoveResult::kDeferred) return true;  // reported when the entry wipe removed it
   run_.log_not_completed();
   run_.add_not_erased(done.path, kReasonFailed, false);
@@ -421,6 +425,8 @@ void TargetExpander::erase(const eitemlist& list) {
   run_.registered.clear();
   run_.erased_files = run_.erased_bytes = run_.done_weight = run_.copies_may_remain = 0;
   run_.copies_warned.clear();
+  run_.journaled_volumes.clear();
+  run_.name_residue_folders.clear();
   run_.scrambled = false;
   for (const auto& e : list) {
     if (run_.stopped()) break;

@@ -32,6 +32,22 @@ constexpr WipeKey kWipeKeys[] = {
     {"WIPE_COPIESHELP",
      "*Copies of the old data of erased files may remain on this volume, as its file system wrote the passes to new "
      "places: wipe the free space of the volume, or the whole disk with the disk wiper, to destroy them. Volume: "},
+    {"WIPE_ERASEDMOVED", "*Erased, but a copy of an old value may remain in free space of the volume"},
+    {"WIPE_STREAMSMOVED",
+     "*The file system moved an extended attribute value of this item while it was overwritten; the old value may "
+     "remain on the volume: "},
+    {"WIPE_NAMESREMAIN",
+     "*The names of erased items may remain in the blocks of this folder, as its file system writes a new name to "
+     "another place than the old one. Folder: "},
+    {"WIPE_JOURNALTURNED",
+     "*The file system journal was overwritten with records of our own, so that it keeps no copy of erased names, "
+     "attributes or small files. Volume: "},
+    {"WIPE_JOURNALEXTERNAL",
+     "*The file system journal of this volume is on another device and was not overwritten; copies of erased names, "
+     "attributes or small files may remain there. Volume: "},
+    {"WIPE_JOURNALFAILED",
+     "*The file system journal could not be overwritten; copies of erased names, attributes or small files may remain "
+     "in it. Volume: "},
 };
 
 }  // namespace

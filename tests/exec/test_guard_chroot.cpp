@@ -181,7 +181,11 @@ TEST_F(GuardChroot, JobNamingTheRootOrWhatTheProgramRunsOnChangesNothing) {
         "AREA job\nCHECKED\nUSERTARGET SINGLEFILE \"/data/erasable.txt\"\nENDAREA\nDESCRIPTOR job\nSTANDARD\n"
         "DESCRIPTORMAIN\nEXECEXPORTED\nENDDESCRIPTOR\nSHOWCONFIRMATIONS 0\nSHOW_ERRORS 0\n");
   const test_support::ChildResult control = run("/jobs/control.wjb");
-  ASSERT_EQ(control.code, exit_code::ok) << test_support::head(control.output);
+  // Inside the chroot there is no /sys and no device node of the image, so
+  // the journal of the image cannot be turned over: silent says so with
+  // code 7. The file itself must be gone either way.
+  ASSERT_TRUE(control.code == exit_code::ok || control.code == exit_code::data_may_remain)
+      << control.code.value_or(-1) << "\n" << test_support::head(control.output);
   ASSERT_FALSE(fs::exists(root_ / "data" / "erasable.txt")) << test_support::head(control.output);
   ::sync();
   const std::vector<fs::path> skip = {root_ / "proc", root_ / "state"};

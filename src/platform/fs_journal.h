@@ -1,0 +1,50 @@
+#pragma once
+// The metadata journal of a mounted volume: whether it has one inside the
+// volume and how large it is. Copies of directory blocks, attribute blocks
+// and small files' inode blocks stay in a journal after the items are gone,
+// until newer transactions overwrite them.
+#include <cstdint>
+#include <string>
+
+namespace vp::fs {
+
+struct JournalInfo {
+  bool internal = false;   // a journal inside the volume, of a known size
+  bool external = false;   // a journal on another device: out of reach here
+  uint64_t bytes = 0;      // size of the internal journal
+  uint32_t block_size = 0; // the volume's block size
+  // xfs: the file that tells where the log is being written now ("cycle:block"
+  // in 512-byte blocks), read by log_head().
+  std::string head_file;
+  // The volume is of the kind but its device cannot be read (a user other
+  // than the administrator): the system's error.
+  int unreadable = 0;
+};
+
+// The log of the xfs volume holding `fd`, from the superblock of its device
+// (read-only) and the file system's own status files.
+JournalInfo xfs_log_of(int fd);
+
+// Where an xfs log is being written now, in 512-byte blocks counted from the
+// log's creation (cycle times the log's size plus the block): the log has
+// been overwritten completely once this grew by more than its size.
+bool log_head(const JournalInfo& j, uint64_t& position);
+
+// Parses the first 128 bytes of an xfs superblock.
+JournalInfo parse_xfs_superblock(const unsigned char* sb, size_t n);
+
+// The journal of the ext4 volume holding `fd`, read from the superblock of
+// its device (read-only). Other file systems, or a device that cannot be
+// read, give an info with neither flag set.
+JournalInfo ext4_journal_of(int fd);
+
+// True when the open folder `dir` keeps its names where a removed or renamed
+// entry's name stays in the folder's blocks: an ext4 folder with a hash index
+// (a new name goes to the block of its hash, never over the old one), any
+// xfs folder.
+bool folder_keeps_old_names(int dir, const std::string& fs_type);
+
+// Parses an ext4 superblock (the 1024 bytes at offset 1024 of the device).
+JournalInfo parse_ext4_superblock(const unsigned char* sb, size_t n);
+
+}  // namespace vp::fs

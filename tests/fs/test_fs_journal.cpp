@@ -1,0 +1,500 @@
+// The metadata journal after an erase: an ext4 journal keeps copies of the
+// directory blocks, attribute blocks and inode blocks the erase changed.
+// Markers in a name, in attribute values (kept in the inode and in an
+// attribute block) and in a small file kept inside its inode are erased;
+// the raw image is searched, inside the journal and outside it, once before
+// the journal is turned over and once after.
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/xattr.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+
+#include "fs_volume_fixture.h"
+#include "silent_run.h"
+#include "lang/model.h"
+#include "platform/fs_journal.h"
+#include "wipe/journal_turnover.h"
+#include "wipe/method.h"
+#include "wipe/streams.h"
+#include "wipe/target_expand.h"
+#include "wipe/wipe_texts.h"
+
+namespace vp {
+namespace {
+
+using fstest::FsType;
+using fstest::LoopVolume;
+
+// ext4 with a journal of a chosen size and small files kept in the inode.
+class JournalVolume : public LoopVolume {
+ public:
+  explicit JournalVolume(uint64_t journal_mib) : LoopVolume(FsType::kExt4Journal, "vp-journal"), mib_(journal_mib) {}
+
+ protected:
+  std::vector<std::string> mkfs_command(const std::string& image) const override {
+    return {"mkfs.ext4", "-q", "-F", "-b", "4096", "-O", "inline_data", "-J", "size=" + std::to_string(mib_), image};
+  }
+
+ private:
+  uint64_t mib_;
+};
+
+class LogCapture : public EraseLogLines {
+ public:
+  std::string text;
+  void item(const std::string& line) override { text += line + "\n"; }
+  void error(const std::string& line) override { text += line + "\n"; }
+};
+
+class SilentSink : public PurgoMsg {
+ public:
+  std::vector<std::string> errors;
+  void ReportError() override {
+    errors.push_back(operation_text);
+    decision = kDecisionIgnore;
+  }
+};
+
+// Byte ranges of the journal in the raw image, from the copy of the journal
+// inode's extents the superblock keeps.
+std::vector<std::pair<uint64_t, uint64_t>> journal_ranges(const std::string& raw) {
+  std::vector<std::pair<uint64_t, uint64_t>> out;
+  if (raw.size() < 2048) return out;
+  auto u32 = [&](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, raw.data() + at, 4);
+    return v;
+  };
+  auto u16 = [&](size_t at) {
+    uint16_t v;
+    std::memcpy(&v, raw.data() + at, 2);
+    return v;
+  };
+  const uint64_t block = 1024ull << u32(1024 + 0x18);
+  const size_t ib = 1024 + 0x10C;  // i_block: extent header, then up to four extents
+  if (u16(ib) != 0xF30A || u16(ib + 6) != 0) return out;
+  for (uint16_t i = 0; i < u16(ib + 2) && i < 4; ++i) {
+    const size_t e = ib + 12 + 12 * i;
+    const uint64_t len = u16(e + 4), start = static_cast<uint64_t>(u16(e + 6)) << 32 | u32(e + 8);
+    out.push_back({start * block, (start + len) * block});
+  }
+  return out;
+}
+
+// Byte range of an internal xfs log in the raw image, from its superblock
+// (big-endian; the log's first block is numbered by allocation group).
+std::vector<std::pair<uint64_t, uint64_t>> xfs_log_range(const std::string& raw) {
+  auto be = [&](size_t at, int n) {
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(raw[at + i]);
+    return v;
+  };
+  if (raw.size() < 512 || be(0, 4) != 0x58465342) return {};
+  const uint64_t block = be(4, 4), log_start = be(48, 8), ag_blocks = be(84, 4), log_blocks = be(96, 4);
+  const unsigned ag_log = static_cast<unsigned char>(raw[124]);
+  const uint64_t first = (log_start >> ag_log) * ag_blocks + (log_start & ((1ull << ag_log) - 1));
+  return {{first * block, (first + log_blocks) * block}};
+}
+
+struct Counts {
+  int in_journal = 0;
+  int elsewhere = 0;
+  long long first_elsewhere = -1;  // 4 KiB block of the first copy outside the journal
+};
+
+Counts count_marker(const std::string& raw, const std::vector<std::pair<uint64_t, uint64_t>>& journal,
+                    const std::string& m) {
+  Counts c;
+  for (size_t at = raw.find(m); at != std::string::npos; at = raw.find(m, at + 1)) {
+    bool in = false;
+    for (auto [b, e] : journal) in = in || (at >= b && at < e);
+    (in ? c.in_journal : c.elsewhere)++;
+    if (!in && c.first_elsewhere < 0) c.first_elsewhere = static_cast<long long>(at / 4096);
+  }
+  return c;
+}
+
+std::string marker(std::mt19937_64& rng, const std::string& what) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(rng()));
+  return "VPJ" + what + hex;
+}
+
+std::string fill(const std::string& m, size_t size) {
+  std::string s;
+  while (s.size() < size) s += m;
+  s.resize(size);
+  return s;
+}
+
+TEST(Journal, ExtFourSuperblockGivesTheJournalSize) {
+  JournalVolume vol(8);
+  std::string why = vol.create();
+  if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
+  fs::Fd top;
+  ASSERT_EQ(fs::open_folder(vol.mount_point(), top), 0);
+  const fs::JournalInfo j = fs::ext4_journal_of(top.get());
+  EXPECT_TRUE(j.internal);
+  EXPECT_EQ(j.bytes, 8ull << 20);
+  EXPECT_EQ(j.block_size, 4096u);
+
+  LoopVolume plain(FsType::kExt4);  // made without a journal
+  why = plain.create();
+  if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
+  fs::Fd ptop;
+  ASSERT_EQ(fs::open_folder(plain.mount_point(), ptop), 0);
+  EXPECT_FALSE(fs::ext4_journal_of(ptop.get()).internal);
+}
+
+TEST(Journal, TurnoverLeavesNoCopyOfErasedNamesAttributesOrInlineFilesInTheJournal) {
+  JournalVolume vol(4);
+  std::string why = vol.create();
+  if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
+  std::mt19937_64 rng{std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32)};
+  struct Planted {
+    std::string kind, marker;
+    std::string path;  // the item whose erase must say so when a copy stays outside the journal
+  };
+  std::vector<Planted> planted;
+  std::filesystem::create_directories(vol / "doomed/sub");
+  {
+    const std::string name = marker(rng, "NAME");
+    std::ofstream(vol / ("doomed/" + name)) << std::string(5000, 'x');
+    planted.push_back({"name", name});
+    const std::string inline_m = marker(rng, "INLINE");
+    std::ofstream(vol / "doomed/sub/small.txt") << fill(inline_m, 90);
+    planted.push_back({"inline data", inline_m});
+    const std::string small_x = marker(rng, "XSMALL");
+    const std::string large_x = marker(rng, "XLARGE");
+    const std::string sv = fill(small_x, 40), lv = fill(large_x, 3000);
+    ASSERT_EQ(::setxattr((vol / "doomed/sub/small.txt").c_str(), "user.a", sv.data(), sv.size(), 0), 0);
+    ASSERT_EQ(::setxattr((vol / ("doomed/" + name)).c_str(), "user.b", lv.data(), lv.size(), 0), 0);
+    // With the small file's data in the inode, the small value has no room
+    // there and goes to an attribute block too.
+    planted.push_back({"attribute (small)", small_x, vol / "doomed/sub/small.txt"});
+    planted.push_back({"attribute (large)", large_x, vol / ("doomed/" + name)});
+  }
+  vol.unmount();
+  {
+    const std::string raw = vol.raw();
+    for (const Planted& p : planted) ASSERT_TRUE(fstest::raw_contains(raw, p.marker)) << "not planted: " << p.kind;
+  }
+  ASSERT_EQ(vol.mount(), "");
+
+  SilentSink sink;
+  LogCapture log;
+  EraseRun run;
+  run.sink = &sink;
+  run.log = &log;
+  StreamLister lister = StreamLister::load(VP_BINARY_DIR "/bin");
+  run.streams = &lister;
+  method m;
+  ASSERT_FALSE(parse_method_text("HEXA=$55\n", "journal.met", m));
+  TargetExpander ex(run, [&](const std::string&) -> method& { return m; });
+  eitem e;
+  e.type = kTargetFolder;
+  e.args = {vol / "doomed"};
+  ex.count({e});
+  ex.erase({e});
+  EXPECT_TRUE(sink.errors.empty());
+  EXPECT_EQ(run.erased_files, 2u);
+  ASSERT_EQ(run.journaled_volumes.count(vol.mount_point()), 1u) << "the erase did not note its journaled volume";
+
+  vol.unmount();
+  std::vector<Counts> before;
+  {
+    const std::string raw = vol.raw();
+    const auto journal = journal_ranges(raw);
+    ASSERT_FALSE(journal.empty()) << "journal extents not found in the superblock";
+    for (const Planted& p : planted) before.push_back(count_marker(raw, journal, p.marker));
+  }
+  // Outside the journal, a copy may stay only where the item's lines say so
+  // (and the run counts it for its exit code).
+  for (size_t i = 0; i < planted.size(); ++i) {
+    if (before[i].elsewhere == 0) continue;
+    EXPECT_FALSE(planted[i].path.empty()) << planted[i].kind << " left outside the journal, block " << before[i].first_elsewhere;
+    if (planted[i].path.empty()) continue;
+    EXPECT_NE(log.text.find(wipe_text("WIPE_STREAMSMOVED") + planted[i].path), std::string::npos)
+        << planted[i].kind << " left in block " << before[i].first_elsewhere << " unreported:\n" << log.text;
+    EXPECT_GE(run.copies_may_remain, 1u);
+  }
+  ASSERT_EQ(vol.mount(), "");
+  const uint64_t reported = run.copies_may_remain;
+  const auto t0 = std::chrono::steady_clock::now();
+  turn_over_journals(run, nullptr);
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_EQ(run.copies_may_remain, reported) << "the turnover failed:\n" << log.text;
+  EXPECT_NE(log.text.find(wipe_text("WIPE_JOURNALTURNED") + vol.mount_point()), std::string::npos) << log.text;
+  // Nothing of the turnover stays on the volume.
+  EXPECT_TRUE(std::filesystem::is_empty(vol.mount_point()) ||
+              (std::distance(std::filesystem::directory_iterator(vol.mount_point()), {}) == 1 &&
+               std::filesystem::exists(vol / "lost+found")));
+
+  vol.unmount();
+  const std::string raw = vol.raw();
+  const auto journal = journal_ranges(raw);
+  std::printf("ext4 residue (4 MiB journal, turnover %.2f s): kind: journal before -> after, elsewhere before -> after\n",
+              secs);
+  for (size_t i = 0; i < planted.size(); ++i) {
+    const Counts after = count_marker(raw, journal, planted[i].marker);
+    std::printf("  %-18s journal %d -> %d, elsewhere %d -> %d (block %lld -> %lld)\n", planted[i].kind.c_str(),
+                before[i].in_journal, after.in_journal, before[i].elsewhere, after.elsewhere, before[i].first_elsewhere,
+                after.first_elsewhere);
+    RecordProperty(planted[i].kind + " journal", std::to_string(before[i].in_journal) + "->" + std::to_string(after.in_journal));
+    EXPECT_EQ(after.in_journal, 0) << planted[i].kind << " left in the journal";
+  }
+}
+
+// The xfs log keeps names and small attribute values of erased items too;
+// the turnover writes the whole log over, however far its head stood.
+TEST(Journal, XfsLogTurnoverLeavesNoCopyOfErasedNamesOrSmallValuesInTheLog) {
+  LoopVolume vol(FsType::kXfs);
+  std::string why = vol.create(320);
+  if (!why.empty()) GTEST_SKIP() << "xfs: " << why;
+  std::mt19937_64 rng{std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32)};
+  std::vector<std::pair<std::string, std::string>> planted;  // kind, marker
+  std::filesystem::create_directories(vol / "doomed");
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = marker(rng, "XFSNAME");
+    std::ofstream(vol / ("doomed/" + name)) << "x";
+    planted.push_back({"name", name});
+  }
+  const std::string small = marker(rng, "XFSATTR");
+  const std::string sv = fill(small, 60);
+  ASSERT_EQ(::setxattr((vol / ("doomed/" + planted[0].second)).c_str(), "user.a", sv.data(), sv.size(), 0), 0);
+  planted.push_back({"attribute (small)", small});
+
+  EraseRun run;
+  SilentSink sink;
+  LogCapture log;
+  run.sink = &sink;
+  run.log = &log;
+  StreamLister lister = StreamLister::load(VP_BINARY_DIR "/bin");
+  run.streams = &lister;
+  method m;
+  ASSERT_FALSE(parse_method_text("HEXA=$55\n", "journal.met", m));
+  TargetExpander ex(run, [&](const std::string&) -> method& { return m; });
+  eitem e;
+  e.type = kTargetFolder;
+  e.args = {vol / "doomed"};
+  ex.count({e});
+  ex.erase({e});
+  ASSERT_EQ(run.erased_files, 40u) << log.text;
+  ASSERT_EQ(run.journaled_volumes.count(vol.mount_point()), 1u)
+      << (run.journaled_volumes.empty() ? std::string("none") : run.journaled_volumes.begin()->first);
+  vol.unmount();
+  std::map<std::string, int> before;
+  {
+    const std::string raw = vol.raw();
+    const auto range = xfs_log_range(raw);
+    for (const auto& [kind, mk] : planted) before[kind] += count_marker(raw, range, mk).in_journal;
+  }
+  ASSERT_EQ(vol.mount(), "");
+  const uint64_t reported = run.copies_may_remain;
+  turn_over_journals(run, nullptr);
+  EXPECT_EQ(run.copies_may_remain, reported) << log.text;
+  EXPECT_NE(log.text.find(wipe_text("WIPE_JOURNALTURNED") + vol.mount_point()), std::string::npos) << log.text;
+  vol.unmount();
+  const std::string raw = vol.raw();
+  const auto range = xfs_log_range(raw);
+  ASSERT_FALSE(range.empty()) << "xfs log not found in the superblock";
+  int names_elsewhere = 0;
+  std::map<std::string, int> after;
+  for (const auto& [kind, mk] : planted) {
+    const Counts c = count_marker(raw, range, mk);
+    after[kind] += c.in_journal;
+    EXPECT_EQ(c.in_journal, 0) << kind << " left in the log";
+    if (kind == "name") names_elsewhere += c.elsewhere;
+  }
+  for (const auto& [kind, n] : before)
+    std::printf("xfs log: %s copies before the turnover %d, after %d\n", kind.c_str(), n, after[kind]);
+  std::printf("xfs: after the erase and the log turnover, %d of 40 names left outside the log\n", names_elsewhere);
+}
+
+// Where the volume's top takes no new folder (here: marked immutable), the
+// turnover's own folder goes beside an erased item; nothing of it stays.
+TEST(Journal, TurnoverWorksBesideAnErasedItemWhenTheTopTakesNoFolder) {
+  JournalVolume vol(4);
+  std::string why = vol.create();
+  if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
+  std::filesystem::create_directories(vol / "sub");
+  fs::Fd top;
+  ASSERT_EQ(fs::open_folder(vol.mount_point(), top), 0);
+  unsigned flags = 0;
+  ASSERT_EQ(::ioctl(top.get(), FS_IOC_GETFLAGS, &flags), 0);
+  const unsigned immutable = flags | FS_IMMUTABLE_FL;
+  if (::ioctl(top.get(), FS_IOC_SETFLAGS, &immutable) != 0) GTEST_SKIP() << "cannot mark the top immutable";
+  EraseRun run;
+  const TurnoverResult alone = turn_over_journal(run, vol.mount_point(), nullptr);
+  const TurnoverResult beside = turn_over_journal(run, vol.mount_point(), nullptr, vol / "sub");
+  ::ioctl(top.get(), FS_IOC_SETFLAGS, &flags);
+  EXPECT_EQ(alone.outcome, TurnoverOutcome::kFailed);
+  EXPECT_EQ(alone.err, EPERM);
+  EXPECT_EQ(beside.outcome, TurnoverOutcome::kDone);
+  EXPECT_GE(beside.blocks_logged, beside.journal_bytes / 4096);
+  EXPECT_TRUE(std::filesystem::is_empty(vol / "sub"));
+}
+
+// A user who cannot read the volume's device cannot learn the journal's size
+// (so cannot know it overwritten): the log says the journal was not turned
+// over, and the run ends with exit code 7.
+TEST(Journal, AJournalThatCannotBeTurnedOverIsToldWithExitCodeSeven) {
+  uid_t uid;
+  gid_t gid;
+  if (!fstest::nobody_ids(uid, gid)) GTEST_SKIP() << "no user nobody";
+  LoopVolume vol(FsType::kExt4Journal);
+  std::string why = vol.create();
+  if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
+  // The scratch folder holding the mount point is the administrator's alone.
+  ASSERT_EQ(::chmod(std::filesystem::path(vol.mount_point()).parent_path().c_str(), 0755), 0);
+  std::filesystem::create_directories(vol / "mine");
+  std::ofstream(vol / "mine/a.txt") << "a";
+  ASSERT_EQ(::chown((vol / "mine").c_str(), uid, gid), 0);
+  ASSERT_EQ(::chown((vol / "mine/a.txt").c_str(), uid, gid), 0);
+  fstest::SilentJob job(uid, gid);
+  ASSERT_TRUE(job.ok());
+  fstest::SilentResult r = job.run({{"SINGLEFILE", {vol / "mine/a.txt"}}});
+  EXPECT_FALSE(std::filesystem::exists(vol / "mine/a.txt")) << r.log;
+  EXPECT_EQ(r.count(wipe_text("WIPE_JOURNALFAILED") + vol.mount_point() + ": "), 1) << r.log;
+  EXPECT_NE(r.err.find(wipe_text("WIPE_JOURNALFAILED")), std::string::npos) << r.err;
+  EXPECT_EQ(r.exit_code, 7) << r.err;
+}
+
+// silent turns the journal over by default, and says so once per volume;
+// a volume without a journal gets no such line.
+TEST(Journal, SilentTurnsTheJournalOverOncePerVolumeAndSaysSo) {
+  struct Case {
+    const char* what;
+    FsType type;
+    int lines;
+  };
+  for (const Case& c : {Case{"with a journal", FsType::kExt4Journal, 1}, Case{"without a journal", FsType::kExt4, 0}}) {
+    SCOPED_TRACE(c.what);
+    LoopVolume vol(c.type);
+    std::string why = vol.create();
+    if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
+    std::filesystem::create_directories(vol / "a/b");
+    std::ofstream(vol / "a/one.txt") << "one";
+    std::ofstream(vol / "a/b/two.txt") << "two";
+    std::ofstream(vol / "three.txt") << "three";
+    fstest::SilentJob job;
+    fstest::SilentResult r = job.run({{"FOLDER", {vol / "a"}}, {"SINGLEFILE", {vol / "three.txt"}}});
+    EXPECT_EQ(r.exit_code, 0) << r.err << r.log;
+    EXPECT_EQ(r.count(wipe_text("WIPE_JOURNALTURNED") + vol.mount_point() + " ("), c.lines) << r.log;
+    EXPECT_EQ(r.count(wipe_text("WIPE_JOURNALFAILED")), 0) << r.log;
+    EXPECT_FALSE(std::filesystem::exists(vol / "a"));
+    // Nothing of the turnover stays: only lost+found is left.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(vol.mount_point()), {}), 1) << r.log;
+  }
+}
+
+// Names of erased items in the folders' blocks after a run of silent: a
+// small folder (names in one block) and one of a few thousand entries (a
+// hashed folder on ext4). Where an original name is still in the image, the
+// log names its folder and the run ends with exit code 7; a folder the log
+// does not name keeps none.
+class FolderNames : public ::testing::TestWithParam<FsType> {};
+
+TEST_P(FolderNames, AnErasedNameLeftInTheImageIsToldForItsFolder) {
+  LoopVolume vol(GetParam());
+  std::string why = vol.create(GetParam() == FsType::kXfs ? 320 : 64);
+  if (!why.empty()) GTEST_SKIP() << fstest::fs_name(GetParam()) << ": " << why;
+  std::mt19937_64 rng{std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32)};
+  struct Folder {
+    std::string name;
+    int entries;
+    std::vector<std::string> names;
+  };
+  std::vector<Folder> folders = {{"small", 5, {}}, {"big", 1000, {}}};
+  for (Folder& f : folders) {
+    std::filesystem::create_directories(vol / f.name);
+    const std::string stem = marker(rng, "DIR" + f.name);
+    for (int i = 0; i < f.entries; ++i) {
+      f.names.push_back(stem + "_" + std::to_string(i));
+      std::ofstream(vol / (f.name + "/" + f.names.back())).close();
+    }
+  }
+  vol.unmount();
+  {
+    const std::string raw = vol.raw();
+    for (const Folder& f : folders) ASSERT_TRUE(fstest::raw_contains(raw, f.names.back())) << "not planted: " << f.name;
+  }
+  ASSERT_EQ(vol.mount(), "");
+  fstest::SilentJob job;
+  fstest::SilentResult r = job.run({{"FOLDER", {vol / "small"}}, {"FOLDER", {vol / "big"}}});
+  vol.unmount();
+  const std::string raw = vol.raw();
+  bool told_any = false;
+  for (const Folder& f : folders) {
+    int left = 0;
+    for (const std::string& n : f.names) left += fstest::raw_contains(raw, n) ? 1 : 0;
+    const bool told = r.count(wipe_text("WIPE_NAMESREMAIN") + vol.mount_point() + "/" + f.name + "\n") == 1;
+    told_any = told_any || told;
+    std::printf("%s: folder %s (%d entries): %d original names left in the image; told in the log: %s\n",
+                fstest::fs_name(GetParam()), f.name.c_str(), f.entries, left, told ? "yes" : "no");
+    if (!told) EXPECT_EQ(left, 0) << f.name << ": names left, and the log does not say so\n" << r.log;
+  }
+  EXPECT_EQ(r.exit_code, told_any ? 7 : 0) << r.err;
+}
+
+// Attribute values after a run of silent, journal turnover included: small
+// ones (kept in the inode on xfs) and large ones (an attribute block on
+// ext4, remote blocks on xfs). A value left anywhere in the image must be
+// told for its item, and the run ends with exit code 7.
+class AttributeValues : public ::testing::TestWithParam<FsType> {};
+
+TEST_P(AttributeValues, AValueLeftInTheImageIsToldForItsItem) {
+  LoopVolume vol(GetParam());
+  std::string why = vol.create(GetParam() == FsType::kXfs ? 320 : 64);
+  if (!why.empty()) GTEST_SKIP() << fstest::fs_name(GetParam()) << ": " << why;
+  std::mt19937_64 rng{std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32)};
+  struct Value {
+    const char* kind;
+    std::string file;
+    size_t size;
+    std::string marker;
+  };
+  std::vector<Value> values = {{"small", "a/small.txt", 40, {}}, {"large", "a/large.txt", 3000, {}}};
+  std::filesystem::create_directories(vol / "a");
+  for (Value& v : values) {
+    v.marker = marker(rng, std::string("ATTR") + v.kind);
+    std::ofstream(vol / v.file) << std::string(5000, 'd');
+    const std::string value = fill(v.marker, v.size);
+    ASSERT_EQ(::setxattr((vol / v.file).c_str(), "user.v", value.data(), value.size(), 0), 0) << v.kind;
+  }
+  vol.unmount();
+  {
+    const std::string raw = vol.raw();
+    for (const Value& v : values) ASSERT_TRUE(fstest::raw_contains(raw, v.marker)) << "not planted: " << v.kind;
+  }
+  ASSERT_EQ(vol.mount(), "");
+  fstest::SilentJob job;
+  fstest::SilentResult r = job.run({{"FOLDER", {vol / "a"}}});
+  vol.unmount();
+  const std::string raw = vol.raw();
+  bool told_any = false;
+  for (const Value& v : values) {
+    int left = 0;
+    for (size_t at = raw.find(v.marker); at != std::string::npos; at = raw.find(v.marker, at + 1)) ++left;
+    const bool told = r.count(wipe_text("WIPE_STREAMSMOVED") + (vol / v.file) + "\n") == 1;
+    told_any = told_any || told;
+    std::printf("%s: %s attribute value: %d marker copies left in the image; told in the log: %s\n",
+                fstest::fs_name(GetParam()), v.kind, left, told ? "yes" : "no");
+    if (!told) EXPECT_EQ(left, 0) << v.kind << " value left, and the log does not say so\n" << r.log;
+  }
+  if (told_any) EXPECT_EQ(r.exit_code, 7) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, AttributeValues, ::testing::Values(FsType::kExt4Journal, FsType::kXfs),
+                         [](const auto& info) { return std::string(fstest::fs_name(info.param)); });
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, FolderNames, ::testing::Values(FsType::kExt4Journal, FsType::kXfs),
+                         [](const auto& info) { return std::string(fstest::fs_name(info.param)); });
+
+}  // namespace
+}  // namespace vp
