@@ -16,6 +16,7 @@
 #include "common/key_tables.h"
 #include "common/language_file.h"
 #include "common/language_text.h"
+#include "common/search_texts.h"
 #include "common/string_table.h"
 #include "exec/run_texts.h"
 #include "exec/startup_texts.h"
@@ -45,6 +46,7 @@ std::map<std::string, std::string> compiled_texts() {
   for (const KeyDefault& k : run_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : startup_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : wipe_text_keys()) add("SILENT", k.key, k.text);
+  for (const KeyDefault& k : search_text_keys()) add("SILENT", k.key, k.text);
   for (int n = kInterpErrorFirst; n <= kInterpErrorLast; ++n)
     add("SILENT", "_ERRORS_" + std::to_string(n), interp_error_defaults()[static_cast<std::size_t>(n - kInterpErrorFirst)]);
   for (int n = kWipeErrorFirst; n <= kWipeErrorLast; ++n)
