@@ -14,6 +14,7 @@
 
 #include "lang/mask.h"
 #include "lang/purgo_msg.h"
+#include "platform/storage_kind.h"
 
 namespace vp {
 
@@ -115,6 +116,12 @@ struct EraseRun {
   // Volumes (mount points) for which the user was told how to destroy such
   // copies: once per volume and run.
   std::set<std::string> copies_warned;
+  // Devices (st_dev) whose storage was looked at for overwriting in place:
+  // its notice is given once per volume and run.
+  std::set<uint64_t> storage_checked;
+  // What the storage under a device is; null: the system's sysfs
+  // (fs::overwrite_in_place).
+  std::function<fs::StorageFinding(uint64_t device)> storage_probe;
 
   // Names of multiply linked files met inside the job's targets, by
   // (device, inode): such a file is erased only when all its names are.

@@ -421,6 +421,7 @@ void TargetExpander::erase(const eitemlist& list) {
   run_.registered.clear();
   run_.erased_files = run_.erased_bytes = run_.done_weight = run_.copies_may_remain = 0;
   run_.copies_warned.clear();
+  run_.storage_checked.clear();
   run_.scrambled = false;
   for (const auto& e : list) {
     if (run_.stopped()) break;
