@@ -7,25 +7,40 @@ namespace vp {
 
 namespace {
 
-// Needles this long or longer go to the rolling hash once there are more of
+// Needles this long or longer go to the anchor table once there are more of
 // them than memmem passes would be cheap for.
 constexpr std::size_t kManyLong = 4;
-constexpr uint64_t kBase = 1099511628211ull;
-constexpr std::size_t kFilterBits = std::size_t{1} << 20;
+constexpr unsigned kFilterShift = 64 - 24;  // 2^24 filter bits
 
-uint64_t window_hash(const unsigned char* p, std::size_t n) {
-  uint64_t h = 0;
-  for (std::size_t i = 0; i < n; ++i) h = h * kBase + p[i];
-  return h;
+uint64_t load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
 
-uint64_t power_of_base(std::size_t n) {
-  uint64_t r = 1;
-  for (std::size_t i = 0; i < n; ++i) r *= kBase;
-  return r;
-}
+std::size_t filter_bit(uint64_t v) { return static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ull) >> kFilterShift); }
 
-std::size_t filter_bit(uint64_t h) { return static_cast<std::size_t>((h ^ (h >> 29)) & (kFilterBits - 1)); }
+// The 8 bytes of a needle to look for: among its first ones, those with the
+// most distinct byte values, so that blank areas (runs of one value) seldom
+// hit the anchor.
+std::size_t anchor_of(const std::string& n) {
+  std::size_t best = 0;
+  int best_distinct = -1;
+  for (std::size_t k = 0; k + ByteSearch::kAnchor <= n.size() && k < 64; ++k) {
+    int distinct = 0;
+    for (std::size_t i = 0; i < ByteSearch::kAnchor; ++i) {
+      bool seen = false;
+      for (std::size_t j = 0; j < i; ++j) seen = seen || n[k + j] == n[k + i];
+      distinct += seen ? 0 : 1;
+    }
+    if (distinct > best_distinct) {
+      best = k;
+      best_distinct = distinct;
+    }
+    if (distinct == static_cast<int>(ByteSearch::kAnchor)) break;
+  }
+  return best;
+}
 
 }  // namespace
 
@@ -35,17 +50,18 @@ ByteSearch::ByteSearch(std::vector<std::string> needles) : needles_(std::move(ne
     const std::string& n = needles_[i];
     if (n.empty()) continue;
     longest_ = std::max(longest_, n.size());
-    (n.size() >= kWindow ? long_ones : short_).push_back(i);
+    (n.size() >= kLongNeedle ? long_ones : short_).push_back(i);
   }
   if (long_ones.size() <= kManyLong) {
     short_.insert(short_.end(), long_ones.begin(), long_ones.end());
     return;
   }
-  long_filter_.assign(kFilterBits / 64, 0);
+  long_filter_.assign((std::size_t{1} << (64 - kFilterShift)) / 64, 0);
   for (std::size_t i : long_ones) {
-    uint64_t h = window_hash(reinterpret_cast<const unsigned char*>(needles_[i].data()), kWindow);
-    long_.emplace(h, i);
-    long_filter_[filter_bit(h) / 64] |= uint64_t{1} << (filter_bit(h) % 64);
+    const std::size_t k = anchor_of(needles_[i]);
+    const uint64_t v = load8(needles_[i].data() + k);
+    long_.emplace(v, Anchor{i, k});
+    long_filter_[filter_bit(v) / 64] |= uint64_t{1} << (filter_bit(v) % 64);
   }
 }
 
@@ -67,22 +83,21 @@ void ByteSearch::scan(const char* data, std::size_t length, uint64_t base, std::
       from = at + 1;
     }
   }
-  if (long_.empty() || length < kWindow) return;
-  const auto* p = reinterpret_cast<const unsigned char*>(data);
-  const uint64_t top = power_of_base(kWindow - 1);
-  uint64_t h = window_hash(p, kWindow);
-  for (std::size_t at = 0;; ++at) {
-    const std::size_t bit = filter_bit(h);
-    if ((long_filter_[bit / 64] >> (bit % 64) & 1) != 0) {
-      auto [lo, hi] = long_.equal_range(h);
-      for (auto it = lo; it != hi; ++it) {
-        const std::string& n = needles_[it->second];
-        if (at + n.size() <= length && counts(at, n.size()) && std::memcmp(data + at, n.data(), n.size()) == 0)
-          on_match({base + at, it->second});
-      }
+  if (long_.empty() || length < kAnchor) return;
+  const uint64_t* filter = long_filter_.data();
+  for (std::size_t p = 0; p + kAnchor <= length; ++p) {
+    const uint64_t v = load8(data + p);
+    const std::size_t bit = filter_bit(v);
+    if ((filter[bit / 64] >> (bit % 64) & 1) == 0) continue;
+    auto [lo, hi] = long_.equal_range(v);
+    for (auto it = lo; it != hi; ++it) {
+      const Anchor& a = it->second;
+      if (p < a.offset) continue;  // it would start in the bytes before
+      const std::size_t at = p - a.offset;
+      const std::string& n = needles_[a.needle];
+      if (at + n.size() <= length && counts(at, n.size()) && std::memcmp(data + at, n.data(), n.size()) == 0)
+        on_match({base + at, a.needle});
     }
-    if (at + kWindow >= length || (seam != 0 && at + 1 >= seam)) break;
-    h = (h - p[at] * top) * kBase + p[at + kWindow];
   }
 }
 

@@ -42,16 +42,22 @@ class ByteSearch {
 
   std::vector<std::string> needles_;
   std::vector<std::size_t> short_;   // searched one by one (memmem)
-  // Many long needles (the blocks of a file) are found together: a rolling
-  // hash over their first kWindow bytes, then a full compare.
-  std::unordered_multimap<uint64_t, std::size_t> long_;
-  std::vector<uint64_t> long_filter_;  // bit set of hash values, before the map
+  // Many long needles (the blocks of a file) are found together: 8 bytes of
+  // each (its anchor) are looked up at every offset, in a bit filter, then
+  // in a table, then the whole needle is compared.
+  struct Anchor {
+    std::size_t needle;
+    std::size_t offset;  // of the anchor in the needle
+  };
+  std::unordered_multimap<uint64_t, Anchor> long_;
+  std::vector<uint64_t> long_filter_;
   std::size_t longest_ = 0;
   std::string tail_;  // the last longest_-1 bytes fed
   uint64_t position_ = 0;
 
  public:
-  static constexpr std::size_t kWindow = 32;
+  static constexpr std::size_t kAnchor = 8;
+  static constexpr std::size_t kLongNeedle = 32;
 };
 
 // Every match of `needles` in `data`, sorted by offset then needle.

@@ -69,6 +69,9 @@ class EraseLogLines {
   // An error line that also goes to the user at once (standard error in a
   // console run): what the user must know even without a log.
   virtual void warning(const std::string& line) { error(line); }
+  // A line about the volume rather than the item under way: written on its
+  // own (an errors-only log keeps it without the item) and shown at once.
+  virtual void notice(const std::string& line) { warning(line); }
 };
 
 // The directory-entry wipe of registered folders, supplied by the free-space
@@ -138,6 +141,9 @@ struct EraseRun {
   }
   void log_warning(const std::string& s) const {
     if (log) log->warning(s);
+  }
+  void log_notice(const std::string& s) const {
+    if (log) log->notice(s);
   }
   // Why the item under way failed: the error kind and the system's error
   // number of its last report (ask_retry notes them) or of a step that

@@ -61,7 +61,7 @@ void note_storage_once(EraseRun& run, uint64_t device, const std::string& volume
   if (device == 0 || !run.storage_checked.insert(device).second) return;
   const fs::StorageFinding finding = run.storage_probe ? run.storage_probe(device) : fs::overwrite_in_place(device);
   const std::string line = storage_notice(finding, volume);
-  if (!line.empty()) run.log_warning(line);
+  if (!line.empty()) run.log_notice(line);
 }
 
 }  // namespace vp

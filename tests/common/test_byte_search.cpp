@@ -74,7 +74,7 @@ TEST(ByteSearch, SmallCasesFindEveryMatchOnceAtItsOffset) {
 }
 
 // Random streams cut at random places against the plain compare: few short
-// needles (searched one by one) and many long ones (the rolling hash, as for
+// needles (searched one by one) and many long ones (the anchor table, as for
 // the blocks of a file), both planted across cuts.
 TEST(ByteSearch, AnyCuttingGivesTheMatchesOfTheWholeStream) {
   std::mt19937 rng(20261213);
@@ -84,7 +84,7 @@ TEST(ByteSearch, AnyCuttingGivesTheMatchesOfTheWholeStream) {
     const int count = many_long ? 12 : 3;
     for (int i = 0; i < count; ++i)
       needles.push_back(random_bytes(rng, many_long ? 32 + rng() % 80 : 1 + rng() % 12, 4));
-    if (many_long) needles.push_back(needles[0].substr(0, 32) + "different tail");  // same hash window
+    if (many_long) needles.push_back(needles[0].substr(0, 32) + "different tail");  // same anchor
     std::string data = random_bytes(rng, 3000 + rng() % 3000, 4);
     for (int p = 0; p < 10; ++p) {
       const std::string& n = needles[rng() % needles.size()];

@@ -58,7 +58,7 @@ TEST(StorageNotice, OncePerVolumeAndRunWithWhatWasFound) {
       EXPECT_NE(notice.find(want), std::string::npos) << c.what << ": " << notice;
     }
     if (!c.parts.empty()) {
-      EXPECT_EQ(notice.rfind("E:", 0), 0u) << "an error line, on standard error too";
+      EXPECT_EQ(notice.rfind("E:", 0), 0u) << "a line the user sees at once (MemoryLog marks it E:)";
     }
   }
 }
