@@ -10,7 +10,11 @@ namespace {
 // Needles this long or longer go to the anchor table once there are more of
 // them than memmem passes would be cheap for.
 constexpr std::size_t kManyLong = 4;
-constexpr unsigned kFilterShift = 64 - 24;  // 2^24 filter bits
+// Filter bits: 64 per needle, so that few offsets pass it by chance, yet
+// as few as that, since the filter is read at every offset and should stay
+// in the fastest caches.
+constexpr unsigned kFewestFilterBits = 15;
+constexpr unsigned kMostFilterBits = 24;
 
 uint64_t load8(const char* p) {
   uint64_t v;
@@ -18,7 +22,9 @@ uint64_t load8(const char* p) {
   return v;
 }
 
-std::size_t filter_bit(uint64_t v) { return static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ull) >> kFilterShift); }
+std::size_t filter_bit(uint64_t v, unsigned shift) {
+  return static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ull) >> shift);
+}
 
 // The 8 bytes of a needle to look for: among its first ones, those with the
 // most distinct byte values, so that blank areas (runs of one value) seldom
@@ -56,12 +62,16 @@ ByteSearch::ByteSearch(std::vector<std::string> needles) : needles_(std::move(ne
     short_.insert(short_.end(), long_ones.begin(), long_ones.end());
     return;
   }
-  long_filter_.assign((std::size_t{1} << (64 - kFilterShift)) / 64, 0);
+  unsigned bits = kFewestFilterBits;
+  while (bits < kMostFilterBits && (std::size_t{1} << bits) < long_ones.size() * 64) ++bits;
+  filter_shift_ = 64 - bits;
+  long_filter_.assign((std::size_t{1} << bits) / 64, 0);
   for (std::size_t i : long_ones) {
     const std::size_t k = anchor_of(needles_[i]);
     const uint64_t v = load8(needles_[i].data() + k);
     long_.emplace(v, Anchor{i, k});
-    long_filter_[filter_bit(v) / 64] |= uint64_t{1} << (filter_bit(v) % 64);
+    const std::size_t bit = filter_bit(v, filter_shift_);
+    long_filter_[bit / 64] |= uint64_t{1} << (bit % 64);
   }
 }
 
@@ -85,9 +95,10 @@ void ByteSearch::scan(const char* data, std::size_t length, uint64_t base, std::
   }
   if (long_.empty() || length < kAnchor) return;
   const uint64_t* filter = long_filter_.data();
+  const unsigned shift = filter_shift_;
   for (std::size_t p = 0; p + kAnchor <= length; ++p) {
     const uint64_t v = load8(data + p);
-    const std::size_t bit = filter_bit(v);
+    const std::size_t bit = filter_bit(v, shift);
     if ((filter[bit / 64] >> (bit % 64) & 1) == 0) continue;
     auto [lo, hi] = long_.equal_range(v);
     for (auto it = lo; it != hi; ++it) {

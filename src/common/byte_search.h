@@ -51,6 +51,7 @@ class ByteSearch {
   };
   std::unordered_multimap<uint64_t, Anchor> long_;
   std::vector<uint64_t> long_filter_;
+  unsigned filter_shift_ = 64;
   std::size_t longest_ = 0;
   std::string tail_;  // the last longest_-1 bytes fed
   uint64_t position_ = 0;
