@@ -317,6 +317,10 @@ void RunController::run_job(const std::string& path) {
     log_->error_line(line);
     if (env_.error_line) env_.error_line(line);
   };
+  setup.log_notice = [this](const std::string& line) {
+    log_->write_line(line);
+    if (env_.error_line) env_.error_line(line);
+  };
   setup.stopped = [this] { return poll_stop(); };
   setup.job_method = job_method;
   setup.options = &options;

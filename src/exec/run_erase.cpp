@@ -25,8 +25,8 @@ namespace {
 class LogLines : public vp::EraseLogLines {
  public:
   LogLines(std::function<void(const std::string&)> item, std::function<void(const std::string&)> error,
-           std::function<void(const std::string&)> warning)
-      : item_(std::move(item)), error_(std::move(error)), warning_(std::move(warning)) {}
+           std::function<void(const std::string&)> warning, std::function<void(const std::string&)> notice)
+      : item_(std::move(item)), error_(std::move(error)), warning_(std::move(warning)), notice_(std::move(notice)) {}
   void item(const std::string& line) override {
     if (item_) item_(line);
   }
@@ -37,11 +37,16 @@ class LogLines : public vp::EraseLogLines {
     if (warning_) warning_(line);
     else if (error_) error_(line);
   }
+  void notice(const std::string& line) override {
+    if (notice_) notice_(line);
+    else warning(line);
+  }
 
  private:
   std::function<void(const std::string&)> item_;
   std::function<void(const std::string&)> error_;
   std::function<void(const std::string&)> warning_;
+  std::function<void(const std::string&)> notice_;
 };
 
 int group_of(int32_t type) {
@@ -90,7 +95,7 @@ struct EraseStage::Impl {
 
   explicit Impl(EraseStageSetup s)
       : setup(std::move(s)),
-        log(setup.log_item, setup.log_error, setup.log_warning),
+        log(setup.log_item, setup.log_error, setup.log_warning, setup.log_notice),
         expander(run, [this](const std::string&) -> method& { return *setup.job_method; }) {
     if (setup.registry != nullptr) {
       const TempRecordKeys keys = TempRecordKeys::for_mode(setup.stealth, setup.network);

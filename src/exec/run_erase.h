@@ -23,6 +23,7 @@ struct EraseStageSetup {
   std::function<void(const std::string&)> log_item;   // item and info lines
   std::function<void(const std::string&)> log_error;  // error lines
   std::function<void(const std::string&)> log_warning;  // error lines the user sees at once too
+  std::function<void(const std::string&)> log_notice;   // volume lines, on their own, seen at once too
   std::function<bool()> stopped;                      // the run's stop flags
   method* job_method = nullptr;                       // the job's erase method
   const JobOptions* options = nullptr;

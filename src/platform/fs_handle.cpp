@@ -293,14 +293,55 @@ int file_size(int fd, uint64_t& out) {
   return 0;
 }
 
+namespace {
+
+// The errors of a step that a file system does not offer at all.
+bool unsupported(int e) { return e == EPERM || e == EOPNOTSUPP || e == ENOSYS || e == EINVAL || e == EMLINK; }
+
+// A second name made by link(2), which fails when the name is taken, then
+// the first name removed: no moment at which another file could be
+// replaced.
+int rename_file_by_link(int dir, const std::string& from, const std::string& to, const struct stat& mine) {
+  if (::linkat(dir, from.c_str(), dir, to.c_str(), 0) != 0) {
+    const int e = errno;
+    return unsupported(e) ? ENOTSUP : e;
+  }
+  if (::unlinkat(dir, from.c_str(), 0) == 0) return 0;
+  const int e = errno;
+  // The item keeps its first name only: the second one goes again, if it
+  // still leads to the item.
+  struct stat now {};
+  if (::fstatat(dir, to.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == mine.st_dev &&
+      now.st_ino == mine.st_ino)
+    ::unlinkat(dir, to.c_str(), 0);
+  return e;
+}
+
+// The new name taken first by an empty folder of ours (mkdir fails when
+// the name is taken), then the folder renamed over it. A rename can only
+// ever replace an empty folder with a folder: a file that appears under
+// the name meanwhile makes it fail, as does anything put into ours.
+int rename_folder_by_placeholder(int dir, const std::string& from, const std::string& to) {
+  if (::mkdirat(dir, to.c_str(), 0700) != 0) return errno;
+  if (::renameat(dir, from.c_str(), dir, to.c_str()) == 0) return 0;
+  const int e = errno;
+  ::unlinkat(dir, to.c_str(), AT_REMOVEDIR);
+  return unsupported(e) || e == EEXIST || e == ENOTEMPTY ? ENOTSUP : e;
+}
+
+}  // namespace
+
 int rename_no_replace(int dir, const std::string& from, const std::string& to) {
   if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   int e = errno;
   if (e != EINVAL && e != ENOSYS && e != EOPNOTSUPP) return e;
-  struct stat st {};
-  if (::fstatat(dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  if (errno != ENOENT) return errno;
-  return ::renameat(dir, from.c_str(), dir, to.c_str()) == 0 ? 0 : errno;
+  // The file system refuses the flag (FUSE ones do). Checking the name and
+  // then renaming would replace a file made in between: only ways that
+  // cannot replace are used, and where none is offered the rename is
+  // refused (ENOTSUP), so that the item is reported, not another one lost.
+  struct stat mine {};
+  if (::fstatat(dir, from.c_str(), &mine, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  return S_ISDIR(mine.st_mode) ? rename_folder_by_placeholder(dir, from, to) : rename_file_by_link(dir, from, to, mine);
 }
 
 int remove_file_at(int dir, const std::string& name) {

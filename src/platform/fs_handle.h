@@ -103,7 +103,9 @@ int file_size(int fd, uint64_t& out);
 
 // Rename inside one folder without ever replacing an existing name
 // (EEXIST). Where the file system refuses the no-replace flag (some FUSE
-// file systems) the name is checked first.
+// file systems) a file gets its new name by a hard link and loses the old
+// one, a folder is renamed over an empty folder made first under the new
+// name; where neither is offered, ENOTSUP.
 int rename_no_replace(int dir, const std::string& from, const std::string& to);
 int remove_file_at(int dir, const std::string& name);
 int remove_folder_at(int dir, const std::string& name);

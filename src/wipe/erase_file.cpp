@@ -6,6 +6,7 @@
 #include "common/texts.h"
 #include "wipe/file_mngr.h"
 #include "wipe/method.h"
+#include "wipe/storage_notice.h"
 #include "wipe/wipe_texts.h"
 
 namespace vp {
@@ -158,6 +159,7 @@ FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, cons
     not_completed(run, path, kReasonMissing, f.locked);
     return FileOutcome::kNotErased;
   }
+  note_storage_once(run, info.device, f.volume.mount_point.empty() ? path : f.volume.mount_point);
   f.overwrite_and_remove(m);
   run.done_weight += file_weight(f.data_streams.empty() ? 0 : f.data_streams.front().size, fs_kind);
   if (!f.erased) {

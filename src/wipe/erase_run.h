@@ -14,6 +14,7 @@
 
 #include "lang/mask.h"
 #include "lang/purgo_msg.h"
+#include "platform/storage_kind.h"
 
 namespace vp {
 
@@ -69,6 +70,9 @@ class EraseLogLines {
   // An error line that also goes to the user at once (standard error in a
   // console run): what the user must know even without a log.
   virtual void warning(const std::string& line) { error(line); }
+  // A line about the volume rather than the item under way: written on its
+  // own (an errors-only log keeps it without the item) and shown at once.
+  virtual void notice(const std::string& line) { warning(line); }
 };
 
 // The directory-entry wipe of registered folders, supplied by the free-space
@@ -127,6 +131,12 @@ struct EraseRun {
   // Folders where names were removed whose blocks keep the old names (hashed
   // ext4 folders, xfs): told once per folder at the end of the erase.
   std::set<std::string> name_residue_folders;
+  // Devices (st_dev) whose storage was looked at for overwriting in place:
+  // its notice is given once per volume and run.
+  std::set<uint64_t> storage_checked;
+  // What the storage under a device is; null: the system's sysfs
+  // (fs::overwrite_in_place).
+  std::function<fs::StorageFinding(uint64_t device)> storage_probe;
 
   // Names of multiply linked files met inside the job's targets, by
   // (device, inode): such a file is erased only when all its names are.
@@ -143,6 +153,9 @@ struct EraseRun {
   }
   void log_warning(const std::string& s) const {
     if (log) log->warning(s);
+  }
+  void log_notice(const std::string& s) const {
+    if (log) log->notice(s);
   }
   // Why the item under way failed: the error kind and the system's error
   // number of its last report (ask_retry notes them) or of a step that

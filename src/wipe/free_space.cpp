@@ -23,6 +23,7 @@
 #include "wipe/pass_data.h"
 #include "wipe/random.h"
 #include "wipe/record_wipe.h"
+#include "wipe/storage_notice.h"
 #include "wipe/temp_names.h"
 #include "wipe/temp_records.h"
 
@@ -125,6 +126,8 @@ bool FreeSpaceWipe::open_volume(const std::string& path) {
     if (err == 0) {
       volume_ = fs::current_volume(named_.get());
       result_.volume = volume_.mount_point.empty() ? named_path_ : volume_.mount_point;
+      fs::ItemInfo self;
+      if (fs::info_of(named_.get(), self) == 0) note_storage_once(run_, self.device, result_.volume);
       return true;
     }
     named_.reset();

@@ -427,6 +427,7 @@ void TargetExpander::erase(const eitemlist& list) {
   run_.copies_warned.clear();
   run_.journaled_volumes.clear();
   run_.name_residue_folders.clear();
+  run_.storage_checked.clear();
   run_.scrambled = false;
   for (const auto& e : list) {
     if (run_.stopped()) break;

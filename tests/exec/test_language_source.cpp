@@ -16,10 +16,12 @@
 #include "common/key_tables.h"
 #include "common/language_file.h"
 #include "common/language_text.h"
+#include "common/search_texts.h"
 #include "common/string_table.h"
 #include "exec/locked_texts.h"
 #include "exec/run_texts.h"
 #include "exec/startup_texts.h"
+#include "wipe/storage_notice.h"
 #include "wipe/wipe_texts.h"
 
 namespace vp {
@@ -47,6 +49,8 @@ std::map<std::string, std::string> compiled_texts() {
   for (const KeyDefault& k : locked_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : startup_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : wipe_text_keys()) add("SILENT", k.key, k.text);
+  for (const KeyDefault& k : search_text_keys()) add("SILENT", k.key, k.text);
+  for (const KeyDefault& k : storage_text_keys()) add("SILENT", k.key, k.text);
   for (int n = kInterpErrorFirst; n <= kInterpErrorLast; ++n)
     add("SILENT", "_ERRORS_" + std::to_string(n), interp_error_defaults()[static_cast<std::size_t>(n - kInterpErrorFirst)]);
   for (int n = kWipeErrorFirst; n <= kWipeErrorLast; ++n)

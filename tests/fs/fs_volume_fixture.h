@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/byte_search.h"
+
 namespace vp::fstest {
 
 inline int run_tool(const std::vector<std::string>& argv, std::string* out = nullptr) {
@@ -219,14 +221,16 @@ class LoopVolume {
   bool mounted_ = false;
 };
 
+// The image is searched by the same core as purgo-search, so that what
+// these tests find is what a user checking a disk finds.
 inline bool raw_contains(const std::string& raw, const std::string& needle) {
-  return ::memmem(raw.data(), raw.size(), needle.data(), needle.size()) != nullptr;
+  return !find_all(raw, {needle}).empty();
 }
 
 // Offset of the first copy, -1 when none.
 inline long long raw_find(const std::string& raw, const std::string& needle) {
-  const void* p = ::memmem(raw.data(), raw.size(), needle.data(), needle.size());
-  return p ? static_cast<const char*>(p) - raw.data() : -1;
+  const std::vector<ByteMatch> hits = find_all(raw, {needle});
+  return hits.empty() ? -1 : static_cast<long long>(hits.front().offset);
 }
 
 }  // namespace vp::fstest

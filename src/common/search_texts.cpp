@@ -1,0 +1,53 @@
+#include "common/search_texts.h"
+
+#include "common/string_table.h"
+#include "common/texts.h"
+
+namespace vp {
+
+namespace {
+
+struct SearchKey {
+  std::string_view key;
+  std::string_view text;
+};
+
+constexpr SearchKey kSearchKeys[] = {
+    {"SEARCH_USAGE",
+     "*Usage: purgo-search -s TEXT -f FILE -b BLOCK-BYTES DEVICE-PARTITION-OR-IMAGE  (-s and -f repeatable, at "
+     "least one of them; -b optional, 4096 by default; exit code 0: nothing found, 1: found, 2: error)"},
+    {"SEARCH_BADARG", "*Unknown option, or an option without its value: "},
+    {"SEARCH_NONEEDLE", "*Nothing to search for: give at least one -s TEXT or -f FILE"},
+    {"SEARCH_NOTARGET", "*Give exactly one device, partition or image file to search"},
+    {"SEARCH_BADBLOCK", "*The block size must be a number of bytes from 16 to 1048576: "},
+    {"SEARCH_CANNOTREADNEEDLE", "*Cannot read the file to search for: "},
+    {"SEARCH_EMPTYNEEDLE", "*Nothing to search for in an empty text or file: "},
+    {"SEARCH_CANNOTOPEN", "*Cannot open for reading (run as root for a device): "},
+    {"SEARCH_READERROR", "*Reading failed, the search is not complete; at offset "},
+    {"SEARCH_CACHED", "*Direct reads refused here; reading with the page cache dropped instead: "},
+    {"SEARCH_FOUNDAT", "*Found at offset "},
+    {"SEARCH_TEXTNEEDLE", "*text "},
+    {"SEARCH_WHOLEFILE", "*whole content of "},
+    {"SEARCH_BLOCKOF", "*block of "},
+    {"SEARCH_BLOCKAT", "*, from its offset "},
+    {"SEARCH_SKIPPEDBLOCKS",
+     "*Blocks of a file that repeat one byte value are not searched (they match any blank area); blocks left out: "},
+    {"SEARCH_NOTHING", "*Nothing found; bytes searched: "},
+    {"SEARCH_MATCHES", "*Matches found: "},
+};
+
+}  // namespace
+
+std::string search_text(std::string_view key) {
+  for (const SearchKey& entry : kSearchKeys)
+    if (entry.key == key) return string_table().lookup("SILENT", key, entry.text);
+  throw UnknownTextKey("no compiled text for SILENT." + std::string(key));
+}
+
+std::vector<KeyDefault> search_text_keys() {
+  std::vector<KeyDefault> out;
+  for (const SearchKey& entry : kSearchKeys) out.push_back(KeyDefault{entry.key, entry.text});
+  return out;
+}
+
+}  // namespace vp
