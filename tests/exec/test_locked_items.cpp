@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/desktop_exec.h"
 #include "exec/autostart_entry.h"
 #include "exec/exit_codes.h"
 #include "exec/locked_items.h"
@@ -95,49 +96,6 @@ TEST(RunOnceCommand, SplitsLikeTheCommandsItStores) {
   EXPECT_TRUE(split_run_once_command("   ").empty());
 }
 
-// The Exec= rules read back the way a session manager reads them: the
-// string-value escapes first, then the quoting, then "%%".
-std::vector<std::string> read_exec(const std::string& value) {
-  std::string unescaped;
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\\' && i + 1 < value.size()) {
-      const char n = value[++i];
-      unescaped += n == 's' ? ' ' : n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
-    } else {
-      unescaped += value[i];
-    }
-  }
-  std::vector<std::string> args;
-  std::string cur;
-  bool in = false, quoted = false;
-  for (size_t i = 0; i < unescaped.size(); ++i) {
-    const char c = unescaped[i];
-    if (quoted) {
-      if (c == '\\' && i + 1 < unescaped.size()) cur += unescaped[++i];
-      else if (c == '"') quoted = false;
-      else cur += c;
-    } else if (c == ' ') {
-      if (in) args.push_back(cur);
-      cur.clear();
-      in = false;
-    } else {
-      in = true;
-      if (c == '"') quoted = true;
-      else cur += c;
-    }
-  }
-  if (in) args.push_back(cur);
-  for (std::string& a : args) {
-    std::string out;
-    for (size_t i = 0; i < a.size(); ++i) {
-      out += a[i];
-      if (a[i] == '%' && i + 1 < a.size() && a[i + 1] == '%') ++i;
-    }
-    a = out;
-  }
-  return args;
-}
-
 TEST(AutostartEntry, ExecNamesTheProgramWhateverItsPathHolds) {
   for (const std::string path : {"/opt/velmar/bin/silent", "/opt/my tools/silent", "/o/\"q\"/silent",
                                  "/o/$HOME/`id`/silent", "/o/back\\slash/silent", "/o/100%/silent", "/o/a;b&c|d/silent"}) {
@@ -146,7 +104,7 @@ TEST(AutostartEntry, ExecNamesTheProgramWhateverItsPathHolds) {
     const size_t at = text.find("\nExec=");
     ASSERT_NE(at, std::string::npos);
     const size_t end = text.find('\n', at + 1);
-    EXPECT_EQ(read_exec(text.substr(at + 6, end - at - 6)), (std::vector<std::string>{path, "--run-once"}));
+    EXPECT_EQ(test_support::desktop_exec_arguments(text.substr(at + 6, end - at - 6)), (std::vector<std::string>{path, "--run-once"}));
   }
   EXPECT_FALSE(desktop_exec_argument("/o/line\nbreak").has_value());
   EXPECT_TRUE(autostart_entry_text("/o/line\nbreak").empty());

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/desktop_exec.h"
 #include "exec/exit_codes.h"
 #include "exec/locked_texts.h"
 #include "fs_volume_fixture.h"
@@ -120,44 +121,7 @@ std::vector<std::string> exec_arguments(const std::string& entry_text) {
   std::istringstream lines(entry_text);
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("Exec=", 0) == 0) value = line.substr(5);
-  std::string plain;
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\\' && i + 1 < value.size()) {
-      const char n = value[++i];
-      plain += n == 's' ? ' ' : n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
-    } else {
-      plain += value[i];
-    }
-  }
-  std::vector<std::string> args;
-  std::string cur;
-  bool in = false, quoted = false;
-  for (size_t i = 0; i < plain.size(); ++i) {
-    const char c = plain[i];
-    if (quoted) {
-      if (c == '\\' && i + 1 < plain.size()) cur += plain[++i];
-      else if (c == '"') quoted = false;
-      else cur += c;
-    } else if (c == ' ') {
-      if (in) args.push_back(cur);
-      cur.clear();
-      in = false;
-    } else {
-      in = true;
-      if (c == '"') quoted = true;
-      else cur += c;
-    }
-  }
-  if (in) args.push_back(cur);
-  for (std::string& a : args) {
-    std::string out;
-    for (size_t i = 0; i < a.size(); ++i) {
-      out += a[i];
-      if (a[i] == '%' && i + 1 < a.size() && a[i + 1] == '%') ++i;
-    }
-    a = out;
-  }
-  return args;
+  return test_support::desktop_exec_arguments(value);
 }
 
 TEST(RunningProgram, IsErasedAtTheNextLogOnAfterItEnded) {
