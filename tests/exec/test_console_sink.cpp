@@ -248,7 +248,7 @@ TEST(ConsoleSink, NarrowTerminalShowsPassAndTimeLeftWithinTheWidth) {
     ConsoleIo io = h.io(true, false);
     io.columns = columns;
     ConsoleSink sink(std::move(io));
-    const std::string object = "/home/u/\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e-Gr\xc3\xbc\xc3\x9f" "e/report.odt";
+    const std::string object = "/srv/u/\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e-Gr\xc3\xbc\xc3\x9f" "e/report.odt";
     sink.pass_count = 3;
     for (int step = 0; step <= 10; ++step) {
       h.now = step * 1000;

@@ -175,7 +175,7 @@ TEST_F(UnixTool, TheReadmeJobRunsAsPrinted) {
   const size_t close = readme.find("```", start);
   ASSERT_NE(close, std::string::npos);
   std::string text = readme.substr(start, close - start);
-  const std::string home = "/home/ann";
+  const std::string home = "/srv/example";
   ASSERT_NE(text.find(home), std::string::npos);
   for (size_t at = text.find(home); at != std::string::npos; at = text.find(home, at))
     text.replace(at, home.size(), dir_.string()), at += dir_.string().size();
