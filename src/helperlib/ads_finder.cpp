@@ -1,0 +1,184 @@
+#include "helperlib/ads_finder.h"
+
+#include <cstdio>
+#include <random>
+
+#include "helperlib/dir_queries.h"
+#include "platform/fill_file.h"
+#include "platform/fs_mode.h"
+#include "platform/fs_handle.h"
+#include "platform/paths.h"
+#include "wipe/streams.h"
+
+namespace vp::helper {
+
+namespace {
+
+constexpr size_t kCopyBlock = 65537;
+constexpr int32_t kAlternateData = 4;
+constexpr size_t kMaxNameChars = 199;
+const std::string kUserPrefix = "user.";
+
+// A free name in `dir`: `base` + ".BAK", else `base` + "." + a random
+// hexadecimal number, drawn until one is free.
+std::string free_name(int dir, const std::string& base) {
+  fs::ItemInfo info;
+  std::string name = base + ".BAK";
+  std::random_device rd;
+  for (int i = 0; i < 1000 && fs::info_at(dir, name, info) == 0; ++i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(rd()));
+    name = base + "." + buf;
+  }
+  return name;
+}
+
+enum class CopyOutcome { kDone, kFailed };
+
+CopyOutcome copy_data(int from, int to) {
+  uint64_t size = 0;
+  if (fs::file_size(from, size) != 0) return CopyOutcome::kFailed;
+  std::string buf(kCopyBlock, '\0');
+  uint64_t pos = 0;
+  while (pos < size) {
+    size_t got = 0;
+    if (fs::read_at(from, buf.data(), buf.size(), pos, got) != 0 || got == 0) return CopyOutcome::kFailed;
+    if (fs::write_at(to, buf.data(), got, pos) != 0) return CopyOutcome::kFailed;
+    pos += got;
+  }
+  return fs::flush_to_device(to) == 0 ? CopyOutcome::kDone : CopyOutcome::kFailed;
+}
+
+// One attempt; the second name, or "" on failure (the copy is removed).
+std::string try_keep(const std::string& path) {
+  fs::Fd dir;
+  std::string last;
+  if (fs::open_parent(path, dir, last) != 0 || last.empty()) return {};
+  fs::Fd src;
+  if (fs::open_for_reading(dir.get(), last, src) != 0) return {};
+  const std::string copy = free_name(dir.get(), last);
+  fs::Fd dst;
+  if (fs::create_fill_file(dir.get(), copy, dst) != 0) return {};
+  fs::FileTimes times;
+  bool ok = copy_data(src.get(), dst.get()) == CopyOutcome::kDone && fs::read_times(src.get(), times) == 0 &&
+            fs::restore_times(dst.get(), times) == 0 && fs::copy_mode(src.get(), dst.get()) == 0;
+  if (!ok) {
+    fs::remove_file_at(dir.get(), copy);
+    return {};
+  }
+  const std::string second = free_name(dir.get(), last);
+  if (fs::rename_no_replace(dir.get(), last, second) != 0) {
+    fs::remove_file_at(dir.get(), copy);
+    return {};
+  }
+  if (fs::rename_no_replace(dir.get(), copy, last) != 0) {
+    fs::rename_no_replace(dir.get(), second, last);
+    fs::remove_file_at(dir.get(), copy);
+    return {};
+  }
+  return paths::join(paths::parent(path), second);
+}
+
+}  // namespace
+
+std::string keep_main_data(const std::string& path, const KeepQuestions& ask) {
+  for (;;) {
+    std::string kept = try_keep(path);
+    if (!kept.empty()) return kept;
+    auto answer = ask.cannot_keep ? ask.cannot_keep(path) : KeepQuestions::CannotKeep::kLeave;
+    if (answer == KeepQuestions::CannotKeep::kEraseWhole) return path;
+    if (answer == KeepQuestions::CannotKeep::kLeave) return {};
+  }
+}
+
+bool alternate_streams_of(const std::string& path, int32_t& count, std::string& names) {
+  count = 0;
+  names.clear();
+  fs::Fd dir;
+  std::string last;
+  if (fs::open_parent(path, dir, last) != 0 || last.empty()) return false;
+  fs::Fd fd;
+  if (fs::open_for_reading(dir.get(), last, fd) != 0) return false;
+  std::vector<streamInfo> infos;
+  if (!process_stream_lister().list(fd.get(), true, infos)) return false;
+  for (const auto& s : infos) {
+    if (s.kind != kAlternateData) continue;
+    std::string name = s.name.rfind(kUserPrefix, 0) == 0 ? s.name.substr(kUserPrefix.size()) : s.name;
+    if (name.size() > kMaxNameChars) name.resize(kMaxNameChars);
+    if (count++) names += ", ";
+    names += name;
+  }
+  return count > 0;
+}
+
+namespace {
+
+struct StreamWalk {
+  const StreamSearchWatch& watch;
+  std::vector<AdsEntry> found;
+  bool stopped = false;
+
+  void walk(int dir, const std::string& folder, uint64_t device) {
+    if (stopped || (watch.searching && watch.searching(folder))) {
+      stopped = true;
+      return;
+    }
+    std::vector<fs::DirEntry> entries;
+    if (fs::list_folder(dir, entries) != 0) return;
+    for (const auto& e : entries) {
+      if (stopped) return;
+      fs::ItemInfo info;
+      if (fs::info_at(dir, e.name, info) != 0 || info.device != device) continue;
+      const std::string path = folder + e.name;
+      if (info.kind == fs::ItemKind::kFolder) {
+        fs::Fd sub;
+        if (fs::open_folder_at(dir, e.name, sub) == 0) walk(sub.get(), path + paths::kSeparator, device);
+      } else if (info.kind == fs::ItemKind::kFile) {
+        AdsEntry a;
+        a.path = path;
+        if (alternate_streams_of(path, a.stream_count, a.names)) {
+          if (watch.found) watch.found(a);
+          found.push_back(std::move(a));
+        }
+      }
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<AdsEntry> search_stream_files(const std::vector<std::string>& roots, const StreamSearchWatch& watch) {
+  StreamWalk w{watch, {}, false};
+  for (const auto& root : roots) {
+    fs::Fd dir;
+    fs::ItemInfo info;
+    if (fs::open_folder(paths::without_trailing_separator(root), dir) != 0 || fs::info_of(dir.get(), info) != 0)
+      continue;
+    w.walk(dir.get(), paths::with_trailing_separator(root), info.device);
+    if (w.stopped) break;
+  }
+  return std::move(w.found);
+}
+
+void AdsFinder::setup(const std::string& settings) {
+  read_ads_settings(settings, settings_);
+  position_ = 0;
+}
+
+std::string AdsFinder::next_file_to_erase(const KeepQuestions& ask) {
+  while (position_ < settings_.entries.size()) {
+    const AdsEntry& e = settings_.entries[position_++];
+    if (!e.checked || !file_exists(e.path)) continue;
+    if (!settings_.keep) return e.path;
+    std::string result = keep_main_data(e.path, ask);
+    if (!result.empty()) return result;
+  }
+  return {};
+}
+
+AdsFinder& library_ads_finder() {
+  static AdsFinder finder;
+  return finder;
+}
+
+}  // namespace vp::helper

@@ -1,0 +1,63 @@
+#include "helperlib/dll_frame.h"
+
+#include <climits>
+
+#include "helperlib/helper_texts.h"
+
+namespace vp::helper {
+
+namespace {
+std::string& result_store() {
+  static std::string result;
+  return result;
+}
+}  // namespace
+
+bool count_fits(CountRule rule, int32_t last_index) {
+  if (last_index < -1) return false;
+  const int64_t count = static_cast<int64_t>(last_index) + 1;
+  if (count < rule.min) return false;
+  return rule.max < 0 || count <= rule.max;
+}
+
+Params copy_params(int32_t last_index, const DllParam* params) {
+  Params out;
+  if (last_index < 0 || params == nullptr) return out;
+  out.reserve(static_cast<size_t>(last_index) + 1);
+  for (int32_t i = 0; i <= last_index; ++i) {
+    const DllParam& p = params[i];
+    if (p.length <= 0 || p.data == nullptr) {
+      out.emplace_back();
+    } else {
+      out.emplace_back(p.data, static_cast<size_t>(p.length));
+    }
+  }
+  return out;
+}
+
+void set_result(DllResult* result, std::string text) {
+  std::string& store = result_store();
+  // A result longer than the block can announce is cut at what it can.
+  if (text.size() > static_cast<size_t>(INT32_MAX)) text.resize(static_cast<size_t>(INT32_MAX));
+  store = std::move(text);
+  if (result == nullptr) return;
+  result->length = static_cast<int32_t>(store.size());
+  result->data = store.empty() ? nullptr : store.data();
+}
+
+const std::string& module_result() { return result_store(); }
+
+void run_export(int32_t last_index, const DllParam* params, DllResult* result, CountRule rule,
+                ExportBody body) {
+  load_helper_language();
+  // A count above zero without entries is a caller that cannot be read:
+  // treated like a count that does not fit.
+  if (!count_fits(rule, last_index) || (last_index >= 0 && params == nullptr)) {
+    set_result(result, {});
+    return;
+  }
+  set_result(result, {});
+  set_result(result, body(copy_params(last_index, params)));
+}
+
+}  // namespace vp::helper

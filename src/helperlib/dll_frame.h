@@ -1,0 +1,55 @@
+#pragma once
+// The frame every export of the helper library shares: the parameter-count
+// rule, copies of the parameters of exactly their length, and the one
+// module-wide result string that the result block points into until the
+// next call.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lang/dll_abi.h"
+
+namespace vp::helper {
+
+using Params = std::vector<std::string>;
+
+// Accepted parameter counts: [min, max], max < 0 for no upper bound.
+struct CountRule {
+  int min = 0;
+  int max = -1;
+};
+constexpr CountRule exactly(int n) { return {n, n}; }
+constexpr CountRule at_least(int n) { return {n, -1}; }
+constexpr CountRule any_count() { return {0, -1}; }
+constexpr CountRule at_most(int n) { return {0, n}; }
+
+bool count_fits(CountRule rule, int32_t last_index);
+
+// Copies the parameter entries; an entry with a length of 0 or below, or
+// without bytes, is an empty string.
+Params copy_params(int32_t last_index, const DllParam* params);
+
+// Stores `text` as the module's result and points the block at it (a null
+// pointer and length 0 when it is empty).
+void set_result(DllResult* result, std::string text);
+
+// The module's result string as the last call left it.
+const std::string& module_result();
+
+using ExportBody = std::string (*)(const Params&);
+
+// Count check, copies, body, result. When the count does not fit the result
+// is empty and the body does not run. An exception of the body reaches the
+// caller with the result already set to empty, so that the caller's report
+// is all that happens.
+void run_export(int32_t last_index, const DllParam* params, DllResult* result, CountRule rule,
+                ExportBody body);
+
+}  // namespace vp::helper
+
+// One export of the RUNDLL shape under its own name.
+#define VP_HELPER_EXPORT(NAME, RULE, BODY)                                                  \
+  extern "C" __attribute__((visibility("default"))) void NAME(                              \
+      vp::PurgoMsg*, int32_t last_index, const vp::DllParam* params, vp::DllResult* result) { \
+    vp::helper::run_export(last_index, params, result, RULE, BODY);                         \
+  }

@@ -1,0 +1,58 @@
+// Exports of the file, drive and registry queries.
+#include "helperlib/dir_queries.h"
+#include "helperlib/dll_frame.h"
+#include "helperlib/drives.h"
+#include "helperlib/find_file.h"
+#include "helperlib/registry_queries.h"
+
+namespace vp::helper {
+namespace {
+
+std::string mask_or_all(const Params& p) { return p.size() > 1 && !p[1].empty() ? p[1] : "*.*"; }
+
+std::string file_exists_x(const Params& p) { return file_exists(p[0]) ? "1" : "0"; }
+std::string dir_exists_x(const Params& p) { return directory_exists(p[0]) ? "1" : "0"; }
+std::string contents_x(const Params& p) { return dir_contents(folder_prefix(p[0]), p[1]); }
+std::string subdirs_x(const Params& p) { return dir_subdirs(folder_prefix(p[0]), mask_or_all(p)); }
+std::string files_x(const Params& p) { return dir_files(folder_prefix(p[0]), mask_or_all(p)); }
+std::string drive_list_x(const Params&) { return drive_list(usable_drives()); }
+std::string stream_drive_list_x(const Params&) { return drive_list(stream_drives(usable_drives())); }
+// The search window is not built yet: the search runs without one and
+// cannot be stopped from here.
+std::string find_x(const Params& p) { return find_first(p[0], p.size() > 1 ? p[1] : std::string(), FindWatch{}); }
+std::string reg_value_x(const Params& p) {
+  Registry* reg = library_registry();
+  return reg ? reg_string_value(*reg, p[0], p[1]) : std::string();
+}
+std::string reg_values_x(const Params& p) {
+  Registry* reg = library_registry();
+  return reg ? reg_value_names(*reg, p[0]) : std::string();
+}
+std::string reg_keys_x(const Params& p) {
+  Registry* reg = library_registry();
+  return reg ? reg_subkey_names(*reg, p[0]) : std::string();
+}
+std::string chkstrs_x(const Params& p) {
+  return update_check_strings(p[0], p[1], p.size() > 2 ? p[2] : std::string("DF"));
+}
+std::string contents_ads_x(const Params& p) { return dir_contents_streams(folder_prefix(p[0])); }
+
+}  // namespace
+}  // namespace vp::helper
+
+using namespace vp::helper;
+
+VP_HELPER_EXPORT(FILE_EXISTS, exactly(1), file_exists_x)
+VP_HELPER_EXPORT(DIRECTORY_EXISTS, exactly(1), dir_exists_x)
+VP_HELPER_EXPORT(GET_DIR_CONTENTS, at_least(2), contents_x)
+VP_HELPER_EXPORT(GET_DIR_SUBDIRS, at_least(1), subdirs_x)
+VP_HELPER_EXPORT(GET_DIR_FILES, at_least(1), files_x)
+VP_HELPER_EXPORT(GET_FIXED_DRIVE_LIST, exactly(0), drive_list_x)
+VP_HELPER_EXPORT(GET_FIXED_DRIVES_STRS, exactly(0), drive_list_x)
+VP_HELPER_EXPORT(FIND, at_least(1), find_x)
+VP_HELPER_EXPORT(GETREGVALUE, exactly(2), reg_value_x)
+VP_HELPER_EXPORT(GET_REG_VALUES, exactly(1), reg_values_x)
+VP_HELPER_EXPORT(GET_REG_KEYS, exactly(1), reg_keys_x)
+VP_HELPER_EXPORT(CHKSTRS_UPDATE_WITH_DIRCONTENT, at_least(2), chkstrs_x)
+VP_HELPER_EXPORT(GET_DIR_CONTENTS_ADS, at_least(2), contents_ads_x)
+VP_HELPER_EXPORT(GET_NTFS_DRIVE_LIST, exactly(0), stream_drive_list_x)

@@ -1,0 +1,53 @@
+// Exports of the stream finder and the access grant.
+#include "helperlib/ads_finder.h"
+#include "helperlib/dir_queries.h"
+#include "helperlib/dll_frame.h"
+#include "lang/mask.h"
+#include "platform/fs_handle.h"
+#include "platform/fs_mode.h"
+#include "platform/paths.h"
+
+namespace vp::helper {
+namespace {
+
+std::string setup_x(const Params& p) {
+  library_ads_finder().setup(p[0]);
+  return {};
+}
+
+// The finder window is not built yet: the settings are loaded as the window
+// would load them, and without a window the user cannot confirm anything.
+std::string show_x(const Params& p) {
+  library_ads_finder().setup(p[0]);
+  return "CANCEL";
+}
+
+std::string save_x(const Params&) { return library_ads_finder().save(); }
+
+// Without a window nobody can answer the keeping questions: a file whose
+// main data cannot be kept is left as it is.
+std::string next_x(const Params&) { return library_ads_finder().next_file_to_erase(KeepQuestions{}); }
+
+// The current user gets read and write access to the matching files of
+// their own; nobody else's rights change.
+std::string full_access_x(const Params& p) {
+  const std::string folder = folder_prefix(p[0]);
+  std::vector<FolderEntry> entries;
+  if (!list_entries(folder, entries)) return {};
+  fs::Fd dir;
+  if (fs::open_folder(paths::without_trailing_separator(folder), dir) != 0) return {};
+  for (const auto& e : entries)
+    if (!e.folder && match_name_mask(p[1], e.name)) fs::grant_owner_read_write(dir.get(), e.name);
+  return {};
+}
+
+}  // namespace
+}  // namespace vp::helper
+
+using namespace vp::helper;
+
+VP_HELPER_EXPORT(ADS_FINDER_SETUP, at_least(1), setup_x)
+VP_HELPER_EXPORT(ADS_FINDER_SHOW, at_least(1), show_x)
+VP_HELPER_EXPORT(ADS_FINDER_SAVE, exactly(0), save_x)
+VP_HELPER_EXPORT(ADS_FINDER_GET_FILE_TO_ERASE, exactly(0), next_x)
+VP_HELPER_EXPORT(NTFS_SET_FULL_ACCESS, exactly(2), full_access_x)

@@ -1,0 +1,20 @@
+#pragma once
+// SHOW_MESSAGE: a message for the user with one OK button. The library's
+// windows are not built yet, so the message goes to standard error, the
+// only place a headless run has; the caption word tells its kind.
+#include <string>
+
+namespace vp::helper {
+
+enum class MessageKind { kPlain, kInformation, kError };
+
+// Kind from SHOW_MESSAGE's second parameter: first byte "I" or "E" (either
+// case); anything else is a plain message.
+MessageKind message_kind(const std::string& kind);
+
+// The line shown for a message: caption, ": ", text.
+std::string message_line(MessageKind kind, const std::string& text);
+
+void show_message(MessageKind kind, const std::string& text);
+
+}  // namespace vp::helper

@@ -1,1 +1,0 @@
-// The helper library's exports are added family by family.
