@@ -13,7 +13,11 @@ std::vector<Drive> usable_drives(const std::vector<fs::MountEntry>& mounts,
   std::vector<Drive> out;
   std::set<uint64_t> seen;
   for (const auto& m : mounts) {
-    if (m.source.rfind("/dev/", 0) != 0) continue;  // proc, tmpfs, network shares, ...
+    // Volumes on a device: block devices, and the FUSE file systems of
+    // Windows volumes (some of which name no device as their source).
+    const bool on_device = m.source.rfind("/dev/", 0) == 0 || m.fs_type == "fuseblk" ||
+                           (m.fs_type.rfind("fuse.", 0) == 0 && fs::kind_of_fs_type(m.fs_type) != fs::FsKind::kOther);
+    if (!on_device) continue;  // proc, tmpfs, network shares, ...
     if (m.fs_type == "iso9660" || m.fs_type == "udf") continue;
     if (!seen.insert(m.device).second) continue;  // a bind mount of a volume already listed
     if (!folder_exists(m.mount_point)) continue;

@@ -18,7 +18,8 @@ struct Drive {
 };
 
 // The usable drives among `mounts`, in mount order: file systems on a block
-// device (not optical media: iso9660, udf), one per device (its first
+// device or the FUSE mounts of FAT and NTFS volumes (not optical media:
+// iso9660, udf; not network shares or memory file systems), one per device (its first
 // mount), whose mount point exists as a folder. `real_type` gives the type
 // to report for an entry (FUSE block mounts probed from their device).
 std::vector<Drive> usable_drives(const std::vector<fs::MountEntry>& mounts,

@@ -11,6 +11,7 @@
 #include "helperlib/string_functions.h"
 #include "platform/fill_file.h"
 #include "platform/fs_handle.h"
+#include "platform/fs_rename_file.h"
 #include "platform/paths.h"
 #include "platform/small_file.h"
 #include "platform/wall_clock.h"
@@ -82,13 +83,13 @@ std::string remove_older_info2(const std::string& folder, long days, int64_t now
   }
   write_new_file(dir.get(), "info2.tmp", write_info2(kept));
   fs::remove_file_at(dir.get(), "info2.000");
-  if ((err = fs::rename_no_replace(dir.get(), "info2", "info2.000")) != 0) {
+  if ((err = fs::rename_file_no_replace(dir.get(), "info2", "info2.000")) != 0) {
     fs::remove_file_at(dir.get(), "info2.tmp");
     throw RecycleError(join(folder, "info2") + ": " + fs::error_message(err));
   }
-  if ((err = fs::rename_no_replace(dir.get(), "info2.tmp", "info2")) != 0) {
+  if ((err = fs::rename_file_no_replace(dir.get(), "info2.tmp", "info2")) != 0) {
     // The bin must never be left without an index: the old one goes back.
-    fs::rename_no_replace(dir.get(), "info2.000", "info2");
+    fs::rename_file_no_replace(dir.get(), "info2.000", "info2");
     fs::remove_file_at(dir.get(), "info2.tmp");
     throw RecycleError(helper_text("DLL_RECYCLE_INDEXRESTORED") + folder);
   }

@@ -146,12 +146,14 @@ TEST(QueryExports, DrivesAreLocalMountPoints) {
       {6, 14, "/", "/mnt/win", "fuseblk", "/dev/loop3"},
       {7, 15, "/", "/mnt/gone", "xfs", "/dev/sdc1"},
       {8, 16, "/", "/net", "nfs4", "srv:/export"},
+      {9, 17, "/", "/mnt/fat", "fuse.fusefat", "fusefat"},
+      {10, 18, "/", "/mnt/ssh", "fuse.sshfs", "host:/"},
   };
   auto drives = helper::usable_drives(
       mounts, [](const std::string& p) { return p != "/mnt/gone"; },
       [](const MountEntry& m) { return m.fs_type == "fuseblk" ? std::string("ntfs") : m.fs_type; });
-  ASSERT_EQ(drives.size(), 3u);
-  EXPECT_EQ(helper::drive_list(drives), "/\0/mnt/usb\0/mnt/win\0"s);
+  ASSERT_EQ(drives.size(), 4u);
+  EXPECT_EQ(helper::drive_list(drives), "/\0/mnt/usb\0/mnt/win\0/mnt/fat\0"s);
   EXPECT_EQ(helper::drive_list(helper::stream_drives(drives)), "/\0/mnt/win\0"s);
   VP_REQUIRE_PURGODLL();
   // The real list holds the root's volume on any machine that runs tests.

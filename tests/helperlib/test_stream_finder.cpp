@@ -162,3 +162,31 @@ TEST(AdsFinder, FullAccessOnlyForTheUsersOwnFiles) {
 
 }  // namespace
 }  // namespace vp
+
+#include "helperlib/checklist_value.h"
+
+namespace vp {
+namespace {
+
+TEST(ChecklistValue, FlagsReadAndWrittenBack) {
+  using helper::ChecklistItem;
+  const std::string value = "\x03" "both\0plain\0\x01" "checked\0\x02" "selected\0last"s;
+  auto items = helper::read_checklist_value(value);
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_TRUE(items[0].checked && items[0].selected);
+  EXPECT_EQ(items[0].text, "both");
+  EXPECT_FALSE(items[1].checked || items[1].selected);
+  EXPECT_TRUE(items[2].checked && !items[2].selected);
+  EXPECT_TRUE(!items[3].checked && items[3].selected);
+  EXPECT_EQ(items[4].text, "last");
+  EXPECT_EQ(helper::write_checklist_value(items), value + "\0"s);
+  // A first byte above 3 is text; an empty item stays an item.
+  items = helper::read_checklist_value("\x04x\0\0"s);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].text, "\x04x");
+  EXPECT_EQ(items[1].text, "");
+  EXPECT_TRUE(helper::read_checklist_value("").empty());
+}
+
+}  // namespace
+}  // namespace vp
