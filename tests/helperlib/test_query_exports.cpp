@@ -177,6 +177,10 @@ TEST(QueryExports, RegistryReadsNeverCreateKeys) {
 
   EXPECT_EQ(helper::reg_string_value(reg, "HKEY_CURRENT_USER\\Software\\Example", "path"), "/srv/data");
   EXPECT_EQ(helper::reg_string_value(reg, "Software\\Example", "Path"), "/srv/data");
+  // Root names count in any letter case, as the store compares key names:
+  // a lower-case root would otherwise open a key of that name below the
+  // current user and miss the value.
+  EXPECT_EQ(helper::reg_string_value(reg, "hkey_current_user\\software\\example", "PATH"), "/srv/data");
   EXPECT_EQ(helper::reg_string_value(reg, "Software\\Example", "Count"), "");  // not a string
   EXPECT_EQ(helper::reg_string_value(reg, "Software\\Example", "None"), "");
   EXPECT_EQ(helper::reg_value_names(reg, "HKEY_CURRENT_USER\\Software\\Example"), "Path\0Count\0"s);
