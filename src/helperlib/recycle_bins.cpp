@@ -206,8 +206,9 @@ std::string recycle_folders_for_wiping(const BinSources& sources) {
 }
 
 std::string remove_older_than(const std::string& folder, const std::string& days_text, int64_t now) {
-  const long days = read_number(days_text, -1);
-  if (read_number(days_text, 0) != days) throw RecycleError("days: " + days_text);  // not a number
+  const std::optional<long> parsed = read_decimal(days_text);
+  if (!parsed) throw RecycleError("days: " + days_text);
+  const long days = *parsed;
   const std::string f = paths::without_trailing_separator(folder);
   if (has_file(f, "info2") || has_file(f, "INFO2")) return remove_older_info2(f, days, now);
   if (directory_exists(join(f, "info")) && directory_exists(join(f, "files"))) return remove_older_trash(f, days, now);

@@ -195,16 +195,18 @@ std::string strs_value(std::string_view list, std::string_view name, std::string
   return {};
 }
 
-long read_number(std::string_view text, long fallback) {
+std::optional<long> read_decimal(std::string_view text) {
   std::string_view t = text;
   while (!t.empty() && is_blank(t.front())) t.remove_prefix(1);
   while (!t.empty() && is_blank(t.back())) t.remove_suffix(1);
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
   long value = 0;
   auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return fallback;
+  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
   return value;
 }
+
+long read_number(std::string_view text, long fallback) { return read_decimal(text).value_or(fallback); }
 
 unsigned chk_flags(std::string_view item) {
   if (item.empty()) return 0;

@@ -2,6 +2,7 @@
 // The string and list operations that definition scripts lack. Everything
 // is byte-wise; letter case is ignored only where a function says so, and
 // then for ASCII letters only.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,7 +51,10 @@ std::string strs_del_first(std::string_view list);
 std::string strs_index(std::string_view list, long n);
 std::string strs_value(std::string_view list, std::string_view name, std::string_view sep);
 
-// Decimal number as scripts write it; `fallback` when it does not read.
+// Decimal number as scripts write it (blanks around it and a "+" allowed);
+// nothing when it does not read.
+std::optional<long> read_decimal(std::string_view text);
+// The same with `fallback` when it does not read.
 long read_number(std::string_view text, long fallback);
 
 // Check strings: an item may begin with a flag byte 1..3 (bit 1 checked,
