@@ -101,7 +101,7 @@ class FsBlockPump : public ::testing::TestWithParam<fstest::FsType> {};
 
 TEST_P(FsBlockPump, OverwriteLandsOnTheFilesOwnBlocks) {
   fstest::LoopVolume vol(GetParam());
-  const std::string why = vol.create(400);
+  const std::string why = vol.create(64);
   if (!why.empty()) GTEST_SKIP() << fstest::fs_name(GetParam()) << ": " << why;
   const std::string marker = "VPPUMP-OWNBLOCKS-51c2|";
   const uint64_t size = (9u << 20) + 12345;  // several units and a rounded tail
