@@ -17,8 +17,9 @@ namespace vp::fs {
 inline constexpr std::size_t kDirectAlignment = 4096;
 
 // A second descriptor on the same open file that writes past the page
-// cache. EINVAL (or another error) where the file system refuses that
-// (tmpfs, most FUSE file systems): the caller keeps writing through `fd`.
+// cache, on ext2/3/4, xfs and btrfs. EOPNOTSUPP on every other file system
+// (tmpfs, FUSE), EINVAL where one of those refuses it: the caller keeps
+// writing through `fd`.
 int reopen_direct_write(int fd, Fd& out);
 
 // True when a transfer of `n` bytes at `offset` from `data` may go through

@@ -4,6 +4,7 @@
 #include "wipe/block_pump.h"
 
 #include <fcntl.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -239,6 +240,37 @@ TEST(ReadBack, ReadsForwardAndRereadsOnRetry) {
     EXPECT_EQ(got[0], x);
     ASSERT_EQ(fs::write_at(f.get(), &data[4 << 20], 1, 4 << 20), 0);
     fs::flush_to_device(f.get());
+  }
+}
+
+}  // namespace
+}  // namespace vp
+
+namespace vp {
+namespace {
+
+// Past the page cache only on the kernel's block file systems: tmpfs and
+// FUSE file systems keep the cached path (a FUSE file system may take the
+// flag and then lose track of a file open twice).
+TEST(DirectWrites, OnlyWhereTheKernelFileSystemTakesThem) {
+  struct Place {
+    const char* folder;
+    bool direct;
+  };
+  for (const Place p : {Place{"/dev/shm", false}, Place{"/tmp", true}}) {
+    SCOPED_TRACE(p.folder);
+    std::string tmpl = std::string(p.folder) + "/vp-direct-XXXXXX";
+    const int raw = ::mkstemp(tmpl.data());
+    if (raw < 0) GTEST_SKIP() << "cannot make a file in " << p.folder;
+    fs::Fd f(raw);
+    ::unlink(tmpl.c_str());
+    fs::Fd d;
+    const int err = fs::reopen_direct_write(f.get(), d);
+    struct statfs st {};
+    ::fstatfs(f.get(), &st);
+    if (p.direct && st.f_type != 0xEF53 && st.f_type != 0x58465342 && st.f_type != 0x9123683E) continue;
+    EXPECT_EQ(err == 0, p.direct) << "errno " << err;
+    EXPECT_EQ(d.valid(), p.direct);
   }
 }
 
