@@ -76,7 +76,7 @@ sync -f "$mnt"
 peak() {  # seconds and peak KiB of the command
   /usr/bin/time -v "$@" 2>"$work/time.txt" >/dev/null
   awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i] }
-              /Maximum resident/ { k = $2 } END { printf "%.2f %d", s, k }' "$work/time.txt"
+              /Maximum resident/ { k = $2 } END { printf "%.2f %d\n", s, k }' "$work/time.txt"
 }
 "$walk" count "$mnt/tree" >/dev/null; find "$mnt/tree" -type f | wc -l >/dev/null
 read -r ow ok < <(peak "$walk" count "$mnt/tree")
