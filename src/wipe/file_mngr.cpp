@@ -1,15 +1,20 @@
 #include "wipe/file_mngr.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "common/texts.h"
 #include "platform/fs_protect.h"
 #include "platform/fs_streams.h"
 #include "platform/volume.h"
+#include "platform/direct_io.h"
+#include "wipe/block_pump.h"
 #include "wipe/extents.h"
 #include "wipe/method.h"
 #include "wipe/pass_data.h"
 #include "wipe/random.h"
+#include "wipe/read_back.h"
 #include "wipe/wipe_texts.h"
 
 namespace vp {
@@ -67,6 +72,10 @@ bool fileMNGR::open() {
   locked = false;
   volume = fs::volume_of(fd_.get());
   cluster_size = volume.cluster_size ? volume.cluster_size : 65536;
+  // Passes go past the page cache where the file system takes it; where it
+  // refuses (tmpfs, most FUSE file systems) they go through the cache and
+  // the flush at the end of every pass.
+  if (!folder_ && fs::reopen_direct_write(fd_.get(), direct_) != 0) direct_.reset();
   const StreamLister& lister = run_.stream_lister();
   bool aware = lister.stream_aware();
   lister.list(fd_.get(), run_.settings.alternate_streams, stream_infos);
@@ -109,31 +118,47 @@ void fileMNGR::report_progress(const DataStream& s, uint64_t stream_done, uint64
   sink->ReportProgress();
 }
 
-bool fileMNGR::write_standard(method& m, const DataStream& s, PassBuffer& buf) {
+bool fileMNGR::write_standard(method& m, const DataStream& s, BlockPump& pump) {
   const uint64_t size = s.size;
-  BlockPlan plan = make_block_plan(run_.settings.buffer_size, cluster_size, resident_);
-  uint64_t total = plan.written_length(size);
-  uint64_t offset = 0;
-  while (offset < total) {
-    if (run_.stopped()) return false;
-    uint64_t n = plan.next_length(total - offset);
-    m.fill_buffer(buf.data(), static_cast<size_t>(n));
-    if (int err = fs::write_at(fd_.get(), buf.data(), static_cast<size_t>(n), offset)) {
-      run_.ask_retry(7, s.path, err, kDecisionAbort);
-      failed = true;
-      return false;
-    }
-    offset += n;
-    written_total_ += n;
-    progress.bytes_written += n;
-    report_progress(s, offset, written_total_);
+  const uint64_t total = pump.plan().written_length(size);
+  // The file must keep the size it had when the pass began, apart from the
+  // rounded last cluster the pass itself adds: one that grows or shrinks
+  // meanwhile has data this pass does not reach (or blocks it no longer
+  // owns), so it is not erased.
+  uint64_t at_start = size;
+  fs::file_size(fd_.get(), at_start);
+  bool changed = at_start < size || at_start > std::max(size, total);
+  auto size_holds = [&](uint64_t written) {
+    uint64_t now = 0;
+    if (fs::file_size(fd_.get(), now) != 0) return true;
+    return now == std::max(at_start, std::min(written, total));
+  };
+  uint64_t reported = 0;
+  PumpResult r;
+  if (!changed) {
+    r = pump.write_stream(
+        PumpTarget{fd_.get(), direct_.get()}, 0, size, [&] { return run_.stopped(); },
+        [&](uint64_t done) {
+          written_total_ += done - reported;
+          progress.bytes_written += done - reported;
+          reported = done;
+          report_progress(s, done, written_total_);
+          if (size_holds(done)) return true;
+          changed = true;
+          return false;
+        });
   }
+  if (r.stopped) return false;
+  int err = changed ? EBUSY : r.err;
   // A pass the page cache still holds is not a pass.
-  if (int err = fs::flush_to_device(fd_.get())) {
+  if (err == 0) err = fs::flush_to_device(fd_.get());
+  if (err == 0 && !size_holds(total)) err = EBUSY;
+  if (err != 0) {
     run_.ask_retry(7, s.path, err, kDecisionAbort);
     failed = true;
     return false;
   }
+  (void)m;
   return true;
 }
 
@@ -175,18 +200,12 @@ bool fileMNGR::verify_streams(method& m) {
     };
     std::string value;
     fs::Fd direct;
-    bool use_direct = false;
+    std::optional<ReadBack> reader;
     if (s.is_standard) {
-      // Read the medium, not memory: bypass the cache, or drop it first.
-      use_direct = fs::reopen_uncached(fd_.get(), direct) == 0;
-      fs::drop_cached(fd_.get());
-      io.read = [&](uint64_t off, uint8_t* out, size_t n) -> size_t {
-        size_t got = 0;
-        if (use_direct && fs::read_at(direct.get(), out, n, off, got) == 0) return got;
-        use_direct = false;
-        if (fs::read_at(fd_.get(), out, n, off, got) != 0) return 0;
-        return got;
-      };
+      // Read the medium, not memory: past the cache, or with the cache dropped.
+      if (fs::reopen_uncached(fd_.get(), direct) != 0) direct.reset();
+      reader.emplace(fd_.get(), direct.get(), written_length(s));
+      io.read = [&](uint64_t off, uint8_t* out, size_t n) -> size_t { return reader->read(off, out, n); };
     } else {
       if (fs::read_stream(fd_.get(), s.name, value) != 0) value.clear();
       io.read = [&](uint64_t off, uint8_t* out, size_t n) -> size_t {
@@ -206,12 +225,23 @@ bool fileMNGR::verify_streams(method& m) {
 }
 
 bool fileMNGR::write_streams(method& m) {
-  PassBuffer buf(pass_buffer_capacity(cluster_size));
   written_total_ = 0;
+  uint64_t longest = 0;
+  for (const auto& s : data_streams)
+    if (s.is_standard) longest = std::max(longest, written_length(s));
+  std::optional<BlockPump> pump;
+  std::optional<PassBuffer> buf;
   for (const auto& s : data_streams) {
     m.force_refill();
     if (run_.stopped()) return false;
-    bool ok = s.is_standard ? write_standard(m, s, buf) : write_named(m, s, buf);
+    bool ok = false;
+    if (s.is_standard) {
+      if (!pump) pump.emplace(m, make_block_plan(run_.settings.buffer_size, cluster_size, resident_), longest);
+      ok = write_standard(m, s, *pump);
+    } else {
+      if (!buf) buf.emplace(pass_buffer_capacity(cluster_size));
+      ok = write_named(m, s, *buf);
+    }
     if (!ok) return false;
   }
   return true;
@@ -279,6 +309,7 @@ void fileMNGR::overwrite_and_remove(method& m) {
     deferred = r == RemoveResult::kDeferred;
     if (r == RemoveResult::kFailed) failed = true;
   }
+  direct_.reset();
   fd_.reset();
   finished = true;
 }

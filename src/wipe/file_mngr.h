@@ -17,6 +17,7 @@ namespace vp {
 
 class method;
 class PassBuffer;
+class BlockPump;
 
 // Progress of the file being written, read by the progress display.
 struct FileProgress {
@@ -79,7 +80,7 @@ class fileMNGR {
 
  private:
   bool write_streams(method& m);
-  bool write_standard(method& m, const DataStream& s, PassBuffer& buf);
+  bool write_standard(method& m, const DataStream& s, BlockPump& pump);
   bool write_named(method& m, const DataStream& s, PassBuffer& buf);
   bool verify_streams(method& m);
   void report_progress(const DataStream& s, uint64_t stream_done, uint64_t pass_done);
@@ -91,6 +92,7 @@ class fileMNGR {
   bool folder_;
   bool resident_ = false;
   fs::Fd fd_;
+  fs::Fd direct_;  // the same file written past the page cache; invalid where refused
   uint64_t written_total_ = 0;
 };
 

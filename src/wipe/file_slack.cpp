@@ -11,6 +11,7 @@
 #include "platform/fs_handle.h"
 #include "platform/fs_volume.h"
 #include "platform/volume.h"
+#include "wipe/block_pump.h"
 #include "wipe/file_mngr.h"
 #include "wipe/method.h"
 #include "wipe/pass_data.h"
@@ -186,14 +187,20 @@ SlackOutcome wipe_file_slack(EraseRun& run, int dir, const std::string& name, co
     ok = wipe_record_rest(run, f, size, path, bytes);
     written_end = size + bytes;
   } else if (const uint64_t slack = slack_after(size, cluster); slack > 0) {
-    PassBuffer buf(static_cast<size_t>(slack));
+    // The slack is one block: the bytes after the end up to the cluster's
+    // end, written through the page cache (neither its offset nor its
+    // length is aligned) and flushed before the pass counts.
+    BlockPlan plan;
+    plan.block = slack;
+    plan.cluster = cluster;
+    plan.resident = true;
+    BlockPump pump(m, plan, slack);
     PassLoopHooks hooks;
     hooks.stopped = [&] { return run.stopped(); };
-    hooks.write_pass = [&](method& mm) {
-      mm.force_refill();
-      mm.fill_buffer(buf.data(), static_cast<size_t>(slack));
+    hooks.write_pass = [&](method&) {
       for (;;) {
-        int err = fs::write_at(f, buf.data(), static_cast<size_t>(slack), size);
+        const PumpResult w = pump.write_stream(PumpTarget{f, -1}, size, slack, nullptr, nullptr);
+        int err = w.err;
         if (err == 0) err = fs::flush_to_device(f);
         if (err == 0) break;
         uint64_t cur = 0;

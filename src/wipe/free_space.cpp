@@ -15,13 +15,15 @@
 #include "platform/paths.h"
 #include "platform/volume.h"
 #include "platform/volume_reach.h"
+#include "platform/direct_io.h"
+#include "wipe/block_pump.h"
 #include "wipe/entry_fill.h"
 #include "wipe/file_mngr.h"
 #include "wipe/free_space_holder.h"
-#include "wipe/free_space_writer.h"
 #include "wipe/method.h"
 #include "wipe/pass_data.h"
 #include "wipe/random.h"
+#include "wipe/read_back.h"
 #include "wipe/record_wipe.h"
 #include "wipe/storage_notice.h"
 #include "wipe/temp_names.h"
@@ -180,21 +182,12 @@ PassOutcome FreeSpaceWipe::fill_pass() {
   fs::VolumeSpace space;
   fs::volume_space(fill_dir_.get(), space);
   const uint64_t room_at_start = std::max<uint64_t>(fs::fillable_bytes(space, use_reserve), 1);
-  const steptype* p = m_.isdefault ? nullptr : m_.pass(m_.current);
-  const bool random = p != nullptr && p->random;
-  PassBuffer buf(pass_buffer_capacity(plan_.cluster));
-  const uint64_t block = plan_.block;
-  // Random passes generate the next block while the I/O thread writes
-  // this one; a fixed pattern is generated once and needs no help.
-  std::unique_ptr<PassBuffer> spare;
-  std::unique_ptr<BlockWriter> writer;
-  if (random) {
-    spare = std::make_unique<PassBuffer>(pass_buffer_capacity(plan_.cluster));
-    writer = std::make_unique<BlockWriter>();
-  }
-  uint8_t* ready = buf.data();  // random data for the next write
-  uint8_t* other = random ? spare->data() : nullptr;
-  if (random) m_.fill_buffer(ready, static_cast<size_t>(block));
+  // One pump for the pass: while the I/O thread writes a unit of blocks,
+  // the next is generated; fill files go past the page cache where the file
+  // system takes it.
+  BlockPump pump(m_, plan_);
+  pump.begin_stream();
+  const uint64_t block = pump.unit();
   FillWatch watch;
   for (int round = 1;; ++round) {
     for (;;) {
@@ -224,27 +217,21 @@ PassOutcome FreeSpaceWipe::fill_pass() {
       ++result_.fill_files;
       kill_point("fill-file");
       fs::no_compression(f.get());
-      m_.force_refill();
+      fs::Fd direct;
+      if (fs::reopen_direct_write(f.get(), direct) != 0) direct.reset();
+      const PumpTarget target{f.get(), direct.get()};
       Fill& fill = fills_.back();
       uint64_t n = block;
+      uint64_t next_mark = uint64_t{8} << 20;
       int write_err = 0;
       while (fill.size < opt_.fill_file_limit) {
         if (run_.stopped()) return PassOutcome::aborted;
         // Every write stays in step with whole blocks, so that a fixed pattern
         // restarts where a read-back of whole blocks expects it to.
         const uint64_t in_block = fill.size % block;
-        if (in_block == 0 && !random) m_.fill_buffer(buf.data(), static_cast<size_t>(block));
         const uint64_t len = std::min({n, block - in_block, opt_.fill_file_limit - fill.size});
         size_t written = 0;
-        int e = 0;
-        if (random) {
-          writer->start(f.get(), ready, static_cast<size_t>(len), fill.size);
-          m_.fill_buffer(other, static_cast<size_t>(block));
-          e = writer->wait(written);
-          std::swap(ready, other);
-        } else {
-          e = fs::write_some(f.get(), buf.data() + in_block, static_cast<size_t>(len), fill.size, written);
-        }
+        int e = pump.write_unit(target, fill.size, static_cast<size_t>(in_block), static_cast<size_t>(len), written);
         fill.size += written;
         pass_written_ += written;
         result_.bytes_written += written;
@@ -264,7 +251,8 @@ PassOutcome FreeSpaceWipe::fill_pass() {
           n = std::max<uint64_t>(n / 2 / kMinWrite * kMinWrite, kMinWrite);
           continue;
         }
-        if (fill.size % (uint64_t{8} << 20) == 0) {
+        if (fill.size >= next_mark) {
+          next_mark = fill.size + (uint64_t{8} << 20);
           kill_point("fill-block");
           show(fill_path(name), progress_fraction(static_cast<double>(pass_written_), static_cast<double>(room_at_start)));
           fs::volume_space(fill_dir_.get(), space);
@@ -279,6 +267,7 @@ PassOutcome FreeSpaceWipe::fill_pass() {
         }
       }
       // A pass the page cache still holds is not a pass.
+      direct.reset();
       int sync_err = fs::flush_data(f.get());
       if (sync_err != 0 && write_err == 0) {
         if (no_room(sync_err)) full_ = true;
@@ -352,17 +341,11 @@ PassOutcome FreeSpaceWipe::verify_pass() {
       if (!run_.ask_retry(0, path, err)) return PassOutcome::failed;
     }
     fs::Fd direct;
-    bool use_direct = fs::reopen_uncached(f.get(), direct) == 0;
-    fs::drop_cached(f.get());
+    if (fs::reopen_uncached(f.get(), direct) != 0) direct.reset();
+    ReadBack reader(f.get(), direct.get(), fill.size);
     VerifyIo io;
     io.stopped = [&] { return run_.stopped(); };
-    io.read = [&](uint64_t off, uint8_t* out, size_t n) -> size_t {
-      size_t got = 0;
-      if (use_direct && fs::read_at(direct.get(), out, n, off, got) == 0) return got;
-      use_direct = false;
-      if (fs::read_at(f.get(), out, n, off, got) != 0) return 0;
-      return got;
-    };
+    io.read = [&](uint64_t off, uint8_t* out, size_t n) -> size_t { return reader.read(off, out, n); };
     io.retry = [&](VerifyFault fault, uint64_t) {
       if (fault == VerifyFault::read_failed) return run_.ask_retry(16, result_.volume, EIO);
       return run_.ask_retry(15, path, 0);
