@@ -398,6 +398,16 @@ TEST(Journal, SilentTurnsTheJournalOverOncePerVolumeAndSaysSo) {
   }
 }
 
+// Which kernels clear a removed ext4 entry is read from the release text.
+TEST(FolderNamesKernel, ReleaseTextsAreComparedByMajorAndMinor) {
+  struct Case {
+    const char* release;
+    bool at_least_6_0;
+  } cases[] = {{"6.18.44-fc-v1607", true}, {"6.0.0", true},     {"5.19.17-generic", false}, {"5.4.0-150-generic", false},
+               {"10.1", true},             {"4.19.0-27-amd64", false}, {"", false},          {"garbage", false}};
+  for (const Case& c : cases) EXPECT_EQ(fs::kernel_at_least(c.release, 6, 0), c.at_least_6_0) << c.release;
+}
+
 // Names of erased items in the folders' blocks after a run of silent: a
 // small folder (names in one block) and one of a thousand entries (a hashed
 // folder on ext4; a hundred on FAT), on every file system of the table. No original name and
