@@ -63,6 +63,14 @@ bool kernel_at_least(const std::string& release, int major, int minor) {
   return a > major || (a == major && b >= minor);
 }
 
+int checkpoint_journal(int fd) {
+  // EXT4_IOC_CHECKPOINT (Linux 5.13), not in every system's headers; no
+  // flags: the journal is only written back to the blocks' homes.
+  constexpr unsigned long kCheckpoint = _IOW('f', 43, uint32_t);
+  uint32_t flags = 0;
+  return ::ioctl(fd, kCheckpoint, &flags) == 0 ? 0 : errno;
+}
+
 bool folder_keeps_old_names(int dir, const std::string& fs_type) {
   (void)dir;
   if (fs_type == "xfs") return true;

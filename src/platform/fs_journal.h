@@ -44,6 +44,10 @@ JournalInfo ext4_journal_of(int fd);
 // when written before the folder itself is removed: see flush_to_device.)
 bool folder_keeps_old_names(int dir, const std::string& fs_type);
 
+// Writes the journal of the ext4 volume holding `fd` back to the blocks'
+// own places and empties it (administrator only). 0, or the error.
+int checkpoint_journal(int fd);
+
 // True when the kernel release `release` ("6.1.0-13-amd64") is at least
 // major.minor.
 bool kernel_at_least(const std::string& release, int major, int minor);
