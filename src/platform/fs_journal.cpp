@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,12 +57,30 @@ JournalInfo parse_ext4_superblock(const unsigned char* sb, size_t n) {
   return j;
 }
 
+bool kernel_at_least(const std::string& release, int major, int minor) {
+  int a = 0, b = 0;
+  if (std::sscanf(release.c_str(), "%d.%d", &a, &b) != 2) return false;
+  return a > major || (a == major && b >= minor);
+}
+
+int checkpoint_journal(int fd) {
+  // EXT4_IOC_CHECKPOINT (Linux 5.13), not in every system's headers; no
+  // flags: the journal is only written back to the blocks' homes.
+  constexpr unsigned long kCheckpoint = _IOW('f', 43, uint32_t);
+  uint32_t flags = 0;
+  return ::ioctl(fd, kCheckpoint, &flags) == 0 ? 0 : errno;
+}
+
 bool folder_keeps_old_names(int dir, const std::string& fs_type) {
+  (void)dir;
   if (fs_type == "xfs") return true;
   if (fs_type != "ext4" && fs_type != "ext3") return false;
-  unsigned flags = 0;
-  if (::ioctl(dir, FS_IOC_GETFLAGS, &flags) != 0) return false;
-  return (flags & FS_INDEX_FL) != 0;
+  // The ext4 driver clears a removed entry (name and all) in its block since
+  // 2022; older kernels leave the name behind the previous entry, in linear
+  // and hashed folders alike. Releases before 6.0 count as old.
+  struct utsname u {};
+  if (::uname(&u) != 0) return true;
+  return !kernel_at_least(u.release, 6, 0);
 }
 
 namespace {

@@ -38,11 +38,19 @@ JournalInfo parse_xfs_superblock(const unsigned char* sb, size_t n);
 // read, give an info with neither flag set.
 JournalInfo ext4_journal_of(int fd);
 
-// True when the open folder `dir` keeps its names where a removed or renamed
-// entry's name stays in the folder's blocks: an ext4 folder with a hash index
-// (a new name goes to the block of its hash, never over the old one), any
-// xfs folder.
+// True when a removed or renamed entry's name stays in the blocks of the open
+// folder `dir`: any xfs folder; an ext4 folder on a kernel that does not yet
+// clear removed entries. (Such a cleared block still reaches the disk only
+// when written before the folder itself is removed: see flush_to_device.)
 bool folder_keeps_old_names(int dir, const std::string& fs_type);
+
+// Writes the journal of the ext4 volume holding `fd` back to the blocks'
+// own places and empties it (administrator only). 0, or the error.
+int checkpoint_journal(int fd);
+
+// True when the kernel release `release` ("6.1.0-13-amd64") is at least
+// major.minor.
+bool kernel_at_least(const std::string& release, int major, int minor);
 
 // Parses an ext4 superblock (the 1024 bytes at offset 1024 of the device).
 JournalInfo parse_ext4_superblock(const unsigned char* sb, size_t n);

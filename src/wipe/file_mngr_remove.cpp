@@ -46,6 +46,26 @@ int rename_once(EraseRun& run, int dir, std::string& current) {
   return err;
 }
 
+// The emptied folder's own blocks are written out before it goes: the file
+// system cleared the removed entries there (ext4) only in memory, and the
+// blocks it frees with the folder are never written again, so the disk
+// would keep them as last written, names and all.
+// On a journaled ext4 volume the flush reaches only the journal, and the
+// blocks freed with the folder are dropped from it unwritten: the journal is
+// written back first. Where that cannot be done, the folder is told.
+void flush_folder_blocks(EraseRun& run, int dir, const std::string& name, const std::string& path,
+                         const fs::VolumeInfo& volume) {
+  fs::Fd self;
+  if (fs::open_folder_at(dir, name, self) != 0) return;
+  fs::flush_to_device(self.get());
+  if (volume.fs_type != "ext4" && volume.fs_type != "ext3") return;
+  // ENODEV: no journal. A kernel without the call (EINVAL, ENOTTY) is older
+  // than the entry clearing, and its folders are told anyway.
+  const int err = fs::checkpoint_journal(self.get());
+  if (err != 0 && err != ENODEV && err != EINVAL && err != ENOTTY && err != EOPNOTSUPP && run.settings.scramble)
+    run.name_residue_folders.insert(path);
+}
+
 // Without scrambling, RECYCLE sends the overwritten item to the Recycle Bin
 // instead of deleting it.
 bool recycle_with_retry(EraseRun& run, int dir, const std::string& name, const std::string& path, bool folder) {
@@ -85,9 +105,14 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
   const bool fat = volume.kind == fs::FsKind::kFat;
   if ((volume.fs_type == "ext4" || volume.fs_type == "ext3" || volume.fs_type == "xfs") && !volume.mount_point.empty())
     run.journaled_volumes.emplace(volume.mount_point, parent_of(path));
-  if (run.settings.scramble && fs::folder_keeps_old_names(dir, volume.fs_type))
+  // Names stay in the folder's blocks where the file system writes a changed
+  // folder to a new place (btrfs) or leaves removed entries in the free part
+  // of its index blocks and records (NTFS); told once per folder.
+  if (run.settings.scramble && (volume.kind == fs::FsKind::kNtfs || volume.fs_type == "btrfs" ||
+                                fs::folder_keeps_old_names(dir, volume.fs_type)))
     run.name_residue_folders.insert(parent_of(path));
   if (folder) {
+    if (!fat) flush_folder_blocks(run, dir, name, path, volume);
     if (!run.settings.scramble) return delete_with_retry(run, dir, name, path, true) ? RemoveResult::kRemoved : RemoveResult::kFailed;
     run.scrambled = true;
     if (fat) {

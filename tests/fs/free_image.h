@@ -56,6 +56,7 @@ class Image : public fstest::LoopVolume {
       }
       case FsType::kVfat: return {"mkfs.vfat", "-S", "512", "-s", "8", image};
       case FsType::kNtfs: return {"mkntfs", "-q", "-F", "-f", "-c", "4096", image};
+      case FsType::kExfat: return {"mkfs.exfat", "-c", "4096", image};
       default: return LoopVolume::mkfs_command(image);
     }
   }

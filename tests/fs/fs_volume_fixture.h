@@ -52,7 +52,7 @@ inline bool have_tool(const std::string& name) {
   return false;
 }
 
-enum class FsType { kExt4, kExt4Journal, kVfat, kNtfs, kXfs, kBtrfs };
+enum class FsType { kExt4, kExt4Journal, kVfat, kNtfs, kXfs, kBtrfs, kExfat };
 
 inline const char* fs_name(FsType t) {
   switch (t) {
@@ -62,6 +62,7 @@ inline const char* fs_name(FsType t) {
     case FsType::kNtfs: return "ntfs";
     case FsType::kXfs: return "xfs";
     case FsType::kBtrfs: return "btrfs";
+    case FsType::kExfat: return "exfat";
   }
   return "?";
 }
@@ -83,11 +84,12 @@ class LoopVolume {
   std::string create(uint64_t megabytes = 48) {
     if (::geteuid() != 0) return "needs root for loop devices and mounts";
     if (::access("/dev/loop-control", F_OK) != 0) return "no loop device support (/dev/loop-control)";
-    const bool in_kernel = type_ != FsType::kVfat && type_ != FsType::kNtfs;
+    const bool in_kernel = type_ != FsType::kVfat && type_ != FsType::kNtfs && type_ != FsType::kExfat;
     const char* mk = mkfs_tool(type_);
     if (!have_tool(mk)) return std::string(mk) + " not installed";
     if (type_ == FsType::kVfat && !have_tool("fusefat")) return "fusefat not installed";
     if (type_ == FsType::kNtfs && !have_tool("ntfs-3g")) return "ntfs-3g not installed";
+    if (type_ == FsType::kExfat && !have_tool("mount.exfat-fuse")) return "exfat-fuse not installed";
     if (!in_kernel && ::access("/dev/fuse", F_OK) != 0) return "no /dev/fuse";
     // btrfs refuses devices below about 109 MiB.
     if (type_ == FsType::kBtrfs && megabytes < kBtrfsMinimumMegabytes) megabytes = kBtrfsMinimumMegabytes;
@@ -122,6 +124,7 @@ class LoopVolume {
         break;
       case FsType::kVfat: rc = run_tool({"fusefat", "-o", "rw+", device_, mount_point_}); break;
       case FsType::kNtfs: rc = run_tool({"ntfs-3g", device_, mount_point_}); break;
+      case FsType::kExfat: rc = run_tool({"mount.exfat-fuse", device_, mount_point_}); break;
     }
     if (rc != 0) return std::string("cannot mount ") + fs_name(type_) + " on " + device_;
     mounted_ = true;
@@ -131,7 +134,7 @@ class LoopVolume {
   void unmount() {
     if (!mounted_) return;
     ::sync();
-    if (type_ == FsType::kVfat) {
+    if (type_ == FsType::kVfat || type_ == FsType::kExfat) {
       run_tool({"fusermount", "-u", mount_point_});
     } else {
       run_tool({"umount", mount_point_});
@@ -195,6 +198,7 @@ class LoopVolume {
       // Data written once (single), so that a copy found in the image is
       // one the file system left, not a mirror of a live one.
       case FsType::kBtrfs: return {"mkfs.btrfs", "-q", "-f", "-d", "single", image};
+      case FsType::kExfat: return {"mkfs.exfat", image};
     }
     return {};
   }
@@ -209,6 +213,7 @@ class LoopVolume {
       case FsType::kNtfs: return "mkntfs";
       case FsType::kXfs: return "mkfs.xfs";
       case FsType::kBtrfs: return "mkfs.btrfs";
+      case FsType::kExfat: return "mkfs.exfat";
     }
     return "?";
   }

@@ -95,7 +95,7 @@ TEST_P(SlackForensic, MarkersBeyondTheEndAreGoneAndFilesReadBackUnchanged) {
   for (const auto& f : files) EXPECT_EQ(freetest::read_bytes(img / f.rel), f.data) << f.rel;
 }
 
-INSTANTIATE_TEST_SUITE_P(FileSystems, SlackForensic, ::testing::Values(FsType::kExt4, FsType::kVfat, FsType::kNtfs),
+INSTANTIATE_TEST_SUITE_P(FileSystems, SlackForensic, ::testing::Values(FsType::kExt4, FsType::kVfat, FsType::kNtfs, FsType::kExfat),
                          [](const auto& info) { return std::string(fstest::fs_name(info.param)); });
 
 // Files kept inside the inode (ext4 inline data) count as system files by

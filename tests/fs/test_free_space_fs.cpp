@@ -123,6 +123,7 @@ struct FsCase {
 const FsCase kFsCases[] = {
     {FsType::kExt4, false, true},  {FsType::kExt4Journal, false, true}, {FsType::kVfat, false, false},
     {FsType::kNtfs, false, false}, {FsType::kXfs, true, true},          {FsType::kBtrfs, true, false},
+    {FsType::kExfat, false, false},
 };
 
 class FreeSpaceForensic : public ::testing::TestWithParam<std::tuple<FsCase, bool>> {};
@@ -142,7 +143,8 @@ TEST_P(FreeSpaceForensic, DeletedDataAndNamesAreGoneAndTheKeptFileStays) {
   {
     const std::string raw = img.raw();
     for (const auto& m : p.data_markers) ASSERT_TRUE(freetest::raw_contains(raw, m)) << m;
-    if (fc.type == FsType::kVfat) {
+    if (fc.type == FsType::kExfat) p.names.pop_back();  // exFAT's pieces are of 15 characters: "repor" is split
+    if (fc.type == FsType::kVfat || fc.type == FsType::kExfat) {
       for (const auto& n : p.names) ASSERT_TRUE(freetest::raw_contains(raw, n)) << "deleted name not on the disk";
     }
   }
@@ -204,9 +206,9 @@ TEST_P(FreeSpaceForensic, DeletedDataAndNamesAreGoneAndTheKeptFileStays) {
     }
   }
   EXPECT_TRUE(freetest::raw_contains(raw, "VPKEPTFILE-"));
-  if (fc.type == FsType::kVfat && full) {
+  if ((fc.type == FsType::kVfat || fc.type == FsType::kExfat) && full) {
     // The directory-entry wipe of every folder overwrote the deleted names.
-    for (const auto& n : p.names) EXPECT_FALSE(freetest::raw_contains(raw, n)) << "vfat name left";
+    for (const auto& n : p.names) EXPECT_FALSE(freetest::raw_contains(raw, n)) << name << ": deleted name left";
   }
 }
 

@@ -14,8 +14,10 @@
 #include <map>
 #include <random>
 
+#include "free_image.h"
 #include "fs_volume_fixture.h"
 #include "silent_run.h"
+#include "common/texts.h"
 #include "lang/model.h"
 #include "platform/fs_journal.h"
 #include "wipe/journal_turnover.h"
@@ -57,6 +59,30 @@ class SilentSink : public PurgoMsg {
   void ReportError() override {
     errors.push_back(operation_text);
     decision = kDecisionIgnore;
+  }
+};
+
+// A FOLDER erase run in this process (one pass of $55), its reports and log
+// lines kept; the journal is left for the test to turn over.
+struct FolderErase {
+  SilentSink sink;
+  LogCapture log;
+  EraseRun run;
+  StreamLister lister = StreamLister::load(VP_BINARY_DIR "/bin");
+  method m;
+  // False when the method could not be read.
+  bool run_on(const std::string& folder) {
+    run.sink = &sink;
+    run.log = &log;
+    run.streams = &lister;
+    if (parse_method_text("HEXA=$55\n", "journal.met", m)) return false;
+    TargetExpander ex(run, [&](const std::string&) -> method& { return m; });
+    eitem e;
+    e.type = kTargetFolder;
+    e.args = {folder};
+    ex.count({e});
+    ex.erase({e});
+    return true;
   }
 };
 
@@ -186,21 +212,11 @@ TEST(Journal, TurnoverLeavesNoCopyOfErasedNamesAttributesOrInlineFilesInTheJourn
   }
   ASSERT_EQ(vol.mount(), "");
 
-  SilentSink sink;
-  LogCapture log;
-  EraseRun run;
-  run.sink = &sink;
-  run.log = &log;
-  StreamLister lister = StreamLister::load(VP_BINARY_DIR "/bin");
-  run.streams = &lister;
-  method m;
-  ASSERT_FALSE(parse_method_text("HEXA=$55\n", "journal.met", m));
-  TargetExpander ex(run, [&](const std::string&) -> method& { return m; });
-  eitem e;
-  e.type = kTargetFolder;
-  e.args = {vol / "doomed"};
-  ex.count({e});
-  ex.erase({e});
+  FolderErase erase;
+  ASSERT_TRUE(erase.run_on(vol / "doomed"));
+  EraseRun& run = erase.run;
+  SilentSink& sink = erase.sink;
+  LogCapture& log = erase.log;
   EXPECT_TRUE(sink.errors.empty());
   EXPECT_EQ(run.erased_files, 2u);
   ASSERT_EQ(run.journaled_volumes.count(vol.mount_point()), 1u) << "the erase did not note its journaled volume";
@@ -269,21 +285,10 @@ TEST(Journal, XfsLogTurnoverLeavesNoCopyOfErasedNamesOrSmallValuesInTheLog) {
   ASSERT_EQ(::setxattr((vol / ("doomed/" + planted[0].second)).c_str(), "user.a", sv.data(), sv.size(), 0), 0);
   planted.push_back({"attribute (small)", small});
 
-  EraseRun run;
-  SilentSink sink;
-  LogCapture log;
-  run.sink = &sink;
-  run.log = &log;
-  StreamLister lister = StreamLister::load(VP_BINARY_DIR "/bin");
-  run.streams = &lister;
-  method m;
-  ASSERT_FALSE(parse_method_text("HEXA=$55\n", "journal.met", m));
-  TargetExpander ex(run, [&](const std::string&) -> method& { return m; });
-  eitem e;
-  e.type = kTargetFolder;
-  e.args = {vol / "doomed"};
-  ex.count({e});
-  ex.erase({e});
+  FolderErase erase;
+  ASSERT_TRUE(erase.run_on(vol / "doomed"));
+  EraseRun& run = erase.run;
+  LogCapture& log = erase.log;
   ASSERT_EQ(run.erased_files, 40u) << log.text;
   ASSERT_EQ(run.journaled_volumes.count(vol.mount_point()), 1u)
       << (run.journaled_volumes.empty() ? std::string("none") : run.journaled_volumes.begin()->first);
@@ -393,57 +398,125 @@ TEST(Journal, SilentTurnsTheJournalOverOncePerVolumeAndSaysSo) {
   }
 }
 
+// Which kernels clear a removed ext4 entry is read from the release text.
+TEST(FolderNamesKernel, ReleaseTextsAreComparedByMajorAndMinor) {
+  struct Case {
+    const char* release;
+    bool at_least_6_0;
+  } cases[] = {{"6.18.44-fc-v1607", true}, {"6.0.0", true},     {"5.19.17-generic", false}, {"5.4.0-150-generic", false},
+               {"10.1", true},             {"4.19.0-27-amd64", false}, {"", false},          {"garbage", false}};
+  for (const Case& c : cases) EXPECT_EQ(fs::kernel_at_least(c.release, 6, 0), c.at_least_6_0) << c.release;
+}
+
 // Names of erased items in the folders' blocks after a run of silent: a
-// small folder (names in one block) and one of a few thousand entries (a
-// hashed folder on ext4). Where an original name is still in the image, the
-// log names its folder and the run ends with exit code 7; a folder the log
-// does not name keeps none.
+// small folder (names in one block) and one of a thousand entries (a hashed
+// folder on ext4; a hundred on FAT), on every file system of the table. No original name and
+// no scrambled one may be left in the image, unless the log names its folder
+// and the run ends with exit code 7.
 class FolderNames : public ::testing::TestWithParam<FsType> {};
 
-TEST_P(FolderNames, AnErasedNameLeftInTheImageIsToldForItsFolder) {
-  LoopVolume vol(GetParam());
-  std::string why = vol.create(GetParam() == FsType::kXfs ? 320 : 64);
-  if (!why.empty()) GTEST_SKIP() << fstest::fs_name(GetParam()) << ": " << why;
+// Runs of exactly `min`..`max` capital letters (each followed by `stride`-1
+// zero bytes: 2 for UTF-16 names): the shape of a scrambled name.
+int capital_runs(const std::string& raw, size_t min, size_t max, size_t stride) {
+  int runs = 0;
+  for (size_t phase = 0; phase < stride; ++phase) {
+    size_t len = 0;
+    for (size_t at = phase; at + stride <= raw.size(); at += stride) {
+      bool cap = raw[at] >= 'A' && raw[at] <= 'Z';
+      for (size_t z = 1; z < stride && cap; ++z) cap = raw[at + z] == '\0';
+      if (cap) {
+        ++len;
+        continue;
+      }
+      if (len >= min && len <= max) ++runs;
+      len = 0;
+    }
+  }
+  return runs;
+}
+
+TEST_P(FolderNames, NoErasedNameIsLeftInTheImageUnlessToldForItsFolder) {
+  const FsType type = GetParam();
+  LoopVolume vol(type);
+  std::string why = vol.create(type == FsType::kXfs ? 320 : 64);
+  if (!why.empty()) GTEST_SKIP() << fstest::fs_name(type) << ": " << why;
   std::mt19937_64 rng{std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32)};
+  // How each file system stores a name, and so what to look for: FAT keeps
+  // a long name in UTF-16 pieces of 13 characters (5 of them side by side),
+  // exFAT in pieces of 15, NTFS whole in UTF-16; the others keep its bytes.
+  const bool fat = type == FsType::kVfat, exfat = type == FsType::kExfat, utf16 = fat || exfat || type == FsType::kNtfs;
+  auto needles_of = [&](const std::string& n) -> std::string {
+    if (fat) return freetest::utf16(n.substr(13, 5));
+    if (exfat) return freetest::utf16(n.substr(15, 15));
+    return utf16 ? freetest::utf16(n) : n;
+  };
   struct Folder {
     std::string name;
     int entries;
     std::vector<std::string> names;
+    size_t first_needle = 0, needles = 0;
   };
-  std::vector<Folder> folders = {{"small", 5, {}}, {"big", 1000, {}}};
+  // FAT folders have no index to fill, and a FUSE driver takes a thousand
+  // names slowly: a hundred do there.
+  std::vector<Folder> folders = {{"small", 5, {}}, {"big", fat || exfat ? 100 : 1000, {}}};
+  std::vector<std::string> needles;  // all searched for in one pass over the image
+  size_t shortest = 255, longest = 0;
   for (Folder& f : folders) {
     std::filesystem::create_directories(vol / f.name);
-    const std::string stem = marker(rng, "DIR" + f.name);
+    // 32 bytes or more, so that the search takes all names in one pass.
+    const std::string stem = marker(rng, "DIRNAME" + f.name);
+    f.first_needle = needles.size();
     for (int i = 0; i < f.entries; ++i) {
-      f.names.push_back(stem + "_" + std::to_string(i));
+      char idx[16];
+      std::snprintf(idx, sizeof idx, "_%05d", i);
+      f.names.push_back(stem + idx);
       std::ofstream(vol / (f.name + "/" + f.names.back())).close();
+      shortest = std::min(shortest, f.names.back().size());
+      longest = std::max(longest, f.names.back().size());
+      const std::string n = needles_of(f.names.back());
+      if (i == 0 || !(fat || exfat)) needles.push_back(n);  // FAT pieces are the same in every name
     }
+    f.needles = needles.size() - f.first_needle;
   }
+  const size_t stride = utf16 ? 2 : 1;
   vol.unmount();
+  int capital_before = 0;
   {
     const std::string raw = vol.raw();
-    for (const Folder& f : folders) ASSERT_TRUE(fstest::raw_contains(raw, f.names.back())) << "not planted: " << f.name;
+    std::vector<bool> found(needles.size(), false);
+    for (const ByteMatch& m : find_all(raw, needles)) found[m.needle] = true;
+    for (const Folder& f : folders) ASSERT_TRUE(found[f.first_needle + f.needles - 1]) << "not planted: " << f.name;
+    capital_before = capital_runs(raw, shortest, longest, stride);
   }
   ASSERT_EQ(vol.mount(), "");
   fstest::SilentJob job;
   fstest::SilentResult r = job.run({{"FOLDER", {vol / "small"}}, {"FOLDER", {vol / "big"}}});
+  EXPECT_FALSE(std::filesystem::exists(vol / "small")) << r.log;
+  EXPECT_FALSE(std::filesystem::exists(vol / "big")) << r.log;
   vol.unmount();
   const std::string raw = vol.raw();
+  std::vector<int> copies(needles.size(), 0);
+  for (const ByteMatch& m : find_all(raw, needles)) ++copies[m.needle];
+  const int capital_after = capital_runs(raw, shortest, longest, stride);
   bool told_any = false;
   for (const Folder& f : folders) {
     int left = 0;
-    for (const std::string& n : f.names) left += fstest::raw_contains(raw, n) ? 1 : 0;
+    for (size_t i = 0; i < f.needles; ++i) left += copies[f.first_needle + i];
     const bool told = r.count(wipe_text("WIPE_NAMESREMAIN") + vol.mount_point() + "/" + f.name + "\n") == 1;
     told_any = told_any || told;
-    std::printf("%s: folder %s (%d entries): %d original names left in the image; told in the log: %s\n",
-                fstest::fs_name(GetParam()), f.name.c_str(), f.entries, left, told ? "yes" : "no");
-    // A small ext4 folder (one block, no hash index) may keep names in its
-    // freed block too, depending on where the renames landed: not yet told
-    // nor wiped, so its count is printed above and not held to zero.
-    const bool linear_ext4 = GetParam() != FsType::kXfs && f.entries < 100;
-    if (!told && !linear_ext4) EXPECT_EQ(left, 0) << f.name << ": names left, and the log does not say so\n" << r.log;
+    std::printf("%s: folder %s (%d entries): %d copies of original names left in the image; told in the log: %s\n",
+                fstest::fs_name(type), f.name.c_str(), f.entries, left, told ? "yes" : "no");
+    if (!told) {
+      EXPECT_EQ(left, 0) << f.name << ": names left, and the log does not say so\n" << r.log;
+    }
   }
-  EXPECT_EQ(r.exit_code, told_any ? 7 : 0) << r.err;
+  // Scrambled names cannot be told apart by folder: any left must be told.
+  std::printf("%s: name-shaped runs of capitals (scrambled names) before %d, after %d\n", fstest::fs_name(type),
+              capital_before, capital_after);
+  if (!told_any) {
+    EXPECT_LE(capital_after, capital_before) << "scrambled names left, and the log does not say so";
+  }
+  EXPECT_EQ(r.exit_code, told_any ? 7 : 0) << r.err << r.log;
 }
 
 // Attribute values after a run of silent, journal turnover included: small
@@ -482,22 +555,36 @@ TEST_P(AttributeValues, AValueLeftInTheImageIsToldForItsItem) {
   vol.unmount();
   const std::string raw = vol.raw();
   bool told_any = false;
-  for (const Value& v : values) {
-    int left = 0;
-    for (size_t at = raw.find(v.marker); at != std::string::npos; at = raw.find(v.marker, at + 1)) ++left;
-    const bool told = r.count(wipe_text("WIPE_STREAMSMOVED") + (vol / v.file) + "\n") == 1;
+  std::vector<std::string> needles;
+  for (const Value& v : values) needles.push_back(v.marker);
+  std::vector<int> left(values.size(), 0);
+  for (const ByteMatch& m : find_all(raw, needles)) ++left[m.needle];
+  for (size_t i = 0; i < values.size(); ++i) {
+    const Value& v = values[i];
+    // Moved values are told as such; on a copy-on-write volume the item is
+    // told as kept in copies, its values with it.
+    const bool told = r.count(wipe_text("WIPE_STREAMSMOVED") + (vol / v.file) + "\n") == 1 ||
+                      r.count(silent_text("ERASE_EXTENTSCOW") + (vol / v.file) + "\n") == 1;
     told_any = told_any || told;
     std::printf("%s: %s attribute value: %d marker copies left in the image; told in the log: %s\n",
-                fstest::fs_name(GetParam()), v.kind, left, told ? "yes" : "no");
-    if (!told) EXPECT_EQ(left, 0) << v.kind << " value left, and the log does not say so\n" << r.log;
+                fstest::fs_name(GetParam()), v.kind, left[i], told ? "yes" : "no");
+    if (!told) {
+      EXPECT_EQ(left[i], 0) << v.kind << " value left, and the log does not say so\n" << r.log;
+    }
   }
-  if (told_any) EXPECT_EQ(r.exit_code, 7) << r.err;
+  // (NTFS tells the names in the folder's records besides: exit code 7 too.)
+  if (told_any) {
+    EXPECT_EQ(r.exit_code, 7) << r.err << r.log;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(FileSystems, AttributeValues, ::testing::Values(FsType::kExt4Journal, FsType::kXfs),
+INSTANTIATE_TEST_SUITE_P(FileSystems, AttributeValues,
+                         ::testing::Values(FsType::kExt4Journal, FsType::kXfs, FsType::kNtfs, FsType::kBtrfs),
                          [](const auto& info) { return std::string(fstest::fs_name(info.param)); });
 
-INSTANTIATE_TEST_SUITE_P(FileSystems, FolderNames, ::testing::Values(FsType::kExt4Journal, FsType::kXfs),
+INSTANTIATE_TEST_SUITE_P(FileSystems, FolderNames,
+                         ::testing::Values(FsType::kExt4, FsType::kExt4Journal, FsType::kXfs, FsType::kVfat,
+                                           FsType::kExfat, FsType::kNtfs, FsType::kBtrfs),
                          [](const auto& info) { return std::string(fstest::fs_name(info.param)); });
 
 }  // namespace
