@@ -37,4 +37,31 @@ QPushButton* make_button(const QString& text, QWidget* parent) {
 
 void set_hint(QWidget* widget, const QString& hint) { widget->setToolTip(hint); }
 
+QString mnemonic_of(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != QChar('&')) continue;
+    if (text[i + 1] == QChar('&')) {
+      ++i;
+      continue;
+    }
+    return text.mid(i + 1, 1).toLower();
+  }
+  return {};
+}
+
+QString with_free_mnemonic(const QString& text, QString& taken) {
+  const QString own = mnemonic_of(text);
+  if (!own.isEmpty()) {
+    taken += own;
+    return text;
+  }
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i].toLower();
+    if (!c.isLetter() || taken.contains(c)) continue;
+    taken += c;
+    return text.left(i) + QChar('&') + text.mid(i);
+  }
+  return text;
+}
+
 }  // namespace vp::ui

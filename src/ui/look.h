@@ -19,6 +19,13 @@ QLabel* make_header(const QString& text, QWidget* parent);
 // A push button whose text may carry an "&" mnemonic; wide enough for its
 // text and never narrower than the others.
 QPushButton* make_button(const QString& text, QWidget* parent);
+// Gives a text without an "&" mark one on its first letter that `taken`
+// does not hold yet, and adds that letter to `taken`: every button of a
+// window then answers to its own Alt+letter, in any language.
+QString with_free_mnemonic(const QString& text, QString& taken);
+// The letter a text's "&" marks, lower case; empty when there is none.
+QString mnemonic_of(const QString& text);
+
 // The hint window: the full text of a shortened label, shown on hover.
 void set_hint(QWidget* widget, const QString& hint);
 

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/texts.h"
 #include "ui/look.h"
@@ -48,19 +49,6 @@ QStyle::StandardPixmap icon_of(MsgKind kind) {
   return QStyle::SP_MessageBoxInformation;
 }
 
-// Plain button texts of "General" carry no mnemonic; give each its first
-// letter that no earlier button took, so every button answers to Alt+letter.
-QString with_mnemonic(const QString& text, QString& taken) {
-  if (text.contains(QChar('&'))) return text;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i].toLower();
-    if (!c.isLetter() || taken.contains(c)) continue;
-    taken += c;
-    return text.left(i) + QChar('&') + text.mid(i);
-  }
-  return text;
-}
-
 }  // namespace
 
 MessageDialog::MessageDialog(const QString& text, MsgKind kind, unsigned buttons, QWidget* parent)
@@ -80,7 +68,9 @@ MessageDialog::MessageDialog(const QString& text, MsgKind kind, unsigned buttons
   // Wide enough for a sentence, never wider than a third of the screen:
   // long texts wrap instead of making a window larger than the screen.
   const int avg = text_->fontMetrics().averageCharWidth();
-  text_->setMinimumWidth(avg * 40);
+  int widest = 0;
+  for (const QString& line : text.split(QChar('\n'))) widest = std::max(widest, text_->fontMetrics().horizontalAdvance(line));
+  text_->setMinimumWidth(std::clamp(widest + 2, avg * 40, avg * 90));
   text_->setMaximumWidth(avg * 90);
 
   auto* top = new QHBoxLayout;
@@ -89,11 +79,10 @@ MessageDialog::MessageDialog(const QString& text, MsgKind kind, unsigned buttons
   top->addWidget(text_, 1);
   auto* row = new QHBoxLayout;
   row->addStretch(1);
-  QString taken;
   QPushButton* first = nullptr;
   for (const ButtonText& b : kButtons) {
     if (!(buttons & b.button)) continue;
-    auto* button = make_button(with_mnemonic(from_bytes(general_text(b.key)), taken), this);
+    auto* button = make_button(from_bytes(general_text(b.key)), this);
     buttons_.emplace_back(b.button, button);
     if (!first) first = button;
     const MsgButton which = b.button;
@@ -102,6 +91,13 @@ MessageDialog::MessageDialog(const QString& text, MsgKind kind, unsigned buttons
       accept();
     });
     row->addWidget(button);
+  }
+  // Plain button texts of "General" carry no mnemonic: each gets a free one.
+  QString taken;
+  for (const auto& entry : buttons_) taken += mnemonic_of(entry.second->text());
+  for (auto& entry : buttons_) {
+    QPushButton* button = entry.second;
+    if (mnemonic_of(button->text()).isEmpty()) button->setText(with_free_mnemonic(button->text(), taken));
   }
   if (first) {
     first->setDefault(true);

@@ -76,8 +76,23 @@ QString shorten_path(const QString& path, const std::function<bool(const QString
     const QString tried = head + middle + rest;
     if (fits(tried)) return tried;
   }
-  // Not even the last name fits: cut it, so that the label never spills.
-  return fit_caption(head + middle + rest, fits);
+  // Not even the last name fits: cut it in its middle, so that the label
+  // never spills and the end of the name (its extension) stays in sight.
+  const QString lead = head + middle;
+  const QString dots = QStringLiteral("...");
+  if (!fits(lead + dots)) return fit_caption(lead, fits);
+  qsizetype lo = 0, hi = rest.size();
+  auto tried = [&](qsizetype keep) {
+    QString tail = rest.right(keep / 2);
+    if (!tail.isEmpty() && tail[0].isLowSurrogate()) tail.remove(0, 1);  // half a pair
+    return lead + cut(rest, keep - keep / 2) + dots + tail;
+  };
+  while (lo < hi) {
+    const qsizetype mid = (lo + hi + 1) / 2;
+    if (fits(tried(mid))) lo = mid;
+    else hi = mid - 1;
+  }
+  return tried(lo);
 }
 
 QString shorten_path(const QString& path, const QFontMetrics& metrics, int width) {

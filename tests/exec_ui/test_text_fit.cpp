@@ -32,9 +32,10 @@ TEST(TextFit, PathsLoseLeadingFoldersOneByOne) {
       {"/alpha/beta/gamma/delta/file.txt", 31, "/.../beta/gamma/delta/file.txt"},
       {"/alpha/beta/gamma/delta/file.txt", 25, "/.../gamma/delta/file.txt"},
       {"/alpha/beta/gamma/delta/file.txt", 13, "/.../file.txt"},
-      {"/alpha/beta/gamma/delta/file.txt", 12, "/.../file..."},
-      // Not even the name fits: it is cut, never left to spill over.
-      {"/srv/data/averyveryverylongname.bin", 16, "/.../averyver..."},
+      {"/alpha/beta/gamma/delta/file.txt", 12, "/.../fi...xt"},
+      // Not even the name fits: it is cut in its middle, never left to
+      // spill over, and its extension stays.
+      {"/srv/data/averyveryverylongname.bin", 16, "/.../aver....bin"},
   };
   for (const Case& c : cases) {
     const QString shown = shorten_path(QString::fromUtf8(c.path), chars(c.width));

@@ -1,5 +1,6 @@
 #include "exec/ui/automation_window.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -17,14 +18,6 @@ namespace vp {
 namespace {
 QString st(const char* key) { return ui::from_bytes(silent_text(key)); }
 
-// Radio texts of the table carry no mnemonic; these letters are free in
-// each group and in the dialog's buttons.
-QString marked(const char* key, QChar letter) {
-  QString text = st(key);
-  if (text.contains(QChar('&'))) return text;
-  const qsizetype at = text.indexOf(letter, 0, Qt::CaseInsensitive);
-  return at < 0 ? text : text.left(at) + QChar('&') + text.mid(at);
-}
 }  // namespace
 
 AutomationChoice AutomationChoice::of(const JobOptions& o) {
@@ -46,15 +39,15 @@ AutomationWindow::AutomationWindow(QWidget* parent) : QDialog(parent) {
   setWindowTitle(st("AUTO_CAPTION"));
   auto* group1 = new QGroupBox(st("AUTO_GROUPBOX1"), this);
   group1->setObjectName(QStringLiteral("GroupBox1"));
-  restart_now = new QRadioButton(marked("AUTO_RADIORESTARTNOW", 'R'), group1);
+  restart_now = new QRadioButton(st("AUTO_RADIORESTARTNOW"), group1);
   restart_now->setObjectName(QStringLiteral("RadioRestartNow"));
-  restart_later = new QRadioButton(marked("AUTO_RADIORESTARTLATER", 'L'), group1);
+  restart_later = new QRadioButton(st("AUTO_RADIORESTARTLATER"), group1);
   restart_later->setObjectName(QStringLiteral("RadioRestartLater"));
-  no_restart = new QRadioButton(marked("AUTO_RADIONORESTART", 'I'), group1);
+  no_restart = new QRadioButton(st("AUTO_RADIONORESTART"), group1);
   no_restart->setObjectName(QStringLiteral("RadioNoRestart"));
-  restart_dialog = new QRadioButton(marked("AUTO_RADIORESTARTDIALOG", 'w'), group1);
+  restart_dialog = new QRadioButton(st("AUTO_RADIORESTARTDIALOG"), group1);
   restart_dialog->setObjectName(QStringLiteral("RadioRestartDialog"));
-  shutdown_instead = new QCheckBox(marked("AUTO_CHECKBEFORERESTART", 'u'), group1);
+  shutdown_instead = new QCheckBox(st("AUTO_CHECKBEFORERESTART"), group1);
   shutdown_instead->setObjectName(QStringLiteral("CheckBeforeRestart"));
   auto* l1 = new QVBoxLayout(group1);
   l1->addWidget(restart_now);
@@ -67,16 +60,22 @@ AutomationWindow::AutomationWindow(QWidget* parent) : QDialog(parent) {
   l1->addWidget(restart_dialog);
   auto* group2 = new QGroupBox(st("AUTO_GROUPBOX2"), this);
   group2->setObjectName(QStringLiteral("GroupBox2"));
-  shutdown = new QRadioButton(marked("AUTO_RADIOSHUTDOWN", 'P'), group2);
+  shutdown = new QRadioButton(st("AUTO_RADIOSHUTDOWN"), group2);
   shutdown->setObjectName(QStringLiteral("RadioShutdown"));
-  auto_close = new QRadioButton(marked("AUTO_RADIOAUTOCLOSE", 'j'), group2);
+  auto_close = new QRadioButton(st("AUTO_RADIOAUTOCLOSE"), group2);
   auto_close->setObjectName(QStringLiteral("RadioAutoClose"));
-  nothing = new QRadioButton(marked("AUTO_RADIONOTHING", 'D'), group2);
+  nothing = new QRadioButton(st("AUTO_RADIONOTHING"), group2);
   nothing->setObjectName(QStringLiteral("RadioNothing"));
   auto* l2 = new QVBoxLayout(group2);
   l2->addWidget(shutdown);
   l2->addWidget(auto_close);
   l2->addWidget(nothing);
+  // The texts carry no mnemonic: each choice gets its own free letter, in
+  // whatever language the texts are.
+  QString taken;
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+           restart_now, restart_later, no_restart, restart_dialog, shutdown_instead, shutdown, auto_close, nothing})
+    b->setText(ui::with_free_mnemonic(b->text(), taken));
   auto* hint = new QLabel(st("AUTO_LBLTOCHANGEAUTO"), this);
   hint->setObjectName(QStringLiteral("lblToChangeAuto"));
   hint->setWordWrap(true);

@@ -52,7 +52,9 @@ ConfirmDialog::ConfirmDialog(QWidget* parent) : QDialog(parent) {
   no_->setObjectName(QStringLiteral("btnNo"));
   no_all_ = ui::make_button(st("GENERIC_BTN_NOTOALL"), this);
   no_all_->setObjectName(QStringLiteral("btnNoToAll"));
-  cancel_ = ui::make_button(ui::from_bytes(general_text("ButtonCancel")), this);
+  QString taken;
+  for (QPushButton* b : {yes_, yes_all_, no_, no_all_}) taken += ui::mnemonic_of(b->text());
+  cancel_ = ui::make_button(ui::with_free_mnemonic(ui::from_bytes(general_text("ButtonCancel")), taken), this);
   cancel_->setObjectName(QStringLiteral("btnCancel"));
   for (auto [button, answer] : {std::pair{yes_, int(kConfirmYes)}, {yes_all_, int(kConfirmYesToAll)},
                                 {no_, int(kConfirmNo)}, {no_all_, int(kConfirmNoToAll)},

@@ -124,7 +124,8 @@ void ErrorDialog::fill(const ErrorQuestion& q) {
   QStringList lines = full.split(QChar('\n'));
   const QFontMetrics fm(error_->font());
   const int width = error_->minimumWidth();
-  for (QString& line : lines) line = ui::shorten_path(line, fm, width);
+  // The first line is the message and wraps; the lines after it name the object.
+  for (qsizetype i = 1; i < lines.size(); ++i) lines[i] = ui::shorten_path(lines[i], fm, width);
   error_->setText(lines.join(QChar('\n')));
   error_->setToolTip(full.size() > 4096 ? full.left(4096) + QStringLiteral("...") : full);
   kind_->setText(ui::from_bytes(q.kind_text));

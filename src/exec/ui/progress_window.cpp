@@ -150,6 +150,10 @@ ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent) {
   stop_->setObjectName(QStringLiteral("btnStop"));
   minimize_ = ui::make_button(st("GUI_MINIMIZE"), this);
   minimize_->setObjectName(QStringLiteral("btnMinimize"));
+  // Stop and Minimize carry their letters; the automation button gets a free one.
+  QString taken = ui::mnemonic_of(stop_->text()) + ui::mnemonic_of(minimize_->text()) +
+                  ui::mnemonic_of(st("GENERIC_BTN_CLOSE"));
+  automation_->setText(ui::with_free_mnemonic(automation_->text(), taken));
   buttons->addWidget(automation_);
   buttons->addStretch(1);
   buttons->addWidget(stop_);
@@ -189,8 +193,13 @@ ProgressWindow::Row ProgressWindow::make_row(const char* key, const char* name, 
   r.full_caption = st(key);
   r.caption = new QLabel(r.full_caption, stats_box_);
   r.caption->setObjectName(QString::fromLatin1(name));
+  // As wide as its text up to a limit; beyond it (a long translation) the
+  // caption is cut with "..." and shown whole as a hint.
   r.caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  r.caption->setMinimumWidth(r.caption->fontMetrics().averageCharWidth() * 12);
+  const QFontMetrics fm = r.caption->fontMetrics();
+  QFont bold = r.caption->font();
+  bold.setBold(true);
+  r.caption->setMinimumWidth(std::min(QFontMetrics(bold).horizontalAdvance(r.full_caption) + 4, fm.averageCharWidth() * 34));
   r.value = new QLabel(stats_box_);
   r.value->setObjectName(QString::fromLatin1(name) + QStringLiteral("Value"));
   r.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

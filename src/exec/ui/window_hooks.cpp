@@ -71,9 +71,10 @@ void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QStr
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
-// fontconfig keeps a cache for the life of the process that it never frees;
-// a sanitizer build of silent would report it after every run with windows.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// fontconfig and the desktop bus keep caches for the life of the process
+// that they never free; a sanitizer build of silent would report them after
+// every run with windows.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 #endif
 
 WindowRunHooks::WindowRunHooks() = default;

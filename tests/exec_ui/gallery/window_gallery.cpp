@@ -39,6 +39,10 @@ void save(QWidget& w, const QString& folder, const QString& name) {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+#endif
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: window_gallery FOLDER [LANGUAGE_FILE] [PREFIX]\n");
