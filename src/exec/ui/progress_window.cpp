@@ -429,7 +429,13 @@ bool ProgressWindow::eventFilter(QObject* watched, QEvent* event) {
   // are the gaps a user sees.
   if (watched == item_ && event->type() == QEvent::Paint && !finished_) {
     const int64_t now = paint_clock_.elapsed();
-    if (last_paint_ >= 0) longest_gap_ = std::max(longest_gap_, now - last_paint_);
+    // Counted while an item is being written: before it starts the bar has
+    // nothing to show.
+    if (last_paint_ >= 0 && item_->value() > 0 && now - last_paint_ > longest_gap_) {
+      longest_gap_ = now - last_paint_;
+      longest_gap_end_ = now;
+      longest_gap_value_ = item_->value();
+    }
     last_paint_ = now;
   }
   return QDialog::eventFilter(watched, event);

@@ -41,6 +41,9 @@ class ProgressWindow : public QDialog {
   int refresh_count() const { return refreshes_; }
   // The longest gap between two paints of the item bar, in milliseconds.
   int64_t longest_paint_gap_ms() const { return longest_gap_; }
+  // When that gap ended (ms after the window was made) and the bar's value then.
+  int64_t longest_paint_gap_end_ms() const { return longest_gap_end_; }
+  int longest_paint_gap_value() const { return longest_gap_value_; }
   // The longest gap between two ticks of the 100 ms timer during the run:
   // how long the window thread was ever kept from repainting.
   int64_t longest_tick_gap_ms() const { return longest_tick_gap_; }
@@ -100,6 +103,8 @@ class ProgressWindow : public QDialog {
   QElapsedTimer paint_clock_;
   int64_t last_paint_ = -1;
   int64_t longest_gap_ = 0;
+  int64_t longest_gap_end_ = 0;
+  int longest_gap_value_ = 0;
   int64_t last_tick_ = -1;
   int64_t longest_tick_gap_ = 0;
 };

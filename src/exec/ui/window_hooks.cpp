@@ -179,9 +179,12 @@ RunOutcome WindowRunHooks::run_controller(RunEnvironment env, const ProcessSetti
   worker.join();
   // A measurement for developers: how responsive the window stayed.
   if (const char* gaps = std::getenv("VP_WINDOW_GAPS"); gaps != nullptr && *gaps != '\0')
-    std::fprintf(stderr, "window: longest gap between timer ticks %lld ms, between item bar repaints %lld ms\n",
+    std::fprintf(stderr,
+                 "window: longest gap between timer ticks %lld ms, between item bar repaints %lld ms "
+                 "(ended %lld ms after start, bar at %d %%)\n",
                  static_cast<long long>(progress_->longest_tick_gap_ms()),
-                 static_cast<long long>(progress_->longest_paint_gap_ms()));
+                 static_cast<long long>(progress_->longest_paint_gap_ms()),
+                 static_cast<long long>(progress_->longest_paint_gap_end_ms()), progress_->longest_paint_gap_value());
   g_phase = Phase::after_run;
   g_front = nullptr;
   progress_->hide();
