@@ -70,8 +70,8 @@ MessageDialog::MessageDialog(const QString& text, MsgKind kind, unsigned buttons
   const int avg = text_->fontMetrics().averageCharWidth();
   int widest = 0;
   for (const QString& line : text.split(QChar('\n'))) widest = std::max(widest, text_->fontMetrics().horizontalAdvance(line));
-  text_->setMinimumWidth(std::clamp(widest + 2, avg * 40, avg * 90));
-  text_->setMaximumWidth(avg * 90);
+  text_->setMinimumWidth(std::clamp(widest + avg * 2, avg * 40, avg * 120));
+  text_->setMaximumWidth(avg * 120);
 
   auto* top = new QHBoxLayout;
   top->addWidget(icon);
