@@ -208,17 +208,28 @@ LockedChoice decide_locked(const JobOptions& options, RunFrontEnd* front, bool s
   if (options.sl_files) return LockedChoice::later;
   if (options.nsl_files) return LockedChoice::ignore;
   if (stealth || options.no_restart_dialog || front == nullptr || !front->CanAsk()) return LockedChoice::ignore;
+  std::vector<RestartItem> shown;
+  for (const LockedCandidate& item : items) shown.push_back(RestartItem{item.path, item.kind == kLockedPageFile});
+  switch (front->AskRestart(shown)) {
+    case RestartAnswer::now: return LockedChoice::now;
+    case RestartAnswer::later: return LockedChoice::later;
+    case RestartAnswer::ignore: break;
+  }
+  return LockedChoice::ignore;
+}
+
+RestartAnswer RunFrontEnd::AskRestart(const std::vector<RestartItem>& items) {
   std::string text = silent_text("RSTDLG_UNABLETOERASE") + "\n";
-  for (const LockedCandidate& item : items)
-    if (item.kind != kLockedPageFile) text += "  " + item.path + "\n";
+  for (const RestartItem& item : items)
+    if (!item.page_file) text += "  " + item.path + "\n";
   text += locked_text("LOCKED_ASKSCHEDULE");
   // "No" is confirmed, as in the dialog; a person who keeps declining the
   // confirmation is asked again, a few times at most.
   for (int round = 0; round < 3; ++round) {
-    if (front->AskYesNo(text)) return LockedChoice::later;
-    if (front->AskYesNo(silent_text("SOFTID_DONOTRESTARTMSG"))) return LockedChoice::ignore;
+    if (AskYesNo(text)) return RestartAnswer::later;
+    if (AskYesNo(silent_text("SOFTID_DONOTRESTARTMSG"))) return RestartAnswer::ignore;
   }
-  return LockedChoice::ignore;
+  return RestartAnswer::ignore;
 }
 
 std::vector<std::string> restart_script_lines(const std::vector<LockedCandidate>& items) {

@@ -11,6 +11,7 @@
 
 #include "exec/autostart_entry.h"
 #include "exec/run_hooks.h"
+#include "exec/ui/window_hooks.h"
 #include "exec/run_once.h"
 #include "exec/startup.h"
 #include "platform/folders.h"
@@ -42,6 +43,6 @@ int main(int argc, char** argv) {
   env.program_folder = vp::system_folders().program;
   char cwd[PATH_MAX];
   if (::getcwd(cwd, sizeof cwd)) env.current_folder = cwd;
-  vp::RunHooks hooks;
+  vp::WindowRunHooks hooks;
   return vp::run_silent(args, env, hooks);
 }

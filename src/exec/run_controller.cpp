@@ -209,6 +209,7 @@ void RunController::run_job(const std::string& path) {
   Interpreter interp(std::move(program));
   const JobOptions& options = interp.program().options;
   last_options_ = options;
+  if (env_.front != nullptr) env_.front->JobStarted(options);
   job_running_ = true;
 
   if (env_.set_priority) env_.set_priority(priority_from_option(options.priority));
@@ -402,6 +403,7 @@ void RunController::run_job(const std::string& path) {
         decide_by.sl_files = interp.program().script_sl_files;
         decide_by.nsl_files = interp.program().script_nsl_files;
       }
+      if (env_.front != nullptr) env_.front->ApplyAutomation(decide_by);
       handle_locked_items(candidates, decide_by);
       sink_->stage(silent_text("ERASE_END"));
     }
@@ -555,6 +557,7 @@ void RunController::final_actions() {
                         : outcome_.aborted ? "GUI_WIPINGINTERRUPTED"
                                            : "GUI_WIPINGCOMPLETED";
   if (env_.front != nullptr && !env_.modes.stealth) env_.front->Finished(silent_text(caption));
+  if (env_.front != nullptr) env_.front->ApplyAutomation(last_options_);
   // Nothing to wait for on a console: the run ends when its work does.
   if (env_.modes.external || env_.final_actions == nullptr) return;
   std::string error;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "lang/options.h"
 #include "lang/purgo_msg.h"
 
 namespace vp {
@@ -29,6 +30,13 @@ struct ConfirmQuestion {
 };
 
 enum class MessageKind { information, warning, error };
+
+// Items that could not be erased now, as the restart question shows them.
+struct RestartItem {
+  std::string path;
+  bool page_file = false;
+};
+enum class RestartAnswer { now, later, ignore };
 
 class RunFrontEnd : public PurgoMsg {
  public:
@@ -54,6 +62,16 @@ class RunFrontEnd : public PurgoMsg {
   virtual void Message(const std::string& text, MessageKind kind) = 0;
   // The run is over: the final caption.
   virtual void Finished(const std::string& caption) = 0;
+  // A job's options as read (stealth overrides applied): what the window
+  // shows (statistics, overall bar, Stop) and what the automation window
+  // starts from.
+  virtual void JobStarted(const JobOptions& /*options*/) {}
+  // The automation choices the user made during the run, laid over the
+  // running job's options before locked items and final actions are decided.
+  virtual void ApplyAutomation(JobOptions& /*options*/) {}
+  // Items left for the next log-on: erase them then (now: and restart),
+  // or leave them. The default asks with yes/no questions.
+  virtual RestartAnswer AskRestart(const std::vector<RestartItem>& items);
 };
 
 }  // namespace vp

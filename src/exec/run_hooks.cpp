@@ -65,11 +65,6 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
   }
 
   std::unique_ptr<Registry> registry = Registry::open_default();
-  // A stealth run shows nothing; what must not go unseen (script errors,
-  // a missing method) still reaches standard error through error_line.
-  ConsoleIo io = ConsoleIo::standard();
-  if (settings.stealth()) io.out = io.err = nullptr;
-  ConsoleSink console(std::move(io));
   // Runs that are told to record their final action instead (tests, trial
   // runs) never switch the machine off.
   std::unique_ptr<FinalActions> final_actions;
@@ -81,7 +76,6 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
   RunEnvironment env;
   env.registry = registry.get();
   env.methods = &methods;
-  env.front = &console;
   env.status = &status();
   env.final_actions = final_actions.get();
   env.set_priority = [](PriorityClass p) { set_process_priority(p); };
@@ -118,6 +112,26 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
   env.guarded = guarded_places_of_this_run(
       {folders.user_methods_folder(settings.network()), folders.shipped_methods_folder()}, registry.get());
 
+  const RunOutcome outcome = run_controller(std::move(env), settings, [&methods](const std::string& name) {
+    // The method really used: a job naming one that is not installed gets the built-in one.
+    const method& m = methods.find(name);
+    return m.name.empty() ? m.filename : m.name;
+  });
+  return exit_code_of(outcome);
+}
+
+int RunHooks::exit_code_of(const RunOutcome& outcome) const {
+  const int code = exit_code_for(outcome);
+  return code == exit_code::ok && leftovers_left_ ? exit_code::items_not_erased : code;
+}
+
+RunOutcome RunHooks::run_controller(RunEnvironment env, const ProcessSettings& settings, const MethodName&) {
+  // A stealth run shows nothing; what must not go unseen (script errors,
+  // a missing method) still reaches standard error through error_line.
+  ConsoleIo io = ConsoleIo::standard();
+  if (settings.stealth()) io.out = io.err = nullptr;
+  ConsoleSink console(std::move(io));
+  env.front = &console;
   const auto started = std::chrono::steady_clock::now();
   RunController controller(std::move(env));
   const RunOutcome outcome = controller.run();
@@ -128,8 +142,7 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
     std::printf("%s\n", summary_line(outcome.items_erased, outcome.items_failed, outcome.bytes_erased, ms.count()).c_str());
     std::fflush(stdout);
   }
-  const int code = exit_code_for(outcome);
-  return code == exit_code::ok && leftovers_left_ ? exit_code::items_not_erased : code;
+  return outcome;
 }
 
 }  // namespace vp

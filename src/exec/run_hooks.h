@@ -2,6 +2,10 @@
 // silent's start-up hands over here: leftovers of an interrupted run are
 // removed, then the run controller runs the jobs with the console as its
 // front end (the progress window takes its place where there is a display).
+#include <functional>
+#include <string>
+
+#include "exec/run_controller.h"
 #include "exec/startup.h"
 
 namespace vp {
@@ -13,6 +17,13 @@ class RunHooks : public StartupHooks {
   void load_texts(const ProcessSettings& settings) override;
   void remove_leftovers(const ProcessSettings& settings) override;
   int run_jobs(ProcessSettings& settings, SingleInstance& instance) override;
+
+ protected:
+  using MethodName = std::function<std::string(const std::string&)>;
+  // Runs the controller with a front end; the console's here, the windows'
+  // where there is a display. `finish` turns the outcome into the exit code.
+  virtual RunOutcome run_controller(RunEnvironment env, const ProcessSettings& settings, const MethodName& method_name);
+  int exit_code_of(const RunOutcome& outcome) const;
 
  private:
   bool leftovers_left_ = false;  // own items of an interrupted run stay

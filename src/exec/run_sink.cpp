@@ -2,16 +2,20 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 #include <system_error>
 
 #include "common/texts.h"
 #include "exec/erase_log.h"
+#include "exec/window_texts.h"
 #include "platform/fs_handle.h"
 #include "platform/local_time.h"
 #include "platform/paths.h"
 
 namespace vp {
+
+std::string confirm_date_text(std::time_t when);
 
 namespace {
 
@@ -30,31 +34,66 @@ std::string size_text(uint64_t bytes) {
 }
 
 // The rows of the confirmation question: what the item is, as far as the
-// file system tells without opening it.
+// file system tells without opening it. Nine rows; what the file system does
+// not keep (a birth time) stays empty.
 std::vector<std::pair<std::string, std::string>> item_rows(const std::string& path, bool is_folder) {
   std::vector<std::pair<std::string, std::string>> rows;
   const std::string name = paths::last_component(path);
-  rows.emplace_back(silent_text("GENERIC_NAME"), name);
   fs::Fd parent;
   std::string last;
   fs::ItemInfo info;
-  if (fs::open_parent(path, parent, last) == 0 && fs::info_at(parent.get(), last, info) == 0) {
-    if (!is_folder) rows.emplace_back(silent_text("GENERIC_SIZE"), size_text(info.size));
-    std::string attrs;
+  const bool found = fs::open_parent(path, parent, last) == 0 && fs::info_at(parent.get(), last, info) == 0;
+  std::string type;
+  if (is_folder) {
+    type = silent_text("GENERIC_DIRECTORY");
+  } else {
+    type = window_text("WIN_FILETYPE");
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0 && dot + 1 < name.size()) type += " (" + name.substr(dot) + ")";
+  }
+  std::string attrs;
+  if (found) {
     auto add = [&attrs](const std::string& a) { attrs += (attrs.empty() ? "" : ", ") + a; };
     if (info.kind == fs::ItemKind::kFolder) add(silent_text("GENERIC_DIRECTORY"));
     if (!(info.mode & 0200)) add(silent_text("GENERIC_READONLY"));
     if (!name.empty() && name[0] == '.') add(silent_text("GENERIC_HIDDEN"));
     if (info.kind == fs::ItemKind::kSpecial) add(silent_text("GENERIC_SYSFILE"));
-    rows.emplace_back(silent_text("GENERIC_ATTR"), attrs);
-    const LocalStamp when = local_stamp(static_cast<std::time_t>(info.modified));
-    rows.emplace_back(silent_text("GENERIC_MODIFIED"), when.date + " " + when.time);
   }
+  auto when = [found](int64_t t) { return found && t != 0 ? confirm_date_text(static_cast<std::time_t>(t)) : std::string(); };
+  rows.emplace_back(silent_text("GENERIC_NAME"), name);
+  rows.emplace_back(silent_text("GENERIC_TYPE"), type);
+  rows.emplace_back(silent_text("GENERIC_SIZE"), found && !is_folder ? size_text(info.size) : std::string());
+  rows.emplace_back(silent_text("GENERIC_ATTR"), attrs);
+  rows.emplace_back(silent_text("GENERIC_CREATED"), when(info.created));
+  rows.emplace_back(silent_text("GENERIC_MODIFIED"), when(info.modified));
+  rows.emplace_back(silent_text("GENERIC_ACCESSED"), when(info.accessed));
   rows.emplace_back(silent_text("GENERIC_FULLPATH"), path);
+  // Names have no short form here: the long name stands in for it.
+  rows.emplace_back(silent_text("GENERIC_DOSNAME"), name);
   return rows;
 }
 
 }  // namespace
+
+std::string confirm_date_text(std::time_t when) {
+  struct tm t {};
+  if (::localtime_r(&when, &t) == nullptr) return {};
+  int hour = t.tm_hour;
+  std::string suffix;
+  // Midnight is 12 AM and afternoon hours lose twelve; the others keep
+  // their number and carry no suffix.
+  if (hour == 0) {
+    hour = 12;
+    suffix = " " + silent_text("CONFIRMATION_AM");
+  } else if (hour >= 13) {
+    hour -= 12;
+    suffix = " " + silent_text("CONFIRMATION_PM");
+  }
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%d/%d/%d %d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, hour, t.tm_min,
+                t.tm_sec);
+  return buf + suffix;
+}
 
 std::string system_message_line(uint32_t error) {
   if (error == 0) return {};

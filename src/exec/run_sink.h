@@ -4,6 +4,7 @@
 // state of a self-destroying script, "do not show again", stealth answers)
 // and hands to the front end only what a person is to see or answer.
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -57,6 +58,10 @@ class RunSink : public PurgoMsg {
   bool dont_show_again_ = false;
   int remembered_confirm_ = 0;  // 0, kConfirmYesToAll or kConfirmNoToAll
 };
+
+// A time in the confirmation's table: year/month/day h:mm:ss, hour 0 as
+// "12 AM", hours 13 to 23 less twelve with "PM", other hours without suffix.
+std::string confirm_date_text(std::time_t when);
 
 // The system's message for an error number, on one line.
 std::string system_message_line(uint32_t error);

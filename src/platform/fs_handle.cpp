@@ -33,7 +33,7 @@ ItemKind kind_of_mode(mode_t m) {
 
 int fill_info(int dir, const char* name, int flags, ItemInfo& out) {
   struct statx sx {};
-  if (::statx(dir, name, flags | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_MNT_ID, &sx) != 0)
+  if (::statx(dir, name, flags | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_MNT_ID | STATX_BTIME, &sx) != 0)
     return errno;
   out.kind = kind_of_mode(sx.stx_mode);
   out.size = sx.stx_size;
@@ -44,6 +44,8 @@ int fill_info(int dir, const char* name, int flags, ItemInfo& out) {
   out.mode = sx.stx_mode;
   out.owner = sx.stx_uid;
   out.modified = sx.stx_mtime.tv_sec;
+  out.accessed = sx.stx_atime.tv_sec;
+  out.created = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : 0;
   return 0;
 }
 

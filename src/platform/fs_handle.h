@@ -46,6 +46,8 @@ struct ItemInfo {
   uint32_t mode = 0;
   uint32_t owner = 0;
   int64_t modified = 0;  // seconds since the epoch
+  int64_t accessed = 0;
+  int64_t created = 0;  // 0 where the file system does not keep it
 };
 
 // Folder descriptor by path; the last component is never followed when it

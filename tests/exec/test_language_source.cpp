@@ -22,6 +22,7 @@
 #include "exec/run_texts.h"
 #include "exec/startup_texts.h"
 #include "helperlib/helper_texts.h"
+#include "exec/window_texts.h"
 #include "wipe/storage_notice.h"
 #include "wipe/wipe_texts.h"
 
@@ -49,6 +50,7 @@ std::map<std::string, std::string> compiled_texts() {
   for (const KeyDefault& k : run_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : locked_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : startup_text_keys()) add("SILENT", k.key, k.text);
+  for (const KeyDefault& k : window_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : wipe_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : search_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : storage_text_keys()) add("SILENT", k.key, k.text);
@@ -142,6 +144,39 @@ TEST_F(EnglishSource, BuiltLanguageFileHoldsExactlyTheSource) {
     }
     EXPECT_EQ(b.value, expected) << s.name;
   }
+}
+
+}  // namespace
+}  // namespace vp
+
+namespace vp {
+namespace {
+
+// The German source (data/language/german.txt, written by its tool from the
+// English one) holds exactly the English keys, none marked, with the same
+// trailing blanks; the built language-de.lng holds it.
+TEST(GermanSource, SameKeysAsEnglishTranslatedWindowsAndBuilt) {
+  TValueList english, german;
+  TextFormReport report;
+  ASSERT_TRUE(load_language_text(slurp(sfs::path(VP_SOURCE_DIR) / "data" / "language" / "english.txt"), english, &report));
+  ASSERT_TRUE(load_language_text(slurp(sfs::path(VP_SOURCE_DIR) / "data" / "language" / "german.txt"), german, &report))
+      << "repeated: " << german.rejected();
+  ASSERT_EQ(german.size(), english.size()) << "run data/language/tools/german.py after adding English texts";
+  for (std::size_t i = 0; i < english.size(); ++i) {
+    const TValue& e = english.values()[i];
+    const TValue& g = german.values()[i];
+    ASSERT_EQ(g.name, e.name);
+    ASSERT_FALSE(g.value.empty()) << g.name;
+    EXPECT_NE(g.value[g.value.find_first_not_of(" \r\n")], '*') << g.name;
+    EXPECT_EQ(g.value.size() - 1 - g.value.find_last_not_of(' '), e.value.size() - 1 - e.value.find_last_not_of(' '))
+        << g.name;
+  }
+  std::string text;
+  ASSERT_TRUE(german.find("SILENT.GUI_WIPETXT", &text));
+  EXPECT_EQ(text, "Gelöschte Dateien:");
+  LanguageTable built;
+  ASSERT_EQ(read_language_binary(slurp(sfs::path(VP_SHARE_DIR) / "language-de.lng"), built), LanguageFileError::none);
+  EXPECT_EQ(built.entries.size(), german.size());
 }
 
 }  // namespace

@@ -340,6 +340,13 @@ TEST_F(RunSandbox, DeclinedConfirmationsAreNotErasedAndNotSuccess) {
   EXPECT_EQ(rows[silent_text("GENERIC_NAME")], "f.txt");
   EXPECT_EQ(rows[silent_text("GENERIC_SIZE")], "1 " + silent_text("GENERIC_BYTE"));
   EXPECT_EQ(rows[silent_text("GENERIC_FULLPATH")], (root_ / "f.txt").string());
+  // All nine rows of the dialog, in its order.
+  ASSERT_EQ(front_.last_rows.size(), 9u);
+  EXPECT_EQ(front_.last_rows[1].first, silent_text("GENERIC_TYPE"));
+  EXPECT_NE(rows[silent_text("GENERIC_TYPE")].find("(.txt)"), std::string::npos);
+  EXPECT_EQ(rows[silent_text("GENERIC_DOSNAME")], "f.txt");
+  EXPECT_FALSE(rows[silent_text("GENERIC_MODIFIED")].empty());
+  EXPECT_FALSE(rows[silent_text("GENERIC_ACCESSED")].empty());
   EXPECT_TRUE(fs::exists(root_ / "f.txt"));
   EXPECT_EQ(exit_code_for(out), exit_code::items_not_erased);
 }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "common/texts.h"
 
 #include "exec/erase_log.h"
 #include "exec/run_registration.h"
@@ -198,3 +202,35 @@ TEST_F(Registration, ExternalControlRegistersNothing) {
 
 }  // namespace
 }  // namespace vp::test
+
+namespace vp {
+namespace {
+
+// The confirmation's date-times: hour 0 is 12 AM, afternoon hours lose
+// twelve and say PM, the others carry no suffix; minutes and seconds two digits.
+TEST(ConfirmDateText, HoursAndSuffixes) {
+  const char* old_tz = std::getenv("TZ");
+  const std::string saved = old_tz ? old_tz : "";
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  struct Case {
+    std::time_t when;
+    std::string text;
+  };
+  const std::string am = " " + silent_text("CONFIRMATION_AM");
+  const std::string pm = " " + silent_text("CONFIRMATION_PM");
+  const Case cases[] = {
+      {1704067205, "2024/1/1 12:00:05" + am},   // 00:00:05
+      {1704070800, "2024/1/1 1:00:00"},         // 01:00
+      {1704110400, "2024/1/1 12:00:00"},        // noon: no suffix
+      {1704114060, "2024/1/1 1:01:00" + pm},    // 13:01
+      {1704153599, "2024/1/1 11:59:59" + pm},   // 23:59:59
+  };
+  for (const Case& c : cases) EXPECT_EQ(confirm_date_text(c.when), c.text) << c.when;
+  if (old_tz) ::setenv("TZ", saved.c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
+}
+
+}  // namespace
+}  // namespace vp

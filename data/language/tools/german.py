@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+# Writes german.txt from english.txt: every key of the English source, with
+# the German texts below where there is one (the windows of silent, its log
+# lines and the message dialog's buttons) and the English text elsewhere.
+# Run again after English texts were added: german.txt must hold every key.
+import pathlib, re, sys
+
+here = pathlib.Path(__file__).resolve().parent.parent
+de = {
+ ('General', 'ButtonOK'): 'OK', ('General', 'ButtonCancel'): 'Abbrechen', ('General', 'ButtonYes'): 'Ja',
+ ('General', 'ButtonNo'): 'Nein', ('General', 'ButtonIgnore'): 'Ignorieren', ('General', 'ButtonAll'): 'Alle',
+ ('General', 'ButtonRetry'): 'Wiederholen', ('General', 'ButtonYesToAll'): 'Ja, alle',
+ ('General', 'ButtonNoToAll'): 'Nein, keine', ('General', 'ButtonAbort'): 'Abbrechen',
+ ('General', 'ButtonHelp'): 'Hilfe', ('General', 'ButtonClose'): '&Schließen',
+ ('General', 'MsgBoxInformation'): 'Information', ('General', 'MsgBoxWarning'): 'Warnung',
+ ('General', 'MsgBoxConfirmation'): 'Bestätigung', ('General', 'MsgBoxError'): 'Fehler',
+ 'GENERIC_BTN_OK': 'OK', 'GENERIC_BTN_CLOSE': '&Schließen', 'GENERIC_BTN_CANCEL': 'Abbrechen',
+ 'GENERIC_BTN_STOP': '&Stopp', 'GENERIC_BTN_YES': '&Ja', 'GENERIC_BTN_YESTOALL': 'Ja, &alle',
+ 'GENERIC_BTN_NO': '&Nein', 'GENERIC_BTN_NOTOALL': 'Nein, &keine',
+ 'GENERIC_BTN_IGNORECONTINUE': '&Ignorieren und fortfahren', 'GENERIC_BTN_RETRY': '&Wiederholen',
+ 'GENERIC_BTN_ABORT': '&Abbrechen', 'GENERIC_DIRECTORY': 'Ordner', 'GENERIC_ARCHIVE': 'Archiv',
+ 'GENERIC_READONLY': 'Schreibgeschützt', 'GENERIC_HIDDEN': 'Versteckt', 'GENERIC_SYSFILE': 'Systemdatei',
+ 'GENERIC_NAME': 'Name', 'GENERIC_TYPE': 'Typ', 'GENERIC_SIZE': 'Größe', 'GENERIC_ATTR': 'Attribute',
+ 'GENERIC_CREATED': 'Erstellt', 'GENERIC_MODIFIED': 'Geändert', 'GENERIC_ACCESSED': 'Letzter Zugriff',
+ 'GENERIC_FULLPATH': 'Vollständiger Pfad', 'GENERIC_DOSNAME': 'DOS-Name', 'GENERIC_BYTE': 'Byte',
+ 'GENERIC_KBYTE': 'KByte', 'GENERIC_MBYTE': 'MByte', 'GENERIC_GBYTE': 'GByte',
+ 'GUI_NOOVERALLPROGRESS': 'Gesamtfortschritt ausgeschaltet', 'GUI_PNLSTATISTICSHEADER': 'Statistik',
+ 'GUI_NOSTAT': 'Keine Statistik', 'GUI_WIPETXT': 'Gelöschte Dateien:', 'GUI_REGTXT': 'Gelöschte Registry-Einträge:',
+ 'GUI_SCRAMBLETXT': 'Dateieigenschaften verwürfeln:', 'GUI_FREETXT': 'Freier Speicher gelöscht auf:',
+ 'GUI_KBDPSEC': 'Gelöschte KB/Sekunde:', 'GUI_ELAPSEDTXT': 'Verstrichene Zeit:',
+ 'GUI_AUTOCLOSE': 'A&utomatik ändern...', 'GUI_MINIMIZE': '&Minimieren', 'GUI_NOWERASING': 'Wird gelöscht',
+ 'GUI_SCURITYLEVEL': 'Sicherheitsstufe', 'GUI_NOTREQUIRED': 'nicht nötig', 'GUI_PENDING': 'ausstehend',
+ 'GUI_DONE': 'Fertig', 'GUI_DONE2': 'fertig', 'GUI_DRIVES': 'Laufwerk(e)',
+ 'GUI_ERASINGFILESLACK': 'Dateiende-Reste werden gelöscht', 'GUI_ERASINGFILESFOLDERS': 'Dateien und Ordner werden gelöscht',
+ 'GUI_ERASINGREGISTRYKEYS': 'Registry-Schlüssel werden gelöscht', 'GUI_ERASINGFREESPACE': 'Freier Speicher wird gelöscht',
+ 'GUI_SCRAMBLEFILEPROPERTIES': 'Dateieigenschaften werden verwürfelt', 'GUI_INPROGRESS': 'läuft',
+ 'GUI_YOUMAY': '  Sie können dieses Fenster jetzt mit Schließen beenden.',
+ 'GUI_WIPINGNOTCOMPLETED': 'Löschvorgang nicht vollständig.', 'GUI_WIPINGINTERRUPTED': 'Löschvorgang vom Benutzer abgebrochen.',
+ 'GUI_WIPINGCOMPLETED': 'Löschvorgang abgeschlossen.',
+ 'GUI_STOPCONFIRM': 'Wenn Sie den Löschvorgang jetzt beenden, werden die Daten der gerade bearbeiteten Datei womöglich nicht vollständig vernichtet.',
+ 'GUI_MSGWIPINGERROR': 'Beim Löschen der Datei bzw. des Ordners ist ein Fehler aufgetreten ',
+ 'CONFIRMATION_CAPTION': 'Bestätigung', 'CONFIRMATION_AM': 'AM', 'CONFIRMATION_PM': 'PM',
+ 'CONFIRMATION_FILECONFIRM': 'Möchten Sie die folgende Datei wirklich löschen?',
+ 'CONFIRMATION_FOLDERCONFIRM': 'Möchten Sie den folgenden Ordner mit allen Unterordnern und Dateien wirklich löschen?',
+ 'CONFIRMATION_EXITCONFIRM': 'Wenn Sie den Löschvorgang jetzt beenden, werden die Daten der gerade bearbeiteten Datei\nwomöglich nicht vollständig vernichtet.\n\nMöchten Sie den Löschvorgang wirklich beenden?',
+ 'ERRORDLG_CAPTION': 'Fehler',
+ 'ERRORDLG_TEXT': 'Um den Fehler zu übergehen und weiterzulöschen, klicken Sie auf „Ignorieren und fortfahren“. Um den fehlgeschlagenen Schritt zu wiederholen, klicken Sie auf „Wiederholen“. Um den Löschvorgang abzubrechen, klicken Sie auf „Abbrechen“.',
+ 'ERRORDLG_SHOWADVANCED': '&Erweiterte Optionen zeigen', 'ERRORDLG_DONTSHOW': 'Dieses Fenster nicht mehr zeigen (alle weiteren Fehler übergehen)',
+ 'RSTDLG_CAPTION': 'Einige Dateien wurden nicht gelöscht',
+ 'RSTDLG_UNABLETOERASE': 'Velmar Purgo 2006 konnte die folgenden Dateien/Ordner nicht unwiederbringlich löschen.',
+ 'RSTDLG_WINDOWSSWAPFILE': 'Eine dieser Dateien kann die Auslagerungsdatei sein. Sie enthält vertrauliche Daten, die ohne Ihr Wissen gesammelt wurden. Damit Velmar Purgo 2006 diese Dateien löschen kann, muss der Computer neu gestartet werden.',
+ 'RSTDLG_RESTARTNOWTEXT': 'Für größte Sicherheit empfehlen wir diese Möglichkeit: die Dateien werden sofort gelöscht.',
+ 'RSTDLG_RESTARTLATERTEXT': 'Wählen Sie dies, um weiterzuarbeiten. Die Dateien werden beim nächsten Start des Computers automatisch gelöscht.',
+ 'RSTDLG_INGNOREANDCONTINUE': 'Wählen Sie dies, um die genannten Dateien/Ordner nicht zu löschen und in der laufenden Sitzung weiterzuarbeiten.',
+ 'RSTDLG_RESTARTNOW': '&Neu starten und jetzt löschen!', 'RSTDLG_RESTARTLATER': '&Später neu starten',
+ 'RSTDLG_IGNOREANDCONTINUE': '&Ignorieren und fortfahren',
+ 'WAIT_LABEL1': 'Ein anderer Löschvorgang läuft bereits.',
+ 'WAIT_LABEL2': 'Dieser Löschvorgang beginnt, sobald der vorige endet. Bitte haben Sie Geduld, das kann einige Minuten dauern. ',
+ 'WAIT_LABEL3': 'Wenn Sie diesen Löschvorgang abbrechen möchten, klicken Sie unten auf „Abbrechen“.',
+ 'WAIT_BTNCANCEL': 'Diesen Vorgang &abbrechen!',
+ 'AUTO_CAPTION': 'Automatik', 'AUTO_GROUPBOX1': 'Wenn ein Neustart nötig ist',
+ 'AUTO_RADIORESTARTNOW': 'Sofort neu starten', 'AUTO_RADIORESTARTLATER': 'Nicht sofort neu starten, ich starte später neu.',
+ 'AUTO_RADIONORESTART': 'Gesperrte Dateien übergehen, nicht neu starten', 'AUTO_RADIORESTARTDIALOG': 'Neustart-Fenster zeigen',
+ 'AUTO_GROUPBOX2': 'Wenn kein Neustart nötig ist', 'AUTO_RADIOSHUTDOWN': 'Computer herunterfahren',
+ 'AUTO_CHECKBEFORERESTART': 'Computer herunterfahren statt automatisch neu zu starten',
+ 'AUTO_RADIOAUTOCLOSE': 'Nicht herunterfahren, nur das Fortschrittsfenster schließen', 'AUTO_RADIONOTHING': 'Nichts tun',
+ 'AUTO_LBLTOCHANGEAUTO': 'Für alle Vorgänge ändern Sie dies unter Löschoptionen > Automatik.',
+ 'SOFTID_DONOTRESTARTMSG': 'WARNUNG: Die gewählten Dateien können vertrauliche Daten enthalten, die\nerst beim nächsten Start des Computers gelöscht werden können.\n\nMöchten Sie wirklich, dass Velmar Purgo 2006 die gewählten Dateien\nbeim nächsten Start NICHT unwiederbringlich löscht?',
+ 'WIN_ERRORKIND': 'Fehler:', 'WIN_SYSTEMMESSAGE': 'Systemmeldung:', 'WIN_WAITCAPTION': 'warte...',
+ 'WIN_DISPLAYLOST': 'Die Anzeige ist während des Laufs verschwunden; der Lauf geht ohne Fenster weiter und nimmt die Antworten eines unbeaufsichtigten Laufs.',
+ 'WIN_NODISPLAY': 'Keine Anzeige verfügbar; der Lauf geht ohne Fenster weiter:', 'WIN_PAGEFILE': 'Auslagerungsdatei', 'WIN_FILETYPE': 'Datei',
+ 'EXEC_PREPROCDEF': 'Definitionsdateien werden vorbereitet', 'EXEC_SEARCHING': 'Dateien werden gesucht',
+ 'EXEC_WIPEFILES': 'Dateien löschen', 'EXEC_DONE': 'Fertig.', 'EXEC_IDENTIFYING': 'Ziele werden ermittelt',
+ 'ERASE_END': 'Ende', 'ERASE_ERASINGFILES': 'Dateien werden gelöscht', 'ERASE_RENAMING': 'Gesperrte Ziele werden umbenannt...',
+ 'ERASE_LOGFILE': '-> Datei ', 'ERASE_LOGFOLDER': '-> Ordner ', 'ERASE_LOGOK': 'Sicher gelöscht',
+ 'ERASE_LOGNOTCOMPLETED': 'Löschen nicht abgeschlossen', 'ERASE_NOTCOMPLETED': 'Löschen nicht abgeschlossen',
+ 'ERASE_LOGSKIP': 'Der Benutzer hat diese Datei bzw. diesen Ordner übersprungen.',
+ 'LOG_DECISION': 'Entscheidung:', 'LOG_ABORT': 'Abbrechen', 'LOG_IGNORE': 'Ignorieren', 'LOG_RETRY': 'Wiederholen',
+ 'LOG_USER_ABORT': 'Löschen vom Benutzer abgebrochen.', 'LOG_LOGFILE': 'Protokolldatei',
+ 'LOG_ERASEFINISHED': 'Löschen beendet am', 'LOG_AT': 'um', 'LOG_ERASEDSTARTED': 'Löschen begonnen am',
+ 'LOG_OPTIONS': 'Optionen : ', 'LOG_SECURITYLEVEL': 'Sicherheitsstufe:', 'LOG_DISKBUFFERSIZE': 'Puffergröße:',
+ 'LOG_USEISAAC': 'ISAAC-Zufallsgenerator verwenden:', 'LOG_WIPEFILE': 'Datei mit der gewählten Methode löschen:',
+ 'LOG_WIPECOMPRESSED': 'Komprimierte Dateien löschen:', 'LOG_WIPEFILESLACK': 'Dateiende-Reste löschen:',
+ 'LOG_RECYCLE': 'Papierkorb verwenden', 'LOG_SCRAMBLEPROPERTIES': 'Datei- und Ordnereigenschaften verwürfeln:',
+ 'LOG_SCRAMBLEADS': 'Alternative Datenströme verwürfeln:', 'LOG_ALLOWINTERRUPT': 'Abbruch erlauben:',
+ 'LOG_ENABLED': 'Ein', 'LOG_DISABLED': 'Aus', 'LOG_ACTION': 'Aktion :', 'LOG_ERASING': 'Löschen von',
+ 'LOG_NONE': 'Keine', 'LOG_FILECONTAINING': 'Datei(en) mit', 'LOG_SENSITIVEDATA': 'vertraulichen Daten',
+ 'LOG_REGISTRYENTRY': 'Registry-Eintrag/-Einträge',
+}
+
+src = (here / 'english.txt').read_text(encoding='utf-8')
+out = []
+section = None
+pos = 0
+head_end = src.index('{General}')
+out.append('German texts of Velmar Purgo, written by data/language/tools/german.py\n'
+           'from english.txt: every key, German where a text was translated.\n'
+           'Form as in english.txt. Build it into a language file with\n'
+           'make_language german.txt language.lng and put that beside the programs.\n\n')
+token = re.compile(r'\{([^}]*)\}|\[([^\]]*)\]\[((?:[^\]]|\]\])*)\]', re.S)
+done = set()
+for m in token.finditer(src, head_end):
+    if m.group(1) is not None:
+        section = m.group(1)
+        out.append('\n{%s}\n' % section)
+        continue
+    key, value = m.group(2), m.group(3)
+    t = de.get((section, key)) if section == 'General' else de.get(key) if section == 'SILENT' else None
+    if t is not None:
+        done.add((section, key) if section == 'General' else key)
+        value = t.replace(']', ']]')
+    out.append('[%s][%s]\n' % (key, value))
+missing = [k for k in de if k not in done]
+if missing:
+    sys.exit('german.py: no English key for %s' % missing)
+(here / 'german.txt').write_text(''.join(out), encoding='utf-8')

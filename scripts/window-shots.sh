@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# window-shots.sh [BUILD_DIR]: pictures of silent's windows, taken under Xvfb.
+#
+# Runs real erase jobs in a sandbox (as run-example.sh does) on a virtual
+# display and saves into BUILD_DIR/screenshots: the progress window mid-run
+# and at the end, the waiting window of a second run, the confirmation
+# dialog, the restart dialog of a file in use, and (from the dialog gallery)
+# the error dialog, the automation window and a message box. Everything at
+# 100 % and at 200 % scale (QT_SCALE_FACTOR=2), and with the German language
+# file (share/velmar-purgo/language-de.lng) as language.lng. Look at every picture.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+out="$build/screenshots"
+mkdir -p "$out"
+for tool in Xvfb import xwininfo; do
+  command -v "$tool" >/dev/null || { echo "window-shots: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+
+sandbox=$(mktemp -d "${TMPDIR:-/tmp}/velmar-purgo-shots.XXXXXX")
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$sandbox"
+}
+trap cleanup EXIT
+export VP_REGISTRY_DIR="$sandbox/registry" XDG_DATA_HOME="$sandbox/xdg-data" XDG_CONFIG_HOME="$sandbox/xdg-config"
+export XDG_CACHE_HOME="$sandbox/xdg-cache" XDG_RUNTIME_DIR="$sandbox/runtime" VP_FINAL_ACTIONS_RECORD="$sandbox/final"
+mkdir -p "$VP_REGISTRY_DIR" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+
+# A program tree per language: silent finds language.lng beside its bin folder.
+tree_en="$build"
+tree_de=""
+if [ -f "$build/share/velmar-purgo/language-de.lng" ]; then
+  tree_de="$sandbox/tree-de"
+  mkdir -p "$tree_de/bin" "$tree_de/share"
+  cp "$build/bin/silent" "$build/bin/window_gallery" "$tree_de/bin/"
+  cp -r "$build/share/velmar-purgo" "$tree_de/share/"
+  cp "$build/share/velmar-purgo/language-de.lng" "$tree_de/share/velmar-purgo/language.lng"
+fi
+
+job() {  # job NAME OPTIONS TARGET-LINES...
+  local name=$1 options=$2; shift 2
+  {
+    printf 'AREA   shots\n   CHECKED\n   FULLNAME "Screenshots"\n'
+    for t in "$@"; do printf '   %s\n' "$t"; done
+    printf 'ENDAREA\nDESCRIPTOR   shots\n   STANDARD\nDESCRIPTORMAIN\n   EXECEXPORTED\nENDDESCRIPTOR\n'
+    printf 'USE_LOG 1\nLOGFILE "%s/%s.log"\nLOG_ERRORS_ONLY 0\nSAFEKEY 0\n%b' "$sandbox" "$name" "$options"
+  } > "$sandbox/$name.wjb"
+  echo "$sandbox/$name.wjb"
+}
+
+# The id of the top-level window whose name contains TEXT (waits up to 20 s).
+window_id() {
+  local text=$1 id=""
+  for _ in $(seq 1 200); do
+    id=$(xwininfo -root -tree 2>/dev/null | grep -F "\"" | grep -F -- "$text" | grep -v 'has no name' | head -1 | awk '{print $1}')
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+shoot() {  # shoot FILE TEXT
+  local id
+  if id=$(window_id "$2"); then
+    sleep 0.5
+    import -window "$id" "$out/$1.png" && echo "  $out/$1.png"
+  else
+    echo "  no window \"$2\" for $1" >&2
+  fi
+}
+
+# A stopped run keeps its window open until Close is pressed; the pictures
+# are taken, so the run is ended outright (it registered nothing: SAFEKEY 0).
+stop_run() { kill -KILL "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+
+shots() {  # shots TREE SUFFIX CONFIRM-TITLE RESTART-TITLE WAIT-TITLE
+  local tree=$1 sfx=$2 silent="$1/bin/silent"
+  rm -rf "$sandbox/data"; mkdir -p "$sandbox/data/folder/sub"
+  head -c $((256 << 20)) /dev/zero > "$sandbox/data/big.bin"
+  printf 'hello\n' > "$sandbox/data/letter.txt"
+  for i in 1 2 3; do printf 'x\n' > "$sandbox/data/folder/sub/f$i.txt"; done
+
+  # The progress window mid-run: a long pass over a large file.
+  local j; j=$(job long 'METHOD Gutmann.met\nSHOWCONFIRMATIONS 0\n' "USERTARGET  SINGLEFILE  \"$sandbox/data/big.bin\"")
+  "$silent" "$j" > "$sandbox/long.out" 2>&1 & local first=$!; pids+=("$first")
+  sleep 4
+  shoot "progress-mid-run$sfx" "Velmar Purgo"
+  # A second run meanwhile waits behind the first.
+  local j2; j2=$(job second 'SHOWCONFIRMATIONS 0\n' "USERTARGET  SINGLEFILE  \"$sandbox/data/letter.txt\"")
+  "$silent" "$j2" > /dev/null 2>&1 & local second=$!; pids+=("$second")
+  shoot "waiting-window$sfx" "$5"
+  stop_run "$second"; stop_run "$first"
+
+  # The end of a run: Close, the marks of the rows with work.
+  j=$(job done 'SHOWCONFIRMATIONS 0\n' "USERTARGET  FOLDER  \"$sandbox/data/folder\"")
+  "$silent" "$j" > /dev/null 2>&1 & first=$!; pids+=("$first")
+  sleep 4
+  shoot "progress-done$sfx" "Velmar Purgo"
+  stop_run "$first"
+
+  # The confirmation before a file is erased.
+  j=$(job confirm 'SHOWCONFIRMATIONS 1\nFILECONF 1\n' "USERTARGET  SINGLEFILE  \"$sandbox/data/letter.txt\"")
+  "$silent" "$j" > /dev/null 2>&1 & first=$!; pids+=("$first")
+  sleep 3
+  shoot "confirmation$sfx" "$3"
+  stop_run "$first"
+
+  # A file another program holds open for writing cannot be erased now.
+  printf 'in use\n' > "$sandbox/data/inuse.log"
+  (exec 3>>"$sandbox/data/inuse.log"; sleep 60) & local holder=$!; pids+=("$holder")
+  j=$(job restart 'SHOWCONFIRMATIONS 0\nSLFILES 0\nNSLFILES 0\nAUTORESTART 0\n' \
+      "USERTARGET  SINGLEFILE  \"$sandbox/data/inuse.log\"")
+  "$silent" "$j" > /dev/null 2>&1 & first=$!; pids+=("$first")
+  sleep 4
+  shoot "restart-dialog$sfx" "$4"
+  stop_run "$first"; stop_run "$holder"
+
+  "$tree/bin/window_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "gallery-" > /dev/null
+  for f in "$out"/gallery-*.png; do
+    [ -f "$f" ] || continue
+    case "$f" in *@*) continue ;; esac
+    mv "$f" "${f%.png}$sfx.png"
+  done
+}
+
+display=:$((90 + RANDOM % 400))
+Xvfb "$display" -screen 0 2400x1600x24 -nolisten tcp > "$sandbox/xvfb.log" 2>&1 & pids+=("$!")
+export DISPLAY=$display
+for _ in $(seq 1 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+
+echo "== screenshots in $out"
+for scale in 1 2; do
+  export QT_SCALE_FACTOR=$scale
+  shots "$tree_en" "@${scale}x" "Confirmation" "could not be erased" "waiting"
+  if [ -n "$tree_de" ]; then
+    shots "$tree_de" "-de@${scale}x" "Bestätigung" "nicht gelöscht" "warte"
+  fi
+done

@@ -1,0 +1,194 @@
+#include "exec/ui/window_hooks.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "exec/erase_log.h"
+#include "exec/exit_codes.h"
+#include "exec/ui/automation_window.h"
+#include "exec/ui/confirm_dialog.h"
+#include "exec/ui/error_dialog.h"
+#include "exec/ui/progress_window.h"
+#include "exec/ui/restart_dialog.h"
+#include "exec/ui/wait_window.h"
+#include "exec/ui/window_front_end.h"
+#include "exec/window_texts.h"
+#include "platform/display.h"
+#include "ui/look.h"
+#include "ui/translate.h"
+
+namespace vp {
+
+namespace {
+
+int g_argc = 1;
+char g_arg0[] = "silent";
+char* g_argv[] = {g_arg0, nullptr};
+
+// What the process is doing when the display goes away.
+enum class Phase { before_run, running, after_run };
+std::atomic<Phase> g_phase{Phase::before_run};
+std::atomic<WindowFrontEnd*> g_front{nullptr};
+std::atomic<int> g_final_code{exit_code::ok};
+QtMessageHandler g_previous = nullptr;
+
+void end_now(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::_exit(code);
+}
+
+// The window toolkit ends the process when its display connection breaks.
+// The erase must not end with it: the window thread stops here for good, the
+// run goes on without windows, and the run's thread ends the process with
+// the run's exit code once it is done.
+void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  const bool broke = message.contains(QStringLiteral("X11 connection broke")) ||
+                     message.contains(QStringLiteral("Wayland display connection"));
+  if (!broke) {
+    if (g_previous) g_previous(type, context, message);
+    return;
+  }
+  const std::string line = window_text("WIN_DISPLAYLOST");
+  switch (g_phase.load()) {
+    case Phase::before_run:
+      std::fprintf(stderr, "%s\n", line.c_str());
+      end_now(exit_code::aborted);
+    case Phase::after_run:
+      end_now(g_final_code.load());
+    case Phase::running:
+      if (WindowFrontEnd* front = g_front.load()) front->display_lost();
+      for (;;) ::pause();
+  }
+}
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig and the desktop bus keep caches for the life of the process
+// that they never free; a sanitizer build of silent would report them after
+// every run with windows.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+#endif
+
+WindowRunHooks::WindowRunHooks() = default;
+
+WindowRunHooks::~WindowRunHooks() {
+  automation_.reset();
+  restart_.reset();
+  error_.reset();
+  confirm_.reset();
+  progress_.reset();
+  wait_.reset();
+  app_.reset();
+}
+
+void WindowRunHooks::load_texts(const ProcessSettings& settings) {
+  RunHooks::load_texts(settings);
+  stealth_ = settings.stealth();
+  network_ = settings.network();
+}
+
+bool WindowRunHooks::open_windows() {
+  if (app_) return true;
+  if (tried_ || stealth_) return false;
+  tried_ = true;
+  std::string why;
+  if (!display_reachable(&why)) {
+    // A display was asked for and cannot be had: said once, then the console.
+    const char* display = std::getenv("DISPLAY");
+    if (display != nullptr && *display != '\0')
+      std::fprintf(stderr, "%s %s\n", window_text("WIN_NODISPLAY").c_str(), why.c_str());
+    return false;
+  }
+  g_previous = qInstallMessageHandler(on_qt_message);
+  app_ = std::make_unique<QApplication>(g_argc, g_argv);
+  ui::apply_plain_look(*app_);
+  return true;
+}
+
+WaitWindow* WindowRunHooks::wait_window() {
+  if (!open_windows()) return nullptr;
+  if (!wait_) {
+    wait_ = std::make_unique<WaitWindowQt>(network_);
+    ui::translate_form(wait_.get());
+  }
+  return wait_.get();
+}
+
+void WindowRunHooks::create_windows(const ProcessSettings& settings) {
+  RunHooks::create_windows(settings);
+  if (!open_windows()) return;
+  wait_.reset();
+  progress_ = std::make_unique<ProgressWindow>();
+  confirm_ = std::make_unique<ConfirmDialog>(progress_.get());
+  error_ = std::make_unique<ErrorDialog>(progress_.get());
+  restart_ = std::make_unique<RestartDialog>(progress_.get());
+  automation_ = std::make_unique<AutomationWindow>(progress_.get());
+  for (QWidget* w : std::initializer_list<QWidget*>{progress_.get(), confirm_.get(), error_.get(), restart_.get(),
+                                                    automation_.get()})
+    ui::translate_form(w);
+  progress_->show();
+}
+
+RunOutcome WindowRunHooks::run_controller(RunEnvironment env, const ProcessSettings& settings,
+                                          const MethodName& method_name) {
+  if (!app_ || !progress_) return RunHooks::run_controller(std::move(env), settings, method_name);
+  WindowFrontEnd front(RunWindows{progress_.get(), confirm_.get(), error_.get(), restart_.get(), automation_.get()});
+  front.method_name = method_name;
+  std::function<StopRequest()> outer = env.external_stop;
+  env.external_stop = [&front, outer] {
+    const StopRequest r = front.take_stop();
+    if (r != StopRequest::none) return r;
+    return outer ? outer() : StopRequest::none;
+  };
+  std::function<void(const std::string&)> error_line = env.error_line;
+  env.front = &front;
+  RunController controller(std::move(env));
+  front.attach(&controller.stats(), &controller.flags());
+  front.note = [&controller, error_line](const std::string& line) {
+    controller.log().error_line(line);
+    if (error_line) error_line(line);
+  };
+  front.on_closed = [this] { app_->quit(); };
+  g_front = &front;
+  g_phase = Phase::running;
+
+  RunOutcome outcome;
+  std::thread worker([&] {
+    outcome = controller.run();
+    const int code = exit_code_of(outcome);
+    g_final_code = code;
+    // The window thread stopped with the display: nobody else ends the process.
+    if (front.lost()) end_now(code);
+    QMetaObject::invokeMethod(
+        &front,
+        [&front] {
+          g_phase = Phase::after_run;
+          front.run_ended();
+        },
+        Qt::QueuedConnection);
+  });
+  app_->exec();
+  worker.join();
+  // A measurement for developers: how responsive the window stayed.
+  if (const char* gaps = std::getenv("VP_WINDOW_GAPS"); gaps != nullptr && *gaps != '\0')
+    std::fprintf(stderr,
+                 "window: longest gap between timer ticks %lld ms, between item bar repaints %lld ms "
+                 "(ended %lld ms after start, bar at %d %%)\n",
+                 static_cast<long long>(progress_->longest_tick_gap_ms()),
+                 static_cast<long long>(progress_->longest_paint_gap_ms()),
+                 static_cast<long long>(progress_->longest_paint_gap_end_ms()), progress_->longest_paint_gap_value());
+  g_phase = Phase::after_run;
+  g_front = nullptr;
+  progress_->hide();
+  return outcome;
+}
+
+}  // namespace vp
