@@ -208,6 +208,11 @@ LockedChoice decide_locked(const JobOptions& options, RunFrontEnd* front, bool s
   if (options.sl_files) return LockedChoice::later;
   if (options.nsl_files) return LockedChoice::ignore;
   if (stealth || options.no_restart_dialog || front == nullptr || !front->CanAsk()) return LockedChoice::ignore;
+  std::vector<std::string> paths;
+  for (const LockedCandidate& item : items)
+    if (item.kind != kLockedPageFile) paths.push_back(item.path);
+  if (const std::optional<RestartAnswer> answer = front->AskRestart(paths))
+    return !answer->schedule ? LockedChoice::ignore : answer->restart_now ? LockedChoice::now : LockedChoice::later;
   std::string text = silent_text("RSTDLG_UNABLETOERASE") + "\n";
   for (const LockedCandidate& item : items)
     if (item.kind != kLockedPageFile) text += "  " + item.path + "\n";

@@ -3,6 +3,7 @@
 // end, the console another; tests script one. The run controller keeps the
 // decision rules (log lines, stop flags, muted state, "do not show again") and
 // turns to the front end only where a person is to see or answer something.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,12 @@ struct ConfirmQuestion {
 
 enum class MessageKind { information, warning, error };
 
+// The answer to the question what to do with locked items.
+struct RestartAnswer {
+  bool schedule = false;     // erase them at the next log-on
+  bool restart_now = false;  // and restart the computer now
+};
+
 class RunFrontEnd : public PurgoMsg {
  public:
   // ReportProgress: show the report in the fields (the run controller has
@@ -42,11 +49,18 @@ class RunFrontEnd : public PurgoMsg {
   std::string system_message;  // the system's message for `win_error`
   bool abort_allowed = true;   // Abort may be chosen (the user may interrupt)
   bool dont_show_again = false;
+  // The task identifier of the job under way (NETTASKID), for front ends
+  // that relay to a network agent.
+  std::string task_id = "ERROR";
 
   // The erase confirmation; returns one of ConfirmAnswer.
   virtual int Confirm(const ConfirmQuestion& question) = 0;
   // A yes/no question (stopping the run); true for yes.
   virtual bool AskYesNo(const std::string& text) = 0;
+  // What to do with items that could not be erased while they were in use
+  // (restart now, later, or leave them); nothing: this front end has no
+  // such question, and the yes/no questions are asked instead.
+  virtual std::optional<RestartAnswer> AskRestart(const std::vector<std::string>& /*items*/) { return std::nullopt; }
   // Whether a person can answer questions here (a window, or a terminal on
   // standard input); where nobody can, the run takes the stealth answers.
   virtual bool CanAsk() const { return true; }

@@ -15,9 +15,13 @@
 #include "exec/final_actions.h"
 #include "exec/instance.h"
 #include "exec/run_controller.h"
+#include "exec/network_relay.h"
+#include "exec/status_front_end.h"
+#include "exec/status_texts.h"
 #include "exec/target_guard.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/process_id.h"
 #include "platform/process_priority.h"
 #include "platform/registry.h"
 #include "platform/terminal.h"
@@ -33,6 +37,20 @@ namespace {
 void print_line(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
 }  // namespace
+
+RunHooks::RunHooks() : channel_(print_line), window_(print_line) {}
+
+bool RunHooks::open_status_channel(const ProcessSettings& settings) {
+  const CommandLine& c = settings.command_line;
+  std::string error;
+  if (channel_.open(c.external_control, c.status_record_name, c.status_file, &error) ==
+      StatusChannel::OpenResult::ok)
+    return true;
+  print_line(error);
+  return false;
+}
+
+void RunHooks::create_windows(const ProcessSettings&) { window_.create(current_process_id()); }
 
 void RunHooks::load_texts(const ProcessSettings&) {
   const LanguageLoad load = load_language_file(language_file_path(system_folders()), string_table());
@@ -70,6 +88,31 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
   ConsoleIo io = ConsoleIo::standard();
   if (settings.stealth()) io.out = io.err = nullptr;
   ConsoleSink console(std::move(io));
+  // Network mode: the agent answers the questions and sees the progress;
+  // it is started from silent's own folder when it is not there.
+  // A signal noticed while a busy agent is waited for is kept for the
+  // stop checks below.
+  StopSignal held_signal = StopSignal::none;
+  NetworkRelay relay(
+      [] {
+        ChildProcess agent;
+        if (!agent.start(system_folders().program + "/" + std::string(kAgentProgram), {std::string(kAgentProgram)}))
+          return false;
+        agent.detach();
+        return true;
+      },
+      [&held_signal] {
+        if (held_signal == StopSignal::none) held_signal = take_stop_signal();
+        return held_signal != StopSignal::none;
+      });
+  NetworkFrontEnd network_front(console, relay);
+  RunFrontEnd& inner_front = settings.network() ? static_cast<RunFrontEnd&>(network_front) : console;
+  StatusFrontEnd front(inner_front, channel_);
+  NetworkAbortServer abort_server;
+  if (settings.network()) {
+    std::string error;
+    if (!abort_server.open(&error)) print_line(status_text("STATUS_NOABORTSERVER") + " " + error);
+  }
   // Runs that are told to record their final action instead (tests, trial
   // runs) never switch the machine off.
   std::unique_ptr<FinalActions> final_actions;
@@ -81,7 +124,7 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
   RunEnvironment env;
   env.registry = registry.get();
   env.methods = &methods;
-  env.front = &console;
+  env.front = &front;
   env.status = &status();
   env.final_actions = final_actions.get();
   env.set_priority = [](PriorityClass p) { set_process_priority(p); };
@@ -91,8 +134,10 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
   // when the main program says so. Every 100 ms at most.
   StatusPoster& poster = status();
   auto last_tick = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-  env.external_stop = [&settings, &poster, last_tick]() mutable {
-    switch (take_stop_signal()) {
+  auto own_checks = [&settings, &poster, &held_signal, last_tick]() mutable {
+    const StopSignal signal = held_signal != StopSignal::none ? held_signal : take_stop_signal();
+    held_signal = StopSignal::none;
+    switch (signal) {
       case StopSignal::interrupt: return StopRequest::user;
       case StopSignal::session_end: return StopRequest::session_end;
       default: break;
@@ -102,6 +147,38 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
     if (now - last_tick < std::chrono::milliseconds(100)) return StopRequest::none;
     last_tick = now;
     return stealth_tick(settings.yield, poster) == StealthTick::carry_on ? StopRequest::none : StopRequest::yield;
+  };
+  // A controller's pause holds the run in the poll until it is resumed;
+  // the signals and stealth checks above still end the pause.
+  ExternalControl control(window_, channel_, settings.stealth() ? std::function<void(const std::string&)>()
+                                                                : std::function<void(const std::string&)>(print_line));
+  const bool network = settings.network();
+  env.external_stop = [own_checks, &control, &relay, &abort_server, network]() mutable {
+    const StopRequest own = own_checks();
+    if (own != StopRequest::none) return own;
+    if (network) {
+      // A relay that failed stops the run: an agent that says it is not
+      // available lets the job end as usual, any other failure keeps it
+      // registered for the next log-on.
+      switch (relay.take_failure()) {
+        case NetFailure::unavailable:
+          print_line(status_text("STATUS_AGENTUNAVAILABLE"));
+          return StopRequest::yield;
+        case NetFailure::timeout:
+          print_line(status_text("STATUS_AGENTLOST"));
+          return StopRequest::agent_lost;
+        default:
+          break;
+      }
+      if (const std::optional<std::string> reason = abort_server.poll())
+        return *reason == "ALL" ? StopRequest::user_unasked : StopRequest::user;
+    }
+    StopRequest during_pause = StopRequest::none;
+    switch (control.poll([&] { return (during_pause = own_checks()) != StopRequest::none; })) {
+      case ExternalControl::Outcome::abort: return StopRequest::external;
+      case ExternalControl::Outcome::stop_signal: return during_pause;
+      default: return StopRequest::none;
+    }
   };
   env.draw = [](uint32_t bound) { return standard_generator().below(bound); };
   env.silent_path = self_executable_path();
