@@ -134,16 +134,15 @@ int main(int argc, char** argv) {
   record << "serving" << std::endl;
   int busy_left = script.busy;
   bool stop_sent = false;
+  bool stop_due = false;
   bool ended = false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(script.limit);
   while (!ended && std::chrono::steady_clock::now() < end) {
     box.serve(std::chrono::milliseconds(50), [&](IpcIncoming& in) {
       record << describe(in.data) << std::endl;
       if (!in.data.empty() && in.data[0] == 'X') ended = true;
-      if (!in.data.empty() && in.data[0] == 'I' && !script.stop.empty() && !stop_sent) {
-        stop_sent = true;
-        record << "stop sent: " << ipc_send(kSilentServer, "AGENT", script.stop) << std::endl;
-      }
+      // silent waits for this handler to return: the stop goes after it.
+      if (!in.data.empty() && in.data[0] == 'I' && !script.stop.empty()) stop_due = !stop_sent;
       if (!in.request) return;
       if (busy_left > 0) {
         --busy_left;
@@ -179,6 +178,10 @@ int main(int argc, char** argv) {
           return;
       }
     });
+    if (stop_due && !stop_sent) {
+      stop_sent = true;
+      record << "stop sent: " << ipc_send(kSilentServer, "AGENT", script.stop) << std::endl;
+    }
   }
   record << (ended ? "end of task" : "time limit") << std::endl;
   return 0;
