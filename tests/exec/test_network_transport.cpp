@@ -17,6 +17,7 @@
 #include "../support/temp_dir.h"
 #include "exec/ipc_mailbox.h"
 #include "exec/net_message.h"
+#include "exec/network_relay.h"
 #include "platform/shared_memory.h"
 
 namespace vp {
@@ -204,6 +205,112 @@ TEST_F(Mailboxes, AScribbledLengthIsRefusedNotRead) {
   sender.join();
   EXPECT_FALSE(called);
   EXPECT_EQ(server_.refused(), 1u);
+}
+
+class QuietFront : public RunFrontEnd {
+ public:
+  int Confirm(const ConfirmQuestion&) override { return kConfirmNo; }
+  bool AskYesNo(const std::string&) override { return false; }
+  void Message(const std::string&, MessageKind) override {}
+  void Finished(const std::string&) override {}
+};
+
+TEST_F(Mailboxes, TheErrorQuestionGoesToTheAgentAndOnlyOfferedAnswersCount) {
+  struct Reply {
+    uint32_t decision = 16;
+    bool abort = false;
+    bool dont_show = false;
+  };
+  Reply reply;
+  std::mutex m;
+  std::vector<std::string> questions;
+  name_ = std::string(kAgentServer);
+  serve([&](IpcIncoming& in) {
+    std::optional<NetErrorQuestion> q = decode_error_question(in.data);
+    if (!q) return;
+    std::lock_guard<std::mutex> lock(m);
+    questions.push_back(q->question + " | " + q->kind_text + " | " + std::to_string(q->allowed));
+    q->decision = reply.decision;
+    q->abort_chosen = reply.abort;
+    q->dont_show_again = reply.dont_show;
+    in.reply = encode_error_question("", *q);
+  });
+
+  struct Case {
+    const char* name;
+    Reply reply;
+    uint32_t allowed;
+    bool abort_allowed;
+    uint32_t decision;
+    NetFailure failure;
+  };
+  const std::vector<Case> cases = {
+      {"retry, offered", {4}, 12, true, kDecisionRetry, NetFailure::none},
+      {"ignore", {16}, 12, true, kDecisionIgnore, NetFailure::none},
+      {"retry, not offered", {4}, 8, true, kDecisionIgnore, NetFailure::timeout},
+      {"an answer that is no answer", {77}, 12, true, kDecisionIgnore, NetFailure::timeout},
+      {"abort chosen", {16, true}, 12, true, kDecisionAbort, NetFailure::none},
+      {"abort chosen, not allowed", {16, true}, 12, false, kDecisionIgnore, NetFailure::none},
+  };
+  for (const Case& c : cases) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      reply = c.reply;
+      questions.clear();
+    }
+    QuietFront inner;
+    NetworkRelay relay([] { return false; }, [] { return false; });
+    NetworkFrontEnd front(inner, relay);
+    front.task_id = "T";
+    front.error_text = "Error while wiping\r\n/srv/a";
+    front.kind_text = "Cannot open file";
+    front.allowed = c.allowed;
+    front.abort_allowed = c.abort_allowed;
+    front.ReportError();
+    EXPECT_EQ(front.decision, c.decision) << c.name;
+    EXPECT_EQ(relay.failure(), c.failure) << c.name;
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_EQ(questions, (std::vector<std::string>{"Error while wiping\r\n/srv/a | Cannot open file | " +
+                                                   std::to_string(c.allowed)}))
+        << c.name;
+  }
+
+  // "Do not show again" is kept: the next error is not sent and is ignored.
+  {
+    std::lock_guard<std::mutex> lock(m);
+    reply = Reply{4, false, true};
+    questions.clear();
+  }
+  QuietFront inner;
+  NetworkRelay relay([] { return false; }, [] { return false; });
+  NetworkFrontEnd front(inner, relay);
+  front.allowed = 12;
+  front.ReportError();
+  EXPECT_EQ(front.decision, kDecisionRetry);
+  front.ReportError();
+  EXPECT_EQ(front.decision, kDecisionIgnore);
+  std::lock_guard<std::mutex> lock(m);
+  EXPECT_EQ(questions.size(), 1u);
+}
+
+TEST(NetworkRelayTest, AnAgentThatCannotBeReachedIsAskedForNoMore) {
+  test_support::TempDir temp("vp-relay");
+  fs::create_directory(temp.path / "run");
+  ::chmod((temp.path / "run").c_str(), 0700);
+  test_support::ScopedEnv vars("XDG_RUNTIME_DIR", (temp.path / "run").string());
+  int starts = 0;
+  NetworkTiming quick;
+  quick.start_retry = milliseconds(10);
+  NetworkRelay relay([&] { return ++starts, false; }, [] { return false; }, quick);
+  EXPECT_FALSE(relay.request("E"));
+  EXPECT_EQ(starts, 1);
+  EXPECT_TRUE(relay.unreachable());
+  EXPECT_EQ(relay.take_failure(), NetFailure::timeout);
+  EXPECT_EQ(relay.take_failure(), NetFailure::none) << "a failure stops the run once";
+  // Later messages do not wait for it again.
+  relay.send("I");
+  EXPECT_FALSE(relay.request("C"));
+  EXPECT_EQ(starts, 1);
 }
 
 }  // namespace
