@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -15,7 +16,21 @@
 namespace vp {
 namespace {
 
-std::string user_prefix() { return "velmar-purgo-" + std::to_string(::geteuid()) + "-"; }
+// Names are this user's, and within them those of one folder of named
+// objects (one session): the named mutexes that guard a mailbox live in that
+// folder, so the objects they guard must be the same session's.
+std::string user_prefix() {
+  std::string prefix = "velmar-purgo-" + std::to_string(::geteuid()) + "-";
+  const std::string folder = named_object_folder();
+  if (!folder.empty()) {
+    uint32_t h = 2166136261u;  // FNV-1a of the folder's path
+    for (unsigned char c : folder) h = (h ^ c) * 16777619u;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%08x-", h);
+    prefix += buf;
+  }
+  return prefix;
+}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';

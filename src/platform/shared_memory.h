@@ -3,8 +3,9 @@
 // mapping and the network mailboxes live in it.
 //
 // Objects are POSIX shared memory. Their names are shared by every user of
-// the machine, so each name is made private to the user by his id
-// ("/velmar-purgo-<uid>-<escaped name>"), objects are made with mode 0600,
+// the machine, so each name is made private to the user by his id and to
+// his session by the folder of named objects, where the named mutexes are
+// ("/velmar-purgo-<uid>-<folder hash>-<escaped name>"), objects are made with mode 0600,
 // and an object opened by name is used only when it belongs to this user:
 // another user's object never passes for ours.
 #include <cstddef>
