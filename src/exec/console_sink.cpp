@@ -244,6 +244,34 @@ void ConsoleSink::ReportError() {
   } else decision = kDecisionIgnore;
 }
 
+RestartAnswer ConsoleSink::AskRestart(const std::vector<RestartItem>& items) {
+  if (!CanAsk()) return RestartAnswer::ignore;
+  end_status_line();
+  std::ostream& err = *io_.err;
+  const Choice now = choice(silent_text("RSTDLG_RESTARTNOW"));
+  const Choice later = choice(silent_text("RSTDLG_RESTARTLATER"));
+  const Choice ignore = choice(silent_text("RSTDLG_IGNOREANDCONTINUE"));
+  // Ignoring is confirmed, as in the dialog; a person who keeps declining
+  // the confirmation is asked again, a few times at most.
+  for (int round = 0; round < 3; ++round) {
+    err << silent_text("RSTDLG_CAPTION") << ": " << silent_text("RSTDLG_UNABLETOERASE") << '\n';
+    for (const RestartItem& item : items)
+      if (!item.page_file) err << "  " << item.path << '\n';
+    err << "  [" << now.letter << "] " << now.caption << " - " << silent_text("RSTDLG_RESTARTNOWTEXT") << '\n';
+    err << "  [" << later.letter << "] " << later.caption << " - " << silent_text("RSTDLG_RESTARTLATERTEXT")
+        << '\n';
+    err << "  [" << ignore.letter << "] " << ignore.caption << " - " << silent_text("RSTDLG_INGNOREANDCONTINUE")
+        << '\n';
+    const std::optional<char> answer =
+        ask(run_text("CONSOLE_CHOICE"), std::string{now.letter, later.letter, ignore.letter});
+    if (!answer) return RestartAnswer::ignore;
+    if (*answer == now.letter) return RestartAnswer::now;
+    if (*answer == later.letter) return RestartAnswer::later;
+    if (AskYesNo(silent_text("SOFTID_DONOTRESTARTMSG"))) return RestartAnswer::ignore;
+  }
+  return RestartAnswer::ignore;
+}
+
 int ConsoleSink::Confirm(const ConfirmQuestion& question) {
   end_status_line();
   if (io_.err == nullptr) return kConfirmNo;

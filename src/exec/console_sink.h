@@ -39,6 +39,9 @@ class ConsoleSink : public RunFrontEnd {
   void ReportError() override;
   int Confirm(const ConfirmQuestion& question) override;
   bool AskYesNo(const std::string& text) override;
+  // The restart question at a terminal: restart now, later, or ignore
+  // (confirmed); nothing where nobody can answer.
+  RestartAnswer AskRestart(const std::vector<RestartItem>& items) override;
   bool CanAsk() const override { return io_.err != nullptr && interactive(); }
   void Message(const std::string& text, MessageKind kind) override;
   void Finished(const std::string& caption) override;

@@ -12,6 +12,7 @@
 #include "exec/run_erase.h"
 #include "exec/run_sink.h"
 #include "exec/run_texts.h"
+#include "exec/status_texts.h"
 #include "exec/target_guard.h"
 #include "lang/interp.h"
 #include "lang/model.h"
@@ -121,15 +122,18 @@ void RunController::post(const std::string& status) {
 
 bool RunController::poll_stop() {
   if (env_.external_stop && !flags_.any_stop()) {
-    switch (env_.external_stop()) {
+    const StopRequest request = env_.external_stop();
+    switch (request) {
       case StopRequest::none:
         break;
-      case StopRequest::user: {
+      case StopRequest::user:
+      case StopRequest::user_unasked: {
         // The console's Stop button: honoured while the job lets the user
         // interrupt, and confirmed first when the job asks for that.
         const JobOptions& o = last_options_;
         if (job_running_ && !o.allow_interrupt) break;
-        if (job_running_ && o.erase_interrupt && env_.front != nullptr && !env_.modes.stealth &&
+        if (request == StopRequest::user && job_running_ && o.erase_interrupt && env_.front != nullptr &&
+            !env_.modes.stealth &&
             !env_.front->AskYesNo(silent_text("GUI_STOPCONFIRM") + "\r\n\r\n" + run_text("RUN_STOPQUESTION")) &&
             env_.external_stop() == StopRequest::none)
           break;  // a second Ctrl-C or SIGTERM while the question waited is the answer
@@ -140,6 +144,17 @@ bool RunController::poll_stop() {
       }
       case StopRequest::yield:
         flags_.raise_stop();
+        break;
+      case StopRequest::agent_lost:
+        flags_.raise_stop();
+        if (registration_) registration_->keep_registration();
+        break;
+      case StopRequest::external:
+        // A controller's abort stops everything and closes the window.
+        flags_.raise_stop();
+        flags_.close_requested = true;
+        log_->error_line(status_text("STATUS_EXTERNALABORT"));
+        post("ABORT EXTERNAL");
         break;
       case StopRequest::session_end:
         // A stealth job cut off by the end of the session resumes at the
@@ -209,7 +224,10 @@ void RunController::run_job(const std::string& path) {
   Interpreter interp(std::move(program));
   const JobOptions& options = interp.program().options;
   last_options_ = options;
-  if (env_.front != nullptr) env_.front->JobStarted(options);
+  if (env_.front != nullptr) {
+    env_.front->task_id = options.net_task_id.empty() ? "ERROR" : options.net_task_id;
+    env_.front->JobStarted(options);
+  }
   job_running_ = true;
 
   if (env_.set_priority) env_.set_priority(priority_from_option(options.priority));

@@ -29,8 +29,11 @@ class StatusPoster;
 struct LockedCandidate;
 
 // user: the Stop button (Ctrl-C); session_end: the session is closing;
-// yield: a stealth run gives way to a normal one, or is told to give up.
-enum class StopRequest { none, user, session_end, yield };
+// yield: a stealth run gives way to a normal one, or is told to give up;
+// external: a controller's abort message; user_unasked: a Stop that needs no
+// confirmation (the network agent's "ALL"); agent_lost: the network agent
+// failed, and the job stays registered for the next log-on.
+enum class StopRequest { none, user, session_end, yield, external, user_unasked, agent_lost };
 
 struct RunEnvironment {
   Registry* registry = nullptr;  // null: registry targets and registrations fail

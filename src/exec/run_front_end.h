@@ -3,6 +3,7 @@
 // end, the console another; tests script one. The run controller keeps the
 // decision rules (log lines, stop flags, muted state, "do not show again") and
 // turns to the front end only where a person is to see or answer something.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,9 @@ class RunFrontEnd : public PurgoMsg {
   std::string system_message;  // the system's message for `win_error`
   bool abort_allowed = true;   // Abort may be chosen (the user may interrupt)
   bool dont_show_again = false;
+  // The task identifier of the job under way (NETTASKID), for front ends
+  // that relay to a network agent.
+  std::string task_id = "ERROR";
 
   // The erase confirmation; returns one of ConfirmAnswer.
   virtual int Confirm(const ConfirmQuestion& question) = 0;

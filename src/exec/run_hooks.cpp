@@ -15,9 +15,13 @@
 #include "exec/final_actions.h"
 #include "exec/instance.h"
 #include "exec/run_controller.h"
+#include "exec/network_relay.h"
+#include "exec/status_front_end.h"
+#include "exec/status_texts.h"
 #include "exec/target_guard.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/process_id.h"
 #include "platform/process_priority.h"
 #include "platform/registry.h"
 #include "platform/terminal.h"
@@ -33,6 +37,20 @@ namespace {
 void print_line(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
 }  // namespace
+
+RunHooks::RunHooks() : channel_(print_line), window_(print_line) {}
+
+bool RunHooks::open_status_channel(const ProcessSettings& settings) {
+  const CommandLine& c = settings.command_line;
+  std::string error;
+  if (channel_.open(c.external_control, c.status_record_name, c.status_file, &error) ==
+      StatusChannel::OpenResult::ok)
+    return true;
+  print_line(error);
+  return false;
+}
+
+void RunHooks::create_windows(const ProcessSettings&) { window_.create(current_process_id()); }
 
 void RunHooks::load_texts(const ProcessSettings&) {
   const LanguageLoad load = load_language_file(language_file_path(system_folders()), string_table());
@@ -65,6 +83,29 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
   }
 
   std::unique_ptr<Registry> registry = Registry::open_default();
+  // Network mode: the agent answers the questions and sees the progress;
+  // it is started from silent's own folder when it is not there.
+  // A signal noticed while a busy agent is waited for is kept for the
+  // stop checks below.
+  StopSignal held_signal = StopSignal::none;
+  NetworkRelay relay(
+      [] {
+        ChildProcess agent;
+        if (!agent.start(system_folders().program + "/" + std::string(kAgentProgram), {std::string(kAgentProgram)}))
+          return false;
+        agent.detach();
+        return true;
+      },
+      [&held_signal] {
+        if (held_signal == StopSignal::none) held_signal = take_stop_signal();
+        return held_signal != StopSignal::none;
+      });
+  relay_ = settings.network() ? &relay : nullptr;
+  NetworkAbortServer abort_server;
+  if (settings.network()) {
+    std::string error;
+    if (!abort_server.open(&error)) print_line(status_text("STATUS_NOABORTSERVER") + " " + error);
+  }
   // Runs that are told to record their final action instead (tests, trial
   // runs) never switch the machine off.
   std::unique_ptr<FinalActions> final_actions;
@@ -85,8 +126,10 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
   // when the main program says so. Every 100 ms at most.
   StatusPoster& poster = status();
   auto last_tick = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-  env.external_stop = [&settings, &poster, last_tick]() mutable {
-    switch (take_stop_signal()) {
+  auto own_checks = [&settings, &poster, &held_signal, last_tick]() mutable {
+    const StopSignal signal = held_signal != StopSignal::none ? held_signal : take_stop_signal();
+    held_signal = StopSignal::none;
+    switch (signal) {
       case StopSignal::interrupt: return StopRequest::user;
       case StopSignal::session_end: return StopRequest::session_end;
       default: break;
@@ -96,6 +139,38 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
     if (now - last_tick < std::chrono::milliseconds(100)) return StopRequest::none;
     last_tick = now;
     return stealth_tick(settings.yield, poster) == StealthTick::carry_on ? StopRequest::none : StopRequest::yield;
+  };
+  // A controller's pause holds the run in the poll until it is resumed;
+  // the signals and stealth checks above still end the pause.
+  ExternalControl control(window_, channel_, settings.stealth() ? std::function<void(const std::string&)>()
+                                                                : std::function<void(const std::string&)>(print_line));
+  const bool network = settings.network();
+  env.external_stop = [own_checks, &control, &relay, &abort_server, network]() mutable {
+    const StopRequest own = own_checks();
+    if (own != StopRequest::none) return own;
+    if (network) {
+      // A relay that failed stops the run: an agent that says it is not
+      // available lets the job end as usual, any other failure keeps it
+      // registered for the next log-on.
+      switch (relay.take_failure()) {
+        case NetFailure::unavailable:
+          print_line(status_text("STATUS_AGENTUNAVAILABLE"));
+          return StopRequest::yield;
+        case NetFailure::timeout:
+          print_line(status_text("STATUS_AGENTLOST"));
+          return StopRequest::agent_lost;
+        default:
+          break;
+      }
+      if (const std::optional<std::string> reason = abort_server.poll())
+        return *reason == "ALL" ? StopRequest::user_unasked : StopRequest::user;
+    }
+    StopRequest during_pause = StopRequest::none;
+    switch (control.poll([&] { return (during_pause = own_checks()) != StopRequest::none; })) {
+      case ExternalControl::Outcome::abort: return StopRequest::external;
+      case ExternalControl::Outcome::stop_signal: return during_pause;
+      default: return StopRequest::none;
+    }
   };
   env.draw = [](uint32_t bound) { return standard_generator().below(bound); };
   env.silent_path = self_executable_path();
@@ -117,7 +192,18 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
     const method& m = methods.find(name);
     return m.name.empty() ? m.filename : m.name;
   });
+  relay_ = nullptr;
   return exit_code_of(outcome);
+}
+
+RunFrontEnd& RunHooks::outer_front(RunFrontEnd& shown) {
+  RunFrontEnd* inner = &shown;
+  if (relay_ != nullptr) {
+    network_front_ = std::make_unique<NetworkFrontEnd>(shown, *relay_);
+    inner = network_front_.get();
+  }
+  status_front_ = std::make_unique<StatusFrontEnd>(*inner, channel_);
+  return *status_front_;
 }
 
 int RunHooks::exit_code_of(const RunOutcome& outcome) const {
@@ -131,7 +217,7 @@ RunOutcome RunHooks::run_controller(RunEnvironment env, const ProcessSettings& s
   ConsoleIo io = ConsoleIo::standard();
   if (settings.stealth()) io.out = io.err = nullptr;
   ConsoleSink console(std::move(io));
-  env.front = &console;
+  env.front = &outer_front(console);
   const auto started = std::chrono::steady_clock::now();
   RunController controller(std::move(env));
   const RunOutcome outcome = controller.run();

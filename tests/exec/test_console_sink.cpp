@@ -167,6 +167,33 @@ TEST(ConsoleSink, Confirmations) {
   }
 }
 
+TEST(ConsoleSink, TheRestartQuestionHasThreeAnswersAndIgnoreIsConfirmed) {
+  enum Expect { none, ignore, later, now };
+  const struct {
+    const char* name;
+    bool tty;
+    std::deque<std::string> typed;
+    Expect expect;
+  } cases[] = {
+      {"nobody to ask", false, {"r"}, none},
+      {"restart now", true, {"r"}, now},
+      {"later", true, {"l"}, later},
+      {"ignore, confirmed", true, {"i", "y"}, ignore},
+      {"ignore, not confirmed, then later", true, {"i", "n", "l"}, later},
+      {"a letter not offered, then later", true, {"x", "l"}, later},
+      {"end of input", true, {}, ignore},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.answers = c.typed;
+    ConsoleSink sink(h.io(false, c.tty));
+    const RestartAnswer a = sink.AskRestart({RestartItem{"/srv/busy.bin", false}});
+    const Expect got = a == RestartAnswer::now ? now : a == RestartAnswer::later ? later : ignore;
+    EXPECT_EQ(got, c.expect) << c.name;
+    if (c.tty) EXPECT_NE(h.err.str().find("/srv/busy.bin"), std::string::npos) << c.name;
+  }
+}
+
 TEST(ConsoleSink, CanAskOnlyWithATerminalOnStandardInput) {
   // The run takes the stealth answers wherever nobody can answer: standard
   // input is a file, a pipe or /dev/null, or the run shows nothing at all.

@@ -19,6 +19,7 @@
 #include "common/search_texts.h"
 #include "common/string_table.h"
 #include "exec/locked_texts.h"
+#include "exec/status_texts.h"
 #include "exec/run_texts.h"
 #include "exec/startup_texts.h"
 #include "helperlib/helper_texts.h"
@@ -49,6 +50,7 @@ std::map<std::string, std::string> compiled_texts() {
   for (const KeyDefault& k : language_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : run_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : locked_text_keys()) add("SILENT", k.key, k.text);
+  for (const KeyDefault& k : status_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : startup_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : window_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : wipe_text_keys()) add("SILENT", k.key, k.text);

@@ -159,6 +159,7 @@ TEST_F(LockedRun, DecisionDecidesWhatIsScheduled) {
     bool answer;
     bool scheduled;
     bool restart_now;
+    std::optional<RestartAnswer> restart = std::nullopt;  // the front end's restart question
   };
   const std::vector<Case> cases = {
       {"AUTORESTART", "AUTORESTART 1\n", true, false, true, true},
@@ -167,6 +168,10 @@ TEST_F(LockedRun, DecisionDecidesWhatIsScheduled) {
       {"asked, Yes", "", true, true, true, false},
       {"asked, No every time", "", true, false, false, false},
       {"nobody to ask", "", false, true, false, false},
+      {"restart question: now", "", true, false, true, true, RestartAnswer::now},
+      {"restart question: later", "", true, false, true, false, RestartAnswer::later},
+      {"restart question: ignore", "", true, true, false, false, RestartAnswer::ignore},
+      {"restart question, but SLFILES", "SLFILES 1\n", true, false, true, false, RestartAnswer::ignore},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,6 +188,9 @@ TEST_F(LockedRun, DecisionDecidesWhatIsScheduled) {
     // question and "No" to "are you sure", a few times over, ends in
     // nothing scheduled.
     front_.yes_no = c.answer;
+    front_.restart_answer = c.restart;
+    front_.restart_asked.clear();
+    front_.questions.clear();
     final_ = RecordingFinalActions();
     stderr_lines_.clear();
     const RunOutcome out =
@@ -200,6 +208,12 @@ TEST_F(LockedRun, DecisionDecidesWhatIsScheduled) {
     EXPECT_EQ(fs::exists(root_ / "autostart" / "entry.desktop"), c.scheduled);
     EXPECT_EQ(final_.actions(), c.restart_now ? std::vector<std::string>{"restart"} : std::vector<std::string>{});
     EXPECT_EQ(stderr_has(locked_text("LOCKED_SCHEDULED")), c.scheduled);
+    if (c.restart && c.options[0] == '\0') {
+      // The three-way question replaces the yes/no pair and names the item.
+      EXPECT_TRUE(front_.questions.empty());
+      ASSERT_EQ(front_.restart_asked.size(), 1u);
+      EXPECT_EQ(front_.restart_asked[0], (root_ / "T" / "busy.txt").string());
+    }
     if (c.scheduled) {
       const std::string script = read_file(scripts()[0]);
       EXPECT_NE(script.find("   USERTARGET  SINGLEFILE  \"" + (root_ / "T" / left[0]).string() + "\"\r\n"),

@@ -2,6 +2,7 @@
 // A sandbox for run-controller tests: a folder with its own registry store, a
 // method list with the shipped methods, a front end that records what it is
 // shown and answers from a script, and a recorder for status lines.
+#include <optional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -41,11 +42,17 @@ class ScriptedFront : public RunFrontEnd {
     questions.push_back(text);
     return yes_no;
   }
+  RestartAnswer AskRestart(const std::vector<RestartItem>& items) override {
+    if (!restart_answer) return RunFrontEnd::AskRestart(items);  // the yes/no questions
+    for (const RestartItem& item : items) restart_asked.push_back(item.path);
+    return *restart_answer;
+  }
   bool CanAsk() const override { return can_ask; }
   void Message(const std::string& text, MessageKind) override { messages.push_back(text); }
   void Finished(const std::string& c) override { caption = c; }
 
-  std::vector<std::string> stages, errors, confirmations, messages, questions;
+  std::vector<std::string> stages, errors, confirmations, messages, questions, restart_asked;
+  std::optional<RestartAnswer> restart_answer;  // nothing: no restart question, yes/no instead
   std::vector<std::pair<std::string, std::string>> last_rows;
   std::deque<uint32_t> answers;
   int confirm_answer = kConfirmYes;

@@ -149,7 +149,7 @@ RunOutcome WindowRunHooks::run_controller(RunEnvironment env, const ProcessSetti
     return outer ? outer() : StopRequest::none;
   };
   std::function<void(const std::string&)> error_line = env.error_line;
-  env.front = &front;
+  env.front = &outer_front(front);
   RunController controller(std::move(env));
   front.attach(&controller.stats(), &controller.flags());
   front.note = [&controller, error_line](const std::string& line) {

@@ -1,0 +1,65 @@
+#include "exec/status_texts.h"
+
+#include "common/string_table.h"
+#include "common/texts.h"
+
+namespace vp {
+
+namespace {
+
+struct StatusKey {
+  std::string_view key;
+  std::string_view text;
+};
+
+constexpr StatusKey kStatusKeys[] = {
+    // The product's own words for an abort by a controller, kept as they are.
+    {"STATUS_EXTERNALABORT", "*The wipping process has aborted beacuse the computer become active."},
+    {"STATUS_RECORDFAILED", "*CreateSharedMem: Can't create file mapping"},
+    {"STATUS_RECORDEXISTS", "*CreateSharedMem: ERROR_ALREADY_EXISTS"},
+    {"STATUS_NORECORDNAME", "*External-control mode needs a STATUSSHAREDMEM: name for the status record."},
+    {"STATUS_MAPPINGFAILED", "*TProgressDialog.FormCreate: Can't create file mapping "},
+    {"STATUS_MAPPINGEXISTS", "*TProgressDialog.FormCreate: ERROR_ALREADY_EXISTS"},
+    {"STATUS_FILEFAILED", "*The status file cannot be written, status lines are dropped:"},
+    {"STATUS_FOREIGNMESSAGE", "*A control message from another user was refused (user id, process id):"},
+    {"STATUS_BADMESSAGE", "*A malformed or unknown control message was ignored:"},
+    {"STATUS_NOABORTSERVER", "*The network agent's stop requests cannot be received:"},
+    {"STATUS_AGENTUNAVAILABLE", "*The network agent is not available: the run is stopped."},
+    {"STATUS_AGENTLOST",
+     "*The network agent did not answer: the run is stopped and the job runs again at the next log-on."},
+    {"STATUS_PAUSED", "*Paused by a controller."},
+    {"STATUS_RESUMED", "*Resumed."},
+    {"CONTROL_USAGE",
+     "*Usage: silentctl list | status RECORD-NAME [--file STATUS-FILE] [--follow] | pause PID | resume PID | "
+     "abort PID"},
+    {"CONTROL_NOSILENT", "*No running silent of this user with process id"},
+    {"CONTROL_NORECORD", "*No status record of this user named"},
+    {"CONTROL_SENT", "*Sent to silent"},
+    {"CONTROL_SENDFAILED", "*Could not reach silent"},
+    {"CONTROL_NONE", "*No silent of this user is running."},
+    {"CONTROL_STATE", "*State:"},
+    {"CONTROL_STAGE", "*Stage:"},
+    {"CONTROL_OBJECT", "*Object:"},
+    {"CONTROL_OPERATION", "*Operation:"},
+    {"CONTROL_BYTES", "*Bytes written:"},
+    {"CONTROL_ITEM", "*Item:"},
+    {"CONTROL_OVERALL", "*Overall:"},
+    {"CONTROL_WINDOW", "*Window handle:"},
+    {"CONTROL_NOFILE", "*The status file cannot be read:"},
+};
+
+}  // namespace
+
+std::string status_text(std::string_view key) {
+  for (const StatusKey& entry : kStatusKeys)
+    if (entry.key == key) return string_table().lookup("SILENT", key, entry.text);
+  throw UnknownTextKey("no compiled text for SILENT." + std::string(key));
+}
+
+std::vector<KeyDefault> status_text_keys() {
+  std::vector<KeyDefault> out;
+  for (const StatusKey& entry : kStatusKeys) out.push_back(KeyDefault{entry.key, entry.text});
+  return out;
+}
+
+}  // namespace vp
