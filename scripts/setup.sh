@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, testing and the file-system tests need on Debian 12.
+# Installs what building, testing, the file-system tests and the package test
+# (scripts/test-package.sh) need on Debian 12.
 # Idempotent: packages already present are not touched, and apt-get runs only
 # when something is missing.
 set -euo pipefail
@@ -12,6 +13,7 @@ packages=(
   e2fsprogs dosfstools fusefat exfatprogs exfat-fuse ntfs-3g fuse3 attr btrfs-progs xfsprogs
   coreutils util-linux secure-delete
   mandoc
+  debhelper lintian debootstrap
 )
 
 missing=()
