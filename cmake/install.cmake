@@ -1,19 +1,12 @@
 # Install rules (cmake --install, the Debian package). The layout follows
 # install_dirs.cmake; the programs find each part from their own folder.
 #
-# A new program:  vp_install_programs(<target>) in its CMakeLists.txt.
+# A new program:  vp_install_programs(<target>) in its CMakeLists.txt (the
+#                 functions are defined in install_dirs.cmake, before src/).
 # A new library that a program loads at run time by full path:
 #                 vp_install_private_libraries(<target>).
 # Its manual page: the file in man/ (section from its suffix) is picked up
 # by the glob below; its data: below data/ as for the methods.
-
-function(vp_install_programs)
-  install(TARGETS ${ARGN} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
-endfunction()
-
-function(vp_install_private_libraries)
-  install(TARGETS ${ARGN} LIBRARY DESTINATION ${VP_INSTALL_PRIVATE_LIBDIR} COMPONENT programs)
-endfunction()
 
 vp_install_programs(silent purgo blankora purgo-search)
 vp_install_private_libraries(purgodll)

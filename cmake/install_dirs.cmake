@@ -25,3 +25,13 @@ endif()
 # tree installed under another prefix (DESTDIR, --prefix) still finds it.
 file(RELATIVE_PATH VP_PRIVATE_LIBDIR_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBDIR}/${VP_PRODUCT_FOLDER})
+
+# Install rules for one target each; the rules of the existing targets and
+# of the data are in install.cmake.
+function(vp_install_programs)
+  install(TARGETS ${ARGN} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+endfunction()
+
+function(vp_install_private_libraries)
+  install(TARGETS ${ARGN} LIBRARY DESTINATION ${VP_INSTALL_PRIVATE_LIBDIR} COMPONENT programs)
+endfunction()
