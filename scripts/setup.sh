@@ -12,7 +12,7 @@ packages=(
   clang libfuzzer-14-dev libclang-rt-14-dev
   e2fsprogs dosfstools fusefat exfatprogs exfat-fuse ntfs-3g fuse3 attr btrfs-progs xfsprogs
   coreutils util-linux secure-delete
-  mandoc
+  mandoc man-db
   debhelper lintian debootstrap
 )
 

@@ -143,6 +143,8 @@ check "silent --help is read from the installed language file" grep -q 'Exit cod
 for page in silent silent-job silent-method purgo-search purgo blankora; do
   text=$(in_root env MANPAGER=cat MANWIDTH=80 man "$page" 2>"$work/man.err") && code=0 || code=$?
   [ "$page" = silent ] && { echo "  \$ man silent (head)"; echo "$text" | head -n 12 | sed 's/^/  /'; }
+  # Anything on standard error (groff's "can't break line", a missing page) fails.
+  [ -s "$work/man.err" ] && sed 's/^/  man: /' "$work/man.err"
   check "man $page" bash -c "[ $code -eq 0 ] && [ -n \"\$1\" ] && [ ! -s '$work/man.err' ]" bash "$text"
 done
 check "man silent tells --run-once and the silent.ini places" \
