@@ -118,7 +118,13 @@ cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 cp "$deb" "$root/tmp/"
 install -m 0755 "$top/scripts/run-example.sh" "$root/tmp/run-example.sh"
 
-in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 TERM=dumb "$@"; }
+# A clean environment, as at a log-in; a proxy apt needs is passed on.
+proxy_env=()
+for v in http_proxy https_proxy no_proxy; do [ -n "${!v:-}" ] && proxy_env+=("$v=${!v}"); done
+in_root() {
+  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 TERM=dumb \
+    ${proxy_env[@]+"${proxy_env[@]}"} "$@"
+}
 
 echo "test-package: installing $(basename "$deb") with apt"
 if ! { in_root apt-get update -qq && in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
