@@ -157,10 +157,14 @@ check "man silent tells --run-once and the silent.ini places" \
   bash -c 'grep -q -- "--run-once" <<<"$1" && grep -q "/etc/velmar-purgo/silent.ini" <<<"$1"' bash "$(in_root env MANPAGER=cat man silent 2>/dev/null)"
 
 echo "  \$ run-example.sh --installed"
-example=$(out /tmp/run-example.sh --installed) && code=0 || code=$?
+# The dynamic loader notes every library it opens: the stream lister must
+# come from the private library folder (without it, alternate data streams
+# would go unerased without a word).
+example=$(out env LD_DEBUG=files LD_DEBUG_OUTPUT=/tmp/ld-debug /tmp/run-example.sh --installed) && code=0 || code=$?
 echo "$example" | sed 's/^/  /'
 check "the example job erases everything it names (exit 0)" test "$code" -eq 0
-check "the stream lister is found in the private library folder" bash -c '! grep -q "backup.dll" <<<"$1"' bash "$example"
+check "the stream lister is loaded from the private library folder" \
+  bash -c "cat '$root'/tmp/ld-debug.* | grep -q 'file=/usr/lib/[^ ]*/velmar-purgo/libbackup.so .*dynamically loaded by /usr/bin/silent'"
 check "an installed silent writes no silent.ini beside itself" test ! -e "$root/usr/bin/silent.ini"
 check "the system-wide silent.ini is a conffile and unchanged" \
   bash -c "in_conf=\$(chroot '$root' dpkg-query -W -f='\${Conffiles}' velmar-purgo) &&
