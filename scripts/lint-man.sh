@@ -15,6 +15,15 @@ for page in "$dir"/*.[1-9]; do
   if ! mandoc -T lint -W warning "$page"; then
     status=1
   fi
+  # What man-db's groff says when it lays the page out on an 80-column
+  # terminal (a word too long to break, for one): installed, man shows it.
+  if command -v man >/dev/null 2>&1; then
+    warnings=$(MANWIDTH=80 MANPAGER=cat man --warnings -l "$page" 2>&1 >/dev/null)
+    if [ -n "$warnings" ]; then
+      echo "$page: $warnings"
+      status=1
+    fi
+  fi
 done
 if [ "$count" -eq 0 ]; then
   echo "no manual pages in $dir"

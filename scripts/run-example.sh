@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # run-example.sh BUILD_DIR: the main job on a generated sandbox.
+# run-example.sh --installed: the same with the installed silent (on PATH)
+# and the installed example job (scripts/test-package.sh runs it so).
 #
 # Builds a small folder tree with marker text in a fresh sandbox, writes the
 # shipped example job (data/jobs/example.wjb) into it with the sandbox path
@@ -7,10 +9,16 @@
 # The registry, the user's data folders and the runtime folder all point into
 # the sandbox, so nothing outside it is read or changed.
 set -euo pipefail
-build=$(cd "$1" && pwd)
-top=$(cd "$(dirname "$0")/.." && pwd)
-template="$build/share/velmar-purgo/jobs/example.wjb"
-[ -f "$template" ] || template="$top/data/jobs/example.wjb"
+if [ "${1:-}" = --installed ]; then
+  silent=$(command -v silent)
+  template="$(dirname "$silent")/../share/velmar-purgo/jobs/example.wjb"
+else
+  build=$(cd "$1" && pwd)
+  top=$(cd "$(dirname "$0")/.." && pwd)
+  silent="$build/bin/silent"
+  template="$build/share/velmar-purgo/jobs/example.wjb"
+  [ -f "$template" ] || template="$top/data/jobs/example.wjb"
+fi
 
 sandbox=$(mktemp -d "${TMPDIR:-/tmp}/velmar-purgo-example.XXXXXX")
 trap 'rm -rf "$sandbox"' EXIT
@@ -43,7 +51,7 @@ sed "s|@SANDBOX@|$sandbox|g" "$template" > "$sandbox/example.wjb"
 
 echo "== silent $sandbox/example.wjb"
 set +e
-"$build/bin/silent" "$sandbox/example.wjb"
+"$silent" "$sandbox/example.wjb"
 code=$?
 set -e
 echo "== exit code $code"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, testing and the file-system tests need on Debian 12.
+# Installs what building, testing, the file-system tests and the package test
+# (scripts/test-package.sh) need on Debian 12.
 # Idempotent: packages already present are not touched, and apt-get runs only
 # when something is missing.
 set -euo pipefail
@@ -11,7 +12,8 @@ packages=(
   clang libfuzzer-14-dev libclang-rt-14-dev
   e2fsprogs dosfstools fusefat exfatprogs exfat-fuse ntfs-3g fuse3 attr btrfs-progs xfsprogs
   coreutils util-linux secure-delete time
-  mandoc
+  mandoc man-db
+  debhelper lintian debootstrap
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-utils imagemagick fonts-dejavu-core
 )
 

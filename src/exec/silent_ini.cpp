@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/install_dirs.h"
 #include "platform/paths.h"
 
 namespace vp {
@@ -189,6 +191,42 @@ std::string with_silent_ini_flag(std::string_view ini_text, std::string_view wan
   if (!out.empty() && out.back() != '\n') out += eol;
   out += "[" + std::string(silent_ini_section) + "]" + eol + entry + eol;
   return out;
+}
+
+SilentIniPlaces silent_ini_places(const std::string& program_folder, const EnvLookup& env) {
+  SilentIniPlaces places;
+  if (!is_installed_program_folder(program_folder)) {
+    places.own_folder = program_folder;
+    return places;
+  }
+  places.read_only_files.push_back(paths::join(system_config_folder(), silent_ini_name));
+  std::string config;
+  auto absolute = [](const std::optional<std::string>& v) { return v && !v->empty() && v->front() == '/'; };
+  if (std::optional<std::string> xdg = env ? env("XDG_CONFIG_HOME") : std::nullopt; absolute(xdg)) {
+    config = *xdg;
+  } else if (std::optional<std::string> home = env ? env("HOME") : std::nullopt; absolute(home)) {
+    config = paths::join(*home, ".config");
+  }
+  if (!config.empty()) places.read_only_files.push_back(paths::join(paths::join(config, "velmar-purgo"), silent_ini_name));
+  return places;
+}
+
+SilentIniResult load_silent_ini(const SilentIniPlaces& places) {
+  SilentIniResult result;
+  for (const std::string& path : places.read_only_files) {
+    std::string text;
+    if (!read_file(path, text)) continue;
+    result.read_ok = true;
+    bool found = false;
+    bool value = parse_silent_ini_flag(text, silent_ini_key, &found);
+    if (found) result.wipe_system_files_slack = value;
+    value = parse_silent_ini_flag(text, silent_ini_fill_reserve_key, &found);
+    if (found) result.fill_file_system_reserve = value;
+  }
+  if (places.own_folder.empty()) return result;
+  SilentIniResult own = load_silent_ini(places.own_folder);
+  own.read_ok = own.read_ok || result.read_ok;
+  return own;
 }
 
 SilentIniResult load_silent_ini(const std::string& program_folder) {

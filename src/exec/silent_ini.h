@@ -1,13 +1,27 @@
 #pragma once
-// silent.ini beside the program: section "File erasing settings", keys
-// "Wipe system files slack" and "Fill file system reserve" (booleans,
-// default false).
+// silent.ini: section "File erasing settings", keys "Wipe system files slack"
+// and "Fill file system reserve" (booleans, default false).
+//
+// Where it is read depends on where the program is:
+// - a program in a build tree or an unpacked copy keeps the file beside
+//   itself, reads it and writes the keys back (so they are there after the
+//   first start);
+// - an installed program (its folder is one the system keeps, such as
+//   /usr/bin) reads the system-wide file (/etc/velmar-purgo/silent.ini),
+//   then the user's ($XDG_CONFIG_HOME/velmar-purgo/silent.ini), a key of the
+//   user's file taking the place of the same key of the system's. It writes
+//   neither: the system-wide file belongs to the package (it lists both
+//   keys) and the user's file to the user, and a key copied from /etc into
+//   the user's file would hide every later change an administrator makes.
 //
 // The value read is kept even when writing it back fails: the program folder
 // is usually not writable, and a failed write must not turn a setting the
 // user made into false.
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/folders.h"
 
 namespace vp {
 
@@ -42,5 +56,16 @@ inline std::string with_wipe_system_files_slack(std::string_view ini_text, bool 
 
 // Reads <folder>/silent.ini and writes the values back, best effort.
 SilentIniResult load_silent_ini(const std::string& program_folder);
+
+struct SilentIniPlaces {
+  std::vector<std::string> read_only_files;  // read in order, a later key over an earlier one
+  std::string own_folder;                     // read last and written back; empty when installed
+};
+
+// The places for a program in `program_folder` (rules above); the user's
+// configuration folder from XDG_CONFIG_HOME (absolute only) or HOME.
+SilentIniPlaces silent_ini_places(const std::string& program_folder, const EnvLookup& env);
+
+SilentIniResult load_silent_ini(const SilentIniPlaces& places);
 
 }  // namespace vp

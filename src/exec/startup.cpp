@@ -126,7 +126,7 @@ int run_silent(const std::vector<std::string>& argv, const StartupEnvironment& e
 
   // 10. Run-time flags, silent.ini.
   settings.yield = StealthYieldState{};
-  const SilentIniResult ini = load_silent_ini(settings.program_folder);
+  const SilentIniResult ini = load_silent_ini(silent_ini_places(settings.program_folder, process_environment()));
   settings.wipe_system_files_slack = ini.wipe_system_files_slack;
   settings.fill_file_system_reserve = ini.fill_file_system_reserve;
 

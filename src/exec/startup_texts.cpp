@@ -18,7 +18,7 @@ constexpr StartupKey startup_keys[] = {
     {"STARTUP_JOBNOTFIRST", "*The job script must be the first argument; nothing was run for:"},
     {"STARTUP_USAGE",
      "*Usage: silent <job script> [/V] [/E] [/N] [STATUSFILE:<path>] [RESTARTERS:<path>] "
-     "[STATUSSHAREDMEM:<name>]  |  silent /R [switches]  |  silent -XP"},
+     "[STATUSSHAREDMEM:<name>]  |  silent /R [switches]  |  silent -XP  |  silent --run-once"},
     {"STARTUP_NOPAGEFILE",
      "*-XP: this system has no page file to clear at shutdown; the registry value is reset and nothing else is done."},
     {"STARTUP_NOREGISTRY", "*The registry store cannot be opened:"},
@@ -35,6 +35,8 @@ constexpr StartupKey startup_keys[] = {
      "*restart mode (first argument only): runs the jobs kept for the next start, and so resumes a job that a "
      "crash or power loss cut off"},
     {"STARTUP_HELP_XP", "*page-file maintenance only (first argument only)"},
+    {"STARTUP_HELP_RUNONCE",
+     "*runs the commands left for this log-on, each once (only argument; the autostart entry starts it)"},
     {"STARTUP_HELP_STATUSFILE", "*file the status is written to"},
     {"STARTUP_HELP_RESTARTERS", "*restart job script to run"},
     {"STARTUP_HELP_STATUSSHAREDMEM", "*name of the status record"},
@@ -60,6 +62,7 @@ std::string help_text() {
       {"/N", "STARTUP_HELP_N"},
       {"/R", "STARTUP_HELP_R"},
       {"-XP", "STARTUP_HELP_XP"},
+      {"--run-once", "STARTUP_HELP_RUNONCE"},
       {"STATUSFILE:<path>", "STARTUP_HELP_STATUSFILE"},
       {"RESTARTERS:<path>", "STARTUP_HELP_RESTARTERS"},
       {"STATUSSHAREDMEM:<name>", "STARTUP_HELP_STATUSSHAREDMEM"},

@@ -1,9 +1,11 @@
 #include "lang/dll_call.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
 
+#include "common/install_dirs.h"
 #include "lang/dll_abi.h"
 #include "lang/purgo_msg.h"
 #include "platform/folders.h"
@@ -93,10 +95,11 @@ DllLoader::DllLoader(std::vector<std::string> folders) {
 }
 
 DllLoader DllLoader::standard(const std::string& library_folder) {
-  std::vector<std::string> folders;
-  const std::string& exe = system_folders().program;
-  if (!exe.empty()) folders.push_back(exe);
-  if (!library_folder.empty() && library_folder != exe) folders.push_back(library_folder);
+  // The program folder, then the private library folder of an installed
+  // system, then the configured one.
+  std::vector<std::string> folders = helper_library_folders(system_folders().program);
+  if (!library_folder.empty() && std::find(folders.begin(), folders.end(), library_folder) == folders.end())
+    folders.push_back(library_folder);
   return DllLoader(std::move(folders));
 }
 

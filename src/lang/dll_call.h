@@ -4,7 +4,8 @@
 //
 // A name from a script never chooses where a library is searched: it is
 // mapped to "lib" + lower-case name + ".so" and looked up by full path in the
-// program folder and the configured library folder only; a library part that
+// program folder, the private library folder of an installed system and the
+// configured library folder only; a library part that
 // holds a path separator or ".." is refused.
 #include <functional>
 #include <map>
@@ -52,7 +53,8 @@ class DllLoader {
  public:
   // `folders` are searched in order; relative or empty entries are dropped.
   explicit DllLoader(std::vector<std::string> folders);
-  // The program folder first, then `library_folder` when it is set.
+  // The program folder first, then the private library folder
+  // (install_dirs.h), then `library_folder` when it is set.
   static DllLoader standard(const std::string& library_folder = {});
 
   // Loads (once) the library file `file_name` ("libx.so") from the first

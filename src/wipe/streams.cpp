@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "common/install_dirs.h"
 #include "common/texts.h"
 #include "platform/fs_handle.h"
 #include "platform/fs_streams.h"
@@ -50,7 +53,14 @@ std::string StreamLister::take_message() const {
 }
 
 const StreamLister& process_stream_lister() {
-  static const StreamLister lister = StreamLister::load(executable_folder());
+  // An installed system keeps the library in its private library folder.
+  static const StreamLister lister = [] {
+    const std::vector<std::string> folders = helper_library_folders(executable_folder());
+    for (std::size_t i = 0; i + 1 < folders.size(); ++i) {
+      if (regular_file_exists(folders[i] + "/libbackup.so")) return StreamLister::load(folders[i]);
+    }
+    return StreamLister::load(folders.empty() ? executable_folder() : folders.back());
+  }();
   return lister;
 }
 

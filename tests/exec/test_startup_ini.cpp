@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 
 #include "../support/temp_dir.h"
+#include "common/install_dirs.h"
 #include "exec/silent_ini.h"
 
 namespace vp {
@@ -169,6 +172,97 @@ TEST(SilentIniTest, FillFileSystemReserveIsItsOwnKeyOffByDefault) {
   EXPECT_EQ(read_all(dir.path / "silent.ini"),
             "[File erasing settings]\nFill file system reserve=1\nWipe system files slack=0\n[Y]\nz=1\n");
   EXPECT_FALSE(load_silent_ini("").fill_file_system_reserve);
+}
+
+// An installed program: the system-wide file, then the user's file from
+// XDG_CONFIG_HOME (absolute only) or HOME; a program elsewhere keeps its file
+// beside itself.
+TEST(SilentIniPlacesTest, InstalledProgramsReadEtcThenTheUsersFile) {
+  const std::string etc = system_config_folder() + "/silent.ini";
+  const struct {
+    const char* program;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> files;
+    const char* own;
+  } cases[] = {
+      {"/usr/bin", {{"XDG_CONFIG_HOME", "/srv/u/cfg"}, {"HOME", "/srv/u"}}, {etc, "/srv/u/cfg/velmar-purgo/silent.ini"}, ""},
+      {"/usr/bin", {{"XDG_CONFIG_HOME", "cfg"}, {"HOME", "/srv/u"}}, {etc, "/srv/u/.config/velmar-purgo/silent.ini"}, ""},
+      {"/usr/bin", {{"HOME", "/srv/u"}}, {etc, "/srv/u/.config/velmar-purgo/silent.ini"}, ""},
+      {"/usr/bin", {{"HOME", "relative"}}, {etc}, ""},
+      {"/usr/bin", {}, {etc}, ""},
+      {"/srv/build/bin", {{"HOME", "/srv/u"}}, {}, "/srv/build/bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program + std::string(" ") + std::to_string(c.env.size()));
+    const auto env = [&](std::string_view name) -> std::optional<std::string> {
+      auto it = c.env.find(std::string(name));
+      return it == c.env.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    const SilentIniPlaces places = silent_ini_places(c.program, env);
+    EXPECT_EQ(places.read_only_files, c.files);
+    EXPECT_EQ(places.own_folder, c.own);
+  }
+}
+
+// The user's key takes the place of the system's key by key; neither file
+// is written, and no file is made where none was.
+TEST(SilentIniPlacesTest, UsersKeysOverrideTheSystemsAndNothingIsWritten) {
+  TempDir dir;
+  const fs::path system = dir.path / "etc.ini", user = dir.path / "user.ini";
+  const std::string system_text = "[File erasing settings]\nWipe system files slack=1\nFill file system reserve=1\n";
+  const struct {
+    const char* user_text;  // nullptr: no user file
+    bool slack, reserve;
+  } cases[] = {
+      {nullptr, true, true},
+      {"[File erasing settings]\nWipe system files slack=0\n", false, true},
+      {"[File erasing settings]\nfill file system reserve = 0\n", true, false},
+      {"[Other]\nWipe system files slack=0\n", true, true},
+      {"", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user_text ? c.user_text : "(none)");
+    std::ofstream(system, std::ios::binary | std::ios::trunc) << system_text;
+    fs::remove(user);
+    if (c.user_text) std::ofstream(user, std::ios::binary) << c.user_text;
+    SilentIniPlaces places;
+    places.read_only_files = {system.string(), user.string()};
+    const SilentIniResult r = load_silent_ini(places);
+    EXPECT_TRUE(r.read_ok);
+    EXPECT_FALSE(r.written);
+    EXPECT_EQ(r.wipe_system_files_slack, c.slack);
+    EXPECT_EQ(r.fill_file_system_reserve, c.reserve);
+    EXPECT_EQ(read_all(system), system_text);
+    EXPECT_EQ(fs::exists(user), c.user_text != nullptr);
+    if (c.user_text) {
+      EXPECT_EQ(read_all(user), c.user_text);
+    }
+  }
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path)) ++n;
+  EXPECT_EQ(n, 2u);  // no temporary file, no silent.ini of its own
+
+  // No file at all, or one that is not a file: the defaults, nothing made.
+  fs::remove(system);
+  fs::remove(user);
+  fs::create_directory(user);
+  SilentIniPlaces none;
+  none.read_only_files = {system.string(), user.string()};
+  const SilentIniResult r = load_silent_ini(none);
+  EXPECT_FALSE(r.read_ok);
+  EXPECT_FALSE(r.wipe_system_files_slack);
+  EXPECT_FALSE(r.fill_file_system_reserve);
+  EXPECT_FALSE(fs::exists(system));
+}
+
+// A build tree or an unpacked copy: beside the program, read and written
+// back as before.
+TEST(SilentIniPlacesTest, AProgramOutsideTheSystemKeepsItsFileBesideItself) {
+  TempDir dir;
+  const SilentIniResult r = load_silent_ini(silent_ini_places(dir.path.string(), process_environment()));
+  EXPECT_TRUE(r.written);
+  EXPECT_EQ(read_all(dir.path / "silent.ini"),
+            "[File erasing settings]\nWipe system files slack=0\nFill file system reserve=0\n");
 }
 
 }  // namespace

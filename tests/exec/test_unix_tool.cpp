@@ -82,6 +82,9 @@ TEST_F(UnixTool, HelpAndVersionAnswerAndExitZero) {
     EXPECT_NE(text.find("Usage: silent <job script>"), std::string::npos) << text;
     EXPECT_NE(text.find("/R "), std::string::npos) << text;
     EXPECT_NE(text.find("9 erase method not installed"), std::string::npos) << text;
+    // The mode the log-on entry starts is one a person can look up.
+    EXPECT_NE(text.find("  --run-once "), std::string::npos) << text;
+    EXPECT_NE(text.find("silent --run-once"), std::string::npos) << text;
     // The shipped language file's texts, not the compiled-in defaults.
     EXPECT_EQ(text.find("*Usage"), std::string::npos) << text;
   }

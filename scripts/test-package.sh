@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# test-package.sh: the Debian package, tried as a new user would.
+#
+# Builds the .deb from the tree as it is (dpkg-buildpackage -us -uc -b in a
+# copy), lints it with lintian (errors fail), makes a fresh Debian 12 system
+# with debootstrap --variant=minbase from the mirror apt is configured with,
+# installs the package there with apt (so its dependencies are resolved as on
+# a user's machine), and runs the installed programs: silent --version,
+# silent --help, man silent, the example job, the placeholders, and a purge
+# that must leave nothing behind. Nothing is kept between runs.
+#
+# Skips (exit 0, with the reason) only where no chroot can be made: not
+# root, no Debian mirror configured or reachable, or /proc cannot be mounted.
+# Every other failure fails. VP_KEEP_PACKAGE_TREE=1 keeps the work folder.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+suite=bookworm
+
+skip() {
+  echo "test-package: SKIPPED: $*"
+  exit 0
+}
+passed=0
+failed=0
+check() {  # check NAME COMMAND...: one counted check
+  local name=$1
+  shift
+  if "$@"; then
+    echo "test-package: ok    $name"
+    passed=$((passed + 1))
+  else
+    echo "test-package: FAIL  $name"
+    failed=$((failed + 1))
+  fi
+}
+
+[ "$(id -u)" -eq 0 ] || skip "needs root for debootstrap and chroot"
+for tool in dpkg-buildpackage lintian debootstrap chroot; do
+  command -v "$tool" >/dev/null || { echo "test-package: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+
+# The first mirror apt uses for Debian's main archive (deb822 or one-line form).
+mirror=${VP_DEBIAN_MIRROR:-}
+if [ -z "$mirror" ]; then
+  mirror=$(awk 'tolower($1) == "uris:" { uri = $2 }
+                tolower($1) == "suites:" && uri != "" && $0 ~ /(bookworm|stable)( |$)/ && uri !~ /security/ { print uri; exit }' \
+             /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
+fi
+if [ -z "$mirror" ] && [ -f /etc/apt/sources.list ]; then
+  mirror=$(awk '$1 == "deb" && $0 !~ /security/ { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) { print $i; exit } }' \
+             /etc/apt/sources.list || true)
+fi
+[ -n "$mirror" ] || skip "no Debian mirror in apt's sources (set VP_DEBIAN_MIRROR)"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vp-package.XXXXXX")
+root="$work/root"
+cleanup() {
+  local code=$?
+  # Mounts first, and nothing removed across a mount that is still there.
+  for m in "$root/sys" "$root/proc"; do
+    mountpoint -q "$m" 2>/dev/null && umount -l "$m"
+  done
+  if [ "${VP_KEEP_PACKAGE_TREE:-0}" = 1 ]; then
+    echo "test-package: work folder kept: $work"
+  else
+    rm -rf --one-file-system "$work"
+  fi
+  exit "$code"
+}
+trap cleanup EXIT
+
+started=$(date +%s)
+# The chroot is made while the package builds: debootstrap mostly waits for
+# the mirror, the build for the processors.
+mkdir -p "$root"
+debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$work/debootstrap.log" 2>&1 &
+bootstrap_pid=$!
+
+# A copy of the tree as it is now, committed or not, without build output.
+mkdir -p "$work/src/velmar-purgo"
+if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$top" && git ls-files -z --cached --others --exclude-standard | xargs -0 -r bash -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
+     tar --null -T - -cf -) | tar -xf - -C "$work/src/velmar-purgo"
+else
+  tar -C "$top" --exclude='./build*' --exclude=./.ccache --exclude=./.git -cf - . | tar -xf - -C "$work/src/velmar-purgo"
+fi
+echo "test-package: building the package"
+if ! (cd "$work/src/velmar-purgo" && dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1; then
+  tail -n 60 "$work/build.log"
+  echo "test-package: dpkg-buildpackage failed" >&2
+  exit 1
+fi
+built=$(date +%s)
+deb=$(ls "$work/src"/velmar-purgo_*.deb)
+changes=$(ls "$work/src"/velmar-purgo_*.changes)
+echo "test-package: built $(basename "$deb") in $((built - started)) s"
+dpkg-deb --info "$deb" | sed -n 's/^ \(Depends\|Installed-Size\):/  \1:/p'
+
+echo "test-package: lintian"
+lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs "$changes" >"$work/lintian.log" 2>&1 && lint_ok=1 || lint_ok=0
+sed 's/^/  /' "$work/lintian.log"
+check "lintian reports no error" test "$lint_ok" = 1
+check "release binaries are stripped" bash -c "dpkg-deb --fsys-tarfile '$deb' | tar -xf - -C '$work' ./usr/bin/silent && ! readelf -S '$work/usr/bin/silent' | grep -q '[.]symtab'"
+
+if ! wait "$bootstrap_pid"; then
+  tail -n 20 "$work/debootstrap.log"
+  if grep -Eq "Failed getting release file|Couldn't download|Temporary failure resolving|Connection (refused|timed out)" \
+       "$work/debootstrap.log"; then
+    skip "the Debian mirror $mirror cannot be reached: no chroot to install into"
+  fi
+  echo "test-package: debootstrap failed" >&2
+  exit 1
+fi
+echo "test-package: chroot ready after $(($(date +%s) - started)) s"
+mount -t proc proc "$root/proc" || skip "cannot mount /proc in the chroot"
+mount -t sysfs -o ro sysfs "$root/sys" || echo "test-package: no /sys in the chroot (storage and journal checks will say so)"
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+cp "$deb" "$root/tmp/"
+install -m 0755 "$top/scripts/run-example.sh" "$root/tmp/run-example.sh"
+
+# A clean environment, as at a log-in; a proxy apt needs is passed on.
+proxy_env=()
+for v in http_proxy https_proxy no_proxy; do [ -n "${!v:-}" ] && proxy_env+=("$v=${!v}"); done
+in_root() {
+  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 TERM=dumb \
+    ${proxy_env[@]+"${proxy_env[@]}"} "$@"
+}
+
+echo "test-package: installing $(basename "$deb") with apt"
+if ! { in_root apt-get update -qq && in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+         --no-install-recommends man-db "/tmp/$(basename "$deb")"; } >"$work/install.log" 2>&1; then
+  tail -n 30 "$work/install.log"
+  echo "test-package: the package did not install" >&2
+  exit 1
+fi
+check "package installed" in_root dpkg-query -W -f='${Status}\n' velmar-purgo
+
+out() { in_root "$@" 2>&1; }
+version=$(out silent --version) && code=0 || code=$?
+echo "  \$ silent --version"; echo "$version" | sed 's/^/  /'
+check "silent --version exits 0 and names the version" bash -c "[ $code -eq 0 ] && printf '%s' '$version' | grep -q 'silent (Velmar Purgo) '"
+
+help=$(out silent --help) && code=0 || code=$?
+echo "  \$ silent --help"; echo "$help" | sed 's/^/  /'
+check "silent --help exits 0" test "$code" -eq 0
+check "silent --help names --run-once" grep -q -- '--run-once' <<<"$help"
+check "silent --help is read from the installed language file" grep -q 'Exit codes:' <<<"$help"
+
+for page in silent silent-job silent-method purgo-search purgo blankora; do
+  text=$(in_root env MANPAGER=cat MANWIDTH=80 man "$page" 2>"$work/man.err") && code=0 || code=$?
+  [ "$page" = silent ] && { echo "  \$ man silent (head)"; echo "$text" | head -n 12 | sed 's/^/  /'; }
+  # Anything on standard error (groff's "can't break line", a missing page) fails.
+  [ -s "$work/man.err" ] && sed 's/^/  man: /' "$work/man.err"
+  check "man $page" bash -c "[ $code -eq 0 ] && [ -n \"\$1\" ] && [ ! -s '$work/man.err' ]" bash "$text"
+done
+check "man silent tells --run-once and the silent.ini places" \
+  bash -c 'grep -q -- "--run-once" <<<"$1" && grep -q "/etc/velmar-purgo/silent.ini" <<<"$1"' bash "$(in_root env MANPAGER=cat man silent 2>/dev/null)"
+
+echo "  \$ run-example.sh --installed"
+# The dynamic loader notes every library it opens: the stream lister must
+# come from the private library folder (without it, alternate data streams
+# would go unerased without a word).
+example=$(out env LD_DEBUG=files LD_DEBUG_OUTPUT=/tmp/ld-debug /tmp/run-example.sh --installed) && code=0 || code=$?
+echo "$example" | sed 's/^/  /'
+check "the example job erases everything it names (exit 0)" test "$code" -eq 0
+check "the stream lister is loaded from the private library folder" \
+  bash -c "cat '$root'/tmp/ld-debug.* | grep -q 'file=/usr/lib/[^ ]*/velmar-purgo/libbackup.so .*dynamically loaded by /usr/bin/silent'"
+check "an installed silent writes no silent.ini beside itself" test ! -e "$root/usr/bin/silent.ini"
+check "the system-wide silent.ini is a conffile and unchanged" \
+  bash -c "in_conf=\$(chroot '$root' dpkg-query -W -f='\${Conffiles}' velmar-purgo) &&
+         grep -q '/etc/velmar-purgo/silent.ini' <<<\"\$in_conf\" &&
+         sum=\$(md5sum < '$root/etc/velmar-purgo/silent.ini' | cut -d' ' -f1) && grep -q \"\$sum\" <<<\"\$in_conf\""
+
+for program in purgo blankora; do
+  msg=$(out "$program") && code=0 || code=$?
+  check "$program says it is not available yet and exits 1" bash -c "[ $code -eq 1 ] && grep -q 'not available yet' <<<\"\$1\"" bash "$msg"
+done
+
+in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq velmar-purgo >"$work/purge.log" 2>&1 || tail -n 20 "$work/purge.log"
+check "purge leaves no file of the package" bash -c "! ls -d '$root'/usr/share/velmar-purgo '$root'/etc/velmar-purgo '$root'/usr/lib/*/velmar-purgo '$root'/usr/bin/silent 2>/dev/null | grep -q ."
+
+echo "test-package: $(($(date +%s) - started)) s in all"
+echo "test-package: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
