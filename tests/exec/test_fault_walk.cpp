@@ -340,3 +340,50 @@ TEST_F(FaultWalk, FreeSpace) { walk("free space"); }
 
 }  // namespace
 }  // namespace vp::test
+
+namespace vp::test {
+namespace {
+
+// Small files replaced as a whole: at every failed call the file holds the
+// old text or the new one, and no temporary file is left beside it.
+TEST_F(RunSandbox, ReplacedSmallFilesAreOldOrNewAtEveryFailedCall) {
+  const std::string old_text = "OLD CONTENT\n" + std::string(3000, 'o');
+  const std::string new_text = "NEW CONTENT\n" + std::string(5000, 'n');
+  struct Writer {
+    const char* name;
+    std::function<void(const fs::path&)> write;
+    std::string expect_new;
+  } writers[] = {
+      {"durable writer", [&](const fs::path& p) { replace_file_durably(p.string(), new_text); }, new_text},
+      {"silent.ini",
+       [&](const fs::path& p) { load_silent_ini(p.parent_path().string()); },
+       with_silent_ini_flag(with_silent_ini_flag(old_text, silent_ini_key, false), silent_ini_fill_reserve_key, false)},
+  };
+  for (const Writer& w : writers) {
+    const fs::path folder = root_ / "small";
+    const fs::path target = folder / (std::string(w.name) == "silent.ini" ? "silent.ini" : "job.wjb");
+    uint64_t n = 1;
+    for (; n < 200; ++n) {
+      SCOPED_TRACE(std::string(w.name) + " N=" + std::to_string(n));
+      fs::remove_all(folder);
+      write_file(target, old_text);
+      sys::fail_call(n, EIO, sys::FaultMode::kOnce);
+      w.write(target);
+      const bool struck = sys::fault_struck();
+      sys::clear_fault();
+      const std::string now = read_file(target);
+      EXPECT_TRUE(now == old_text || now == w.expect_new) << now.substr(0, 40);
+      size_t files = 0;
+      for (auto& e : fs::directory_iterator(folder)) files += e.path() != target;
+      EXPECT_EQ(files, 0u) << "a temporary file is left";
+      if (!struck) {
+        EXPECT_EQ(now, w.expect_new);
+        break;
+      }
+    }
+    EXPECT_GT(n, 3u) << "the walk met no call";
+  }
+}
+
+}  // namespace
+}  // namespace vp::test
