@@ -1,14 +1,10 @@
 #include "exec/autostart_entry.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
+#include "platform/append_file.h"
+#include "platform/durable_file.h"
 #include "platform/registry.h"
 
 namespace vp {
@@ -35,32 +31,11 @@ bool write_whole(const std::string& path, const std::string& text, std::string* 
   const std::string folder = std::filesystem::path(path).parent_path();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  std::string tmp = folder + "/.vp-autostart-XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) {
-    if (error) *error = folder + ": " + std::strerror(errno);
+  if (int e = replace_file_durably(path, text, 0644)) {
+    if (error) *error = path + ": " + system_message(e);
     return false;
   }
-  const char* p = text.data();
-  size_t left = text.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-  const int saved = errno;
-  ::close(fd);
-  if (ok && ::rename(tmp.c_str(), path.c_str()) == 0) return true;
-  if (error) *error = path + ": " + std::strerror(ok ? errno : saved);
-  ::unlink(tmp.c_str());
-  return false;
+  return true;
 }
 
 }  // namespace

@@ -1,9 +1,5 @@
 #include "exec/locked_items.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +11,8 @@
 #include "exec/run_front_end.h"
 #include "lang/model_program.h"
 #include "lang/normalize.h"
+#include "platform/append_file.h"
+#include "platform/durable_file.h"
 #include "platform/fs_handle.h"
 #include "platform/registry.h"
 #include "wipe/temp_records.h"
@@ -91,40 +89,27 @@ void rename_back(const LockedSetup& s, std::vector<LockedCandidate>& items, cons
   }
 }
 
-// Creates the script file: the RESTARTERS: path in external-control mode,
-// else a fresh rst<5 hex>.wjb below the application data. Never follows a
-// link and never takes over a file of that name.
-int create_script(const LockedSetup& s, std::string& path) {
+// Writes the script file: the RESTARTERS: path in external-control mode
+// (replaced as a whole, a link there replaced rather than followed), else a
+// fresh rst<5 hex>.wjb below the application data that never takes over a
+// file of that name. Either way a reader finds the whole script or none.
+// 0 or the system's error number.
+int write_script(const LockedSetup& s, const std::string& text, std::string& path) {
   if (s.modes.external) {
     path = s.restarters_path;
     if (path.empty()) return ENOENT;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    return fd < 0 ? -errno : fd;
+    return replace_file_durably(path, text, 0600);
   }
-  if (s.app_data.empty()) return -ENOENT;
+  if (s.app_data.empty()) return ENOENT;
   const std::string folder = s.app_data + "/Velmar Technologies/Temp";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   for (int attempt = 0; attempt < 1000; ++attempt) {
     path = folder + "/rst" + hex_name(s.draw, 5) + ".wjb";
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -errno;
+    const int e = create_file_durably(path, text, 0600);
+    if (e != EEXIST) return e;
   }
-  return -EEXIST;
-}
-
-bool write_all(int fd, const std::string& text) {
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return ::fsync(fd) == 0;
+  return EEXIST;
 }
 
 std::string locked_restart_command(const std::string& silent_path, const RunModes& modes) {
@@ -303,19 +288,12 @@ LockedResult schedule_locked(const LockedSetup& s, const JobOptions& options, bo
   if (s.modes.external && s.restarters_path.empty()) return fail(locked_text("LOCKED_NORESTARTERS"));
 
   std::string script;
-  const int fd = create_script(s, script);
-  if (fd < 0) return fail(locked_text("LOCKED_SCRIPTFAILED") + " " + script + " (" + fs::error_message(-fd) + ")");
-  const bool written = write_all(fd, text);
-  const int err = errno;
-  ::close(fd);
-  if (!written) {
-    ::unlink(script.c_str());
-    return fail(locked_text("LOCKED_SCRIPTFAILED") + " " + script + " (" + fs::error_message(err) + ")");
-  }
+  if (int e = write_script(s, text, script))
+    return fail(locked_text("LOCKED_SCRIPTFAILED") + " " + script + " (" + fs::error_message(e) + ")");
   if (!s.modes.external) {
     std::string why;
     if (s.registry == nullptr || !register_script(s, restart_now, script, why)) {
-      ::unlink(script.c_str());
+      remove_regular_file(script);
       return fail(locked_text("LOCKED_SCRIPTFAILED") + " " + script + " (" + why + ")");
     }
   }

@@ -1,9 +1,5 @@
 #include "exec/silent_ini.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -11,7 +7,9 @@
 #include <vector>
 
 #include "common/install_dirs.h"
+#include "platform/durable_file.h"
 #include "platform/paths.h"
+#include "platform/small_file.h"
 
 namespace vp {
 namespace {
@@ -91,46 +89,6 @@ bool parse_integer(std::string_view s, long& out) {
   errno = 0;
   out = std::strtol(text.c_str() + start, &end, base);
   return errno == 0 && end && *end == '\0';
-}
-
-bool read_file(const std::string& path, std::string& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st{};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= max_ini_size;
-  out.clear();
-  char buf[4096];
-  while (ok) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-    if (out.size() > max_ini_size) ok = false;
-  }
-  ::close(fd);
-  return ok;
-}
-
-// Replaces the file through a temporary file and a rename, so a crash or a
-// full disk leaves the old file, never half a new one.
-bool replace_file(const std::string& path, const std::string& text, mode_t mode) {
-  std::string tmp = path + ".XXXXXX";
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, mode) == 0;
-  std::size_t done = 0;
-  while (ok && done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
 }
 
 }  // namespace
@@ -215,7 +173,7 @@ SilentIniResult load_silent_ini(const SilentIniPlaces& places) {
   SilentIniResult result;
   for (const std::string& path : places.read_only_files) {
     std::string text;
-    if (!read_file(path, text)) continue;
+    if (read_small_file(path, max_ini_size, text) != 0) continue;
     result.read_ok = true;
     bool found = false;
     bool value = parse_silent_ini_flag(text, silent_ini_key, &found);
@@ -234,15 +192,12 @@ SilentIniResult load_silent_ini(const std::string& program_folder) {
   if (program_folder.empty()) return result;
   const std::string path = paths::join(program_folder, silent_ini_name);
   std::string text;
-  struct stat st{};
-  bool exists = ::lstat(path.c_str(), &st) == 0;
-  if (exists) {
+  if (int e = read_small_file(path, max_ini_size, text)) {
     // A file that is there but cannot be read is left alone: writing it
     // back would replace settings we could not see.
-    if (!read_file(path, text)) return result;
+    if (!is_missing_file_error(e)) return result;
+  } else {
     result.read_ok = true;
-  } else if (errno != ENOENT) {
-    return result;
   }
   result.wipe_system_files_slack = parse_silent_ini_flag(text, silent_ini_key);
   result.fill_file_system_reserve = parse_silent_ini_flag(text, silent_ini_fill_reserve_key);
@@ -252,7 +207,7 @@ SilentIniResult load_silent_ini(const std::string& program_folder) {
     result.written = true;
     return result;
   }
-  result.written = replace_file(path, updated, exists ? (st.st_mode & 07777) : 0644);
+  result.written = replace_file_durably(path, updated) == 0;
   return result;
 }
 

@@ -1,12 +1,13 @@
 #include "lang/writer.h"
 
-#include <fstream>
 #include <initializer_list>
 #include <sstream>
 #include <stdexcept>
 
 #include "lang/model_program.h"
 #include "lang/normalize.h"
+#include "platform/append_file.h"
+#include "platform/durable_file.h"
 
 namespace vp {
 
@@ -188,11 +189,10 @@ void Program::write(const std::string& path, bool all) const {
   // existing file untouched.
   std::ostringstream text;
   write_program(text, all);
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) throw std::runtime_error("cannot create " + path);
-  f << text.str();
-  f.flush();
-  if (!f) throw std::runtime_error("cannot write " + path);
+  // Replaced as a whole: a full volume or a crash leaves the old script,
+  // never the front half of the new one.
+  if (int e = replace_file_durably(path, text.str()))
+    throw std::runtime_error("cannot write " + path + ": " + system_message(e));
 }
 
 void Program::write_options(std::ostream& out) const {

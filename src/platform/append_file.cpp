@@ -1,4 +1,5 @@
 #include "platform/append_file.h"
+#include "platform/sys_calls.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -6,31 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fs_handle.h"
 #include "platform/paths.h"
 
 namespace vp {
 namespace {
-
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  int get() const { return fd_; }
-  // Closes now and reports the error: on some file systems a failed write
-  // only shows up here.
-  int close_checked() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 int make_folders(const std::string& folder) {
   if (folder.empty()) return 0;
@@ -41,13 +22,13 @@ int make_folders(const std::string& folder) {
   if (!up.empty() && up != folder) {
     if (int e = make_folders(up)) return e;
   }
-  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  if (sys::mkdirat(AT_FDCWD, folder.c_str(), 0777) != 0 && errno != EEXIST) return errno;
   return 0;
 }
 
 int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    ssize_t n = sys::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -69,15 +50,15 @@ int append_to_file(const std::string& path, std::string_view bytes) {
   // Two rounds: another writer may create the file between our failed open
   // and our exclusive create.
   for (int round = 0; round < 2 && fd < 0; ++round) {
-    fd = ::open(path.c_str(), kAppendFlags);
+    fd = sys::open(path.c_str(), kAppendFlags);
     if (fd >= 0) break;
     if (errno != ENOENT) return errno;
     if (int e = make_folders(paths::parent(path))) return e;
-    fd = ::open(path.c_str(), kAppendFlags | O_CREAT | O_EXCL, 0666);
+    fd = sys::open(path.c_str(), kAppendFlags | O_CREAT | O_EXCL, 0666);
     if (fd < 0 && errno != EEXIST) return errno;
   }
   if (fd < 0) return EEXIST;
-  OwnedFd file(fd);
+  fs::Fd file(fd);
   struct stat st {};
   if (::fstat(file.get(), &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return EINVAL;
@@ -91,7 +72,7 @@ int remove_regular_file(const std::string& path) {
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return EINVAL;
-  if (::unlink(path.c_str()) != 0) return errno == ENOENT ? 0 : errno;
+  if (sys::unlinkat(AT_FDCWD, path.c_str(), 0) != 0) return errno == ENOENT ? 0 : errno;
   return 0;
 }
 

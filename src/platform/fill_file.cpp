@@ -1,4 +1,5 @@
 #include "platform/fill_file.h"
+#include "platform/sys_calls.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -12,14 +13,14 @@
 namespace vp::fs {
 
 int create_fill_file(int dir, const std::string& name, Fd& out) {
-  int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = sys::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
   out.reset(fd);
   return 0;
 }
 
 int create_fill_folder(int dir, const std::string& name) {
-  return ::mkdirat(dir, name.c_str(), 0700) == 0 ? 0 : errno;
+  return sys::mkdirat(dir, name.c_str(), 0700) == 0 ? 0 : errno;
 }
 
 int no_compression(int fd) {
@@ -36,7 +37,7 @@ int no_compression(int fd) {
 }
 
 int allocate(int fd, uint64_t offset, uint64_t length) {
-  if (::fallocate(fd, 0, static_cast<off_t>(offset), static_cast<off_t>(length)) == 0) return 0;
+  if (sys::fallocate(fd, 0, static_cast<off_t>(offset), static_cast<off_t>(length)) == 0) return 0;
   return errno;
 }
 
@@ -44,7 +45,7 @@ int write_some(int fd, const void* data, size_t n, uint64_t offset, size_t& writ
   written = 0;
   auto p = static_cast<const char*>(data);
   while (written < n) {
-    ssize_t w = ::pwrite(fd, p + written, n - written, static_cast<off_t>(offset + written));
+    ssize_t w = sys::pwrite(fd, p + written, n - written, static_cast<off_t>(offset + written));
     if (w < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -55,7 +56,7 @@ int write_some(int fd, const void* data, size_t n, uint64_t offset, size_t& writ
   return 0;
 }
 
-int flush_data(int fd) { return ::fdatasync(fd) == 0 ? 0 : errno; }
+int flush_data(int fd) { return sys::fdatasync(fd) == 0 ? 0 : errno; }
 
 int open_for_slack(int dir, const std::string& name, Fd& out) {
   return open_regular(dir, name, O_RDWR, out, true);
@@ -77,7 +78,7 @@ int restore_times(int fd, const FileTimes& t) {
   ts[0].tv_nsec = static_cast<long>(t.access_nsec);
   ts[1].tv_sec = static_cast<time_t>(t.modify_sec);
   ts[1].tv_nsec = static_cast<long>(t.modify_nsec);
-  return ::futimens(fd, ts) == 0 ? 0 : errno;
+  return sys::futimens(fd, ts) == 0 ? 0 : errno;
 }
 
 int WriteLease::take(int fd) {

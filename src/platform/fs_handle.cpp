@@ -1,4 +1,5 @@
 #include "platform/fs_handle.h"
+#include "platform/sys_calls.h"
 
 #include "platform/fs_protect.h"
 
@@ -20,6 +21,13 @@ namespace vp::fs {
 void Fd::reset(int fd) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
+}
+
+int Fd::close_checked() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (fd < 0) return EBADF;
+  return sys::close(fd) == 0 ? 0 : errno;
 }
 
 namespace {
@@ -52,7 +60,7 @@ int fill_info(int dir, const char* name, int flags, ItemInfo& out) {
 int reopen(int fd, int flags, Fd& out) {
   // The /proc link of a descriptor leads to the object it holds, whatever
   // its name is now; access rights are checked again against the inode.
-  int nfd = ::open(descriptor_path(fd).c_str(), flags | O_CLOEXEC | O_NOCTTY);
+  int nfd = sys::open(descriptor_path(fd).c_str(), flags | O_CLOEXEC | O_NOCTTY);
   if (nfd < 0) return errno;
   out.reset(nfd);
   return 0;
@@ -67,14 +75,14 @@ std::string descriptor_path(int fd) {
 }
 
 int open_folder(const std::string& path, Fd& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = sys::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
   out.reset(fd);
   return 0;
 }
 
 int open_folder_at(int dir, const std::string& name, Fd& out) {
-  int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = sys::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
   out.reset(fd);
   return 0;
@@ -88,7 +96,7 @@ int open_parent(const std::string& path, Fd& out, std::string& last) {
   // The root folder itself is "." inside "/".
   last = slash + 1 < p.size() ? p.substr(slash + 1) : std::string(1, '.');
   std::string parent = slash == 0 ? std::string(1, '/') : p.substr(0, slash);
-  int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = sys::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   out.reset(fd);
   return 0;
@@ -123,7 +131,7 @@ int open_named_parent(const std::string& path, Fd& out, std::string& last, std::
   last = slash + 1 < p.size() ? p.substr(slash + 1) : std::string(1, '.');
   std::vector<std::string> todo;
   push_components(p.substr(0, slash), todo);
-  int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int root = sys::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (root < 0) return errno;
   Fd cur(root);
   std::string walked;  // the path of `cur`, links resolved, for messages
@@ -146,7 +154,7 @@ int open_named_parent(const std::string& path, Fd& out, std::string& last, std::
       if (n < 0) return errno;
       target.resize(static_cast<size_t>(n));
       if (!target.empty() && target[0] == '/') {
-        int r = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        int r = sys::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (r < 0) return errno;
         cur.reset(r);
         walked.clear();
@@ -156,7 +164,7 @@ int open_named_parent(const std::string& path, Fd& out, std::string& last, std::
     }
     // Taken without following: a name swapped for a link since the look
     // above fails here instead of being followed unchecked.
-    int next = ::openat(cur.get(), c.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int next = sys::openat(cur.get(), c.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) return errno;
     cur.reset(next);
     if (c == "..") {
@@ -166,7 +174,7 @@ int open_named_parent(const std::string& path, Fd& out, std::string& last, std::
       walked += "/" + c;
     }
   }
-  int fd = ::openat(cur.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = sys::openat(cur.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   out.reset(fd);
   return 0;
@@ -175,7 +183,7 @@ int open_named_parent(const std::string& path, Fd& out, std::string& last, std::
 // Opens without following and without blocking, then insists on a regular
 // file: a FIFO would hang a plain open, a device node would be written.
 int open_regular(int dir, const std::string& name, int access, Fd& out, bool blocking) {
-  int fd = ::openat(dir, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int fd = sys::openat(dir, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno;
   Fd f(fd);
   struct stat st {};
@@ -223,7 +231,7 @@ int open_for_overwrite(int dir, const std::string& name, Fd& out, bool* immutabl
   if (open_for_writing_elsewhere(ro.get())) return EBUSY;
   struct stat st {};
   if (::fstat(ro.get(), &st) != 0) return errno;
-  if (!(st.st_mode & S_IWUSR)) ::fchmod(ro.get(), (st.st_mode & 07777) | S_IWUSR);
+  if (!(st.st_mode & S_IWUSR)) sys::fchmod(ro.get(), (st.st_mode & 07777) | S_IWUSR);
   Fd rw;
   if (int e = reopen(ro.get(), O_RDWR, rw)) return e;
   out = std::move(rw);
@@ -245,7 +253,7 @@ int info_of(int fd, ItemInfo& out) {
 int write_at(int fd, const void* data, size_t n, uint64_t offset) {
   auto p = static_cast<const char*>(data);
   while (n > 0) {
-    ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(offset));
+    ssize_t w = sys::pwrite(fd, p, n, static_cast<off_t>(offset));
     if (w < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -262,7 +270,7 @@ int read_at(int fd, void* data, size_t n, uint64_t offset, size_t& got) {
   got = 0;
   auto p = static_cast<char*>(data);
   while (got < n) {
-    ssize_t r = ::pread(fd, p + got, n - got, static_cast<off_t>(offset + got));
+    ssize_t r = sys::pread(fd, p + got, n - got, static_cast<off_t>(offset + got));
     if (r < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -273,19 +281,19 @@ int read_at(int fd, void* data, size_t n, uint64_t offset, size_t& got) {
   return 0;
 }
 
-int flush_to_device(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+int flush_to_device(int fd) { return sys::fsync(fd) == 0 ? 0 : errno; }
 
 int drop_cached(int fd) { return ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
 
 int cut_to(int fd, uint64_t size) {
-  return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno;
+  return sys::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno;
 }
 
 int set_all_times(int fd, int64_t seconds) {
   struct timespec ts[2];
   ts[0].tv_sec = ts[1].tv_sec = static_cast<time_t>(seconds);
   ts[0].tv_nsec = ts[1].tv_nsec = 0;
-  return ::futimens(fd, ts) == 0 ? 0 : errno;
+  return sys::futimens(fd, ts) == 0 ? 0 : errno;
 }
 
 int file_size(int fd, uint64_t& out) {
@@ -304,18 +312,18 @@ bool unsupported(int e) { return e == EPERM || e == EOPNOTSUPP || e == ENOSYS ||
 // the first name removed: no moment at which another file could be
 // replaced.
 int rename_file_by_link(int dir, const std::string& from, const std::string& to, const struct stat& mine) {
-  if (::linkat(dir, from.c_str(), dir, to.c_str(), 0) != 0) {
+  if (sys::linkat(dir, from.c_str(), dir, to.c_str(), 0) != 0) {
     const int e = errno;
     return unsupported(e) ? ENOTSUP : e;
   }
-  if (::unlinkat(dir, from.c_str(), 0) == 0) return 0;
+  if (sys::unlinkat(dir, from.c_str(), 0) == 0) return 0;
   const int e = errno;
   // The item keeps its first name only: the second one goes again, if it
   // still leads to the item.
   struct stat now {};
   if (::fstatat(dir, to.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == mine.st_dev &&
       now.st_ino == mine.st_ino)
-    ::unlinkat(dir, to.c_str(), 0);
+    sys::unlinkat(dir, to.c_str(), 0);
   return e;
 }
 
@@ -324,17 +332,17 @@ int rename_file_by_link(int dir, const std::string& from, const std::string& to,
 // ever replace an empty folder with a folder: a file that appears under
 // the name meanwhile makes it fail, as does anything put into ours.
 int rename_folder_by_placeholder(int dir, const std::string& from, const std::string& to) {
-  if (::mkdirat(dir, to.c_str(), 0700) != 0) return errno;
-  if (::renameat(dir, from.c_str(), dir, to.c_str()) == 0) return 0;
+  if (sys::mkdirat(dir, to.c_str(), 0700) != 0) return errno;
+  if (sys::renameat(dir, from.c_str(), dir, to.c_str()) == 0) return 0;
   const int e = errno;
-  ::unlinkat(dir, to.c_str(), AT_REMOVEDIR);
+  sys::unlinkat(dir, to.c_str(), AT_REMOVEDIR);
   return unsupported(e) || e == EEXIST || e == ENOTEMPTY ? ENOTSUP : e;
 }
 
 }  // namespace
 
 int rename_no_replace(int dir, const std::string& from, const std::string& to) {
-  if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (sys::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   int e = errno;
   if (e != EINVAL && e != ENOSYS && e != EOPNOTSUPP) return e;
   // The file system refuses the flag (FUSE ones do). Checking the name and
@@ -347,21 +355,21 @@ int rename_no_replace(int dir, const std::string& from, const std::string& to) {
 }
 
 int remove_file_at(int dir, const std::string& name) {
-  return ::unlinkat(dir, name.c_str(), 0) == 0 ? 0 : errno;
+  return sys::unlinkat(dir, name.c_str(), 0) == 0 ? 0 : errno;
 }
 
 int remove_folder_at(int dir, const std::string& name) {
-  return ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+  return sys::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
 int list_folder(int dir, std::vector<DirEntry>& out) {
   out.clear();
-  int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = sys::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   DIR* d = ::fdopendir(fd);
   if (d == nullptr) {
     int e = errno;
-    ::close(fd);
+    sys::close(fd);
     return e;
   }
   errno = 0;

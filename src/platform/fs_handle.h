@@ -29,6 +29,9 @@ class Fd {
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
   void reset(int fd = -1);
+  // Closes now and reports the error: on some file systems a failed write
+  // only shows up here.
+  int close_checked();
 
  private:
   int fd_ = -1;

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/registry.h"
+#include "platform/sys_calls.h"
 
 namespace vp {
 namespace registry_detail {
@@ -220,6 +221,7 @@ struct Registry::Impl {
       fail(h, error);
       return false;
     }
+    sys::route_store_calls();
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(h.file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);

@@ -224,10 +224,16 @@ SlackOutcome wipe_file_slack(EraseRun& run, int dir, const std::string& name, co
   fs::file_size(f, now);
   if (now != size) {
     if (now == written_end) {
-      if (int err = fs::cut_to(f, size)) {
-        run.ask_retry(8, path, err, kDecisionAbort);
-        ok = false;
+      // A file left longer than its owner made it is a changed file, not a
+      // wiped slack: the cut is tried again at once, then for as long as
+      // the answer is to retry.
+      int err = fs::cut_to(f, size);
+      if (err != 0) err = fs::cut_to(f, size);
+      while (err != 0) {
+        if (!run.ask_retry(8, path, err, kDecisionRetry | kDecisionAbort)) break;
+        err = fs::cut_to(f, size);
       }
+      if (err != 0) ok = false;
       fs::flush_to_device(f);
     } else {
       run.log_error(wipe_error_line(8, path) + " - " + fs::error_message(EBUSY));

@@ -161,12 +161,16 @@ bool FreeSpaceWipe::make_fill_folder() {
         return false;
       }
     }
+    const bool made = err == 0;
     if (err == 0) err = fs::open_folder_at(named_.get(), name, fill_dir_);
     if (err == 0) {
       fill_name_ = name;
       result_.fill_folder = paths::join(named_path_, name);
       return true;
     }
+    // Made but not opened: the empty folder is ours and goes again, else
+    // a retry or the end of the run would leave it on the user's volume.
+    if (made) fs::remove_folder_at(named_.get(), name);
     if (!run_.ask_retry(3, paths::join(named_path_, name), err, kRetryIgnore)) return false;
   }
 }
@@ -359,14 +363,19 @@ PassOutcome FreeSpaceWipe::verify_pass() {
 bool FreeSpaceWipe::delete_fills() {
   bool ok = true;
   for (const Fill& fill : fills_) {
+    // A fill file left behind holds the volume's free space: one failed
+    // removal is tried again before anyone is asked.
+    int err = fs::remove_file_at(fill_dir_.get(), fill.name);
+    if (err != 0 && err != ENOENT) err = fs::remove_file_at(fill_dir_.get(), fill.name);
     for (;;) {
-      int err = fs::remove_file_at(fill_dir_.get(), fill.name);
       if (err == 0 || err == ENOENT) break;
       if (!run_.ask_retry(6, fill_path(fill.name), err, kRetryIgnore)) {
         ++result_.left_behind;
+        run_.log_error(fill_path(fill.name) + " - " + fs::error_message(err));
         ok = false;
         break;
       }
+      err = fs::remove_file_at(fill_dir_.get(), fill.name);
     }
   }
   fills_.clear();
@@ -376,13 +385,16 @@ bool FreeSpaceWipe::delete_fills() {
 void FreeSpaceWipe::remove_fill_folder() {
   if (!fill_dir_.valid()) return;
   fill_dir_.reset();
+  int err = fs::remove_folder_at(named_.get(), fill_name_);
+  if (err != 0 && err != ENOENT) err = fs::remove_folder_at(named_.get(), fill_name_);
   for (;;) {
-    int err = fs::remove_folder_at(named_.get(), fill_name_);
     if (err == 0 || err == ENOENT) return;
     if (!run_.ask_retry(5, result_.fill_folder, err, kRetryIgnore)) {
       ++result_.left_behind;
+      run_.log_error(result_.fill_folder + " - " + fs::error_message(err));
       return;
     }
+    err = fs::remove_folder_at(named_.get(), fill_name_);
   }
 }
 

@@ -1,11 +1,11 @@
 #include "wipe/method_folder.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/durable_file.h"
 #include "platform/folders.h"
-#include "wipe/random.h"
+#include "platform/small_file.h"
 
 namespace vp {
 
@@ -18,18 +18,11 @@ MethodError cant_open(const fs::path& p) { return MethodError{"METHOD_CANTOPEN",
 // Through a temporary name: a copy cut short would leave a method file that
 // fails to parse, and a bad method file keeps every program from starting.
 bool copy_whole(const fs::path& from, const fs::path& to) {
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%08x.tmp", standard_generator().next32());
-  const fs::path tmp = to.string() + suffix;
-  std::error_code ec;
-  fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(tmp, to, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(tmp, ignored);
-    return false;
-  }
-  return true;
+  // Method files are a few kilobytes; a source far larger is not one.
+  constexpr std::size_t kLimit = 16u << 20;
+  std::string text;
+  if (read_small_file(from.string(), kLimit, text) != 0) return false;
+  return replace_file_durably(to.string(), text) == 0;
 }
 
 }  // namespace

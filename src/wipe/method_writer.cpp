@@ -1,10 +1,8 @@
 #include "wipe/method_writer.h"
 
 #include <charconv>
-#include <cstdio>
-#include <fstream>
 
-#include "wipe/random.h"
+#include "platform/durable_file.h"
 
 namespace vp {
 
@@ -96,7 +94,6 @@ std::string format_method_file(const method& m, const MethodHeader& header, std:
 
 std::error_code save_method_file(const std::filesystem::path& path, const method& m, const MethodHeader& header,
                                  std::string_view no_description_text) {
-  namespace fs = std::filesystem;
   // A line break inside a name or description would start a new line of
   // the file, which the reader takes as a keyword line.
   auto one_line = [](const std::string& v) { return v.find_first_of("\r\n") == std::string::npos; };
@@ -105,27 +102,8 @@ std::error_code save_method_file(const std::filesystem::path& path, const method
     if (!one_line(d)) return std::make_error_code(std::errc::invalid_argument);
   }
   const std::string text = format_method_file(m, header, no_description_text);
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%08x.tmp", standard_generator().next32());
-  const fs::path tmp = path.string() + suffix;
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return std::make_error_code(std::errc::io_error);
-    f.write(text.data(), static_cast<std::streamsize>(text.size()));
-    f.flush();
-    if (!f) {
-      std::error_code ignored;
-      fs::remove(tmp, ignored);
-      return std::make_error_code(std::errc::io_error);
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(tmp, ignored);
-  }
-  return ec;
+  if (int e = replace_file_durably(path.string(), text)) return std::error_code(e, std::generic_category());
+  return {};
 }
 
 MethodHeader parse_method_header(std::string_view text) {

@@ -235,11 +235,27 @@ bool TargetExpander::finish_folder(WalkFrame& done, int parent_dir, method& m) {
   return false;
 }
 
+namespace {
+
+// A folder whose listing failed holds items nobody has seen: emptying it
+// would be a guess and removing it impossible, so the failure is asked
+// about and, when it stays, the folder is left as failed with its reason.
+void check_listing(EraseRun& run, WalkFrame& f) {
+  while (f.list_error != 0 && run.ask_retry(1, f.path, f.list_error))
+    f.list_error = fs::list_folder(f.dir.get(), f.entries);
+  if (f.list_error == 0) return;
+  f.entries.clear();
+  f.failed = true;
+}
+
+}  // namespace
+
 bool TargetExpander::erase_tree(WalkFrame root, int parent_dir, bool top, method& m) {
   // The parent descriptors of the frames: the caller's for the root, the
   // frame below for every other.
   root.top = top;
   std::vector<WalkFrame> stack;
+  check_listing(run_, root);
   stack.push_back(std::move(root));
   bool root_ok = false;
   while (!stack.empty()) {
@@ -276,6 +292,7 @@ bool TargetExpander::erase_tree(WalkFrame root, int parent_dir, bool top, method
           continue;
         }
         run_.log_item(silent_text("ERASE_LOGFOLDER") + path);
+        check_listing(run_, child);
         stack.push_back(std::move(child));
         continue;
       }

@@ -1,0 +1,107 @@
+#include "platform/durable_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/entropy.h"
+#include "platform/fs_handle.h"
+#include "platform/paths.h"
+#include "platform/sys_calls.h"
+
+namespace vp {
+namespace {
+
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = sys::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+// A name beside the target that nobody else uses; taken with O_EXCL, so a
+// name that exists (or a planted link) is never written through.
+int create_temporary(int dir, const std::string& last, mode_t mode, std::string& name, fs::Fd& out) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint32_t draw = 0;
+    os_entropy(&draw, sizeof draw);
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", draw);
+    name = "." + last + std::string(durable_temp_marker) + suffix;
+    const int fd = sys::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      out.reset(fd);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+}  // namespace
+
+namespace {
+
+int write_durably(const std::string& path, std::string_view bytes, unsigned new_mode, bool may_replace) {
+  if (!paths::is_passable(path)) return EINVAL;
+  fs::Fd dir;
+  std::string last;
+  // A bare name is one in the current folder.
+  const std::string named = path.find('/') == std::string::npos ? "./" + path : path;
+  if (int e = fs::open_parent(named, dir, last)) return e;
+  if (last == "." || last == "..") return EISDIR;
+  mode_t mode = static_cast<mode_t>(new_mode & 07777);
+  struct stat st {};
+  if (::fstatat(dir.get(), last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!may_replace) return EEXIST;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    return errno;
+  }
+  std::string tmp;
+  fs::Fd file;
+  if (int e = create_temporary(dir.get(), last, mode, tmp, file)) return e;
+  int e = write_all(file.get(), bytes);
+  // The mode given at creation was cut by the umask; the target's own
+  // bits are what a reader expects to find after the rename.
+  if (e == 0 && sys::fchmod(file.get(), mode) != 0) e = errno;
+  if (e == 0 && sys::fsync(file.get()) != 0) e = errno;
+  if (int c = file.close_checked(); e == 0) e = c;
+  if (e == 0) {
+    const int r = may_replace ? sys::renameat(dir.get(), tmp.c_str(), dir.get(), last.c_str())
+                              : sys::renameat2(dir.get(), tmp.c_str(), dir.get(), last.c_str(), RENAME_NOREPLACE);
+    if (r != 0) e = errno;
+  }
+  if (e != 0) {
+    sys::unlinkat(dir.get(), tmp.c_str(), 0);
+    return e;
+  }
+  // The rename is in the folder's data: until that is flushed a crash may
+  // bring back the old name. The new content is in place either way, so a
+  // failure here is told, not undone.
+  if (sys::fsync(dir.get()) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
+int replace_file_durably(const std::string& path, std::string_view bytes, unsigned new_mode) {
+  return write_durably(path, bytes, new_mode, true);
+}
+
+int create_file_durably(const std::string& path, std::string_view bytes, unsigned mode) {
+  return write_durably(path, bytes, mode, false);
+}
+
+}  // namespace vp

@@ -1,0 +1,167 @@
+#include "platform/sys_calls.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+namespace vp::sys {
+namespace {
+
+int real_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int real_openat(int dir, const char* path, int flags, mode_t mode) { return ::openat(dir, path, flags, mode); }
+int real_renameat2(int fd, const char* from, int td, const char* to, unsigned flags) {
+  return ::renameat2(fd, from, td, to, flags);
+}
+
+const CallTable kSystem = {
+    real_open, real_openat, ::close,     ::read,     ::pread,     ::write,        ::pwrite,
+    ::fsync,   ::fdatasync, ::ftruncate, ::fallocate, ::fchmod,   ::futimens,     ::renameat,
+    real_renameat2, ::linkat, ::unlinkat, ::mkdirat,
+};
+
+CallTable g_table = kSystem;
+
+// The fault in force. `armed` is checked first so that a run without a
+// fault pays one relaxed load per call.
+struct Fault {
+  std::atomic<bool> armed{false};
+  std::atomic<uint64_t> counted{0};
+  std::atomic<uint64_t> at{0};
+  std::atomic<int> error{0};
+  std::atomic<bool> persistent{false};
+  std::atomic<bool> struck{false};
+  std::atomic<const char*> call{nullptr};
+};
+Fault g_fault;
+
+// 0, or the error the call named `name` is to fail with.
+int injected([[maybe_unused]] const char* name) {
+#ifdef VP_FAULTS
+  if (!g_fault.armed.load(std::memory_order_relaxed)) return 0;
+  const uint64_t n = g_fault.counted.fetch_add(1) + 1;
+  const uint64_t at = g_fault.at.load();
+  if (n < at) return 0;
+  if (n > at && !g_fault.persistent.load()) return 0;
+  if (!g_fault.struck.exchange(true)) g_fault.call.store(name);
+  return g_fault.error.load();
+#else
+  return 0;
+#endif
+}
+
+// The wrapper shape: an injected fault answers -1 with errno set, without
+// reaching the system.
+#define VP_SEAM(name, ...)               \
+  if (int e_ = injected(#name)) {        \
+    errno = e_;                          \
+    return -1;                           \
+  }                                      \
+  return g_table.name(__VA_ARGS__)
+
+}  // namespace
+
+CallTable& calls() { return g_table; }
+const CallTable& system_calls() { return kSystem; }
+
+void fail_call(uint64_t n, int error, FaultMode mode) {
+  g_fault.armed.store(false);
+  g_fault.counted.store(0);
+  g_fault.at.store(n == 0 ? 1 : n);
+  g_fault.error.store(error);
+  g_fault.persistent.store(mode == FaultMode::kPersistent);
+  g_fault.struck.store(false);
+  g_fault.call.store(nullptr);
+  g_fault.armed.store(true);
+}
+
+void clear_fault() {
+  g_fault.armed.store(false);
+  g_fault.counted.store(0);
+  g_fault.struck.store(false);
+  g_fault.call.store(nullptr);
+}
+
+bool fault_struck() { return g_fault.struck.load(); }
+const char* struck_call() {
+  const char* c = g_fault.call.load();
+  return c ? c : "";
+}
+uint64_t calls_counted() { return g_fault.counted.load(); }
+
+int open(const char* path, int flags, mode_t mode) { VP_SEAM(open, path, flags, mode); }
+int openat(int dir, const char* path, int flags, mode_t mode) { VP_SEAM(openat, dir, path, flags, mode); }
+ssize_t read(int fd, void* buf, size_t n) { VP_SEAM(read, fd, buf, n); }
+ssize_t pread(int fd, void* buf, size_t n, off_t offset) { VP_SEAM(pread, fd, buf, n, offset); }
+ssize_t write(int fd, const void* buf, size_t n) { VP_SEAM(write, fd, buf, n); }
+ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset) { VP_SEAM(pwrite, fd, buf, n, offset); }
+int fsync(int fd) { VP_SEAM(fsync, fd); }
+int fdatasync(int fd) { VP_SEAM(fdatasync, fd); }
+int ftruncate(int fd, off_t size) { VP_SEAM(ftruncate, fd, size); }
+int fallocate(int fd, int mode, off_t offset, off_t length) { VP_SEAM(fallocate, fd, mode, offset, length); }
+int fchmod(int fd, mode_t mode) { VP_SEAM(fchmod, fd, mode); }
+int futimens(int fd, const struct timespec* times) { VP_SEAM(futimens, fd, times); }
+int renameat(int fd, const char* from, int td, const char* to) { VP_SEAM(renameat, fd, from, td, to); }
+int renameat2(int fd, const char* from, int td, const char* to, unsigned flags) {
+  VP_SEAM(renameat2, fd, from, td, to, flags);
+}
+int linkat(int fd, const char* from, int td, const char* to, int flags) { VP_SEAM(linkat, fd, from, td, to, flags); }
+int unlinkat(int dir, const char* path, int flags) { VP_SEAM(unlinkat, dir, path, flags); }
+int mkdirat(int dir, const char* path, mode_t mode) { VP_SEAM(mkdirat, dir, path, mode); }
+
+int close(int fd) {
+  // The descriptor is given back whatever the answer: a failed close that
+  // left it open would leak it in every retry.
+  const int r = g_table.close(fd);
+  if (int e = injected("close")) {
+    errno = e;
+    return -1;
+  }
+  return r;
+}
+
+#undef VP_SEAM
+
+namespace {
+
+// SQLite's own file layer has a table of its system calls as well; the
+// store's reads, writes, truncations and removals are pointed at ours.
+// (SQLite flushes with calls it does not let anyone replace.)
+int store_open(const char* path, int flags, int mode) { return sys::open(path, flags, static_cast<mode_t>(mode)); }
+int store_close(int fd) { return sys::close(fd); }
+ssize_t store_read(int fd, void* b, size_t n) { return sys::read(fd, b, n); }
+ssize_t store_pread(int fd, void* b, size_t n, off_t o) { return sys::pread(fd, b, n, o); }
+ssize_t store_write(int fd, const void* b, size_t n) { return sys::write(fd, b, n); }
+ssize_t store_pwrite(int fd, const void* b, size_t n, off_t o) { return sys::pwrite(fd, b, n, o); }
+int store_ftruncate(int fd, off_t n) { return sys::ftruncate(fd, n); }
+int store_unlink(const char* path) { return sys::unlinkat(AT_FDCWD, path, 0); }
+
+}  // namespace
+
+void route_store_calls() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (vfs == nullptr || vfs->iVersion < 3 || vfs->xSetSystemCall == nullptr) return;
+    auto set = [vfs](const char* name, auto fn) {
+      vfs->xSetSystemCall(vfs, name, reinterpret_cast<sqlite3_syscall_ptr>(fn));
+    };
+    set("open", store_open);
+    set("close", store_close);
+    set("read", store_read);
+    set("pread", store_pread);
+    set("pread64", store_pread);
+    set("write", store_write);
+    set("pwrite", store_pwrite);
+    set("pwrite64", store_pwrite);
+    set("ftruncate", store_ftruncate);
+    set("unlink", store_unlink);
+  });
+}
+
+}  // namespace vp::sys

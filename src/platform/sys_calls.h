@@ -1,0 +1,93 @@
+#pragma once
+// The system calls that change or persist data (erase, fill, slack, log,
+// registry store, file replacement) go through one table. The Linux backend
+// fills it with the real calls; a test can put its own function in a slot,
+// or have the Nth next call through the table fail with a chosen error, once
+// or from then on. That is how every write, flush, rename and removal of a
+// run is made to fail in turn, instead of only the few a full volume or a
+// read-only mount can reach.
+//
+// The wrappers behave like the calls they stand for: -1 and errno set on
+// failure. Above the platform layer nothing calls them directly; the
+// platform's own functions (fs_handle.h, fill_file.h, append_file.h,
+// durable_file.h, the registry store) do.
+#include <sys/types.h>
+
+#include <cstdint>
+
+struct timespec;
+
+namespace vp::sys {
+
+// One slot per call. Keep the names of the calls they stand for: a fault
+// report names them.
+struct CallTable {
+  int (*open)(const char* path, int flags, mode_t mode);
+  int (*openat)(int dir, const char* path, int flags, mode_t mode);
+  int (*close)(int fd);
+  ssize_t (*read)(int fd, void* buf, size_t n);
+  ssize_t (*pread)(int fd, void* buf, size_t n, off_t offset);
+  ssize_t (*write)(int fd, const void* buf, size_t n);
+  ssize_t (*pwrite)(int fd, const void* buf, size_t n, off_t offset);
+  int (*fsync)(int fd);
+  int (*fdatasync)(int fd);
+  int (*ftruncate)(int fd, off_t size);
+  int (*fallocate)(int fd, int mode, off_t offset, off_t length);
+  int (*fchmod)(int fd, mode_t mode);
+  int (*futimens)(int fd, const struct timespec* times);
+  int (*renameat)(int from_dir, const char* from, int to_dir, const char* to);
+  int (*renameat2)(int from_dir, const char* from, int to_dir, const char* to, unsigned flags);
+  int (*linkat)(int from_dir, const char* from, int to_dir, const char* to, int flags);
+  int (*unlinkat)(int dir, const char* path, int flags);
+  int (*mkdirat)(int dir, const char* path, mode_t mode);
+};
+
+// The table in force. A test that replaces a slot puts the old one back
+// (ScopedCall below does both).
+CallTable& calls();
+// The real calls of this system.
+const CallTable& system_calls();
+
+// How an injected fault behaves once it has struck.
+enum class FaultMode {
+  kOnce,        // the Nth call fails, the ones after it succeed
+  kPersistent,  // the Nth call and every later one fail, as a dead disk would
+};
+
+// From now on the `n`th call through the table (1 = the very next one)
+// fails with `error`. Replaces any fault set before. Only builds that carry
+// the tests count calls; elsewhere this does nothing.
+void fail_call(uint64_t n, int error, FaultMode mode);
+// No fault any more; the counters start again.
+void clear_fault();
+// Whether the fault set last has struck, and what the call was.
+bool fault_struck();
+const char* struck_call();
+// Calls made through the table since the last fail_call / clear_fault.
+uint64_t calls_counted();
+
+// The wrappers every platform function uses instead of the bare calls.
+int open(const char* path, int flags, mode_t mode = 0);
+int openat(int dir, const char* path, int flags, mode_t mode = 0);
+int close(int fd);
+ssize_t read(int fd, void* buf, size_t n);
+ssize_t pread(int fd, void* buf, size_t n, off_t offset);
+ssize_t write(int fd, const void* buf, size_t n);
+ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset);
+int fsync(int fd);
+int fdatasync(int fd);
+int ftruncate(int fd, off_t size);
+int fallocate(int fd, int mode, off_t offset, off_t length);
+int fchmod(int fd, mode_t mode);
+int futimens(int fd, const struct timespec* times);
+int renameat(int from_dir, const char* from, int to_dir, const char* to);
+int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags);
+int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags);
+int unlinkat(int dir, const char* path, int flags);
+int mkdirat(int dir, const char* path, mode_t mode);
+
+// Routes the registry store's own file I/O (SQLite's) through the table
+// too. Called once before the first database is opened.
+void route_store_calls();
+
+}  // namespace vp::sys
