@@ -8,7 +8,7 @@
 # Its manual page: the file in man/ (section from its suffix) is picked up
 # by the glob below; its data: below data/ as for the methods.
 
-vp_install_programs(silent purgo blankora purgo-search)
+vp_install_programs(silent silentctl purgo blankora purgo-search)
 vp_install_private_libraries(purgodll)
 if(TARGET backup)
   vp_install_private_libraries(backup)
