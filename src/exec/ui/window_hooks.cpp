@@ -1,12 +1,13 @@
 #include "exec/ui/window_hooks.h"
 
-#include <unistd.h>
 
 #include <QApplication>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "exec/erase_log.h"
@@ -20,6 +21,8 @@
 #include "exec/ui/window_front_end.h"
 #include "exec/window_texts.h"
 #include "platform/display.h"
+#include "platform/folders.h"
+#include "platform/process_end.h"
 #include "ui/look.h"
 #include "ui/translate.h"
 
@@ -38,12 +41,6 @@ std::atomic<WindowFrontEnd*> g_front{nullptr};
 std::atomic<int> g_final_code{exit_code::ok};
 QtMessageHandler g_previous = nullptr;
 
-void end_now(int code) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  ::_exit(code);
-}
-
 // The window toolkit ends the process when its display connection breaks.
 // The erase must not end with it: the window thread stops here for good, the
 // run goes on without windows, and the run's thread ends the process with
@@ -59,12 +56,12 @@ void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QStr
   switch (g_phase.load()) {
     case Phase::before_run:
       std::fprintf(stderr, "%s\n", line.c_str());
-      end_now(exit_code::aborted);
+      end_process_now(exit_code::aborted);
     case Phase::after_run:
-      end_now(g_final_code.load());
+      end_process_now(g_final_code.load());
     case Phase::running:
       if (WindowFrontEnd* front = g_front.load()) front->display_lost();
-      for (;;) ::pause();
+      park_thread_forever();
   }
 }
 
@@ -102,8 +99,8 @@ bool WindowRunHooks::open_windows() {
   std::string why;
   if (!display_reachable(&why)) {
     // A display was asked for and cannot be had: said once, then the console.
-    const char* display = std::getenv("DISPLAY");
-    if (display != nullptr && *display != '\0')
+    const std::optional<std::string> display = process_environment()("DISPLAY");
+    if (display && !display->empty())
       std::fprintf(stderr, "%s %s\n", window_text("WIN_NODISPLAY").c_str(), why.c_str());
     return false;
   }
@@ -166,7 +163,7 @@ RunOutcome WindowRunHooks::run_controller(RunEnvironment env, const ProcessSetti
     const int code = exit_code_of(outcome);
     g_final_code = code;
     // The window thread stopped with the display: nobody else ends the process.
-    if (front.lost()) end_now(code);
+    if (front.lost()) end_process_now(code);
     QMetaObject::invokeMethod(
         &front,
         [&front] {
@@ -178,7 +175,7 @@ RunOutcome WindowRunHooks::run_controller(RunEnvironment env, const ProcessSetti
   app_->exec();
   worker.join();
   // A measurement for developers: how responsive the window stayed.
-  if (const char* gaps = std::getenv("VP_WINDOW_GAPS"); gaps != nullptr && *gaps != '\0')
+  if (const std::optional<std::string> gaps = process_environment()("VP_WINDOW_GAPS"); gaps && !gaps->empty())
     std::fprintf(stderr,
                  "window: longest gap between timer ticks %lld ms, between item bar repaints %lld ms "
                  "(ended %lld ms after start, bar at %d %%)\n",

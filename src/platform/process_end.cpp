@@ -1,0 +1,19 @@
+#include "platform/process_end.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace vp {
+
+void end_process_now(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::_exit(code);
+}
+
+void park_thread_forever() {
+  for (;;) ::pause();
+}
+
+}  // namespace vp
