@@ -17,7 +17,8 @@ endif()
 # Shipped data: what build/share/velmar-purgo holds in a build tree.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/methods ${PROJECT_SOURCE_DIR}/data/jobs
         DESTINATION ${VP_INSTALL_DATADIR} COMPONENT programs)
-install(FILES ${VP_SHARE_DIR}/language.lng DESTINATION ${VP_INSTALL_DATADIR} COMPONENT programs)
+install(FILES ${VP_SHARE_DIR}/language.lng ${VP_SHARE_DIR}/language-de.lng DESTINATION ${VP_INSTALL_DATADIR}
+        COMPONENT programs)
 
 # The system-wide settings, with every key at its default.
 install(FILES ${PROJECT_SOURCE_DIR}/data/config/silent.ini DESTINATION ${VP_INSTALL_FULL_CONFDIR}

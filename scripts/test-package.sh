@@ -146,7 +146,7 @@ check "silent --help exits 0" test "$code" -eq 0
 check "silent --help names --run-once" grep -q -- '--run-once' <<<"$help"
 check "silent --help is read from the installed language file" grep -q 'Exit codes:' <<<"$help"
 
-for page in silent silent-job silent-method purgo-search purgo blankora; do
+for page in silent silent-job silent-method silentctl purgo-search purgo blankora; do
   text=$(in_root env MANPAGER=cat MANWIDTH=80 man "$page" 2>"$work/man.err") && code=0 || code=$?
   [ "$page" = silent ] && { echo "  \$ man silent (head)"; echo "$text" | head -n 12 | sed 's/^/  /'; }
   # Anything on standard error (groff's "can't break line", a missing page) fails.
