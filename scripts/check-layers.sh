@@ -19,7 +19,6 @@ known_os=(
   "exec/run_hooks.cpp"      # getenv of the final-action recorder
   "exec/console_sink.cpp"   # getenv TERM
   "exec/autostart_entry.cpp" # getenv XDG_CONFIG_HOME / HOME
-  "wipe/trash.cpp"          # getenv XDG_DATA_HOME / HOME
   "wipe/free_space_holder.cpp" # fcntl F_DUPFD_CLOEXEC
   "wipe/file_slack.cpp"     # geteuid
 )

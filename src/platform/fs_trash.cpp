@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -39,20 +40,26 @@ int open_or_make(int parent, const std::string& name, Fd& out) {
   return open_folder_at(parent, name, out);
 }
 
-int home_trash(Fd& out) {
+std::string user_data_folder() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");
-  std::string data;
-  if (xdg != nullptr && xdg[0] == '/') {
-    data = xdg;
-  } else if (home != nullptr && home[0] == '/') {
-    data = std::string(home) + "/.local/share";
-  } else {
-    return ENOENT;
-  }
+  if (xdg != nullptr && xdg[0] == '/') return xdg;
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/share";
+  return "";
+}
+
+int home_trash(Fd& out) {
+  const std::string data = user_data_folder();
+  if (data.empty()) return ENOENT;
   Fd d;
   if (int e = open_folder(data, d)) return e;
   return open_or_make(d.get(), "Trash", out);
+}
+
+// $topdir/.Trash counts only as a real, sticky folder (never a link).
+bool is_shared_trash(int top, Fd& shared) {
+  ItemInfo info;
+  return open_folder_at(top, ".Trash", shared) == 0 && info_of(shared.get(), info) == 0 && (info.mode & S_ISVTX);
 }
 
 int volume_trash(const std::string& top, Fd& out) {
@@ -60,14 +67,45 @@ int volume_trash(const std::string& top, Fd& out) {
   if (int e = open_folder(top, t)) return e;
   const std::string uid = std::to_string(current_user_id());
   Fd shared;
-  ItemInfo info;
-  // $topdir/.Trash counts only as a real, sticky folder (never a link).
-  if (open_folder_at(t.get(), ".Trash", shared) == 0 && info_of(shared.get(), info) == 0 && (info.mode & S_ISVTX))
-    return open_or_make(shared.get(), uid, out);
+  if (is_shared_trash(t.get(), shared)) return open_or_make(shared.get(), uid, out);
   return open_or_make(t.get(), ".Trash-" + uid, out);
 }
 
+// A volume's bin: a real folder of this user's.
+bool own_folder_at(int parent, const std::string& name) {
+  Fd d;
+  ItemInfo info;
+  return open_folder_at(parent, name, d) == 0 && info_of(d.get(), info) == 0 && info.owner == current_user_id();
+}
+
 }  // namespace
+
+std::vector<std::string> existing_trash_folders(const std::vector<std::string>* mount_points) {
+  std::vector<std::string> out;
+  auto add = [&out](const std::string& p) {
+    if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+  };
+  if (const std::string data = user_data_folder(); !data.empty()) {
+    Fd d;
+    if (open_folder(data + "/Trash", d) == 0) add(data + "/Trash");
+  }
+  std::vector<std::string> tops;
+  if (mount_points != nullptr) {
+    tops = *mount_points;
+  } else {
+    for (const MountEntry& m : list_mounts()) tops.push_back(m.mount_point);
+  }
+  const std::string uid = std::to_string(current_user_id());
+  for (const std::string& mount_point : tops) {
+    Fd t;
+    if (open_folder(mount_point, t) != 0) continue;
+    const std::string top = mount_point == "/" ? "" : mount_point;
+    Fd shared;
+    if (is_shared_trash(t.get(), shared) && own_folder_at(shared.get(), uid)) add(top + "/.Trash/" + uid);
+    if (own_folder_at(t.get(), ".Trash-" + uid)) add(top + "/.Trash-" + uid);
+  }
+  return out;
+}
 
 std::string trash_info_text(const std::string& path, long long unix_time) {
   std::time_t t = static_cast<std::time_t>(unix_time);

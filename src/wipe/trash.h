@@ -6,9 +6,8 @@
 
 namespace vp {
 
-// Existing bins (each holding files/ and info/): $XDG_DATA_HOME/Trash
-// (default ~/.local/share/Trash), and for every mount point T:
-// T/.Trash-<uid> and T/.Trash/<uid>. Each folder appears once.
+// Existing bins (each holding files/ and info/) of this user, as
+// fs::existing_trash_folders finds them.
 std::vector<std::string> recycle_bin_folders();
 
 }  // namespace vp
