@@ -19,6 +19,18 @@
 
 namespace vp {
 
+namespace {
+
+// Whether the open file has named streams (user attributes) of its own.
+bool has_named_streams(int fd) {
+  std::vector<std::string> names;
+  if (fs::list_streams(fd, names) != 0) return false;
+  return std::any_of(names.begin(), names.end(),
+                     [](const std::string& n) { return fs::stream_kind_of_name(n) == 4; });
+}
+
+}  // namespace
+
 std::string wipe_error_line(int32_t kind, const std::string& path) {
   std::string t = wipe_error_text(kind);
   while (!t.empty() && t.back() == ' ') t.pop_back();
@@ -79,6 +91,12 @@ bool fileMNGR::open() {
   const StreamLister& lister = run_.stream_lister();
   bool aware = lister.stream_aware();
   lister.list(fd_.get(), run_.settings.alternate_streams, stream_infos);
+  if (!aware && run_.settings.alternate_streams) {
+    // Without the library a file's named streams are not seen, so they are
+    // not overwritten: said once for the run, and per file that has some.
+    if (const std::string m = lister.take_message(); !m.empty()) run_.log_warning(m);
+    streams_unseen_ = !folder_ && has_named_streams(fd_.get());
+  }
   data_streams = data_streams_of(path, stream_infos);
   resident_ = aware && !folder_ && fs::kept_in_record(fd_.get());
   for (const auto& s : data_streams) {
@@ -292,6 +310,10 @@ void fileMNGR::overwrite_and_remove(method& m) {
       for (const std::string& note : extent_notes(found, path)) run_.log_item(note);
       copies_may_remain = found.any();
       only_streams_moved = found.streams_moved && !found.moved && !found.shared && !found.copy_on_write;
+      if (streams_unseen_) {
+        run_.log_warning(wipe_text("WIPE_STREAMSUNSEEN") + path);
+        copies_may_remain = true;
+      }
     }
     if (out == PassOutcome::failed) failed = true;
     // A file stopped half-way keeps most of its data: it is not erased and

@@ -91,6 +91,7 @@ class fileMNGR {
   std::string name_;
   bool folder_;
   bool resident_ = false;
+  bool streams_unseen_ = false;  // has named streams the missing stream library did not list
   fs::Fd fd_;
   fs::Fd direct_;  // the same file written past the page cache; invalid where refused
   uint64_t written_total_ = 0;

@@ -32,6 +32,9 @@ constexpr WipeKey kWipeKeys[] = {
     {"WIPE_COPIESHELP",
      "*Copies of the old data of erased files may remain on this volume, as its file system wrote the passes to new "
      "places: wipe the free space of the volume, or the whole disk with the disk wiper, to destroy them. Volume: "},
+    {"WIPE_STREAMSUNSEEN",
+     "*The stream library is not loaded: the named streams (extended attributes) of this file were left as "
+     "they are: "},
     {"WIPE_ERASEDMOVED", "*Erased, but a copy of an old value may remain in free space of the volume"},
     {"WIPE_STREAMSMOVED",
      "*The file system moved an extended attribute value of this item while it was overwritten; the old value may "

@@ -6,6 +6,7 @@
 #include "platform/fs_handle.h"
 #include "test_expand_util.h"
 #include "wipe/target_expand.h"
+#include "wipe/wipe_texts.h"
 
 namespace vp {
 namespace {
@@ -123,6 +124,38 @@ TEST(Streams, TheStartUpMessageIsHandedOutOnce) {
   if (own.stream_aware()) {
     EXPECT_EQ(own.take_message(), "");
   }
+}
+
+}  // namespace
+}  // namespace vp
+
+namespace vp {
+namespace {
+
+TEST(Streams, WithoutTheLibraryAFileWithNamedStreamsIsErasedButSaidToKeepCopies) {
+  StreamLister missing = StreamLister::load("/nonexistent-folder");
+  ScratchDir d;
+  write_file(d / "plain.txt", "PLAIN");
+  write_file(d / "tagged.txt", "TAGGED");
+  if (::setxattr((d / "tagged.txt").c_str(), "user.note", "NAMED-STREAM", 12, 0) != 0)
+    GTEST_SKIP() << "no user attributes on " << d.path();
+  RecordedRun r;
+  r.run.streams = &missing;
+  TargetExpander ex(r.run, [&](const std::string&) -> method& { return r.m; });
+  eitem plain, tagged;
+  plain.type = tagged.type = kTargetSingleFile;
+  plain.args = {d / "plain.txt"};
+  tagged.args = {d / "tagged.txt"};
+  ex.erase({plain, tagged});
+  EXPECT_FALSE(exists_nofollow(d / "plain.txt"));
+  EXPECT_FALSE(exists_nofollow(d / "tagged.txt"));
+  // Only the file with a stream counts, and the missing library is said once.
+  EXPECT_EQ(r.run.copies_may_remain, 1u);
+  std::size_t said = 0;
+  for (const std::string& l : r.log.lines) said += l.find(silent_text("NTSYS_ERRORLOADINGBACKUP")) != std::string::npos;
+  EXPECT_EQ(said, 1u);
+  EXPECT_TRUE(r.log.contains(wipe_text("WIPE_STREAMSUNSEEN") + d / "tagged.txt"));
+  EXPECT_FALSE(r.log.contains(wipe_text("WIPE_STREAMSUNSEEN") + d / "plain.txt"));
 }
 
 }  // namespace
