@@ -87,6 +87,10 @@ class NetworkFrontEnd : public RunFrontEnd {
   bool CanAsk() const override { return true; }
   void Message(const std::string& text, MessageKind kind) override;
   void Finished(const std::string& caption) override;
+  // What the inner front end shows of the job, and the automation choices
+  // made in it, stay its own.
+  void JobStarted(const JobOptions& options) override { inner_.JobStarted(options); }
+  void ApplyAutomation(JobOptions& options) override { inner_.ApplyAutomation(options); }
 
  private:
   RunFrontEnd& inner_;

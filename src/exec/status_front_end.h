@@ -20,6 +20,11 @@ class StatusFrontEnd : public RunFrontEnd {
   bool CanAsk() const override { return inner_.CanAsk(); }
   void Message(const std::string& text, MessageKind kind) override;
   void Finished(const std::string& caption) override;
+  void JobStarted(const JobOptions& options) override {
+    hand_down();
+    inner_.JobStarted(options);
+  }
+  void ApplyAutomation(JobOptions& options) override { inner_.ApplyAutomation(options); }
 
  private:
   void hand_down();  // the fields, as the sink filled them, to the inner front end

@@ -168,14 +168,14 @@ TEST(ConsoleSink, Confirmations) {
 }
 
 TEST(ConsoleSink, TheRestartQuestionHasThreeAnswersAndIgnoreIsConfirmed) {
-  enum Expect { none, ignore, later, now };
+  enum Expect { ignore, later, now };
   const struct {
     const char* name;
     bool tty;
     std::deque<std::string> typed;
     Expect expect;
   } cases[] = {
-      {"nobody to ask", false, {"r"}, none},
+      {"nobody to ask: left for now", false, {"r"}, ignore},
       {"restart now", true, {"r"}, now},
       {"later", true, {"l"}, later},
       {"ignore, confirmed", true, {"i", "y"}, ignore},

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../support/scoped_env.h"
+#include "../support/silent_sandbox.h"
 #include "../support/temp_dir.h"
 #include "exec/control_window.h"
 #include "exec/exit_codes.h"
@@ -52,6 +53,10 @@ std::vector<std::string> status_texts(const std::string& file) {
   return out;
 }
 
+// Large enough that 35 passes over it, past the page cache, outlast the
+// controller's requests on a busy machine.
+constexpr size_t kBigBytes = 64u << 20;
+
 bool eventually(const std::function<bool()>& what, milliseconds limit = milliseconds(60000)) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
@@ -65,15 +70,7 @@ class ControlledRun : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(kSilent) || !fs::exists(kControl)) GTEST_SKIP() << "silent or silentctl is not built";
-    fs::create_directories(dir_ / "registry");
-    fs::create_directories(dir_ / "xdg");
-    fs::create_directory(dir_ / "run");
-    ::chmod((dir_ / "run").c_str(), 0700);
-    vars_.set("VP_REGISTRY_DIR", (dir_ / "registry").string());
-    vars_.set("XDG_DATA_HOME", (dir_ / "xdg").string());
-    vars_.set("XDG_CONFIG_HOME", (dir_ / "xdg").string());
-    vars_.set("XDG_RUNTIME_DIR", (dir_ / "run").string());
-    vars_.set("VP_FINAL_ACTIONS_RECORD", (dir_ / "final-actions").string());
+    test_support::enter_silent_sandbox(dir_, vars_);
     record_ = "vp-e2e-record-" + std::to_string(::getpid());
   }
 
@@ -83,7 +80,7 @@ class ControlledRun : public ::testing::Test {
     {
       std::ofstream out(big_, std::ios::binary);
       const std::string chunk = "MARKER-CONTROLLED-RUN-";
-      for (size_t written = 0; written < (16u << 20); written += chunk.size()) out << chunk;
+      for (size_t written = 0; written < kBigBytes; written += chunk.size()) out << chunk;
     }
     const fs::path job = dir_ / "job.wjb";
     std::ofstream(job) << "AREA   job\n   CHECKED\n   USERTARGET  SINGLEFILE  \"" << big_.string()
@@ -158,6 +155,10 @@ TEST_F(ControlledRun, PausedResumedAndAbortedBySilentctl) {
     const StatusSnapshot s = snapshot();
     return s.code == kStatusProgress && s.progress.byte_count > paused.progress.byte_count;
   })) << slurp(status_file_);
+  // The follower samples the record: it has shown the item under way
+  // before the run is stopped.
+  ASSERT_TRUE(eventually([&] { return slurp(dir_ / "follow.txt").find(big_.string()) != std::string::npos; }))
+      << slurp(dir_ / "follow.txt");
   ASSERT_TRUE(fs::exists(big_)) << "the erase ended before the abort; the test proves nothing";
 
   ASSERT_EQ(control({"abort", pid}, &out), 0) << out;
@@ -242,7 +243,7 @@ TEST_F(ControlledRun, ARecordMadeBeforeTheStartEndsTheRunWithCode1) {
   EXPECT_NE(slurp(dir_ / "silent.txt").find("CreateSharedMem: ERROR_ALREADY_EXISTS"), std::string::npos)
       << slurp(dir_ / "silent.txt");
   EXPECT_TRUE(fs::exists(big_));
-  EXPECT_EQ(fs::file_size(big_), (16u << 20) + (22 - (16u << 20) % 22) % 22);
+  EXPECT_EQ(fs::file_size(big_), kBigBytes + (22 - kBigBytes % 22) % 22);
 }
 
 TEST_F(ControlledRun, AScriptErrorIsInTheStatusFile) {

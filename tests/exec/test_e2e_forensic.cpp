@@ -13,6 +13,9 @@
 #include <string>
 
 #include "../fs/fs_volume_fixture.h"
+#include "../support/scoped_env.h"
+#include "../support/silent_sandbox.h"
+#include "../support/temp_dir.h"
 #include "exec/exit_codes.h"
 #include "platform/process.h"
 
@@ -45,15 +48,10 @@ TEST_P(SilentForensic, ErasedMarkersAreGoneFromTheRawImage) {
   const std::string why = vol.create(48);
   if (!why.empty()) GTEST_SKIP() << fstest::fs_name(GetParam()) << ": " << why;
 
-  std::string tmpl = (fs::temp_directory_path() / "vp-e2e-forensic-XXXXXX").string();
-  const fs::path work = ::mkdtemp(tmpl.data());
-  fs::create_directories(work / "registry");
-  fs::create_directories(work / "run");
-  ::chmod((work / "run").c_str(), 0700);
-  ::setenv("VP_REGISTRY_DIR", (work / "registry").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (work / "xdg").c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (work / "run").c_str(), 1);
-  ::setenv("VP_FINAL_ACTIONS_RECORD", (work / "final").c_str(), 1);
+  test_support::TempDir temp{"vp-e2e-forensic"};
+  const fs::path work = temp.path;
+  test_support::ScopedEnv vars;
+  test_support::enter_silent_sandbox(work, vars);
 
   const std::string gone_big = marker("BIGFILE", 3 << 20);
   const std::string gone_small = marker("SMALLFILE", 700);
@@ -100,11 +98,6 @@ TEST_P(SilentForensic, ErasedMarkersAreGoneFromTheRawImage) {
   }
   EXPECT_TRUE(raw_contains(raw, kept_mask)) << "a file the mask did not name lost bytes";
   EXPECT_TRUE(raw_contains(raw, kept_outside)) << "a file outside the targets lost bytes";
-
-  for (const char* name : {"VP_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "VP_FINAL_ACTIONS_RECORD"})
-    ::unsetenv(name);
-  std::error_code ec;
-  fs::remove_all(work, ec);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, SilentForensic, ::testing::Values(FsType::kExt4Journal, FsType::kVfat),

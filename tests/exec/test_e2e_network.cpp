@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../support/scoped_env.h"
+#include "../support/silent_sandbox.h"
 #include "../support/temp_dir.h"
 #include "exec/exit_codes.h"
 #include "exec/run_registration.h"
@@ -40,15 +41,7 @@ class NetworkRun : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(kSilent) || !fs::exists(kAgent)) GTEST_SKIP() << "silent or the test agent is not built";
-    fs::create_directories(dir_ / "registry");
-    fs::create_directories(dir_ / "xdg");
-    fs::create_directory(dir_ / "run");
-    ::chmod((dir_ / "run").c_str(), 0700);
-    vars_.set("VP_REGISTRY_DIR", (dir_ / "registry").string());
-    vars_.set("XDG_DATA_HOME", (dir_ / "xdg").string());
-    vars_.set("XDG_CONFIG_HOME", (dir_ / "xdg").string());
-    vars_.set("XDG_RUNTIME_DIR", (dir_ / "run").string());
-    vars_.set("VP_FINAL_ACTIONS_RECORD", (dir_ / "final-actions").string());
+    test_support::enter_silent_sandbox(dir_, vars_);
     vars_.set("VP_TEST_AGENT_SCRIPT", script_.string());
     vars_.set("VP_TEST_AGENT_RECORD", record_.string());
   }

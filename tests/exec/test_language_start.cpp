@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../support/scoped_env.h"
+#include "../support/silent_sandbox.h"
 #include "../support/temp_dir.h"
 #include "common/key_tables.h"
 #include "common/texts.h"
@@ -51,13 +52,8 @@ class SilentLanguage : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!sfs::exists(kBuiltSilent)) GTEST_SKIP() << kBuiltSilent << " is not built (build the silent target first)";
-    for (const char* d : {"registry", "xdg", "run", "data"}) sfs::create_directories(dir_ / d);
-    ::chmod((dir_ / "run").c_str(), 0700);
-    vars_.set("VP_REGISTRY_DIR", (dir_ / "registry").string());
-    vars_.set("XDG_DATA_HOME", (dir_ / "xdg").string());
-    vars_.set("XDG_CONFIG_HOME", (dir_ / "xdg").string());
-    vars_.set("XDG_RUNTIME_DIR", (dir_ / "run").string());
-    vars_.set("VP_FINAL_ACTIONS_RECORD", (dir_ / "final-actions").string());
+    test_support::enter_silent_sandbox(dir_, vars_);
+    sfs::create_directories(dir_ / "data");
   }
 
   // One file erased with the default method, its log in the scratch folder.

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "../support/temp_dir.h"
+#include "exec/network_relay.h"
 #include "exec/status_channel.h"
+#include "exec/status_front_end.h"
 #include "exec/status_record.h"
 #include "platform/shared_memory.h"
 
@@ -228,6 +230,41 @@ TEST(SharedMemoryObjects, ATooSmallObjectIsRefused) {
   ASSERT_EQ(made.create(name, 16), SharedMemory::Result::ok);
   SharedMemory reader;
   EXPECT_EQ(reader.open(name, kStatusRecordSize, true), SharedMemory::Result::foreign);
+}
+
+}  // namespace
+}  // namespace vp
+
+namespace vp {
+namespace {
+
+// The front end the user sees, behind the status record and the network
+// relay: what it shows of the job and the automation choices made in it
+// must reach it through both.
+class ShownFront : public RunFrontEnd {
+ public:
+  int Confirm(const ConfirmQuestion&) override { return 0; }
+  bool AskYesNo(const std::string&) override { return false; }
+  void Message(const std::string&, MessageKind) override {}
+  void Finished(const std::string&) override {}
+  void JobStarted(const JobOptions& options) override { started_with = options.method; }
+  void ApplyAutomation(JobOptions& options) override { options.auto_restart = true; }
+  std::string started_with;
+};
+
+TEST(FrontEndLayers, JobStartAndAutomationReachTheFrontEndTheUserSees) {
+  ShownFront shown;
+  NetworkRelay relay([] { return false; }, [] { return false; });
+  NetworkFrontEnd network(shown, relay);
+  StatusChannel channel;
+  StatusFrontEnd outer(network, channel);
+  JobOptions options;
+  options.method = "Gutmann.met";
+  options.auto_restart = false;
+  outer.JobStarted(options);
+  EXPECT_EQ(shown.started_with, "Gutmann.met");
+  outer.ApplyAutomation(options);
+  EXPECT_TRUE(options.auto_restart);
 }
 
 }  // namespace

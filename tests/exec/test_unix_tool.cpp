@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "../support/scoped_env.h"
+#include "../support/silent_sandbox.h"
 #include "../support/temp_dir.h"
 #include "exec/exit_codes.h"
 
@@ -39,15 +40,7 @@ class UnixTool : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(kSilent)) GTEST_SKIP() << kSilent << " is not built";
-    fs::create_directories(dir_ / "registry");
-    fs::create_directories(dir_ / "xdg");
-    fs::create_directory(dir_ / "run");
-    fs::permissions(dir_ / "run", fs::perms::owner_all);
-    vars_.set("VP_REGISTRY_DIR", (dir_ / "registry").string());
-    vars_.set("XDG_DATA_HOME", (dir_ / "xdg").string());
-    vars_.set("XDG_CONFIG_HOME", (dir_ / "xdg").string());
-    vars_.set("XDG_RUNTIME_DIR", (dir_ / "run").string());
-    vars_.set("VP_FINAL_ACTIONS_RECORD", (dir_ / "final-actions").string());
+    test_support::enter_silent_sandbox(dir_, vars_);
   }
 
   // Runs `shell` (with $SILENT set) under /bin/sh; the exit code.
