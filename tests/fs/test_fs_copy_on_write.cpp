@@ -158,17 +158,20 @@ TEST_P(CopyOnWrite, ItemLinesStandardErrorExitCodeAndTheRawImageAgree) {
   }
 }
 
+// A nodatacow file is overwritten in place ("Erased OK" for its item), but
+// btrfs keeps the removed names in its folder items: every run that removes
+// a name there says so for the folder and ends with "copies may remain".
 INSTANTIATE_TEST_SUITE_P(
     Btrfs, CopyOnWrite,
     ::testing::Values(
         Case{"PlainFile", "nodiscard", {{"plain.bin", false, 300000, true}}, exit_code::data_may_remain},
         Case{"SmallPlainFileKeptInline", "nodiscard", {{"small.txt", false, 1000, true}}, exit_code::data_may_remain},
-        Case{"NodatacowFile", "nodiscard", {{"nocow.bin", true, 300000, false}}, exit_code::ok},
-        Case{"SmallNodatacowFile", "nodiscard", {{"small.txt", true, 1000, false}}, exit_code::ok},
+        Case{"NodatacowFile", "nodiscard", {{"nocow.bin", true, 300000, false}}, exit_code::data_may_remain},
+        Case{"SmallNodatacowFile", "nodiscard", {{"small.txt", true, 1000, false}}, exit_code::data_may_remain},
         Case{"NodatacowFileWithAStream", "nodiscard", {{"nocow.bin", true, 300000, true, true}},
              exit_code::data_may_remain},
         Case{"NodatacowMount", "nodatacow,nodiscard", {{"made-on-nocow-mount.bin", false, 300000, false}},
-             exit_code::ok},
+             exit_code::data_may_remain},
         Case{"BothInOneJob", "nodiscard", {{"nocow.bin", true, 300000, false}, {"plain.bin", false, 300000, true}},
              exit_code::data_may_remain}),
     [](const auto& info) { return std::string(info.param.name); });
