@@ -22,10 +22,10 @@ GuardedPlaces sample_places() {
   GuardedPlaces p;
   p.add_file("/opt/vp/bin/silent");
   p.add_file("/opt/vp/lib/libvp.so.1");
-  p.add_folder("/home/u/.local/share/velmar-purgo/methods");
-  p.add_file("/home/u/.local/share/velmar-purgo/methods/Dod.met");
-  p.add_file("/home/u/.config/velmar-purgo/hkcu.db");
-  p.add_file("/home/u/.config/velmar-purgo/hkcu.db-wal");
+  p.add_folder("/srv/profiles/p1/.local/share/velmar-purgo/methods");
+  p.add_file("/srv/profiles/p1/.local/share/velmar-purgo/methods/Dod.met");
+  p.add_file("/srv/profiles/p1/.config/velmar-purgo/hkcu.db");
+  p.add_file("/srv/profiles/p1/.config/velmar-purgo/hkcu.db-wal");
   return p;
 }
 
@@ -60,10 +60,10 @@ TEST(TargetGuard, TableOfRefusedAndAllowedPaths) {
       {entry(kTargetSingleFile, {"/var/tmp/report.txt"}), GuardReason::kNone, ""},
       {entry(kTargetFolder, {"/var/tmp/x"}), GuardReason::kNone, ""},
       {entry(kTargetFiles, {"*.tmp", "/var/tmp"}), GuardReason::kNone, ""},
-      {entry(kTargetFolder, {"/home/lib"}), GuardReason::kNone, ""},
+      {entry(kTargetFolder, {"/srv/profiles/lib"}), GuardReason::kNone, ""},
       {entry(kTargetFolder, {"/usr/lib/x"}), GuardReason::kNone, ""},
       {entry(kTargetFolder, {"/usrx"}), GuardReason::kNone, ""},
-      {entry(kTargetFolder, {"/srv"}), GuardReason::kNone, ""},
+      {entry(kTargetFolder, {"/opt/other"}), GuardReason::kNone, ""},
       // Free space, slack, registry and the bin remove nothing by path.
       {entry(kTargetFreeSpace, {"/"}), GuardReason::kNone, ""},
       {entry(kTargetFreeSpaceFull, {"/"}), GuardReason::kNone, ""},
@@ -77,22 +77,22 @@ TEST(TargetGuard, TableOfRefusedAndAllowedPaths) {
       {entry(kTargetFiles, {"*", "/opt/vp/bin"}), GuardReason::kHoldsGuarded, "/opt/vp/bin/silent"},
       {entry(kTargetFiles, {"*.so*", "/opt/vp/lib"}), GuardReason::kHoldsGuarded, "/opt/vp/lib/libvp.so.1"},
       {entry(kTargetSubFiles, {"SILENT", "/opt"}), GuardReason::kHoldsGuarded, "/opt/vp/bin/silent"},
-      {entry(kTargetFolder, {"/home/u"}), GuardReason::kHoldsGuarded, "/home/u/.local/share/velmar-purgo/methods"},
-      {entry(kTargetFolder, {"/home"}), GuardReason::kHoldsGuarded, "/home/u/.local/share/velmar-purgo/methods"},
-      {entry(kTargetFilesAndFolders, {"/home/u/.local/share/velmar-purgo/methods"}), GuardReason::kHoldsGuarded,
-       "/home/u/.local/share/velmar-purgo/methods"},
-      {entry(kTargetFiles, {"*.met", "/home/u/.local/share/velmar-purgo/methods"}), GuardReason::kHoldsGuarded,
-       "/home/u/.local/share/velmar-purgo/methods/Dod.met"},
-      {entry(kTargetSubFiles, {"*.db*", "/home/u"}), GuardReason::kHoldsGuarded,
-       "/home/u/.config/velmar-purgo/hkcu.db"},
-      {entry(kTargetSingleFile, {"/home/u/.config/velmar-purgo/hkcu.db-wal"}), GuardReason::kHoldsGuarded,
-       "/home/u/.config/velmar-purgo/hkcu.db-wal"},
+      {entry(kTargetFolder, {"/srv/profiles/p1"}), GuardReason::kHoldsGuarded, "/srv/profiles/p1/.local/share/velmar-purgo/methods"},
+      {entry(kTargetFolder, {"/srv/profiles"}), GuardReason::kHoldsGuarded, "/srv/profiles/p1/.local/share/velmar-purgo/methods"},
+      {entry(kTargetFilesAndFolders, {"/srv/profiles/p1/.local/share/velmar-purgo/methods"}), GuardReason::kHoldsGuarded,
+       "/srv/profiles/p1/.local/share/velmar-purgo/methods"},
+      {entry(kTargetFiles, {"*.met", "/srv/profiles/p1/.local/share/velmar-purgo/methods"}), GuardReason::kHoldsGuarded,
+       "/srv/profiles/p1/.local/share/velmar-purgo/methods/Dod.met"},
+      {entry(kTargetSubFiles, {"*.db*", "/srv/profiles/p1"}), GuardReason::kHoldsGuarded,
+       "/srv/profiles/p1/.config/velmar-purgo/hkcu.db"},
+      {entry(kTargetSingleFile, {"/srv/profiles/p1/.config/velmar-purgo/hkcu.db-wal"}), GuardReason::kHoldsGuarded,
+       "/srv/profiles/p1/.config/velmar-purgo/hkcu.db-wal"},
       // Beside them, or with a mask that reaches none of them.
       {entry(kTargetFiles, {"*.log", "/opt/vp/bin"}), GuardReason::kNone, ""},
-      {entry(kTargetSubFiles, {"*.log", "/home/u"}), GuardReason::kNone, ""},
-      {entry(kTargetFiles, {"*", "/home/u"}), GuardReason::kNone, ""},  // not its subfolders
+      {entry(kTargetSubFiles, {"*.log", "/srv/profiles/p1"}), GuardReason::kNone, ""},
+      {entry(kTargetFiles, {"*", "/srv/profiles/p1"}), GuardReason::kNone, ""},  // not its subfolders
       {entry(kTargetFolder, {"/opt/vp/binaries"}), GuardReason::kNone, ""},
-      {entry(kTargetFolder, {"/home/u/.cache"}), GuardReason::kNone, ""},
+      {entry(kTargetFolder, {"/srv/profiles/p1/.cache"}), GuardReason::kNone, ""},
       {entry(kTargetSingleFile, {"/opt/vp/bin/silent.old"}), GuardReason::kNone, ""},
       {entry(kTargetSingleFile, {"/opt/vp/bin"}), GuardReason::kNone, ""},  // a file target never removes a folder
   };

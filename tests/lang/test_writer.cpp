@@ -132,7 +132,7 @@ JobOptions full_options() {
   o.file_conf = false;
   o.show_errors = false;
   o.use_log = true;
-  o.log_file = "/home/Ann/My  Logs;v2/Purgo.log";
+  o.log_file = "/srv/Ann/My  Logs;v2/Purgo.log";
   o.log_errors_only = false;
   o.append_log = true;
   o.keep_restore = true;
@@ -161,7 +161,7 @@ TEST(Writer, OptionBlockLayout) {
       "WIPE_FILE_SLACK  1\nSCRAMBLE_FILE_PROPERTIES  1\nALTERNATE_STEAMS  1\nRECYCLE 1\n\n"
       "; --- Confirmations ---\n\nFILECONF 0\nFOLDERCONF 1\nSPETIALFILECONF 0\nSHOWCONFIRMATIONS 1\n"
       "ERASE_INTERRUPT 1\n\n; --- Preferences ---\n\nSHOW_ERRORS 0\nUSE_LOG 1\n"
-      "LOGFILE \"/home/Ann/My  Logs;v2/Purgo.log\"\nLOG_ERRORS_ONLY 0\nAPPEND_LOG 1\nALLOW_INTERRUPT 1\n"
+      "LOGFILE \"/srv/Ann/My  Logs;v2/Purgo.log\"\nLOG_ERRORS_ONLY 0\nAPPEND_LOG 1\nALLOW_INTERRUPT 1\n"
       "SHOWSTATISTIC 1\nSHOWOWERALL 1\nKEEP_RESTORE\nSAFEKEY 1\nMINIMIZE 1\nPRIORITY  IDLE\n"
       "ERASEOLDERTHEN 30\nEXCLUDE \"*.tmp;a\"\"b.txt\"\n\n; --- SecurityLevel ---\n\nMETHOD  NAVSOMF.MET\n"
       "ISACC  0\nBUFFER_SIZE 65536\nNO_BUFFERING 0\n\n; --- Automation ---\n\nAUTORESTART  1\nSLFILES 1\n"
@@ -187,7 +187,7 @@ TEST(Writer, OptionBlockRoundTripKeepsLogFilePath) {
   ASSERT_EQ(q.error_code, 0) << q.error_text << " line " << q.error_line;
   JobOptions want = full_options();  // METHOD comes back upper-cased
   EXPECT_EQ(q.options, want);
-  EXPECT_EQ(q.options.log_file, "/home/Ann/My  Logs;v2/Purgo.log");
+  EXPECT_EQ(q.options.log_file, "/srv/Ann/My  Logs;v2/Purgo.log");
   EXPECT_EQ(q.options.exclude, "*.tmp;a\"b.txt");
 
   Program d;

@@ -63,7 +63,7 @@ TEST(ScrambleRecord, RoundTripsAnyNameAndRefusesWhatCouldNameSomethingElse) {
     r.parent_inode = 2;
     r.born = 1765611111123456789u;
     r.name = name;
-    r.parent = "/home/u/some:folder";
+    r.parent = "/srv/shared/some:folder";
     const std::optional<ScrambleRecord> back = decode_scramble_record(encode_scramble_record(r));
     ASSERT_TRUE(back.has_value()) << name;
     EXPECT_EQ(back->folder, r.folder);
@@ -74,7 +74,7 @@ TEST(ScrambleRecord, RoundTripsAnyNameAndRefusesWhatCouldNameSomethingElse) {
     EXPECT_EQ(back->born, r.born);
     EXPECT_EQ(back->name, r.name);
     EXPECT_EQ(back->parent, r.parent);
-    EXPECT_EQ(back->path(), "/home/u/some:folder/" + std::string(name));
+    EXPECT_EQ(back->path(), "/srv/shared/some:folder/" + std::string(name));
   }
   EXPECT_TRUE(decode_scramble_record("F:1:2:3:4:5:1:a/p").has_value());
   for (const char* bad : {"", "F:1:2:3:4:5:1:a", "F:1:2:3:4:5:1:arelative/path", "X:1:2:3:4:5:1:a/p",
