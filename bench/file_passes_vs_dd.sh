@@ -22,29 +22,16 @@ build=${1:-build-bench}
 driver="$build/bin/pass_driver"
 methods="$(cd "$(dirname "$0")/.." && pwd)/data/methods"
 [ -x "$driver" ] || { echo "missing $driver (build with -DVP_BENCH=ON)" >&2; exit 2; }
-[ "$(id -u)" -eq 0 ] || { echo "needs root for the loop mount" >&2; exit 2; }
+. "$(dirname "$0")/loop_volume.sh"
 
-base=${BENCH_DIR:-/var/tmp}
 size_mib=${SIZE_MIB:-1024}
 rounds=${ROUNDS:-3}
-work=$(mktemp -d "$base/vp-pass-bench-XXXXXX")
-mnt="$work/mnt"
+loop_volume pass-bench "$((size_mib * 3))" -E lazy_itable_init=0,lazy_journal_init=0
 noise=$(mktemp /dev/shm/vp-pass-bench-XXXXXX)
-cleanup() { umount "$mnt" 2>/dev/null || true; rm -rf "$work" "$noise"; }
-trap cleanup EXIT
-mkdir -p "$mnt"
-truncate -s "$((size_mib * 3))M" "$work/image"
-mkfs.ext4 -q -F -b 4096 -E lazy_itable_init=0,lazy_journal_init=0 "$work/image"
-mount -o loop "$work/image" "$mnt"
+cleanup_extra=$noise
 f="$mnt/file.bin"
 head -c "$((size_mib * 1024 * 1024))" /dev/urandom > "$noise"
 
-wall() {  # wall seconds of the command, run on a settled volume
-  sync -f "$mnt"
-  local TIMEFORMAT='%R' out
-  out=$( { time "$@" >/dev/null 2>&1; } 2>&1 )
-  echo "$out"
-}
 make_file() { dd if=/dev/zero of="$f" bs=1M count="$size_mib" conv=fsync status=none; }
 dd_write() { dd if=/dev/zero of="$f" bs=1M count="$size_mib" oflag=direct conv=fsync,notrunc status=none; }
 dd_noise() { dd if="$noise" of="$f" bs=1M count="$size_mib" oflag=direct conv=fsync,notrunc status=none; }

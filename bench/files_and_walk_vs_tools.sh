@@ -16,28 +16,14 @@ build=${1:-build-bench}
 erase="$build/bin/erase_files_driver"
 walk="$build/bin/pass_driver"
 for b in "$erase" "$walk"; do [ -x "$b" ] || { echo "missing $b (build with -DVP_BENCH=ON)" >&2; exit 2; }; done
-[ "$(id -u)" -eq 0 ] || { echo "needs root for the loop mount" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time not found (package time)" >&2; exit 2; }
 
-base=${BENCH_DIR:-/var/tmp}
+. "$(dirname "$0")/loop_volume.sh"
+
 small=${SMALL:-10000}
 files=${FILES:-1000000}
 folders=${FOLDERS:-10000}
-work=$(mktemp -d "$base/vp-walk-bench-XXXXXX")
-mnt="$work/mnt"
-cleanup() { umount "$mnt" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-mkdir -p "$mnt"
-truncate -s 8G "$work/image"
-mkfs.ext4 -q -F -b 4096 -N $((files + small * 2 + folders + 10000)) "$work/image"
-mount -o loop "$work/image" "$mnt"
-
-wall() {
-  sync -f "$mnt"
-  local TIMEFORMAT='%R' out
-  out=$( { time "$@" >/dev/null 2>&1; } 2>&1 )
-  echo "$out"
-}
+loop_volume walk-bench 8192 -N $((files + small * 2 + folders + 10000))
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 make_small() {  # DIR
   python3 - "$1" "$small" <<'PY'

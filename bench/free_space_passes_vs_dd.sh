@@ -16,27 +16,14 @@ set -euo pipefail
 build=${1:-build-bench}
 driver="$build/bin/free_space_once"
 [ -x "$driver" ] || { echo "missing $driver (build with -DVP_BENCH=ON)" >&2; exit 2; }
-[ "$(id -u)" -eq 0 ] || { echo "needs root for the loop mount" >&2; exit 2; }
+. "$(dirname "$0")/loop_volume.sh"
 
-base=${BENCH_DIR:-/var/tmp}
 size_mib=${SIZE_MIB:-2048}
 rounds=${ROUNDS:-3}
-work=$(mktemp -d "$base/vp-freepass-bench-XXXXXX")
-mnt="$work/mnt"
+loop_volume freepass-bench "$size_mib" -E lazy_itable_init=0,lazy_journal_init=0
 noise=$(mktemp /dev/shm/vp-freepass-bench-XXXXXX)
-cleanup() { umount "$mnt" 2>/dev/null || true; rm -rf "$work" "$noise"; }
-trap cleanup EXIT
-mkdir -p "$mnt"
-truncate -s "${size_mib}M" "$work/image"
-mkfs.ext4 -q -F -b 4096 -E lazy_itable_init=0,lazy_journal_init=0 "$work/image"
-mount -o loop "$work/image" "$mnt"
+cleanup_extra=$noise
 
-wall() {
-  sync -f "$mnt"
-  local TIMEFORMAT='%R' out
-  out=$( { time "$@" >/dev/null 2>&1; } 2>&1 )
-  echo "$out"
-}
 dd_fill() {  # [SOURCE]
   dd if="${1:-/dev/zero}" of="$mnt/fill" bs=1M oflag=direct conv=fsync status=none 2>/dev/null || true
   rm -f "$mnt/fill"

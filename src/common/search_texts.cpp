@@ -1,5 +1,7 @@
 #include "common/search_texts.h"
 
+#include <iterator>
+
 #include "common/string_table.h"
 #include "common/texts.h"
 
@@ -7,10 +9,7 @@ namespace vp {
 
 namespace {
 
-struct SearchKey {
-  std::string_view key;
-  std::string_view text;
-};
+using SearchKey = KeyDefault;
 
 constexpr SearchKey kSearchKeys[] = {
     {"SEARCH_USAGE",
@@ -38,16 +37,8 @@ constexpr SearchKey kSearchKeys[] = {
 
 }  // namespace
 
-std::string search_text(std::string_view key) {
-  for (const SearchKey& entry : kSearchKeys)
-    if (entry.key == key) return string_table().lookup("SILENT", key, entry.text);
-  throw UnknownTextKey("no compiled text for SILENT." + std::string(key));
-}
+std::string search_text(std::string_view key) { return table_text(kSearchKeys, "SILENT", key); }
 
-std::vector<KeyDefault> search_text_keys() {
-  std::vector<KeyDefault> out;
-  for (const SearchKey& entry : kSearchKeys) out.push_back(KeyDefault{entry.key, entry.text});
-  return out;
-}
+std::vector<KeyDefault> search_text_keys() { return {std::begin(kSearchKeys), std::end(kSearchKeys)}; }
 
 }  // namespace vp

@@ -59,4 +59,10 @@ std::string wipe_error_text(int n) {
   return numbered_text("E_ERRORS_", n, kWipeErrorFirst, kWipeErrorLast, wipe_error_defaults());
 }
 
+std::string table_text(std::span<const KeyDefault> table, std::string_view section, std::string_view key) {
+  for (const KeyDefault& entry : table)
+    if (entry.key == key) return string_table().lookup(section, key, entry.text);
+  throw UnknownTextKey("no compiled text for " + std::string(section) + "." + std::string(key));
+}
+
 }  // namespace vp

@@ -6,9 +6,12 @@
 // Asking for a key that the compiled tables do not hold is a programming
 // error (a typo would otherwise show an empty text to the user), so it throws
 // UnknownTextKey instead of answering "".
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "common/key_tables.h"
 
 namespace vp {
 
@@ -34,5 +37,10 @@ std::string wipe_error_text(int n);
 // loaded table; throws UnknownTextKey like the getters above.
 std::string_view silent_default(std::string_view key);
 std::string_view general_default(std::string_view key);
+
+// The text of `key` from a compiled table of `section`: the loaded
+// language's, else the table's default; throws UnknownTextKey for a key the
+// table does not hold. Every table of texts of its own goes through here.
+std::string table_text(std::span<const KeyDefault> table, std::string_view section, std::string_view key);
 
 }  // namespace vp

@@ -1,5 +1,7 @@
 #include "exec/locked_texts.h"
 
+#include <iterator>
+
 #include "common/string_table.h"
 #include "common/texts.h"
 
@@ -7,10 +9,7 @@ namespace vp {
 
 namespace {
 
-struct LockedKey {
-  std::string_view key;
-  std::string_view text;
-};
+using LockedKey = KeyDefault;
 
 constexpr LockedKey kLockedKeys[] = {
     {"LOCKED_ASKSCHEDULE", "*Erase them the next time you log on (Yes), or leave them as they are (No)?"},
@@ -28,16 +27,8 @@ constexpr LockedKey kLockedKeys[] = {
 
 }  // namespace
 
-std::string locked_text(std::string_view key) {
-  for (const LockedKey& entry : kLockedKeys)
-    if (entry.key == key) return string_table().lookup("SILENT", key, entry.text);
-  throw UnknownTextKey("no compiled text for SILENT." + std::string(key));
-}
+std::string locked_text(std::string_view key) { return table_text(kLockedKeys, "SILENT", key); }
 
-std::vector<KeyDefault> locked_text_keys() {
-  std::vector<KeyDefault> out;
-  for (const LockedKey& entry : kLockedKeys) out.push_back(KeyDefault{entry.key, entry.text});
-  return out;
-}
+std::vector<KeyDefault> locked_text_keys() { return {std::begin(kLockedKeys), std::end(kLockedKeys)}; }
 
 }  // namespace vp

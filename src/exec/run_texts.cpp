@@ -1,5 +1,7 @@
 #include "exec/run_texts.h"
 
+#include <iterator>
+
 #include <cctype>
 
 #include "common/string_table.h"
@@ -9,10 +11,7 @@ namespace vp {
 
 namespace {
 
-struct RunKey {
-  std::string_view key;
-  std::string_view text;
-};
+using RunKey = KeyDefault;
 
 constexpr RunKey kRunKeys[] = {
     {"CONSOLE_CHOICE", "*Choice"},
@@ -69,12 +68,7 @@ constexpr RunKey kRunKeys[] = {
 
 }  // namespace
 
-std::string run_text(std::string_view key) {
-  for (const RunKey& entry : kRunKeys) {
-    if (entry.key == key) return string_table().lookup("SILENT", key, entry.text);
-  }
-  throw UnknownTextKey("no compiled text for SILENT." + std::string(key));
-}
+std::string run_text(std::string_view key) { return table_text(kRunKeys, "SILENT", key); }
 
 std::string strip_accelerator(std::string_view caption, char* letter) {
   std::string out;
@@ -103,10 +97,6 @@ std::string strip_accelerator(std::string_view caption, char* letter) {
   return out;
 }
 
-std::vector<KeyDefault> run_text_keys() {
-  std::vector<KeyDefault> out;
-  for (const RunKey& entry : kRunKeys) out.push_back(KeyDefault{entry.key, entry.text});
-  return out;
-}
+std::vector<KeyDefault> run_text_keys() { return {std::begin(kRunKeys), std::end(kRunKeys)}; }
 
 }  // namespace vp

@@ -1,15 +1,14 @@
 #include "exec/startup_texts.h"
 
+#include <iterator>
+
 #include "common/string_table.h"
 #include "common/texts.h"
 
 namespace vp {
 namespace {
 
-struct StartupKey {
-  std::string_view key;
-  std::string_view text;
-};
+using StartupKey = KeyDefault;
 
 constexpr StartupKey startup_keys[] = {
     {"STARTUP_EMPTYJOBPATH", "*The job script path is empty."},
@@ -78,17 +77,8 @@ std::string help_text() {
   return out;
 }
 
-std::string startup_text(std::string_view key) {
-  for (const StartupKey& entry : startup_keys) {
-    if (entry.key == key) return string_table().lookup("SILENT", key, entry.text);
-  }
-  throw UnknownTextKey("no compiled text for SILENT." + std::string(key));
-}
+std::string startup_text(std::string_view key) { return table_text(startup_keys, "SILENT", key); }
 
-std::vector<KeyDefault> startup_text_keys() {
-  std::vector<KeyDefault> out;
-  for (const StartupKey& entry : startup_keys) out.push_back(KeyDefault{entry.key, entry.text});
-  return out;
-}
+std::vector<KeyDefault> startup_text_keys() { return {std::begin(startup_keys), std::end(startup_keys)}; }
 
 }  // namespace vp

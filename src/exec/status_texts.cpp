@@ -1,5 +1,7 @@
 #include "exec/status_texts.h"
 
+#include <iterator>
+
 #include "common/string_table.h"
 #include "common/texts.h"
 
@@ -7,10 +9,7 @@ namespace vp {
 
 namespace {
 
-struct StatusKey {
-  std::string_view key;
-  std::string_view text;
-};
+using StatusKey = KeyDefault;
 
 constexpr StatusKey kStatusKeys[] = {
     // The product's own words for an abort by a controller, kept as they are.
@@ -50,16 +49,8 @@ constexpr StatusKey kStatusKeys[] = {
 
 }  // namespace
 
-std::string status_text(std::string_view key) {
-  for (const StatusKey& entry : kStatusKeys)
-    if (entry.key == key) return string_table().lookup("SILENT", key, entry.text);
-  throw UnknownTextKey("no compiled text for SILENT." + std::string(key));
-}
+std::string status_text(std::string_view key) { return table_text(kStatusKeys, "SILENT", key); }
 
-std::vector<KeyDefault> status_text_keys() {
-  std::vector<KeyDefault> out;
-  for (const StatusKey& entry : kStatusKeys) out.push_back(KeyDefault{entry.key, entry.text});
-  return out;
-}
+std::vector<KeyDefault> status_text_keys() { return {std::begin(kStatusKeys), std::end(kStatusKeys)}; }
 
 }  // namespace vp

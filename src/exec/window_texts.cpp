@@ -1,5 +1,7 @@
 #include "exec/window_texts.h"
 
+#include <iterator>
+
 #include "common/string_table.h"
 #include "common/texts.h"
 
@@ -21,11 +23,7 @@ constexpr KeyDefault kWindowKeys[] = {
 
 }  // namespace
 
-std::string window_text(std::string_view key) {
-  for (const KeyDefault& entry : kWindowKeys)
-    if (entry.key == key) return string_table().lookup("SILENT", key, entry.text);
-  throw UnknownTextKey("no compiled text for SILENT." + std::string(key));
-}
+std::string window_text(std::string_view key) { return table_text(kWindowKeys, "SILENT", key); }
 
 std::vector<KeyDefault> window_text_keys() { return {std::begin(kWindowKeys), std::end(kWindowKeys)}; }
 

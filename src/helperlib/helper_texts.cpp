@@ -1,5 +1,7 @@
 #include "helperlib/helper_texts.h"
 
+#include <iterator>
+
 #include <chrono>
 
 #include "common/language_load.h"
@@ -11,10 +13,7 @@ namespace vp::helper {
 
 namespace {
 
-struct HelperKey {
-  std::string_view key;
-  std::string_view text;
-};
+using HelperKey = KeyDefault;
 
 constexpr HelperKey kHelperKeys[] = {
     {"DLL_GENERIC_OK", "*OK"},
@@ -52,17 +51,9 @@ constexpr HelperKey kHelperKeys[] = {
 
 }  // namespace
 
-std::string helper_text(std::string_view key) {
-  for (const HelperKey& entry : kHelperKeys)
-    if (entry.key == key) return string_table().lookup(kHelperSection, key, entry.text);
-  throw UnknownTextKey("no compiled text for PURGODLL." + std::string(key));
-}
+std::string helper_text(std::string_view key) { return table_text(kHelperKeys, kHelperSection, key); }
 
-std::vector<KeyDefault> helper_text_keys() {
-  std::vector<KeyDefault> out;
-  for (const HelperKey& entry : kHelperKeys) out.push_back(KeyDefault{entry.key, entry.text});
-  return out;
-}
+std::vector<KeyDefault> helper_text_keys() { return {std::begin(kHelperKeys), std::end(kHelperKeys)}; }
 
 void load_helper_language() {
   static bool done = false;

@@ -66,28 +66,19 @@ IoThread::~IoThread() {
 }
 
 void IoThread::start_write(int fd, const void* data, std::size_t n, uint64_t offset) {
-  ensure_started();
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    fd_ = fd;
-    out_ = data;
-    in_ = nullptr;
-    reading_ = false;
-    n_ = n;
-    offset_ = offset;
-    busy_ = true;
-  }
-  cv_.notify_all();
+  start(fd, data, nullptr, n, offset);
 }
 
-void IoThread::start_read(int fd, void* data, std::size_t n, uint64_t offset) {
+void IoThread::start_read(int fd, void* data, std::size_t n, uint64_t offset) { start(fd, nullptr, data, n, offset); }
+
+void IoThread::start(int fd, const void* out, void* in, std::size_t n, uint64_t offset) {
   ensure_started();
   {
     std::lock_guard<std::mutex> lock(mu_);
     fd_ = fd;
-    out_ = nullptr;
-    in_ = data;
-    reading_ = true;
+    out_ = out;
+    in_ = in;
+    reading_ = in != nullptr;
     n_ = n;
     offset_ = offset;
     busy_ = true;

@@ -33,6 +33,8 @@ class IoThread {
  private:
   void loop();
   void ensure_started();
+  // Hands one transfer to the thread: a write of `out`, or a read into `in`.
+  void start(int fd, const void* out, void* in, std::size_t n, uint64_t offset);
 
   mutable std::mutex mu_;
   std::condition_variable cv_;

@@ -1,5 +1,7 @@
 #include "wipe/storage_notice.h"
 
+#include <iterator>
+
 #include "common/string_table.h"
 #include "common/texts.h"
 #include "wipe/erase_run.h"
@@ -8,10 +10,7 @@ namespace vp {
 
 namespace {
 
-struct StorageKey {
-  std::string_view key;
-  std::string_view text;
-};
+using StorageKey = KeyDefault;
 
 constexpr StorageKey kStorageKeys[] = {
     {"STORAGE_NOTINPLACE",
@@ -28,17 +27,9 @@ constexpr StorageKey kStorageKeys[] = {
 
 }  // namespace
 
-std::string storage_text(std::string_view key) {
-  for (const StorageKey& entry : kStorageKeys)
-    if (entry.key == key) return string_table().lookup("SILENT", key, entry.text);
-  throw UnknownTextKey("no compiled text for SILENT." + std::string(key));
-}
+std::string storage_text(std::string_view key) { return table_text(kStorageKeys, "SILENT", key); }
 
-std::vector<KeyDefault> storage_text_keys() {
-  std::vector<KeyDefault> out;
-  for (const StorageKey& entry : kStorageKeys) out.push_back(KeyDefault{entry.key, entry.text});
-  return out;
-}
+std::vector<KeyDefault> storage_text_keys() { return {std::begin(kStorageKeys), std::end(kStorageKeys)}; }
 
 std::string storage_notice(const fs::StorageFinding& finding, const std::string& volume) {
   const char* why = nullptr;

@@ -1,5 +1,7 @@
 #include "wipe/wipe_texts.h"
 
+#include <iterator>
+
 #include "common/string_table.h"
 #include "common/texts.h"
 #include "platform/fs_handle.h"
@@ -8,10 +10,7 @@ namespace vp {
 
 namespace {
 
-struct WipeKey {
-  std::string_view key;
-  std::string_view text;
-};
+using WipeKey = KeyDefault;
 
 constexpr WipeKey kWipeKeys[] = {
     {"WIPE_MOUNTPOINT",
@@ -55,17 +54,9 @@ constexpr WipeKey kWipeKeys[] = {
 
 }  // namespace
 
-std::string wipe_text(std::string_view key) {
-  for (const WipeKey& entry : kWipeKeys)
-    if (entry.key == key) return string_table().lookup("SILENT", key, entry.text);
-  throw UnknownTextKey("no compiled text for SILENT." + std::string(key));
-}
+std::string wipe_text(std::string_view key) { return table_text(kWipeKeys, "SILENT", key); }
 
-std::vector<KeyDefault> wipe_text_keys() {
-  std::vector<KeyDefault> out;
-  for (const WipeKey& entry : kWipeKeys) out.push_back(KeyDefault{entry.key, entry.text});
-  return out;
-}
+std::vector<KeyDefault> wipe_text_keys() { return {std::begin(kWipeKeys), std::end(kWipeKeys)}; }
 
 std::string wipe_reason(int32_t kind, int err) {
   std::string t = wipe_error_text(kind);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -236,6 +237,23 @@ inline bool raw_contains(const std::string& raw, const std::string& needle) {
 inline long long raw_find(const std::string& raw, const std::string& needle) {
   const std::vector<ByteMatch> hits = find_all(raw, {needle});
   return hits.empty() ? -1 : static_cast<long long>(hits.front().offset);
+}
+
+// `size` bytes of `marker` repeated: a file whose every block is found again.
+inline std::string filled(const std::string& marker, size_t size) {
+  std::string s;
+  while (s.size() < size) s += marker;
+  s.resize(size);
+  return s;
+}
+
+inline void write_file(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace vp::fstest

@@ -28,18 +28,11 @@
 namespace vp {
 namespace {
 
+using fstest::filled;
+using fstest::read_file;
+using fstest::write_file;
+
 using fstest::run_tool;
-
-std::string filled(const std::string& marker, size_t size) {
-  std::string s;
-  while (s.size() < size) s += marker;
-  s.resize(size);
-  return s;
-}
-
-void write_file(const std::string& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary) << data;
-}
 
 std::vector<fs::Extent> extents_of(const std::string& path) {
   std::vector<fs::Extent> out;

@@ -27,6 +27,10 @@
 namespace vp {
 namespace {
 
+using fstest::filled;
+using fstest::read_file;
+using fstest::write_file;
+
 using fstest::run_tool;
 
 class Lines : public EraseLogLines {
@@ -46,22 +50,6 @@ class Lines : public EraseLogLines {
     return s;
   }
 };
-
-std::string filled(const std::string& marker, size_t size) {
-  std::string s;
-  while (s.size() < size) s += marker;
-  s.resize(size);
-  return s;
-}
-
-void write_file(const std::string& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary) << data;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Erases `dir`/`name` with one pass of zeros, as a file target does.
 FileOutcome erase(const std::string& dir, const std::string& name, Lines& log) {
