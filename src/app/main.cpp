@@ -1,8 +1,8 @@
-// purgo: the main program. Not built yet: it says so and fails, so that nobody
-// takes a silent exit for work done.
-#include <cstdio>
+// purgo: the main program. Without its windows yet: the command line, the
+// file-manager entries and the jobs they start.
+#include "app/purgo_run.h"
 
-int main() {
-  std::fputs("purgo: not available yet in this version; use silent with a job script\n", stderr);
-  return 1;
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return vp::purgo::purgo_main(args);
 }

@@ -1,0 +1,76 @@
+#include "app/launch.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "platform/named_mutex.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "wipe/leftovers.h"
+#include "wipe/temp_records.h"
+
+namespace vp::purgo {
+
+namespace {
+
+constexpr std::string_view kKillMutex = "KILL PURGO STEALTH MODE";
+constexpr std::string_view kRunOnceKey = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+constexpr std::string_view kStealthRunOnceValue = "Velmar Purgo 2006[V]";
+
+}  // namespace
+
+LaunchResult launch_silent(const std::string& program_folder, const std::string& script, bool stealth) {
+  LaunchResult r;
+  const std::string silent = paths::join(program_folder, "silent");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(silent, ec)) {
+    r.state = LaunchResult::State::missing;
+    r.detail = silent;
+    return r;
+  }
+  std::vector<std::string> args = {silent, script};
+  if (stealth) args.push_back("/V");
+  ChildProcess child;
+  if (!child.start(silent, args, &r.detail)) {
+    r.state = LaunchResult::State::not_started;
+    return r;
+  }
+  if (stealth) {
+    child.detach();
+    r.state = LaunchResult::State::started_stealth;
+    return r;
+  }
+  r.exit_code = child.wait();
+  r.state = LaunchResult::State::finished;
+  return r;
+}
+
+KillStealthResult kill_stealth(Registry& registry, const std::function<void()>& hold) {
+  KillStealthResult r;
+  const std::string stealth_mutex = execution_module_mutex(true);
+  r.was_running = NamedMutex::exists(stealth_mutex);
+  for (int round = 0; round < 4 && (round == 0 || NamedMutex::exists(stealth_mutex)); ++round) {
+    NamedMutex kill;
+    kill.create(kKillMutex);
+    hold();
+  }
+  r.still_running = NamedMutex::exists(stealth_mutex);
+  // A normal run's scheduled items were already renamed for their restart
+  // job: dropping its records would leave them under random names. Only the
+  // stealth run's own records go.
+  const std::string cfg = product_configuration_key(false);
+  for (const char* key : {"\\SafeKey[V]", "\\RestartLater[V]", "\\RestartNow[V]"}) {
+    RegKey k;
+    if (registry.open_key(RegRoot::current_user, cfg + key, k) != RegStatus::ok) continue;
+    std::vector<RegValue> values;
+    if (k.enum_values(values) != RegStatus::ok) continue;
+    if (!values.empty()) r.had_records = true;
+    for (const RegValue& v : values) k.delete_value(v.name);
+  }
+  registry.delete_value(RegRoot::current_user, kRunOnceKey, kStealthRunOnceValue);
+  return r;
+}
+
+}  // namespace vp::purgo

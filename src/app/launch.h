@@ -1,0 +1,33 @@
+#pragma once
+// Starting silent on a job script and waiting for it; stopping a stealth run.
+#include <functional>
+#include <string>
+
+#include "platform/registry.h"
+
+namespace vp::purgo {
+
+struct LaunchResult {
+  enum class State { finished, started_stealth, missing, not_started };
+  State state = State::not_started;
+  int exit_code = -1;  // silent's code when finished
+  std::string detail;  // why it could not start
+  bool ok() const { return (state == State::finished && exit_code == 0) || state == State::started_stealth; }
+};
+
+// Starts `<program folder>/silent <script>` (with "/V" for stealth) by
+// argument list and waits for it to end; a stealth run is left running.
+LaunchResult launch_silent(const std::string& program_folder, const std::string& script, bool stealth);
+
+struct KillStealthResult {
+  bool was_running = false;
+  bool still_running = false;
+  bool had_records = false;
+};
+
+// Holds the kill mutex (up to four rounds of `hold`) while a stealth run
+// lives, then drops the stealth run's pending restart work: only its "[V]"
+// records, never a normal run's scheduled items.
+KillStealthResult kill_stealth(Registry& registry, const std::function<void()>& hold);
+
+}  // namespace vp::purgo

@@ -1,0 +1,486 @@
+#include "app/purgo_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "app/command_line.h"
+#include "app/erase_list.h"
+#include "app/job_options.h"
+#include "app/job_script.h"
+#include "app/launch.h"
+#include "app/purgo_texts.h"
+#include "app/rights.h"
+#include "app/settings.h"
+#include "app/shell_integration.h"
+#include "common/language_load.h"
+#include "common/string_table.h"
+#include "lang/normalize.h"
+#include "platform/accounts.h"
+#include "platform/folders.h"
+#include "platform/fs_handle.h"
+#include "platform/fs_trash.h"
+#include "platform/named_mutex.h"
+#include "platform/password_hash.h"
+#include "platform/paths.h"
+#include "platform/small_file.h"
+#include "platform/terminal.h"
+#include "wipe/leftovers.h"
+
+namespace vp::purgo {
+
+namespace {
+
+constexpr std::string_view kGuiMutex = "Zentrix Graphical User Interface Module";
+constexpr std::string_view kProductTitle = "Velmar Purgo 2006";
+constexpr std::size_t kMaxListFile = 16u << 20;
+
+void say(const std::string& line) { std::cerr << "purgo: " << line << '\n'; }
+
+bool item_exists(const std::string& path) {
+  if (!path.starts_with('/')) return false;
+  fs::Fd dir;
+  std::string last;
+  fs::ItemInfo info;
+  return fs::open_parent(path, dir, last) == 0 && fs::info_at(dir.get(), last, info) == 0 &&
+         info.kind != fs::ItemKind::kMissing;
+}
+
+const char* usage() {
+  return "usage: purgo [switches] [PATH...]\n"
+         "  PATH            a file or folder to erase (full path); \"-/dir/*.ext\": matching files of dir only,\n"
+         "                  \"/dir/*.ext\": also of its subfolders\n"
+         "  /A<file>        erase the full paths listed in <file>, one per line; /A*<file> deletes the list file\n"
+         "  /G[R][F][P][S][=<mount point>]  erase deleted data: R Trash, F free space, P free space with names,\n"
+         "                  S file slack, on the volume mounted at <mount point>\n"
+         "  /X              shell mode (the file-manager entries): the arguments after it are paths\n"
+         "  /B              stay hidden, end after the jobs     /K  quiet: no confirmations, no error boxes\n"
+         "  /V              stealth mode                       /KV stop a stealth-mode run\n"
+         "  /S /NC /M<n> /W /L /U /I /H   erase options for this run (see purgo(1))\n"
+         "  /P[S]           Privacy Guard (not available yet)\n"
+         "  --shell-integration  write the file-manager entries   --help   --version\n"
+         "exit codes: 0 done; 1-9 silent's code of a failed job; 10 bad input; 11 permission refused;\n"
+         "12 silent missing; 13 store or data folder; 14 not available yet; 15 entry password; 16 stealth run alive\n";
+}
+
+SettingsSection& group_section(Settings& s, SettingGroup g) {
+  return g == SettingGroup::configurations ? s.configurations : s.erase_options;
+}
+
+// Every list file is read and every path checked before anything is
+// written: a refused line leaves the whole run undone.
+bool build_erase_list(const CommandLine& cl, EraseList& list, std::vector<std::string>& delete_after) {
+  auto refuse = [](const std::string& key, const std::string& what) {
+    say(fill(text(key), {what}));
+    return false;
+  };
+  for (const ListSource& src : cl.sources) {
+    if (!src.list_file) {
+      std::string p = src.text.starts_with('-') && src.text.find_first_of("*?") != std::string::npos
+                          ? src.text.substr(1)
+                          : src.text;
+      if (std::string key = path_refusal(p); !key.empty()) return refuse(key, src.text);
+      continue;
+    }
+    if (std::string key = path_refusal(src.text); !key.empty()) return refuse(key, src.text);
+    std::string body;
+    int err = read_small_file(src.text, kMaxListFile, body);
+    if (err != 0) {
+      say(fill(text("CL_LIST_MISSING"), {src.text, fs::error_message(err)}));
+      return false;
+    }
+    std::size_t start = 0;
+    int number = 0;
+    while (start < body.size()) {
+      std::size_t end = body.find('\n', start);
+      if (end == std::string::npos) end = body.size();
+      std::string line = body.substr(start, end - start);
+      start = end + 1;
+      ++number;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.find_first_not_of(" \t") == std::string::npos) continue;
+      std::string p = line.starts_with('-') ? line.substr(1) : line;
+      if (std::string key = path_refusal(p); !key.empty()) {
+        say(fill(text("CL_LIST_LINE"), {std::to_string(number), src.text, fill(text(key), {line})}));
+        return false;
+      }
+    }
+    if (src.delete_after) delete_after.push_back(src.text);
+  }
+  for (const ListSource& src : cl.sources) {
+    if (!src.list_file) {
+      list.add_by_mask(src.text);
+      continue;
+    }
+    std::string body;
+    read_small_file(src.text, kMaxListFile, body);
+    std::size_t start = 0;
+    while (start < body.size()) {
+      std::size_t end = body.find('\n', start);
+      if (end == std::string::npos) end = body.size();
+      std::string line = body.substr(start, end - start);
+      start = end + 1;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.find_first_not_of(" \t") != std::string::npos) list.add_by_mask(line);
+    }
+  }
+  bool missing = false;
+  for (const RefusedPath& r : list.exceptions()) {
+    say(fill(text(refusal_key(r.reason)), {r.path}));
+    if (r.reason != AddRefusal::already_in_list) missing = true;
+  }
+  return !missing;
+}
+
+class Run {
+ public:
+  Run(Registry& registry, Settings& settings, const SystemFolders& folders)
+      : registry_(registry), settings_(settings), folders_(folders), rights_(registry) {}
+
+  int command_line(const CommandLine& cl);
+
+ private:
+  bool allowed(uint32_t right) {
+    const std::string account = current_account_name().value_or("");
+    RightsAnswer a = account.empty() ? RightsAnswer::undecided : rights_.user_have_rights(account, right);
+    if (a == RightsAnswer::allowed) return true;
+    if (a == RightsAnswer::undecided) {
+      say(fill(text("RIGHTS_UNDECIDED"), {rights_.last_error().empty() ? account : rights_.last_error()}) + ":\n\r\n\r" +
+          right_name(right));
+    } else {
+      say(refusal_text(right));
+    }
+    return false;
+  }
+
+  int launch(const std::string& script) {
+    const bool stealth = settings_.erase_options.is_on("StealthMode");
+    LaunchResult r = launch_silent(folders_.program, script, stealth);
+    switch (r.state) {
+      case LaunchResult::State::missing:
+        say(fill(text("SILENT_MISSING"), {r.detail, kProductTitle}));
+        return kExitNoSilent;
+      case LaunchResult::State::not_started:
+        say(fill(text("SILENT_NOT_STARTED"), {r.detail}));
+        return kExitNoSilent;
+      case LaunchResult::State::started_stealth:
+        say(text("STEALTH_STARTED"));
+        return kExitOk;
+      case LaunchResult::State::finished:
+        if (r.exit_code == 0) {
+          say(text("SILENT_DONE"));
+          return kExitOk;
+        }
+        say(fill(text("SILENT_FAILED"), {std::to_string(r.exit_code), script}));
+        return r.exit_code;
+    }
+    return kExitNoSilent;
+  }
+
+  JobOptions options(const CommandLine& cl, bool retention_and_exclude) {
+    JobOptions op = job_options_from_settings(settings_, OptionChoices{false, retention_and_exclude});
+    if (cl.shell_mode && settings_.configurations.is_on("AutoCloseFromShell")) op.auto_close = true;
+    return op;
+  }
+
+  // Writes the script; "" (after saying why) when it cannot.
+  std::string write(std::string_view kind, const std::function<std::string(const std::string&)>& text_for) {
+    try {
+      return write_new_script(folders_.data_folder(), kind, text_for, draw_script_number);
+    } catch (const ScriptTextError& e) {
+      say(fill(text(e.kind() == ScriptTextError::kLineBreak ? "CL_LINE_BREAK" : "CL_BACKSLASHES"), {e.text()}));
+    } catch (const std::exception& e) {
+      say(fill(text("SCRIPT_NOT_WRITTEN"), {folders_.data_folder(), e.what()}));
+    }
+    return {};
+  }
+
+  RecycleLines recycle_lines() {
+    RecycleLines r;
+    for (const std::string& bin : fs::existing_trash_folders()) {
+      for (const char* part : {"files", "info"}) {
+        const std::string p = paths::join(bin, part);
+        if (item_exists(p)) r.folders.push_back(p);
+      }
+    }
+    std::sort(r.folders.begin(), r.folders.end());
+    r.retention = settings_.erase_options.is_on("DataRetention");
+    r.days = settings_.erase_options.get("ERASEOLDERTHEN");
+    return r;
+  }
+
+  bool bin_empty(const RecycleLines& r) {
+    for (const std::string& f : r.folders) {
+      fs::Fd dir;
+      std::vector<fs::DirEntry> names;
+      if (fs::open_folder(f, dir) != 0 || fs::list_folder(dir.get(), names) != 0 || !names.empty()) return false;
+    }
+    return true;
+  }
+
+  int recycle_job(const CommandLine& cl) {
+    RecycleLines bins = recycle_lines();
+    if (bin_empty(bins)) {
+      if (!cl.keep_hidden) say(text("RECYCLE_EMPTY"));
+      return kExitOk;
+    }
+    // The Recycle Bin job never scrambles names: it erases what is there.
+    const std::string scramble = settings_.erase_options.get("ScrambleFileProperties");
+    settings_.erase_options.set_string("ScrambleFileProperties", "0");
+    JobOptions op = options(cl, false);
+    settings_.erase_options.set_string("ScrambleFileProperties", scramble);
+    const std::string method = settings_.erase_options.get("CurrentMethod");
+    std::string script =
+        write("Rcyl", [&](const std::string& path) { return rcyl_script(path, method, bins, op); });
+    return script.empty() ? kExitStore : launch(script);
+  }
+
+  int good_job(const CommandLine& cl);
+  int list_job(const CommandLine& cl, EraseList& list);
+
+  Registry& registry_;
+  Settings& settings_;
+  const SystemFolders& folders_;
+  Rights rights_;
+};
+
+int Run::good_job(const CommandLine& cl) {
+  SettingsSection& g = settings_.erase_for_good;
+  g.set_string("EraseForGoodDeletedInfo", "1");
+  if (cl.drives_given && !cl.drives.empty()) {
+    std::string joined;
+    for (const std::string& d : cl.drives) joined += (joined.empty() ? "" : "\n") + d;
+    g.set_string("EraseForGoodDrives", joined);
+  }
+  if (cl.good_recycle) g.set_string("EraseForGoodDestroyRecycle", "1");
+  if (cl.good_free_space) g.set_string("EraseForGoodWipefreespace", "1");
+  if (cl.good_properties) g.set_string("EraseForGoodscrambleproperties", "1");
+  if (cl.good_slack) g.set_string("EraseForGoodwipeslack", "1");
+  const bool any_part = cl.good_free_space || cl.good_properties || cl.good_slack;
+  if (cl.shell_mode) {
+    // From the Trash entry: the bin alone is erased at once.
+    if (cl.good_recycle && !any_part) return recycle_job(cl);
+    say(text("GOOD_WINDOW_NOT_AVAILABLE"));
+    return kExitNotAvailable;
+  }
+  if (!any_part) {
+    g.set_string("EraseForGoodDestroyRecycle", "1");
+    g.set_string("EraseForGoodWipefreespace", "1");
+    g.set_string("EraseForGoodwipeslack", "1");
+  }
+  GoodChoices c;
+  c.deleted_info = true;
+  c.slack = g.is_on("EraseForGoodwipeslack");
+  c.free_space = g.is_on("EraseForGoodWipefreespace");
+  c.properties = g.is_on("EraseForGoodscrambleproperties");
+  if (c.slack || c.free_space || c.properties) {
+    std::string stored = g.get("EraseForGoodDrives");
+    std::size_t start = 0;
+    while (start <= stored.size()) {
+      std::size_t end = stored.find('\n', start);
+      if (end == std::string::npos) end = stored.size();
+      std::string v = stored.substr(start, end - start);
+      start = end + 1;
+      if (v.empty()) continue;
+      if (std::string key = path_refusal(v); !key.empty() && key != "CL_DANGEROUS_PATH") {
+        say(fill(text(key), {v}));
+        return kExitBadInput;
+      }
+      fs::Fd dir;
+      if (fs::open_folder(v, dir) != 0) {
+        say(fill(text("CL_NOT_A_FOLDER"), {v}));
+        return kExitBadInput;
+      }
+      c.volumes.push_back(v);
+    }
+    if (c.volumes.empty()) {
+      say(text("CL_NO_DRIVES"));
+      return kExitBadInput;
+    }
+  }
+  c.recycle_lines = recycle_lines();
+  c.recycle = g.is_on("EraseForGoodDestroyRecycle") && !bin_empty(c.recycle_lines);
+  if (g.is_on("EraseForGoodDestroyRecycle") && !c.recycle && !cl.keep_hidden) say(text("RECYCLE_EMPTY"));
+  JobOptions op = options(cl, false);
+  const std::string method = settings_.erase_options.get("CurrentMethod");
+  std::string script = write("Good", [&](const std::string& path) { return good_script(path, method, c, op); });
+  return script.empty() ? kExitStore : launch(script);
+}
+
+int Run::list_job(const CommandLine& cl, EraseList& list) {
+  if (!allowed(kRightFileErasing)) return kExitRefusedRight;
+  if (list.entries().empty()) {
+    say(text("CL_NOTHING_TO_DO"));
+    return kExitBadInput;
+  }
+  JobOptions op = options(cl, true);
+  const std::string method = settings_.erase_options.get("CurrentMethod");
+  const auto entries = list.script_entries();
+  std::string script = write("Main", [&](const std::string& path) { return main_script(path, method, entries, op); });
+  if (script.empty()) return kExitStore;
+  list.clear();
+  return launch(script);
+}
+
+int Run::command_line(const CommandLine& cl) {
+  // Refusals first: nothing is written or started for a run that cannot be
+  // done as asked.
+  if (cl.queued(JobKind::privacy_guard)) {
+    say(text("PRIVACY_NOT_AVAILABLE"));
+    return kExitNotAvailable;
+  }
+  EraseList list;
+  std::vector<std::string> delete_after;
+  if (cl.queued(JobKind::erase_list) && !build_erase_list(cl, list, delete_after)) {
+    say(text("CL_NOTHING_REFUSED"));
+    return kExitBadInput;
+  }
+  for (const std::string& d : cl.drives) {
+    if (std::string key = path_refusal(d); !key.empty() && key != "CL_DANGEROUS_PATH") {
+      say(fill(text(key), {d}));
+      return kExitBadInput;
+    }
+  }
+  if (cl.shell_mode && !allowed(kRightShellIntegration)) return kExitRefusedRight;
+
+  settings_.erase_options.set_write_through(false);
+  settings_.configurations.set_write_through(false);
+  settings_.erase_for_good.set_write_through(false);
+  for (const SettingChange& c : cl.changes) {
+    SettingsSection& s = group_section(settings_, c.group);
+    if (c.kind == SettingChange::Kind::set) {
+      s.set_string(c.name, c.value);
+    } else if (c.kind == SettingChange::Kind::erase_defaults) {
+      s.apply_defaults();
+    } else {
+      say(fill(text("CL_BAD_METHOD_NUMBER"), {c.value}));
+    }
+  }
+  for (const std::string& f : delete_after) {
+    std::error_code ec;
+    std::filesystem::remove(f, ec);
+  }
+
+  int result = kExitOk;
+  if (cl.kill_stealth) {
+    KillStealthResult k = kill_stealth(registry_, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); });
+    if (k.still_running) {
+      say(text("STEALTH_STILL_RUNNING"));
+      result = kExitStealthAlive;
+    } else {
+      say(text(k.was_running || k.had_records ? "STEALTH_KILLED" : "STEALTH_NOT_RUNNING"));
+    }
+  }
+  for (JobKind job : cl.queue) {
+    int r = job == JobKind::erase_for_good ? good_job(cl) : list_job(cl, list);
+    if (result == kExitOk) result = r;
+  }
+
+  for (SettingsSection* s : {&settings_.erase_options, &settings_.configurations, &settings_.erase_for_good}) {
+    s->set_write_through(true);
+    s->load();
+  }
+  return result;
+}
+
+bool check_password(Settings& settings) {
+  const std::string stored = settings.configurations.get("Reserved20");
+  if (stored.empty()) return true;
+  if (!is_password_hash(stored)) {
+    say(text("PASSWORD_OLD_FORM"));
+    return false;
+  }
+  if (!is_terminal(StdStream::in)) {
+    say(text("PASSWORD_NO_TERMINAL"));
+    return false;
+  }
+  std::cerr << text("PASSWORD_PROMPT") << std::flush;
+  auto typed = read_stdin_line();
+  if (typed && verify_password(*typed, stored)) return true;
+  say(text("PASSWORD_WRONG"));
+  return false;
+}
+
+int shell_integration(Settings& settings, const SystemFolders& folders) {
+  ShellPlaces places;
+  places.data_home = folders.app_data();
+  places.config_home = paths::parent(folders.folder("StartUp"));
+  ShellWishes wishes;
+  wishes.files_and_folders = settings.configurations.is_on("PurgoInContextFiles") ||
+                             settings.configurations.is_on("PurgoInContextFolders");
+  wishes.trash = settings.configurations.is_on("PurgoInContextRecycleBin");
+  wishes.scheduler_autostart = settings.configurations.is_on("AskScheduler");
+  std::string thunar;
+  read_small_file(paths::join(places.config_home, "Thunar/uca.xml"), 1 << 20, thunar);
+  const auto files = shell_files(places, paths::join(folders.program, "purgo"),
+                                 paths::join(folders.program, "purgo-scheduler"), wishes, thunar);
+  std::string err = install_shell_files(files);
+  if (!err.empty()) {
+    say(err);
+    return kExitStore;
+  }
+  for (const ShellFile& f : files) std::cout << (f.content.empty() ? "removed " : "wrote ") << f.path << '\n';
+  return kExitOk;
+}
+
+}  // namespace
+
+int purgo_main(const std::vector<std::string>& args) {
+  // Held to the end; a second purgo may run (the windows decide what that means).
+  NamedMutex gui;
+  gui.create(kGuiMutex);
+  const SystemFolders& folders = system_folders();
+  load_language_file(language_file_path(folders), string_table(), LanguageRetry{1, {}});
+
+  CommandLine cl;
+  std::string error;
+  if (!parse_command_line(args, cl, error, item_exists)) {
+    say(error);
+    return kExitBadInput;
+  }
+  if (cl.help) {
+    std::cout << usage();
+    return kExitOk;
+  }
+  if (cl.version) {
+    std::cout << "purgo (Velmar Purgo) 0.1\n";
+    return kExitOk;
+  }
+
+  auto registry = Registry::open_default();
+  Settings settings(*registry);
+  if (!settings.start()) {
+    say(fill(text("STORE_UNAVAILABLE"), {settings.error()}));
+    return kExitStore;
+  }
+  const std::string data = folders.data_folder();
+  std::error_code ec;
+  if (data.empty() || (std::filesystem::create_directories(data, ec), ec)) {
+    say(fill(text("DATA_FOLDER_FAILED"), {data, ec.message()}));
+    return kExitStore;
+  }
+  // Job scripts name what is to be erased: nobody else needs to read them.
+  std::filesystem::permissions(data, std::filesystem::perms::owner_all, ec);
+
+  const bool first_start = settings.desktop.get("RunCount") == "0";
+  long count = std::strtol(settings.desktop.get("RunCount").c_str(), nullptr, 10);
+  settings.desktop.set_string("RunCount", std::to_string(count + 1));
+  if (first_start) {
+    settings.erase_options.set_string("LogFile", paths::join(data, "purgo.log"));
+    settings.erase_options.set_string("CurrentMethod", "DOD.MET");
+  }
+  remove_leftovers_at_main_start(*registry, false, [](const std::string& m) { return NamedMutex::exists(m); });
+
+  if (!check_password(settings)) return kExitPassword;
+  if (cl.shell_integration) return shell_integration(settings, folders);
+  if (args.empty()) {
+    say(text("NO_WINDOW"));
+    return kExitNoWindow;
+  }
+  Run run(*registry, settings, folders);
+  return run.command_line(cl);
+}
+
+}  // namespace vp::purgo

@@ -1,0 +1,96 @@
+#include "app/purgo_texts.h"
+
+#include "common/texts.h"
+
+namespace vp::purgo {
+
+namespace {
+
+constexpr KeyDefault kPurgoKeys[] = {
+    {"CL_UNKNOWN_SWITCH", "*Unknown switch: %s (purgo --help lists the switches)"},
+    {"CL_RELATIVE_PATH", "*Not a full path (give paths from /): %s"},
+    {"CL_DANGEROUS_PATH", "*Refused: this path names the root folder or goes up with \"..\": %s"},
+    {"CL_QUOTE_PATH", "*Refused: a path holding a double quote is not erased from the command line: %s"},
+    {"CL_LINE_BREAK", "*Refused: a path holding a line break cannot be written into a job: %s"},
+    {"CL_BACKSLASHES", "*Refused: a path holding two backslashes in a row cannot be written into a job: %s"},
+    {"CL_NOT_FOUND", "*File not found: %s"},
+    {"CL_LIST_MISSING", "*The list file cannot be read: %s (%s)"},
+    {"CL_LIST_LINE", "*Line %s of the list file %s: %s"},
+    {"CL_NO_DRIVES", "*No folder was given for wiping free space (/G...=<mount point> or /O<mount point>)"},
+    {"CL_NOT_A_FOLDER", "*Not an existing folder (free space is wiped on a mounted volume): %s"},
+    {"CL_BAD_METHOD_NUMBER", "*Erase method number out of range, ignored: %s"},
+    {"CL_NOTHING_REFUSED", "*Nothing was erased."},
+    {"CL_ALREADY_IN_LIST", "*Already in list, taken once: %s"},
+    {"CL_NOTHING_TO_DO", "*Nothing to erase was given."},
+    {"PRIVACY_NOT_AVAILABLE",
+     "*Privacy Guard (/P) is not available yet in this version: nothing was erased."},
+    {"GOOD_WINDOW_NOT_AVAILABLE",
+     "*The Erase Deleted Data window is not available yet in this version: nothing was erased."},
+    {"NO_WINDOW",
+     "*The main window is not available yet in this version; erase from the command line (purgo --help)."},
+    {"STORE_UNAVAILABLE", "*The settings store cannot be opened: %s"},
+    {"DATA_FOLDER_FAILED", "*The data folder %s cannot be made: %s"},
+    {"SCRIPT_NOT_WRITTEN", "*The job script cannot be written in %s: %s"},
+    {"SILENT_MISSING", "*The execution module is missing: %s. Please reinstall %s."},
+    {"SILENT_NOT_STARTED", "*The execution module could not be started: %s"},
+    {"SILENT_FAILED", "*The execution module ended with code %s (see silent(1), EXIT STATUS); job: %s"},
+    {"SILENT_DONE", "*Done: every named item was erased."},
+    {"STEALTH_STARTED", "*Started in stealth mode; the job runs on unseen."},
+    {"STEALTH_KILLED", "*The stealth-mode run was told to stop, and its scheduled work was dropped."},
+    {"STEALTH_NOT_RUNNING", "*No stealth-mode run was found."},
+    {"STEALTH_STILL_RUNNING", "*The stealth-mode run did not stop."},
+    {"RECYCLE_EMPTY", "*Recycle Bin is empty"},
+    {"RIGHTS_UNDECIDED", "*Your permissions cannot be read (%s), so this feature is refused"},
+    {"PASSWORD_PROMPT", "*Entry password: "},
+    {"PASSWORD_WRONG", "*Incorrect Password."},
+    {"PASSWORD_NO_TERMINAL", "*An entry password is set, and there is no terminal to type it on."},
+    {"PASSWORD_OLD_FORM",
+     "*The entry password is stored in an old, unsafe form that is no longer accepted; set it again."},
+    {"ADDON_CANNOT_RUN", "*Cannot run Addon '%s'. Please Reinstall %s"},
+    {"SHELL_ERASE", "*&Erase Beyond Recovery"},
+    {"SHELL_WIPE_FREE", "*&Wipe Free Space/Deleted Data"},
+    {"SHELL_ERASE_HELP", "*Deletes the selected items beyond recovery with Velmar Purgo."},
+    {"SHELL_WIPE_FREE_HELP",
+     "*Run Velmar Purgo to ensure that no one will recover the files you have deleted on this drive."},
+    {"SHELL_TRASH", "*Erase the Trash beyond recovery"},
+    {"SHELL_WRITE_FAILED", "*The file-manager entry %s cannot be written: %s"},
+};
+
+constexpr KeyDefault kMessageKeys[] = {
+    {"UserHaveNoPermission", "*You have no permission to this feature"},
+};
+
+constexpr KeyDefault kRightKeys[] = {
+    {"PagePermission_Constans_FileEraseing", "*File Erasing"},
+    {"PagePermission_Constans_PrivacyGuard", "*Privacy Guard"},
+    {"PagePermission_Constans_EraseBeyondRecovery", "*Erase Deleted Data"},
+    {"PagePermission_Constans_ShellIntegration", "*Context menu"},
+    {"PagePermission_Constans_OptionsMenu", "*Options"},
+    {"PagePermission_Constans_Scheduler", "*Scheduler"},
+};
+
+}  // namespace
+
+std::string text(std::string_view key) { return table_text(kPurgoKeys, kPurgoSection, key); }
+std::string message_text(std::string_view key) { return table_text(kMessageKeys, kMessagesSection, key); }
+std::string right_text(std::string_view key) { return table_text(kRightKeys, kRightsSection, key); }
+
+std::span<const KeyDefault> purgo_text_keys() { return kPurgoKeys; }
+std::span<const KeyDefault> message_text_keys() { return kMessageKeys; }
+std::span<const KeyDefault> right_text_keys() { return kRightKeys; }
+
+std::string fill(std::string pattern, std::initializer_list<std::string_view> values) {
+  std::string out;
+  auto it = values.begin();
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's' && it != values.end()) {
+      out += *it++;
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace vp::purgo

@@ -1,0 +1,52 @@
+#pragma once
+// The file-manager entries that call purgo with the selected items (shell
+// mode, "/X"), the desktop entry, the scheduler's log-on entry, and the
+// add-ons listed in AddOns.ini.
+#include <string>
+#include <vector>
+
+namespace vp::purgo {
+
+struct ShellPlaces {
+  std::string data_home;    // $XDG_DATA_HOME
+  std::string config_home;  // $XDG_CONFIG_HOME
+};
+
+struct ShellWishes {
+  bool files_and_folders = true;  // PurgoInContextFiles / Folders
+  bool trash = true;              // PurgoInContextRecycleBin
+  bool scheduler_autostart = false;  // AskScheduler
+};
+
+struct ShellFile {
+  std::string path;
+  std::string content;  // empty: the entry is removed
+  unsigned mode = 0644;
+};
+
+// One argument of a desktop entry's Exec line, escaped by the Desktop Entry
+// rules: quoted when it holds a reserved character, with '"', '`', '$' and
+// '\' escaped, and '%' doubled.
+std::string desktop_exec_arg(const std::string& arg);
+
+// What each entry holds (files to write, and to delete when unwanted).
+std::vector<ShellFile> shell_files(const ShellPlaces& places, const std::string& purgo_path,
+                                   const std::string& scheduler_path, const ShellWishes& wishes,
+                                   const std::string& existing_thunar_actions);
+
+// Writes (or removes) the entries; returns the first failure's text, "" when
+// all went well.
+std::string install_shell_files(const std::vector<ShellFile>& files);
+
+struct AddOn {
+  std::string name;
+  std::string command;
+  std::string display_name;
+  std::string type;     // "Command" or "Message"
+  std::string message;  // lines joined, each ended by CR LF
+};
+
+// Sections of AddOns.ini in file order; a section without Command is skipped.
+std::vector<AddOn> read_add_ons(const std::string& ini_text);
+
+}  // namespace vp::purgo

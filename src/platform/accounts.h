@@ -1,0 +1,34 @@
+#pragma once
+// The accounts of this machine that people log on with, and who of them
+// administers it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vp {
+
+struct LoginAccount {
+  std::string name;
+  std::string full_name;  // the GECOS name, else the account name
+  uint32_t uid = 0;
+  bool administrator = false;
+};
+
+// Accounts of the password database within the login UID range of
+// /etc/login.defs (UID_MIN..UID_MAX, 1000..60000 when not set), without
+// those whose shell refuses log-ons (nologin, false). Sorted by uid.
+std::vector<LoginAccount> login_accounts();
+
+// Administrator: uid 0, or a member of the group sudo, wheel or admin
+// (listed in the group, or having it as primary group).
+bool is_administrator(const std::string& account);
+
+// The name of the account this process runs as; nothing when the password
+// database does not know it.
+std::optional<std::string> current_account_name();
+
+// The login UID range read from login.defs text (for tests).
+void login_uid_range(const std::string& login_defs_text, uint32_t& min, uint32_t& max);
+
+}  // namespace vp
