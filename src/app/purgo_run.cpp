@@ -158,6 +158,11 @@ class Run {
   int launch(const std::string& script) {
     const bool stealth = settings_.erase_options.is_on("StealthMode");
     LaunchResult r = launch_silent(folders_.program, script, stealth);
+    if (r.state == LaunchResult::State::missing || r.state == LaunchResult::State::not_started) {
+      // Nobody will run it, and it names what was to be erased.
+      std::error_code ec;
+      std::filesystem::remove(script, ec);
+    }
     switch (r.state) {
       case LaunchResult::State::missing:
         say(fill(text("SILENT_MISSING"), {r.detail, kProductTitle}));

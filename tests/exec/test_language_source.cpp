@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/purgo_texts.h"
 #include "common/key_tables.h"
 #include "common/language_file.h"
 #include "common/language_text.h"
@@ -57,6 +58,9 @@ std::map<std::string, std::string> compiled_texts() {
   for (const KeyDefault& k : search_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : storage_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : helper::helper_text_keys()) add(helper::kHelperSection, k.key, k.text);
+  for (const KeyDefault& k : purgo::purgo_text_keys()) add(purgo::kPurgoSection, k.key, k.text);
+  for (const KeyDefault& k : purgo::message_text_keys()) add(purgo::kMessagesSection, k.key, k.text);
+  for (const KeyDefault& k : purgo::right_text_keys()) add(purgo::kRightsSection, k.key, k.text);
   for (int n = kInterpErrorFirst; n <= kInterpErrorLast; ++n)
     add("SILENT", "_ERRORS_" + std::to_string(n), interp_error_defaults()[static_cast<std::size_t>(n - kInterpErrorFirst)]);
   for (int n = kWipeErrorFirst; n <= kWipeErrorLast; ++n)

@@ -1,0 +1,123 @@
+// Users and permissions: the store, the check (a check that cannot decide
+// refuses), groups, the refusal text, and the entry password's hash.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "../support/temp_dir.h"
+#include "app/rights.h"
+#include "platform/accounts.h"
+#include "platform/password_hash.h"
+
+namespace vp::purgo {
+namespace {
+
+using test_support::TempDir;
+
+struct Store {
+  TempDir dir{"vp-purgo-rights"};
+  Registry registry{RegistryLocation{dir.path.string(), dir.path.string()}};
+  Rights rights{registry};
+};
+
+TEST(PurgoRights, OffByDefaultEverythingAllowed) {
+  Store s;
+  EXPECT_EQ(s.rights.permissions_on(), std::optional<bool>(false));
+  EXPECT_EQ(s.rights.user_have_rights("nobody-registered", kAllRights), RightsAnswer::allowed);
+}
+
+TEST(PurgoRights, OwnAndGroupRightsAddUp) {
+  Store s;
+  ASSERT_TRUE(s.rights.set_permissions_on(true));
+  ASSERT_TRUE(s.rights.add_new_user("ann", "", "1"));
+  const std::string g = s.rights.create_unique_group_id([] { return 77u; });
+  EXPECT_EQ(g, "0000000077");
+  ASSERT_TRUE(s.rights.add_new_group(g, "Cleaners", "4"));
+  ASSERT_TRUE(s.rights.set_user_groups("ann", {g}));
+  EXPECT_EQ(s.rights.collect_rights("ann"), std::optional<uint32_t>(5));
+  EXPECT_EQ(s.rights.user_have_rights("ann", kRightFileErasing), RightsAnswer::allowed);
+  EXPECT_EQ(s.rights.user_have_rights("ann", kRightEraseDeletedData), RightsAnswer::allowed);
+  EXPECT_EQ(s.rights.user_have_rights("ann", kRightPrivacyGuard), RightsAnswer::refused);
+  // Not registered while permissions are on: no right at all.
+  EXPECT_EQ(s.rights.user_have_rights("bob", kRightFileErasing), RightsAnswer::refused);
+  // " 1 " with blanks still counts as on.
+  ASSERT_TRUE(s.rights.set_permissions_on(false));
+  EXPECT_EQ(s.rights.user_have_rights("bob", kRightFileErasing), RightsAnswer::allowed);
+}
+
+// A deleted group's id must not stay on its members: a new group drawing the
+// same id would hand them its rights.
+TEST(PurgoRights, DeletingAGroupRemovesItFromEveryMember) {
+  Store s;
+  ASSERT_TRUE(s.rights.set_permissions_on(true));
+  ASSERT_TRUE(s.rights.add_new_user("ann", "", "0"));
+  ASSERT_TRUE(s.rights.add_new_group("0000000001", "Old", "1"));
+  ASSERT_TRUE(s.rights.set_user_groups("ann", {"0000000001"}));
+  ASSERT_TRUE(s.rights.delete_group("0000000001"));
+  EXPECT_EQ(s.rights.user_groups("ann"), std::optional<std::vector<std::string>>(std::vector<std::string>{}));
+  ASSERT_TRUE(s.rights.add_new_group("0000000001", "New", "63"));
+  EXPECT_EQ(s.rights.user_have_rights("ann", kRightFileErasing), RightsAnswer::refused);
+}
+
+TEST(PurgoRights, RegisteringAccountsGivesAdministratorsAllRights) {
+  Store s;
+  ASSERT_TRUE(s.rights.set_permissions_on(true));
+  ASSERT_TRUE(s.rights.register_accounts({{"root-like", true}, {"limited", false}}));
+  EXPECT_EQ(s.rights.user_rights("root-like"), std::optional<std::string>("63"));
+  EXPECT_EQ(s.rights.user_rights("limited"), std::optional<std::string>(""));
+  EXPECT_EQ(s.rights.user_have_rights("limited", kRightOptions), RightsAnswer::refused);
+  auto users = s.rights.list_users();
+  ASSERT_TRUE(users);
+  EXPECT_EQ(users->size(), 2u);
+}
+
+// A store that cannot be read gives no decision, and no decision refuses.
+TEST(PurgoRights, AStoreThatCannotBeReadDecidesNothing) {
+  TempDir dir("vp-purgo-rights");
+  const std::string file = (dir.path / "plain-file").string();
+  std::fclose(std::fopen(file.c_str(), "w"));
+  Registry reg(RegistryLocation{file, file});
+  Rights rights(reg);
+  EXPECT_EQ(rights.permissions_on(), std::nullopt);
+  EXPECT_EQ(rights.user_have_rights("ann", kRightFileErasing), RightsAnswer::undecided);
+}
+
+TEST(PurgoRights, RefusalTextNamesTheRight) {
+  EXPECT_EQ(refusal_text(kRightPrivacyGuard).substr(refusal_text(kRightPrivacyGuard).find(":")),
+            ":\n\r\n\r" + right_name(kRightPrivacyGuard));
+  EXPECT_NE(right_name(kRightFileErasing), right_name(kRightOptions));
+}
+
+TEST(PurgoAccounts, LoginRangeFromLoginDefs) {
+  uint32_t lo = 0, hi = 0;
+  login_uid_range("# comment\nUID_MIN\t 2000\nUID_MAX 3000\nGID_MIN 5\n", lo, hi);
+  EXPECT_EQ(lo, 2000u);
+  EXPECT_EQ(hi, 3000u);
+  login_uid_range("UID_MIN x\n", lo, hi);
+  EXPECT_EQ(lo, 1000u);
+  EXPECT_EQ(hi, 60000u);
+  EXPECT_TRUE(is_administrator("root"));
+  for (const LoginAccount& a : login_accounts()) {
+    EXPECT_GE(a.uid, 1000u);
+    EXPECT_FALSE(a.full_name.empty());
+  }
+}
+
+TEST(PurgoPassword, SaltedSlowHashNeverTheOldDigest) {
+  auto a = hash_password("correct horse");
+  auto b = hash_password("correct horse");
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(a->starts_with("$y$"));
+  EXPECT_NE(*a, *b);  // salted: the same password is stored differently
+  EXPECT_TRUE(verify_password("correct horse", *a));
+  EXPECT_TRUE(verify_password("correct horse", *b));
+  EXPECT_FALSE(verify_password("correct hors", *a));
+  EXPECT_FALSE(verify_password("", *a));
+  // The old form: MD5("secret") in upper-case hex never opens anything.
+  EXPECT_FALSE(verify_password("secret", "5EBE2294ECD0E0F08EAB7690D2A6EE69"));
+  EXPECT_FALSE(is_password_hash("5EBE2294ECD0E0F08EAB7690D2A6EE69"));
+}
+
+}  // namespace
+}  // namespace vp::purgo

@@ -1,0 +1,109 @@
+// The file-manager entries on a fresh account: which files, what they hold,
+// and that the selected paths reach purgo as whole arguments.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "../fs/fs_volume_fixture.h"
+#include "../support/temp_dir.h"
+#include "app/shell_integration.h"
+
+namespace vp::purgo {
+namespace {
+
+namespace sfs = std::filesystem;
+using test_support::TempDir;
+
+std::string slurp(const sfs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(PurgoShell, DesktopExecArguments) {
+  struct Case {
+    std::string arg, exec;
+  } cases[] = {
+      {"/usr/bin/purgo", "/usr/bin/purgo"},
+      {"/opt/Velmar Purgo/purgo", "\"/opt/Velmar Purgo/purgo\""},
+      {"/opt/a$b/purgo", "\"/opt/a\\\\$b/purgo\""},
+      {"/opt/100%/purgo", "/opt/100%%/purgo"},
+      {"/opt/q\"/purgo", "\"/opt/q\\\\\"/purgo\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(desktop_exec_arg(c.arg), c.exec) << c.arg;
+}
+
+class ShellOnFreshAccount : public ::testing::Test {
+ protected:
+  TempDir home{"vp-purgo-home"};
+  ShellPlaces places{(home.path / ".local/share").string(), (home.path / ".config").string()};
+};
+
+TEST_F(ShellOnFreshAccount, EveryFileManagerGetsItsEntry) {
+  const auto files = shell_files(places, "/usr/bin/purgo", "/usr/bin/purgo-scheduler", ShellWishes{true, true, true}, "");
+  ASSERT_EQ(install_shell_files(files), "");
+  const sfs::path d = home.path / ".local/share", c = home.path / ".config";
+  const std::string nautilus = slurp(d / "nautilus/scripts/Erase Beyond Recovery");
+  EXPECT_NE(nautilus.find("exec '/usr/bin/purgo' /X \"$@\""), std::string::npos) << nautilus;
+  EXPECT_NE(slurp(d / "nemo/actions/velmar-purgo-erase.nemo_action").find("Exec=/usr/bin/purgo /X %F"), std::string::npos);
+  EXPECT_NE(slurp(d / "kio/servicemenus/velmar-purgo-erase.desktop").find("Exec=/usr/bin/purgo /X %F"), std::string::npos);
+  const std::string uca = slurp(c / "Thunar/uca.xml");
+  EXPECT_NE(uca.find("<command>'/usr/bin/purgo' /X %F</command>"), std::string::npos) << uca;
+  const std::string app = slurp(d / "applications/velmar-purgo.desktop");
+  EXPECT_NE(app.find("Exec=/usr/bin/purgo /X /GR="), std::string::npos) << app;
+  EXPECT_NE(slurp(c / "autostart/velmar-purgo-scheduler.desktop").find("Exec=/usr/bin/purgo-scheduler /SYSTRAY"),
+            std::string::npos);
+  struct stat st{};
+  ASSERT_EQ(::stat((d / "nautilus/scripts/Erase Beyond Recovery").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  ASSERT_EQ(::stat((d / "kio/servicemenus/velmar-purgo-erase.desktop").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0111, 0111u);
+
+  // Switched off: the entries go, the user's own Thunar actions stay.
+  std::string own = "<?xml version=\"1.0\"?>\n<actions>\n<action><unique-id>mine</unique-id><command>x</command></action>\n" +
+                    uca.substr(uca.find("<action>"));
+  const auto off = shell_files(places, "/usr/bin/purgo", "/usr/bin/purgo-scheduler", ShellWishes{false, false, false}, own);
+  ASSERT_EQ(install_shell_files(off), "");
+  EXPECT_FALSE(sfs::exists(d / "nemo/actions/velmar-purgo-erase.nemo_action"));
+  EXPECT_FALSE(sfs::exists(d / "nautilus/scripts/Erase Beyond Recovery"));
+  EXPECT_FALSE(sfs::exists(c / "autostart/velmar-purgo-scheduler.desktop"));
+  const std::string kept = slurp(c / "Thunar/uca.xml");
+  EXPECT_NE(kept.find("<unique-id>mine</unique-id>"), std::string::npos) << kept;
+  EXPECT_EQ(kept.find("velmar-purgo-erase"), std::string::npos) << kept;
+}
+
+// Nautilus hands the script names relative to the folder shown; each must
+// reach purgo as one full path, blanks, quotes and all.
+TEST_F(ShellOnFreshAccount, NautilusScriptPassesEachSelectedPathWhole) {
+  const sfs::path recorder = home.path / "record-args";
+  const sfs::path out = home.path / "args.txt";
+  std::ofstream(recorder) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << out.string() << "'\n";
+  sfs::permissions(recorder, sfs::perms::owner_all);
+  ASSERT_EQ(install_shell_files(shell_files(places, recorder.string(), "/x", ShellWishes{}, "")), "");
+  const std::string script = (home.path / ".local/share/nautilus/scripts/Erase Beyond Recovery").string();
+  const std::string shown = (home.path / "shown").string();
+  sfs::create_directories(shown);
+  ASSERT_EQ(fstest::run_tool({"sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", shown, script, "a b.txt",
+                              "/srv/abs\"q", "$(x)"}),
+            0);
+  EXPECT_EQ(slurp(out), "/X\n" + shown + "/a b.txt\n/srv/abs\"q\n" + shown + "/$(x)\n");
+}
+
+TEST(PurgoAddOns, SectionsInFileOrder) {
+  const auto a = read_add_ons(
+      "[Scheduler]\r\nCommand={app}/purgo-scheduler\r\nDisplayName=&Scheduler\r\nAddOnType=Command\r\n"
+      "[Note]\nCommand=x\nAddOnType=Message\nMessage1=Line one\nMessage2=Line two\n"
+      "[NoCommand]\nDisplayName=skipped\n");
+  ASSERT_EQ(a.size(), 2u);
+  EXPECT_EQ(a[0].name, "Scheduler");
+  EXPECT_EQ(a[0].command, "{app}/purgo-scheduler");
+  EXPECT_EQ(a[0].display_name, "&Scheduler");
+  EXPECT_EQ(a[1].type, "Message");
+  EXPECT_EQ(a[1].message, "Line one\r\nLine two\r\n");
+  EXPECT_EQ(a[1].display_name, "!");
+}
+
+}  // namespace
+}  // namespace vp::purgo
