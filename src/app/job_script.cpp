@@ -104,7 +104,7 @@ void put_recycle_lines(Lines& o, const RecycleLines& bins) {
   o.put("ENDTARGET");
   o.put("TARGET EMPTYRECYCLE");
   o.put("  export");
-  for (const std::string& f : bins.folders) o.put("   exectarget DELETERECYCLEFOLDER(" + quote_user_path(f) + ")");
+  for (const std::string& f : bins.bins) o.put("   exectarget DELETERECYCLEFOLDER(" + quote_user_path(f) + ")");
   o.put("ENDTARGET");
 }
 

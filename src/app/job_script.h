@@ -20,7 +20,12 @@ struct ScriptEntry {
 // Which form the Recycle Bin lines take: with data retention only the items
 // older than `days` days are erased, through the helper library.
 struct RecycleLines {
-  std::vector<std::string> folders;  // the bins' folders, sorted
+  // The bins (Trash folders), sorted: what the helper library's
+  // older-than export takes.
+  std::vector<std::string> bins;
+  // The bins' "files" and "info" folders that exist: their contents are
+  // erased item by item, the bins themselves stay usable.
+  std::vector<std::string> folders;
   bool retention = false;
   std::string days;
 };

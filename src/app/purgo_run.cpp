@@ -205,11 +205,13 @@ class Run {
   RecycleLines recycle_lines() {
     RecycleLines r;
     for (const std::string& bin : fs::existing_trash_folders()) {
+      r.bins.push_back(bin);
       for (const char* part : {"files", "info"}) {
         const std::string p = paths::join(bin, part);
         if (item_exists(p)) r.folders.push_back(p);
       }
     }
+    std::sort(r.bins.begin(), r.bins.end());
     std::sort(r.folders.begin(), r.folders.end());
     r.retention = settings_.erase_options.is_on("DataRetention");
     r.days = settings_.erase_options.get("ERASEOLDERTHEN");

@@ -123,7 +123,7 @@ TEST(PurgoCommandLine, ListFilesAndShellMode) {
 }
 
 TEST(PurgoCommandLine, UnknownSwitchesAreRefused) {
-  for (std::string bad : {"/Q", "/GZ", "/PX", "/G1=/mnt", "/BV", "--force"}) {
+  for (std::string bad : {"/Q", "/GZ", "/PX", "/G1=/mnt", "/BV", "/F"}) {
     std::string e = parse_error({"/srv/a", bad});
     EXPECT_NE(e.find(bad), std::string::npos) << e;
   }

@@ -67,7 +67,9 @@ TEST_F(JobScripts, EmptyListStillWritesAScriptWithoutTargets) {
 
 TEST_F(JobScripts, RecycleScriptsInBothFormsMatchTheirGoldenFiles) {
   RecycleLines bins;
-  bins.folders = {"/srv/home/.local/share/Trash/files", "/srv/home/.local/share/Trash/info"};
+  bins.bins = {"/srv/home/.local/share/Trash", "/srv/usb/.Trash-1000"};
+  bins.folders = {"/srv/home/.local/share/Trash/files", "/srv/home/.local/share/Trash/info",
+                  "/srv/usb/.Trash-1000/files"};
   compare("rcyl_a.wjb", rcyl_script("/srv/purgo-data/Rcyl0007.wjb", "DOD.MET", bins, fresh_options(reg, false)));
   bins.retention = true;
   bins.days = "30";

@@ -119,9 +119,12 @@ TEST(PurgoJobOptions, SettingsFeedTheOptionBlock) {
   for (const Case& c : cases) {
     eo.set_string(c.name, c.value);
     const std::string block = options_block(job_options_from_settings(settings));
-    if (*c.line) EXPECT_NE(block.find(c.line), std::string::npos) << c.name << "=" << c.value << "\n" << block;
-    if (*c.absent)
+    if (*c.line) {
+      EXPECT_NE(block.find(c.line), std::string::npos) << c.name << "=" << c.value << "\n" << block;
+    }
+    if (*c.absent) {
       EXPECT_EQ(block.find(c.absent), std::string::npos) << c.name << "=" << c.value << "\n" << block;
+    }
   }
   eo.set_string("DiskBuffer", "9");
   EXPECT_EQ(job_options_from_settings(settings).buffer_size, 524288);
