@@ -14,9 +14,11 @@ namespace {
 namespace sfs = std::filesystem;
 
 TEST(PurgoFreeSpace, DeletedDataLeavesTheImage) {
-  freetest::Image img(fstest::FsType::kExt4);
+  // FAT: every free cluster can be taken by a file, so silent can say the
+  // whole free space was written (ext4 holds some back: exit code 3).
+  freetest::Image img(fstest::FsType::kVfat);
   const std::string why = img.create(32);
-  if (!why.empty()) GTEST_SKIP() << "ext4 loop image: " << why;
+  if (!why.empty()) GTEST_SKIP() << "FAT loop image: " << why;
   const std::string deleted_marker = freetest::repeated("VPPURGO-DELETED-", 256 * 1024);
   const std::string live_marker = freetest::repeated("VPPURGO-LIVE-", 8192);
   const sfs::path gone = sfs::path(img.mount_point()) / "gone.bin";
