@@ -25,9 +25,12 @@ TEST(PurgoFreeSpace, DeletedDataLeavesTheImage) {
   const sfs::path live = sfs::path(img.mount_point()) / "live.bin";
   freetest::write_bytes(gone.string(), deleted_marker);
   freetest::write_bytes(live.string(), live_marker);
-  ::sync();
+  // Unmounted once, so that the marker is really on the image before the
+  // file is deleted (a FUSE file system may otherwise never write it).
+  img.unmount();
+  ASSERT_TRUE(fstest::raw_contains(img.raw(), "VPPURGO-DELETED-")) << "the marker never reached the image";
+  ASSERT_EQ(img.mount(), "");
   sfs::remove(gone);
-  ::sync();
 
   test::PurgoSandbox box;
   auto r = box.run({"/GFS=" + img.mount_point()});
