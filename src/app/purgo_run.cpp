@@ -48,22 +48,6 @@ bool item_exists(const std::string& path) {
          info.kind != fs::ItemKind::kMissing;
 }
 
-const char* usage() {
-  return "usage: purgo [switches] [PATH...]\n"
-         "  PATH            a file or folder to erase (full path); \"-/dir/*.ext\": matching files of dir only,\n"
-         "                  \"/dir/*.ext\": also of its subfolders\n"
-         "  /A<file>        erase the full paths listed in <file>, one per line; /A*<file> deletes the list file\n"
-         "  /G[R][F][P][S][=<mount point>]  erase deleted data: R Trash, F free space, P free space with names,\n"
-         "                  S file slack, on the volume mounted at <mount point>\n"
-         "  /X              shell mode (the file-manager entries): the arguments after it are paths\n"
-         "  /B              stay hidden, end after the jobs     /K  quiet: no confirmations, no error boxes\n"
-         "  /V              stealth mode                       /KV stop a stealth-mode run\n"
-         "  /S /NC /M<n> /W /L /U /I /H   erase options for this run (see purgo(1))\n"
-         "  /P[S]           Privacy Guard (not available yet)\n"
-         "  --shell-integration  write the file-manager entries   --help   --version\n"
-         "exit codes: 0 done; 1-9 silent's code of a failed job; 10 bad input; 11 permission refused;\n"
-         "12 silent missing; 13 store or data folder; 14 not available yet; 15 entry password; 16 stealth run alive\n";
-}
 
 SettingsSection& group_section(Settings& s, SettingGroup g) {
   return g == SettingGroup::configurations ? s.configurations : s.erase_options;
@@ -448,7 +432,7 @@ int purgo_main(const std::vector<std::string>& args) {
     return kExitBadInput;
   }
   if (cl.help) {
-    std::cout << usage();
+    std::cout << text("USAGE");
     return kExitOk;
   }
   if (cl.version) {

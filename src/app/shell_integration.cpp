@@ -7,6 +7,7 @@
 #include "platform/durable_file.h"
 #include "platform/fs_handle.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 
 namespace vp::purgo {
 
@@ -177,6 +178,17 @@ std::string install_shell_files(const std::vector<ShellFile>& files) {
     int err = replace_file_durably(f.path, f.content, f.mode);
     if (err != 0) return fill(text("SHELL_WRITE_FAILED"), {f.path, fs::error_message(err)});
   }
+  return {};
+}
+
+std::string run_add_on(const AddOn& add_on, const std::string& expanded_command) {
+  std::error_code ec;
+  const std::string refusal = fill(text("ADDON_CANNOT_RUN"), {add_on.name, "Velmar Purgo 2006"});
+  if (!paths::is_absolute(expanded_command) || !std::filesystem::is_regular_file(expanded_command, ec))
+    return refusal;
+  ChildProcess child;
+  if (!child.start(expanded_command, {expanded_command})) return refusal;
+  child.detach();
   return {};
 }
 

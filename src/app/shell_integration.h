@@ -49,4 +49,10 @@ struct AddOn {
 // Sections of AddOns.ini in file order; a section without Command is skipped.
 std::vector<AddOn> read_add_ons(const std::string& ini_text);
 
+// Runs a "Command" add-on: its command with the folder constants expanded
+// ("{app}" and the others) must name an existing program file, which is
+// started by its path alone (no shell, no arguments split out of the text)
+// and left running. "" on success, else the refusal text.
+std::string run_add_on(const AddOn& add_on, const std::string& expanded_command);
+
 }  // namespace vp::purgo

@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "common/texts.h"
 #include "platform/accounts.h"
+#include "platform/password_hash.h"
 #include "platform/registry.h"
 #include "purgo_run.h"
 
@@ -179,6 +180,34 @@ TEST(PurgoEndToEnd, ARefusedRightIsSaidInItsOwnWords) {
   EXPECT_NE(r.output.find("You have no permission to this feature:\n\r\n\rContext menu"), std::string::npos)
       << r.output;
   EXPECT_TRUE(sfs::exists(f));
+}
+
+// An entry password stored the old way (an unsalted MD5 digest) is not
+// accepted any more, and one that nobody can type ends the start: neither
+// lets a command-line run go on.
+TEST(PurgoEndToEnd, EntryPasswordEndsTheStartWhenItCannotBeChecked) {
+  PurgoSandbox box;
+  const sfs::path f = box.dir.path / "f.txt";
+  struct Case {
+    std::string stored, says;
+  } cases[] = {
+      {"5EBE2294ECD0E0F08EAB7690D2A6EE69", "old, unsafe form"},
+      {*hash_password("secret"), "no terminal to type it on"},
+  };
+  for (const Case& c : cases) {
+    {
+      Registry reg(RegistryLocation{(box.dir.path / "registry").string(), (box.dir.path / "registry").string()});
+      Settings s(reg);
+      ASSERT_TRUE(s.start());
+      s.configurations.set_string("Reserved20", c.stored);
+    }
+    write_file(f, "F");
+    auto r = box.run({"/B", f.string()});
+    EXPECT_EQ(r.code, 15) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_TRUE(sfs::exists(f));
+    EXPECT_TRUE(box.scripts().empty());
+  }
 }
 
 TEST(PurgoEndToEnd, KillStealthDropsOnlyTheStealthRecords) {

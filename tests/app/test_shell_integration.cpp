@@ -2,6 +2,7 @@
 // and that the selected paths reach purgo as whole arguments.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,24 @@ TEST(PurgoAddOns, SectionsInFileOrder) {
   EXPECT_EQ(a[1].type, "Message");
   EXPECT_EQ(a[1].message, "Line one\r\nLine two\r\n");
   EXPECT_EQ(a[1].display_name, "!");
+}
+
+// An add-on is started by its path alone: a command text with blanks and a
+// shell's metacharacters names one program file, or nothing.
+TEST(PurgoAddOns, StartedByPathNeverThroughAShell) {
+  TempDir d("vp-purgo-addon");
+  const sfs::path flag = d.path / "ran";
+  const sfs::path prog = d.path / "tool; touch flag";
+  std::ofstream(prog) << "#!/bin/sh\necho \"$#\" > '" << flag.string() << "'\n";
+  sfs::permissions(prog, sfs::perms::owner_all);
+  AddOn a{"Diskora", prog.string(), "&Diskora", "Command", ""};
+  EXPECT_EQ(run_add_on(a, prog.string()), "");
+  for (int i = 0; i < 100 && !sfs::exists(flag); ++i) ::usleep(20000);
+  EXPECT_EQ(slurp(flag), "0\n");  // no arguments were split out of the name
+  EXPECT_FALSE(sfs::exists(d.path / "flag"));
+  const std::string refused = run_add_on(a, (d.path / "missing tool").string());
+  EXPECT_NE(refused.find("Cannot run Addon 'Diskora'. Please Reinstall Velmar Purgo 2006"), std::string::npos) << refused;
+  EXPECT_NE(run_add_on(a, "relative/tool"), "");
 }
 
 }  // namespace
