@@ -403,16 +403,21 @@ int shell_integration(Settings& settings, const SystemFolders& folders) {
                              settings.configurations.is_on("PurgoInContextFolders");
   wishes.trash = settings.configurations.is_on("PurgoInContextRecycleBin");
   wishes.scheduler_autostart = settings.configurations.is_on("AskScheduler");
+  std::vector<bool> existed;
   std::string thunar;
   read_small_file(paths::join(places.config_home, "Thunar/uca.xml"), 1 << 20, thunar);
   const auto files = shell_files(places, paths::join(folders.program, "purgo"),
                                  paths::join(folders.program, "purgo-scheduler"), wishes, thunar);
+  for (const ShellFile& f : files) existed.push_back(item_exists(f.path));
   std::string err = install_shell_files(files);
   if (!err.empty()) {
     say(err);
     return kExitStore;
   }
-  for (const ShellFile& f : files) std::cout << (f.content.empty() ? "removed " : "wrote ") << f.path << '\n';
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!files[i].content.empty()) std::cout << "wrote " << files[i].path << '\n';
+    else if (existed[i]) std::cout << "removed " << files[i].path << '\n';
+  }
   return kExitOk;
 }
 

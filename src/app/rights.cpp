@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/purgo_texts.h"
 
@@ -68,6 +69,13 @@ std::optional<std::vector<std::string>> Rights::values(const std::string& path) 
 }
 
 std::optional<bool> Rights::permissions_on() {
+  // Permissions are switched on by writing the machine's store; where that
+  // store was never made they are off. Asking the store itself would try to
+  // make it, which an ordinary account may not: no answer, and every
+  // feature refused, on a machine where nobody ever switched anything on.
+  const std::string hive = registry_.hive_file(RegRoot::local_machine);
+  std::error_code ec;
+  if (!hive.empty() && !std::filesystem::exists(hive, ec) && !ec) return false;
   auto v = read(under(""), "ExistsRights");
   if (!v) return std::nullopt;
   std::string t = *v;

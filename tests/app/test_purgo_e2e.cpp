@@ -182,6 +182,21 @@ TEST(PurgoEndToEnd, ARefusedRightIsSaidInItsOwnWords) {
   EXPECT_TRUE(sfs::exists(f));
 }
 
+// A permission store that cannot be read decides nothing, and nothing is
+// not "allowed": the run is refused.
+TEST(PurgoEndToEnd, APermissionStoreThatCannotBeReadRefuses) {
+  PurgoSandbox box;
+  write_file(box.dir.path / "registry" / "hklm.db", std::string(4096, 'x'));
+  const sfs::path f = box.dir.path / "f.txt";
+  write_file(f, "F");
+  auto r = box.run({"/B", f.string()});
+  EXPECT_EQ(r.code, 11) << r.output;
+  EXPECT_NE(r.output.find("Your permissions cannot be read"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("File Erasing"), std::string::npos) << r.output;
+  EXPECT_TRUE(sfs::exists(f));
+  EXPECT_TRUE(box.scripts().empty());
+}
+
 // An entry password stored the old way (an unsalted MD5 digest) is not
 // accepted any more, and one that nobody can type ends the start: neither
 // lets a command-line run go on.

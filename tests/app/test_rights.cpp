@@ -75,12 +75,26 @@ TEST(PurgoRights, RegisteringAccountsGivesAdministratorsAllRights) {
 // A store that cannot be read gives no decision, and no decision refuses.
 TEST(PurgoRights, AStoreThatCannotBeReadDecidesNothing) {
   TempDir dir("vp-purgo-rights");
-  const std::string file = (dir.path / "plain-file").string();
-  std::fclose(std::fopen(file.c_str(), "w"));
-  Registry reg(RegistryLocation{file, file});
+  std::FILE* f = std::fopen((dir.path / "hklm.db").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("this is not a database, whatever its name says; it is long enough to be read as one", f);
+  std::fclose(f);
+  Registry reg(RegistryLocation{dir.path.string(), dir.path.string()});
   Rights rights(reg);
   EXPECT_EQ(rights.permissions_on(), std::nullopt);
   EXPECT_EQ(rights.user_have_rights("ann", kRightFileErasing), RightsAnswer::undecided);
+}
+
+// The machine's store was never made (nobody switched permissions on): off,
+// and the store is not made just by asking (an ordinary account could not).
+TEST(PurgoRights, AStoreNeverMadeMeansOffAndIsNotMade) {
+  TempDir dir("vp-purgo-rights");
+  const std::string machine = (dir.path / "machine" / "never-made").string();
+  Registry reg(RegistryLocation{dir.path.string(), machine});
+  Rights rights(reg);
+  EXPECT_EQ(rights.permissions_on(), std::optional<bool>(false));
+  EXPECT_EQ(rights.user_have_rights("ann", kRightFileErasing), RightsAnswer::allowed);
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "machine"));
 }
 
 TEST(PurgoRights, RefusalTextNamesTheRight) {
