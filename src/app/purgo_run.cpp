@@ -28,6 +28,8 @@
 #include "platform/small_file.h"
 #include "platform/terminal.h"
 #include "wipe/leftovers.h"
+#include "wipe/method_folder.h"
+#include "wipe/method_list.h"
 
 namespace vp::purgo {
 
@@ -120,8 +122,8 @@ bool build_erase_list(const CommandLine& cl, EraseList& list, std::vector<std::s
 
 class Run {
  public:
-  Run(Registry& registry, Settings& settings, const SystemFolders& folders)
-      : registry_(registry), settings_(settings), folders_(folders), rights_(registry) {}
+  Run(Registry& registry, Settings& settings, const SystemFolders& folders, const MethodList& methods)
+      : registry_(registry), settings_(settings), folders_(folders), methods_(methods), rights_(registry) {}
 
   int command_line(const CommandLine& cl);
 
@@ -234,6 +236,7 @@ class Run {
   Registry& registry_;
   Settings& settings_;
   const SystemFolders& folders_;
+  const MethodList& methods_;
   Rights rights_;
 };
 
@@ -345,6 +348,8 @@ int Run::command_line(const CommandLine& cl) {
       s.set_string(c.name, c.value);
     } else if (c.kind == SettingChange::Kind::erase_defaults) {
       s.apply_defaults();
+    } else if (c.number >= 1 && c.number <= methods_.count()) {
+      s.set_string("CurrentMethod", paths::last_component(methods_.at(static_cast<std::size_t>(c.number)).filename));
     } else {
       say(fill(text("CL_BAD_METHOD_NUMBER"), {c.value}));
     }
@@ -467,6 +472,11 @@ int purgo_main(const std::vector<std::string>& args) {
     settings.erase_options.set_string("LogFile", paths::join(data, "purgo.log"));
     settings.erase_options.set_string("CurrentMethod", "DOD.MET");
   }
+  MethodList methods;
+  if (auto err = load_user_methods(methods, folders, false)) {
+    say(err->message());
+    return kExitStore;
+  }
   remove_leftovers_at_main_start(*registry, false, [](const std::string& m) { return NamedMutex::exists(m); });
 
   if (!check_password(settings)) return kExitPassword;
@@ -475,7 +485,7 @@ int purgo_main(const std::vector<std::string>& args) {
     say(text("NO_WINDOW"));
     return kExitNoWindow;
   }
-  Run run(*registry, settings, folders);
+  Run run(*registry, settings, folders, methods);
   return run.command_line(cl);
 }
 

@@ -2,6 +2,7 @@
 // silent on it. What was named is gone, nothing else is touched, and what
 // cannot be done safely is refused before any job is written.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,9 +11,11 @@
 #include "app/settings.h"
 #include "common/texts.h"
 #include "platform/accounts.h"
+#include "platform/named_mutex.h"
 #include "platform/password_hash.h"
 #include "platform/registry.h"
 #include "purgo_run.h"
+#include "wipe/leftovers.h"
 
 namespace vp::purgo {
 namespace {
@@ -180,6 +183,42 @@ TEST(PurgoEndToEnd, ARefusedRightIsSaidInItsOwnWords) {
   EXPECT_NE(r.output.find("You have no permission to this feature:\n\r\n\rContext menu"), std::string::npos)
       << r.output;
   EXPECT_TRUE(sfs::exists(f));
+}
+
+// /V: silent runs on unseen and purgo ends at once; the stored setting is
+// not changed by a switch.
+TEST(PurgoEndToEnd, StealthRunGoesOnAfterPurgoEnds) {
+  PurgoSandbox box;
+  const sfs::path f = box.dir.path / "stealth.txt";
+  write_file(f, "S");
+  auto r = box.run({f.string(), "/V"});
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("Started in stealth mode"), std::string::npos) << r.output;
+  for (int i = 0; i < 300 && sfs::exists(f); ++i) ::usleep(100000);
+  EXPECT_FALSE(sfs::exists(f));
+  Registry reg(RegistryLocation{(box.dir.path / "registry").string(), (box.dir.path / "registry").string()});
+  Settings s(reg);
+  ASSERT_TRUE(s.start());
+  EXPECT_EQ(s.erase_options.get("StealthMode"), "0");
+  // Let the stealth run end before the sandbox goes.
+  for (int i = 0; i < 300 && NamedMutex::exists(execution_module_mutex(true)); ++i) ::usleep(100000);
+}
+
+// /M picks a method by its number in the method list; a number outside it
+// is said and ignored, the job still runs with the stored method.
+TEST(PurgoEndToEnd, MethodNumberOutsideTheListIsIgnoredAndSaid) {
+  PurgoSandbox box;
+  const sfs::path f = box.dir.path / "f.txt";
+  write_file(f, "F");
+  auto r = box.run({"/M99", f.string()});
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("Erase method number out of range, ignored: /M99"), std::string::npos) << r.output;
+  EXPECT_FALSE(sfs::exists(f));
+  write_file(f, "F");
+  r = box.run({"/m1", f.string()});
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("out of range"), std::string::npos) << r.output;
+  EXPECT_FALSE(sfs::exists(f));
 }
 
 // A permission store that cannot be read decides nothing, and nothing is
