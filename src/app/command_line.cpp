@@ -131,10 +131,12 @@ bool read_plain_switch(const std::string& arg, const std::string& up, CommandLin
   return true;
 }
 
+// A full path (two separators), or a mask (no switch holds "*" or "?").
 bool looks_like_path(const std::string& arg) {
   std::string_view p = arg;
   if (p.starts_with('-')) p.remove_prefix(1);
-  return p.starts_with('/') && p.find('/', 1) != std::string_view::npos;
+  if (!p.starts_with('/')) return false;
+  return p.find('/', 1) != std::string_view::npos || p.find_first_of("*?") != std::string_view::npos;
 }
 
 }  // namespace

@@ -55,19 +55,28 @@ SettingsSection& group_section(Settings& s, SettingGroup g) {
   return g == SettingGroup::configurations ? s.configurations : s.erase_options;
 }
 
-// Every list file is read and every path checked before anything is
-// written: a refused line leaves the whole run undone.
+// Every list file is read (once: what is checked is what is erased) and
+// every path checked before anything is written: a refused argument or line
+// leaves the whole run undone.
 bool build_erase_list(const CommandLine& cl, EraseList& list, std::vector<std::string>& delete_after) {
   auto refuse = [](const std::string& key, const std::string& what) {
     say(fill(text(key), {what}));
     return false;
   };
+  auto refusal_of = [](const std::string& item) {
+    const bool mask = item.find_first_of("*?") != std::string::npos;
+    const std::string path = mask && item.starts_with('-') ? item.substr(1) : item;
+    std::string key = path_refusal(path);
+    // A mask over the root folder names every matching file of the system.
+    if (key.empty() && mask && paths::parent(path).find_first_not_of('/') == std::string::npos)
+      key = "CL_DANGEROUS_PATH";
+    return key;
+  };
+  std::vector<std::string> items;
   for (const ListSource& src : cl.sources) {
     if (!src.list_file) {
-      std::string p = src.text.starts_with('-') && src.text.find_first_of("*?") != std::string::npos
-                          ? src.text.substr(1)
-                          : src.text;
-      if (std::string key = path_refusal(p); !key.empty()) return refuse(key, src.text);
+      if (std::string key = refusal_of(src.text); !key.empty()) return refuse(key, src.text);
+      items.push_back(src.text);
       continue;
     }
     if (std::string key = path_refusal(src.text); !key.empty()) return refuse(key, src.text);
@@ -87,31 +96,15 @@ bool build_erase_list(const CommandLine& cl, EraseList& list, std::vector<std::s
       ++number;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.find_first_not_of(" \t") == std::string::npos) continue;
-      std::string p = line.starts_with('-') ? line.substr(1) : line;
-      if (std::string key = path_refusal(p); !key.empty()) {
+      if (std::string key = refusal_of(line); !key.empty()) {
         say(fill(text("CL_LIST_LINE"), {std::to_string(number), src.text, fill(text(key), {line})}));
         return false;
       }
+      items.push_back(line);
     }
     if (src.delete_after) delete_after.push_back(src.text);
   }
-  for (const ListSource& src : cl.sources) {
-    if (!src.list_file) {
-      list.add_by_mask(src.text);
-      continue;
-    }
-    std::string body;
-    read_small_file(src.text, kMaxListFile, body);
-    std::size_t start = 0;
-    while (start < body.size()) {
-      std::size_t end = body.find('\n', start);
-      if (end == std::string::npos) end = body.size();
-      std::string line = body.substr(start, end - start);
-      start = end + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.find_first_not_of(" \t") != std::string::npos) list.add_by_mask(line);
-    }
-  }
+  for (const std::string& item : items) list.add_by_mask(item);
   bool missing = false;
   for (const RefusedPath& r : list.exceptions()) {
     say(fill(text(refusal_key(r.reason)), {r.path}));

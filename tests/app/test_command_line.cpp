@@ -45,6 +45,7 @@ TEST(PurgoCommandLine, PathsHoldingSwitchLettersArePathsInTheirOwnCase) {
       "/srv/Home/Vault/Report.TXT",
       "/Bilder/KV/x",          // "/B", "/KV"
       "-/srv/Data/*.TXT",
+      "/*.TXT",  // a mask (refused later: over the root folder)
   };
   for (const std::string& p : paths) {
     CommandLine cl = parse_ok({p});

@@ -76,6 +76,8 @@ TEST(PurgoEndToEnd, BadInputIsRefusedBeforeAnyJob) {
       {{good.string(), box.dir.path.string() + "/a\nUSERTARGET FOLDER \"/\""}, "line break"},
       {{good.string(), "relative.txt"}, "Not a full path"},
       {{good.string(), "/"}, "root folder"},
+      {{good.string(), "/*.txt"}, "root folder"},
+      {{good.string(), "-/*"}, "root folder"},
       {{good.string(), box.dir.path.string() + "/missing.txt"}, "File not found"},
       {{"/A" + (lists / "none.txt").string(), good.string()}, "cannot be read"},
       {{"/A" + (lists / "relative.txt").string()}, "Line 2 of the list file"},
