@@ -3,6 +3,7 @@
 // it, and its exports called through the parameter and result blocks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,7 +43,15 @@ class PurgoDll {
   }
 
  private:
-  PurgoDll() { lib_ = DynLib::open(std::string(VP_PURGODLL_DIR) + "/libpurgodll.so", &why_); }
+  // These tests check the exports as a run without a display sees them (the
+  // windows have tests of their own): with a display the library would show
+  // its windows and wait for a user.
+  PurgoDll() {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
+    lib_ = DynLib::open(std::string(VP_PURGODLL_DIR) + "/libpurgodll.so", &why_);
+  }
   DynLib lib_;
   std::string why_;
 };
