@@ -21,6 +21,11 @@ class PurgoDll {
   }
   bool loaded() const { return lib_.loaded(); }
   const std::string& why() const { return why_; }
+  // An export of another shape (the XCLASS component ones).
+  template <typename Fn>
+  Fn function(const std::string& name) const {
+    return reinterpret_cast<Fn>(lib_.symbol(name));
+  }
 
   // Calls `name` with `params` (each passed with its exact length, empty
   // ones as (0, null)); the result bytes. `data_null` tells whether the
