@@ -51,9 +51,9 @@ class WindowOnItsThread {
 KeepQuestions::CannotKeep ask_cannot_keep(const std::string& path) {
   unsigned pressed = 0;
   run_on_window_thread([&] {
-    const QString text = text_of("DLL_ADS_KEEP_CANT") + " \"" + ui::from_bytes(path) + "\". " +
-                         text_of("DLL_ADS_KEEP_ERASE");
-    pressed = ui::message_box(nullptr, text, ui::MsgKind::error, ui::kMsgYes | ui::kMsgNo | ui::kMsgRetry);
+    auto box = make_cannot_keep_box(path);
+    box->exec();
+    pressed = box->pressed();
   });
   if (pressed == ui::kMsgYes) return KeepQuestions::CannotKeep::kEraseWhole;
   if (pressed == ui::kMsgRetry) return KeepQuestions::CannotKeep::kRetry;
@@ -61,6 +61,26 @@ KeepQuestions::CannotKeep ask_cannot_keep(const std::string& path) {
 }
 
 }  // namespace
+
+std::unique_ptr<ui::MessageDialog> make_cannot_keep_box(const std::string& path) {
+  const QString text =
+      text_of("DLL_ADS_KEEP_CANT") + " \"" + ui::from_bytes(path) + "\". " + text_of("DLL_ADS_KEEP_ERASE");
+  return std::make_unique<ui::MessageDialog>(text, ui::MsgKind::error, ui::kMsgYes | ui::kMsgNo | ui::kMsgRetry);
+}
+
+std::unique_ptr<ui::MessageDialog> make_message_box(MessageKind kind, const std::string& text) {
+  auto box = std::make_unique<ui::MessageDialog>(
+      ui::from_bytes(text), kind == MessageKind::kError ? ui::MsgKind::error : ui::MsgKind::information, ui::kMsgOk);
+  const char* caption = kind == MessageKind::kInformation ? "DLL_MESSAGE_INFO"
+                        : kind == MessageKind::kError     ? "DLL_MESSAGE_ERROR"
+                                                          : "DLL_MESSAGE_PLAIN";
+  box->setWindowTitle(text_of(caption));
+  // A plain message has no icon: the kind is what the icon would say.
+  if (kind == MessageKind::kPlain)
+    for (QLabel* label : box->findChildren<QLabel*>())
+      if (label != box->text_label() && !label->pixmap().isNull()) label->hide();
+  return box;
+}
 
 std::string find_with_window(const std::string& name, const std::string& folder) {
   if (!windows_available()) return find_first(name, folder, FindWatch{});
@@ -76,19 +96,7 @@ std::string find_with_window(const std::string& name, const std::string& folder)
 
 void show_message_window(MessageKind kind, const std::string& text) {
   if (!windows_available()) return show_message(kind, text);
-  run_on_window_thread([&] {
-    ui::MessageDialog box(ui::from_bytes(text), kind == MessageKind::kError ? ui::MsgKind::error : ui::MsgKind::information,
-                          ui::kMsgOk);
-    const char* caption = kind == MessageKind::kInformation ? "DLL_MESSAGE_INFO"
-                          : kind == MessageKind::kError     ? "DLL_MESSAGE_ERROR"
-                                                            : "DLL_MESSAGE_PLAIN";
-    box.setWindowTitle(text_of(caption));
-    // A plain message has no icon: the kind is what the icon would say.
-    if (kind == MessageKind::kPlain)
-      for (QLabel* label : box.findChildren<QLabel*>())
-        if (label != box.text_label() && !label->pixmap().isNull()) label->hide();
-    box.exec();
-  });
+  run_on_window_thread([&] { make_message_box(kind, text)->exec(); });
 }
 
 std::string show_stream_finder(const std::string& settings) {

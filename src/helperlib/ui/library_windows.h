@@ -4,14 +4,26 @@
 // window toolkit): FIND searches without a window, messages go to standard
 // error, the stream finder answers "CANCEL" and keeping questions leave the
 // file as it is.
+#include <memory>
 #include <string>
 
 #include "helperlib/message_box.h"
+
+namespace vp::ui {
+class MessageDialog;
+}
 
 namespace vp::helper {
 
 // FIND in its search window with Stop.
 std::string find_with_window(const std::string& name, const std::string& folder);
+
+// The box SHOW_MESSAGE shows: the kind's caption, an icon for information
+// and error (none for a plain message), one OK button.
+std::unique_ptr<ui::MessageDialog> make_message_box(MessageKind kind, const std::string& text);
+
+// The question after a copy that failed: Yes, No, Retry.
+std::unique_ptr<ui::MessageDialog> make_cannot_keep_box(const std::string& path);
 
 // SHOW_MESSAGE: a message box with one OK button; returns when it is closed.
 void show_message_window(MessageKind kind, const std::string& text);

@@ -50,6 +50,8 @@ StreamFinderWindow::StreamFinderWindow(AdsSettings& settings, Roots roots, QWidg
   list_->setRootIsDecorated(false);
   list_->setUniformRowHeights(true);
   list_->setAllColumnsShowFocus(true);
+  // A path too long for its column keeps its file name in sight.
+  list_->setTextElideMode(Qt::ElideMiddle);
   list_->header()->setStretchLastSection(true);
   list_->setColumnWidth(0, 340);
   list_->setColumnWidth(1, 90);
