@@ -73,12 +73,14 @@ TEST(KeepWindow, ButtonsAskFirstAndDecideWhatIsErased) {
     dll.call("ADS_FINDER_SETUP", {keep_settings({file.string()})});
     QString title;
     QStringList button_texts;
-    bool asked = false;
+    bool asked = false, leave_has_focus = false;
     test::when_shown("KeepWindow", [&](QWidget* w) {
       title = w->windowTitle();
       auto* stop = w->findChild<QPushButton*>("stopkeeping");
       auto* leave = w->findChild<QPushButton*>("leaveintact");
       button_texts = {stop->text(), leave->text()};
+      // The safe way out has the focus; Enter presses neither button.
+      leave_has_focus = w->focusWidget() == leave && !stop->isDefault() && !leave->isDefault();
       if (c.press == Press::kNothing) return;
       test::when_box([&](QWidget* box) {
         asked = true;
@@ -91,6 +93,7 @@ TEST(KeepWindow, ButtonsAskFirstAndDecideWhatIsErased) {
     EXPECT_EQ(title, test::helper_qtext("DLL_ADS_KEEP_CAPTION"));
     EXPECT_EQ(test::mnemonics_of(button_texts).size(), 2) << button_texts.join("|").toStdString();
     EXPECT_EQ(asked, c.press != Press::kNothing);
+    EXPECT_TRUE(leave_has_focus);
     EXPECT_EQ(slurp(file), content);
     switch (c.result) {
       case KeepCase::kSecondName:

@@ -53,19 +53,21 @@ TEST(FindWindow, StopEndsTheSearchWithNothingFound) {
   VP_REQUIRE_PURGODLL();
   SearchTree t;
   QString title;
-  bool stop_has_mnemonic = false;
+  bool stop_has_mnemonic = false, stop_has_focus = false;
   int label_width = 0;
   test::when_shown("SearchWindow", [&](QWidget* w) {
     title = w->windowTitle();
     auto* stop = w->findChild<QPushButton*>("stop");
     ASSERT_NE(stop, nullptr);
     stop_has_mnemonic = !ui::mnemonic_of(stop->text()).isEmpty();
+    stop_has_focus = w->focusWidget() == stop;
     label_width = w->findChild<QLabel*>("folder")->width();
     QTest::mouseClick(stop, Qt::LeftButton);
   });
   EXPECT_EQ(dll.call("FIND", {"target.db", t.root}), "");
   EXPECT_EQ(title, test::helper_qtext("DLL_FIND_CAPTION"));
   EXPECT_TRUE(stop_has_mnemonic);
+  EXPECT_TRUE(stop_has_focus);
   EXPECT_EQ(label_width, helper::SearchWindow::kLabelWidth);
 
   // Not stopped, the same search finds the file, and its window is gone.
