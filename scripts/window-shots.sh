@@ -5,7 +5,9 @@
 # display and saves into BUILD_DIR/screenshots: the progress window mid-run
 # and at the end, the waiting window of a second run, the confirmation
 # dialog, the restart dialog of a file in use, and (from the dialog gallery)
-# the error dialog, the automation window and a message box. Everything at
+# the error dialog, the automation window and a message box), and the helper
+# library's windows from its own gallery (search window, stream finder,
+# keeping window and question, message boxes, checklist). Everything at
 # 100 % and at 200 % scale (QT_SCALE_FACTOR=2), and with the German language
 # file (share/velmar-purgo/language-de.lng) as language.lng. Look at every picture.
 set -euo pipefail
@@ -36,7 +38,7 @@ tree_de=""
 if [ -f "$build/share/velmar-purgo/language-de.lng" ]; then
   tree_de="$sandbox/tree-de"
   mkdir -p "$tree_de/bin" "$tree_de/share"
-  cp "$build/bin/silent" "$build/bin/window_gallery" "$tree_de/bin/"
+  cp "$build/bin/silent" "$build/bin/window_gallery" "$build/bin/helper_window_gallery" "$tree_de/bin/"
   cp -r "$build/share/velmar-purgo" "$tree_de/share/"
   cp "$build/share/velmar-purgo/language-de.lng" "$tree_de/share/velmar-purgo/language.lng"
 fi
@@ -120,7 +122,8 @@ shots() {  # shots TREE SUFFIX CONFIRM-TITLE RESTART-TITLE WAIT-TITLE
   stop_run "$first"; stop_run "$holder"
 
   "$tree/bin/window_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "gallery-" > /dev/null
-  for f in "$out"/gallery-*.png; do
+  "$tree/bin/helper_window_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "helper-" > /dev/null
+  for f in "$out"/gallery-*.png "$out"/helper-*.png; do
     [ -f "$f" ] || continue
     case "$f" in *@*) continue ;; esac
     mv "$f" "${f%.png}$sfx.png"

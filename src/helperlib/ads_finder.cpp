@@ -33,24 +33,46 @@ std::string free_name(int dir, const std::string& base) {
   return name;
 }
 
-enum class CopyOutcome { kDone, kFailed };
+using During = KeepQuestions::During;
 
-CopyOutcome copy_data(int from, int to) {
-  uint64_t size = 0;
-  if (fs::file_size(from, size) != 0) return CopyOutcome::kFailed;
-  std::string buf(kCopyBlock, '\0');
-  uint64_t pos = 0;
-  while (pos < size) {
-    size_t got = 0;
-    if (fs::read_at(from, buf.data(), buf.size(), pos, got) != 0 || got == 0) return CopyOutcome::kFailed;
-    if (fs::write_at(to, buf.data(), got, pos) != 0) return CopyOutcome::kFailed;
-    pos += got;
+int copy_percent(uint64_t pos, uint64_t size) { return static_cast<int>(100 * (pos + 1) / (size + 1)); }
+
+// How a copy ended: complete and on the device, failed, or ended by the user.
+enum class CopyEnd { kDone, kFailed, kEraseWhole, kLeave };
+
+CopyEnd told(const KeepQuestions& ask, uint64_t pos, uint64_t size) {
+  if (!ask.copying) return CopyEnd::kDone;
+  switch (ask.copying(copy_percent(pos, size))) {
+    case During::kEraseWhole: return CopyEnd::kEraseWhole;
+    case During::kLeave: return CopyEnd::kLeave;
+    case During::kGoOn: break;
   }
-  return fs::flush_to_device(to) == 0 ? CopyOutcome::kDone : CopyOutcome::kFailed;
+  return CopyEnd::kDone;
 }
 
-// One attempt; the second name, or "" on failure (the copy is removed).
-std::string try_keep(const std::string& path) {
+CopyEnd copy_data(int from, int to, const KeepQuestions& ask) {
+  uint64_t size = 0;
+  if (fs::file_size(from, size) != 0) return CopyEnd::kFailed;
+  std::string buf(kCopyBlock, '\0');
+  uint64_t pos = 0;
+  if (CopyEnd e = told(ask, pos, size); e != CopyEnd::kDone) return e;
+  while (pos < size) {
+    size_t got = 0;
+    if (fs::read_at(from, buf.data(), buf.size(), pos, got) != 0 || got == 0) return CopyEnd::kFailed;
+    if (fs::write_at(to, buf.data(), got, pos) != 0) return CopyEnd::kFailed;
+    pos += got;
+    if (CopyEnd e = told(ask, pos, size); e != CopyEnd::kDone) return e;
+  }
+  return fs::flush_to_device(to) == 0 ? CopyEnd::kDone : CopyEnd::kFailed;
+}
+
+struct Attempt {
+  std::string kept;                   // the second name; "" when not kept
+  CopyEnd end = CopyEnd::kFailed;     // why not, when not
+};
+
+// One attempt; when it does not keep the file the copy is removed.
+Attempt try_keep(const std::string& path, const KeepQuestions& ask) {
   fs::Fd dir;
   std::string last;
   if (fs::open_parent(path, dir, last) != 0 || last.empty()) return {};
@@ -60,11 +82,12 @@ std::string try_keep(const std::string& path) {
   fs::Fd dst;
   if (fs::create_fill_file(dir.get(), copy, dst) != 0) return {};
   fs::FileTimes times;
-  bool ok = copy_data(src.get(), dst.get()) == CopyOutcome::kDone && fs::read_times(src.get(), times) == 0 &&
+  const CopyEnd copied = copy_data(src.get(), dst.get(), ask);
+  bool ok = copied == CopyEnd::kDone && fs::read_times(src.get(), times) == 0 &&
             fs::restore_times(dst.get(), times) == 0 && fs::copy_mode(src.get(), dst.get()) == 0;
   if (!ok) {
     fs::remove_file_at(dir.get(), copy);
-    return {};
+    return {{}, copied == CopyEnd::kDone ? CopyEnd::kFailed : copied};
   }
   const std::string second = free_name(dir.get(), last);
   if (fs::rename_no_replace(dir.get(), last, second) != 0) {
@@ -76,15 +99,19 @@ std::string try_keep(const std::string& path) {
     fs::remove_file_at(dir.get(), copy);
     return {};
   }
-  return paths::join(paths::parent(path), second);
+  return {paths::join(paths::parent(path), second), CopyEnd::kDone};
 }
 
 }  // namespace
 
 std::string keep_main_data(const std::string& path, const KeepQuestions& ask) {
   for (;;) {
-    std::string kept = try_keep(path);
-    if (!kept.empty()) return kept;
+    if (ask.starting) ask.starting(path);
+    const Attempt attempt = try_keep(path, ask);
+    if (!attempt.kept.empty()) return attempt.kept;
+    // The user ended the copy with a button and confirmed it.
+    if (attempt.end == CopyEnd::kEraseWhole) return path;
+    if (attempt.end == CopyEnd::kLeave) return {};
     auto answer = ask.cannot_keep ? ask.cannot_keep(path) : KeepQuestions::CannotKeep::kLeave;
     if (answer == KeepQuestions::CannotKeep::kEraseWhole) return path;
     if (answer == KeepQuestions::CannotKeep::kLeave) return {};

@@ -15,6 +15,15 @@ namespace vp::helper {
 struct KeepQuestions {
   enum class CannotKeep { kEraseWhole, kLeave, kRetry };
   std::function<CannotKeep(const std::string& path)> cannot_keep;
+  // The user's word during the copy: go on, stop keeping (erase the whole
+  // file) or leave the file intact. Both ends of the copy are failures; the
+  // copy is removed.
+  enum class During { kGoOn, kEraseWhole, kLeave };
+  // Told the progress of the copy, 0 to 100, before the first block and
+  // after each one.
+  std::function<During(int percent)> copying;
+  // Each attempt to keep `path` begins (the window shows the file).
+  std::function<void(const std::string& path)> starting;
 };
 
 // Keeps the main data of `path`: copies it to a free name beside it, gives

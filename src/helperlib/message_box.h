@@ -1,7 +1,6 @@
 #pragma once
-// SHOW_MESSAGE: a message for the user with one OK button. The library's
-// windows are not built yet, so the message goes to standard error, the
-// only place a headless run has; the caption word tells its kind.
+// SHOW_MESSAGE without windows (no display): the message goes to standard
+// error, the only place a headless run has; the caption word tells its kind.
 #include <string>
 
 namespace vp::helper {

@@ -3,6 +3,7 @@
 // it, and its exports called through the parameter and result blocks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@ class PurgoDll {
   }
   bool loaded() const { return lib_.loaded(); }
   const std::string& why() const { return why_; }
+  // An export of another shape (the XCLASS component ones).
+  template <typename Fn>
+  Fn function(const std::string& name) const {
+    return reinterpret_cast<Fn>(lib_.symbol(name));
+  }
 
   // Calls `name` with `params` (each passed with its exact length, empty
   // ones as (0, null)); the result bytes. `data_null` tells whether the
@@ -42,7 +48,15 @@ class PurgoDll {
   }
 
  private:
-  PurgoDll() { lib_ = DynLib::open(std::string(VP_PURGODLL_DIR) + "/libpurgodll.so", &why_); }
+  // These tests check the exports as a run without a display sees them (the
+  // windows have tests of their own): with a display the library would show
+  // its windows and wait for a user.
+  PurgoDll() {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
+    lib_ = DynLib::open(std::string(VP_PURGODLL_DIR) + "/libpurgodll.so", &why_);
+  }
   DynLib lib_;
   std::string why_;
 };

@@ -9,6 +9,7 @@
 #include "helperlib/info2.h"
 #include "helperlib/purgodll_handle.h"
 #include "helperlib/recycle_bins.h"
+#include "platform/sys_calls.h"
 #include "platform/wall_clock.h"
 #include "support/temp_dir.h"
 
@@ -175,6 +176,56 @@ std::string wall_date(int64_t seconds) {
   char buf[32];
   strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &parts);
   return buf;
+}
+
+// Fails every rename whose source is `from_name` (EIO), through the fault
+// seam every rename of the platform goes through.
+class FailRenameOf {
+ public:
+  explicit FailRenameOf(const char* from_name) : saved_(sys::calls()) {
+    source() = from_name;
+    sys::calls().renameat2 = [](int fd, const char* from, int td, const char* to, unsigned flags) -> int {
+      if (std::string(from) == source()) {
+        errno = EIO;
+        return -1;
+      }
+      return sys::system_calls().renameat2(fd, from, td, to, flags);
+    };
+  }
+  ~FailRenameOf() { sys::calls() = saved_; }
+  FailRenameOf(const FailRenameOf&) = delete;
+  FailRenameOf& operator=(const FailRenameOf&) = delete;
+
+ private:
+  static std::string& source() {
+    static std::string name;
+    return name;
+  }
+  sys::CallTable saved_;
+};
+
+TEST(Info2, AFailedRenameLeavesTheOldIndexInPlaceByteForByte) {
+  const int64_t now = local_wall_seconds_now();
+  const std::string original = header(5, 800) + record(800, "C:\\docs\\old.txt", 1, filetime_of(now - 10 * 86400)) +
+                               record(800, "C:\\docs\\new.txt", 2, filetime_of(now - 86400));
+  // The new index cannot be moved into place (the old one is already aside
+  // as info2.000), or the old one cannot be moved aside.
+  for (const char* failing : {"info2.tmp", "info2"}) {
+    SCOPED_TRACE(failing);
+    test_support::TempDir tmp("vp-dll-info2-putback");
+    const sfs::path bin = tmp.path / "RECYCLER";
+    sfs::create_directory(bin);
+    write(bin / "info2", original);
+    write(bin / "De1.txt", "old");
+    {
+      FailRenameOf fail(failing);
+      EXPECT_THROW(helper::remove_older_than(bin.string(), "5", now), helper::RecycleError);
+    }
+    EXPECT_EQ(slurp(bin / "info2"), original);
+    EXPECT_FALSE(sfs::exists(bin / "info2.tmp"));
+    EXPECT_FALSE(sfs::exists(bin / "info2.000"));
+    EXPECT_EQ(slurp(bin / "De1.txt"), "old");  // nothing listed, nothing touched
+  }
 }
 
 TEST(Trash, OlderEntriesAndTheirRecords) {

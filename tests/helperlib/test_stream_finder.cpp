@@ -12,6 +12,9 @@
 #include "helperlib/ads_finder.h"
 #include "helperlib/ads_settings.h"
 #include "helperlib/purgodll_handle.h"
+#include "helperlib/stream_startup.h"
+#include "helperlib/helper_texts.h"
+#include "wipe/streams.h"
 #include "support/temp_dir.h"
 
 namespace vp {
@@ -186,6 +189,37 @@ TEST(ChecklistValue, FlagsReadAndWrittenBack) {
   EXPECT_EQ(items[0].text, "\x04x");
   EXPECT_EQ(items[1].text, "");
   EXPECT_TRUE(helper::read_checklist_value("").empty());
+}
+
+TEST(StreamStartup, AMissingStreamLibraryIsSaidWithItsName) {
+  helper::load_helper_language();
+  const StreamLister missing = StreamLister::load("/nonexistent-vp-folder");
+  ASSERT_FALSE(missing.stream_aware());
+  EXPECT_EQ(helper::stream_startup_message(missing),
+            helper::helper_text("DLL_STREAMUTILS_ERRORLOADING") + " \"libbackup.so\"");
+  const StreamLister here = StreamLister::load(VP_PURGODLL_DIR);
+  if (here.stream_aware()) EXPECT_EQ(helper::stream_startup_message(here), "");
+}
+
+TEST(Checklist, WithoutADisplayThereIsNoControlAndNothingBreaks) {
+  VP_REQUIRE_PURGODLL();
+  const PurgoDll& dll = PurgoDll::get();
+  auto create = dll.function<XClassCreate>("XCLASS_CHECKLIST_CREATE");
+  auto get = dll.function<XClassGetValue>("XCLASS_CHECKLIST_GETVALUE");
+  auto set = dll.function<XClassSetValue>("XCLASS_CHECKLIST_SETVALUE");
+  auto destroy = dll.function<XClassDestroy>("XCLASS_CHECKLIST_DESTROY");
+  ASSERT_TRUE(create && get && set && destroy);
+  XClassComponentData d{};
+  d.width = 100;
+  d.height = 100;
+  EXPECT_EQ(create(&d, nullptr, nullptr), nullptr);
+  static const char stale[] = "stale";
+  DllResult r{5, stale};
+  get(nullptr, &r);
+  EXPECT_EQ(r.length, 0);
+  EXPECT_EQ(r.data, nullptr);
+  set(nullptr, 3, "a\0b");
+  destroy(nullptr);
 }
 
 }  // namespace

@@ -87,6 +87,23 @@ de = {
  'LOG_NONE': 'Keine', 'LOG_FILECONTAINING': 'Datei(en) mit', 'LOG_SENSITIVEDATA': 'vertraulichen Daten',
  'LOG_REGISTRYENTRY': 'Registry-Eintrag/-Einträge',
 }
+# The helper library's windows (section PURGODLL).
+de.update({('PURGODLL', k): v for k, v in {
+ 'DLL_GENERIC_OK': 'OK', 'DLL_GENERIC_CANCEL': 'Abbrechen', 'DLL_GENERIC_STOP': '&Stopp',
+ 'DLL_FIND_CAPTION': 'Speicherorte werden gesucht ...', 'DLL_MESSAGE_INFO': 'Information',
+ 'DLL_MESSAGE_ERROR': 'Fehler', 'DLL_MESSAGE_PLAIN': 'Meldung',
+ 'DLL_STREAMUTILS_ERRORLOADING': 'Fehler beim Laden von',
+ 'DLL_ADS_CAPTION': 'Suche nach alternativen Datenströmen',
+ 'DLL_ADS_CLICKTO': 'Klicken Sie unten in diesem Fenster auf "Nach alternativen Datenströmen suchen", um die Suche zu starten.',
+ 'DLL_ADS_THEFOLLOWING': 'Die folgenden Dateien enthalten alternative Datenströme. Wählen Sie die zu löschenden Dateien aus...',
+ 'DLL_ADS_WARNING': 'Warnung:', 'DLL_ADS_ERASING': 'Das Löschen der alternativen Datenströme kann die ganze Datei zerstören.',
+ 'DLL_ADS_LST0': 'Dateiname und Pfad', 'DLL_ADS_LST1': 'Anzahl ADS', 'DLL_ADS_LST2': 'Namen der alternativen Datenströme',
+ 'DLL_ADS_KEEP': '&Hauptdatei wenn möglich behalten', 'DLL_ADS_SEARCH': 'Nach alternativen Datenströmen &suchen',
+ 'DLL_ADS_FIND_CAPTION': 'Alternative Datenströme werden gesucht...', 'DLL_ADS_KEEP_CAPTION': 'Datei wird behalten...',
+ 'DLL_ADS_KEEP_STOPKEEPING': 'Behalten abbrechen', 'DLL_ADS_KEEP_LEAVEINTACT': 'Datei unverändert lassen',
+ 'DLL_ADS_KEEP_ERASEALL': 'Die ganze Datei löschen?', 'DLL_ADS_KEEP_DONTERASE': 'Die Datei unverändert lassen?',
+ 'DLL_ADS_KEEP_CANT': 'Datei kann nicht behalten werden:', 'DLL_ADS_KEEP_ERASE': 'Die ganze Datei löschen, ohne sie zu behalten?',
+}.items()})
 
 src = (here / 'english.txt').read_text(encoding='utf-8')
 out = []
@@ -105,9 +122,10 @@ for m in token.finditer(src, head_end):
         out.append('\n{%s}\n' % section)
         continue
     key, value = m.group(2), m.group(3)
-    t = de.get((section, key)) if section == 'General' else de.get(key) if section == 'SILENT' else None
+    own = section in ('General', 'PURGODLL')
+    t = de.get((section, key)) if own else de.get(key) if section == 'SILENT' else None
     if t is not None:
-        done.add((section, key) if section == 'General' else key)
+        done.add((section, key) if own else key)
         value = t.replace(']', ']]')
     out.append('[%s][%s]\n' % (key, value))
 missing = [k for k in de if k not in done]

@@ -4,6 +4,7 @@
 #include "helperlib/drives.h"
 #include "helperlib/find_file.h"
 #include "helperlib/registry_queries.h"
+#include "helperlib/ui/library_windows.h"
 
 namespace vp::helper {
 namespace {
@@ -17,9 +18,7 @@ std::string subdirs_x(const Params& p) { return dir_subdirs(folder_prefix(p[0]),
 std::string files_x(const Params& p) { return dir_files(folder_prefix(p[0]), mask_or_all(p)); }
 std::string drive_list_x(const Params&) { return drive_list(usable_drives()); }
 std::string stream_drive_list_x(const Params&) { return drive_list(stream_drives(usable_drives())); }
-// The search window is not built yet: the search runs without one and
-// cannot be stopped from here.
-std::string find_x(const Params& p) { return find_first(p[0], p.size() > 1 ? p[1] : std::string(), FindWatch{}); }
+std::string find_x(const Params& p) { return find_with_window(p[0], p.size() > 1 ? p[1] : std::string()); }
 std::string reg_value_x(const Params& p) {
   Registry* reg = library_registry();
   return reg ? reg_string_value(*reg, p[0], p[1]) : std::string();

@@ -2,6 +2,7 @@
 #include "helperlib/ads_finder.h"
 #include "helperlib/dir_queries.h"
 #include "helperlib/dll_frame.h"
+#include "helperlib/ui/library_windows.h"
 #include "lang/mask.h"
 #include "platform/fs_handle.h"
 #include "platform/fs_mode.h"
@@ -11,22 +12,26 @@ namespace vp::helper {
 namespace {
 
 std::string setup_x(const Params& p) {
+  say_stream_startup_once();
   library_ads_finder().setup(p[0]);
   return {};
 }
 
-// The finder window is not built yet: the settings are loaded as the window
-// would load them, and without a window the user cannot confirm anything.
+// Without a window the user cannot confirm anything: "CANCEL", with the
+// settings loaded as the window would have loaded them.
 std::string show_x(const Params& p) {
-  library_ads_finder().setup(p[0]);
-  return "CANCEL";
+  say_stream_startup_once();
+  return show_stream_finder(p[0]);
 }
 
 std::string save_x(const Params&) { return library_ads_finder().save(); }
 
 // Without a window nobody can answer the keeping questions: a file whose
 // main data cannot be kept is left as it is.
-std::string next_x(const Params&) { return library_ads_finder().next_file_to_erase(KeepQuestions{}); }
+std::string next_x(const Params&) {
+  say_stream_startup_once();
+  return next_stream_file_with_window();
+}
 
 // The current user gets read and write access to the matching files of
 // their own; nobody else's rights change.

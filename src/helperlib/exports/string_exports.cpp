@@ -2,6 +2,7 @@
 #include "helperlib/dll_frame.h"
 #include "helperlib/message_box.h"
 #include "helperlib/string_functions.h"
+#include "helperlib/ui/library_windows.h"
 
 namespace vp::helper {
 namespace {
@@ -45,7 +46,7 @@ std::string is_selected(const Params& p) {
   return (chk_flags(p[0]) & kChkSelected) ? chk_text(p[0]) : std::string();
 }
 std::string show(const Params& p) {
-  show_message(message_kind(p.size() > 1 ? p[1] : std::string()), p[0]);
+  show_message_window(message_kind(p.size() > 1 ? p[1] : std::string()), p[0]);
   return {};
 }
 

@@ -1,0 +1,105 @@
+// Shows each window of the helper library with realistic contents on the
+// current display and saves a picture of each into a folder: the search
+// window, the stream finder (before and after a search), the keeping window
+// and its question, the three kinds of message box and the checklist
+// component in a dialog. scripts/window-shots.sh runs it.
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QPixmap>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <string>
+
+#include "common/language_load.h"
+#include "common/string_table.h"
+#include "helperlib/ads_settings.h"
+#include "helperlib/helper_texts.h"
+#include "helperlib/ui/checklist_control.h"
+#include "helperlib/ui/keep_window.h"
+#include "helperlib/ui/library_windows.h"
+#include "helperlib/ui/search_window.h"
+#include "helperlib/ui/stream_finder_window.h"
+#include "ui/look.h"
+#include "ui/message_dialog.h"
+#include "ui/text_fit.h"
+
+namespace {
+
+void save(QWidget& w, const QString& folder, const QString& name) {
+  w.show();
+  w.raise();
+  w.activateWindow();
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  const QString path = folder + "/" + name + ".png";
+  if (!w.grab().save(path)) std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+  else std::printf("%s\n", qPrintable(path));
+  w.hide();
+}
+
+QString text_of(const char* key) { return vp::ui::from_bytes(vp::helper::helper_text(key)); }
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+#endif
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: helper_window_gallery FOLDER [LANGUAGE_FILE] [PREFIX]\n");
+    return 2;
+  }
+  QApplication app(argc, argv);
+  vp::ui::apply_plain_look(app);
+  if (argc >= 3) vp::load_language_file(argv[2], vp::string_table());
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  const QString prefix = argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString();
+  QDir().mkpath(folder);
+  using namespace vp::helper;
+  const std::string deep = "/srv/data/projects/2026/customer-archive/" + std::string(60, 'q') + "/scans/originals/";
+
+  SearchWindow find(text_of("DLL_FIND_CAPTION"));
+  find.set_folder(deep);
+  save(find, folder, prefix + "find-window");
+  SearchWindow stream_search(text_of("DLL_ADS_FIND_CAPTION"));
+  stream_search.set_folder("/srv/data/mail/");
+  save(stream_search, folder, prefix + "stream-search-window");
+
+  AdsSettings empty;
+  StreamFinderWindow before(empty, [] { return std::vector<std::string>{}; });
+  save(before, folder, prefix + "stream-finder-empty");
+  AdsSettings found;
+  found.keep = true;
+  found.entries = {{true, "/srv/data/downloads/setup-tool.run", 1, "Zone.Identifier"},
+                   {false, "/srv/data/photos/2026/holiday/IMG_0412.jpg", 3, "thumbnail, comment, rating"},
+                   {true, deep + "contract-signed.pdf", 1, "Zone.Identifier"},
+                   {false, "/srv/data/notes.txt", 2, "backup, xdg.origin.url"}};
+  StreamFinderWindow after(found, [] { return std::vector<std::string>{}; });
+  save(after, folder, prefix + "stream-finder");
+
+  KeepWindow keep(deep + "contract-signed.pdf");
+  keep.set_percent(40);
+  save(keep, folder, prefix + "keep-window");
+  save(*make_cannot_keep_box(deep + "contract-signed.pdf"), folder, prefix + "keep-question");
+
+  save(*make_message_box(MessageKind::kInformation, "The bins were emptied."), folder, prefix + "message-info");
+  save(*make_message_box(MessageKind::kError, "The profile folder /srv/data/profiles/default cannot be read."), folder,
+       prefix + "message-error");
+  save(*make_message_box(MessageKind::kPlain, "Close the browser before you go on."), folder, prefix + "message-plain");
+
+  QDialog host;
+  host.setWindowTitle(QStringLiteral("CHECKLIST"));
+  auto* layout = new QVBoxLayout(&host);
+  vp::XClassComponentData data{};
+  data.width = 300;
+  data.height = 160;
+  data.font_size = 9;
+  ChecklistControl* list = new ChecklistControl(&data, nullptr, nullptr);
+  using namespace std::string_literals;
+  list->set_value("\x01History\0\x03"s "Cookies\0Cache\0\x01Recent documents\0Saved form data\0"s);
+  list->setFixedSize(300, 160);
+  layout->addWidget(list);
+  save(host, folder, prefix + "checklist");
+  return 0;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// What the tests of the library's windows share: the offscreen application,
+// waiting for a window by its object name, and answering a message box of
+// the built library (whose classes are its own copies: it is matched by
+// class name, its buttons by key).
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "exec_ui/qt_app.h"
+#include "helperlib/helper_texts.h"
+#include "helperlib/purgodll_handle.h"
+#include "ui/look.h"
+#include "ui/text_fit.h"
+
+namespace vp::test {
+
+// The application first, then the library: the library's windows go to it.
+inline const testing::PurgoDll& dll_with_windows() {
+  qt_app();
+  helper::load_helper_language();
+  return testing::PurgoDll::get();
+}
+
+inline QString helper_qtext(const char* key) { return ui::from_bytes(helper::helper_text(key)); }
+
+// Runs `act` once a visible top-level window named `name` is up; gives up
+// (and fails) after `tries` turns of the event loop.
+inline void when_shown(const QString& name, std::function<void(QWidget*)> act, int tries = 20000) {
+  QTimer::singleShot(0, [=] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == name && w->isVisible()) {
+        act(w);
+        return;
+      }
+    if (tries <= 0) {
+      ADD_FAILURE() << "no window " << name.toStdString();
+      return;
+    }
+    when_shown(name, act, tries - 1);
+  });
+}
+
+// Runs `act` on the next message box that comes up modally.
+inline void when_box(std::function<void(QWidget*)> act, int tries = 20000) {
+  QTimer::singleShot(0, [=] {
+    QWidget* m = QApplication::activeModalWidget();
+    if (m != nullptr && m->inherits("vp::ui::MessageDialog") && m->isVisible()) {
+      act(m);
+      return;
+    }
+    if (tries <= 0) {
+      ADD_FAILURE() << "no message box";
+      return;
+    }
+    when_box(act, tries - 1);
+  });
+}
+
+// The button of a window whose text (mnemonic removed) is `text`.
+inline QPushButton* button_named(QWidget* w, const QString& text) {
+  for (QPushButton* b : w->findChildren<QPushButton*>())
+    if (ui::without_mnemonic(b->text()) == ui::without_mnemonic(text)) return b;
+  return nullptr;
+}
+
+// The letters the "&" marks of the given texts stand for, each once.
+inline QString mnemonics_of(const QStringList& texts) {
+  QString letters;
+  for (const QString& t : texts) {
+    const qsizetype at = t.indexOf(QChar('&'));
+    if (at >= 0 && at + 1 < t.size() && !letters.contains(t[at + 1].toLower())) letters += t[at + 1].toLower();
+  }
+  return letters;
+}
+
+}  // namespace vp::test
