@@ -517,8 +517,10 @@ TEST(FolderNamesKernel, ReleaseTextsAreComparedByMajorAndMinor) {
 }
 
 // Names of erased items in the folders' blocks after a run of silent: a
-// small folder (names in one block) and one of a thousand entries (a hashed
-// folder on ext4; a hundred on FAT), on every file system of the table. No original name and
+// small folder (names in one block), one of a thousand entries (a hashed
+// folder on ext4; a hundred on FAT) and, where names are searched whole, a
+// tree of subfolders that are emptied and removed together, on every file
+// system of the table. No original name and
 // no scrambled one may be left in the image, unless the log names its folder
 // and the run ends with exit code 7.
 class FolderNames : public ::testing::TestWithParam<FsType> {};
@@ -563,10 +565,12 @@ TEST_P(FolderNames, NoErasedNameIsLeftInTheImageUnlessToldForItsFolder) {
     int entries;
     std::vector<std::string> names;
     size_t first_needle = 0, needles = 0;
+    int subfolders = 0;  // the entries spread over this many subfolders, named like them
   };
   // FAT folders have no index to fill, and a FUSE driver takes a thousand
   // names slowly: a hundred do there.
   std::vector<Folder> folders = {{"small", 5, {}}, {"big", fat || exfat ? 100 : 1000, {}}};
+  if (!utf16) folders.push_back({"tree", 120, {}, 0, 0, 30});
   std::vector<std::string> needles;  // all searched for in one pass over the image
   size_t shortest = 255, longest = 0;
   for (Folder& f : folders) {
@@ -574,11 +578,20 @@ TEST_P(FolderNames, NoErasedNameIsLeftInTheImageUnlessToldForItsFolder) {
     // 32 bytes or more, so that the search takes all names in one pass.
     const std::string stem = marker(rng, "DIRNAME" + f.name);
     f.first_needle = needles.size();
+    std::vector<std::string> subs;
+    for (int s = 0; s < f.subfolders; ++s) {
+      char idx[16];
+      std::snprintf(idx, sizeof idx, "_S%04d", s);
+      subs.push_back(stem + idx);
+      std::filesystem::create_directories(vol / (f.name + "/" + subs.back()));
+      needles.push_back(subs.back());
+    }
     for (int i = 0; i < f.entries; ++i) {
       char idx[16];
       std::snprintf(idx, sizeof idx, "_%05d", i);
       f.names.push_back(stem + idx);
-      std::ofstream(vol / (f.name + "/" + f.names.back())).close();
+      const std::string in = subs.empty() ? f.name : f.name + "/" + subs[static_cast<size_t>(i) % subs.size()];
+      std::ofstream(vol / (in + "/" + f.names.back())).close();
       shortest = std::min(shortest, f.names.back().size());
       longest = std::max(longest, f.names.back().size());
       const std::string n = needles_of(f.names.back());
@@ -598,9 +611,10 @@ TEST_P(FolderNames, NoErasedNameIsLeftInTheImageUnlessToldForItsFolder) {
   }
   ASSERT_EQ(vol.mount(), "");
   fstest::SilentJob job;
-  fstest::SilentResult r = job.run({{"FOLDER", {vol / "small"}}, {"FOLDER", {vol / "big"}}});
-  EXPECT_FALSE(std::filesystem::exists(vol / "small")) << r.log;
-  EXPECT_FALSE(std::filesystem::exists(vol / "big")) << r.log;
+  std::vector<fstest::JobTarget> entries;
+  for (const Folder& f : folders) entries.push_back({"FOLDER", {vol / f.name}});
+  fstest::SilentResult r = job.run(entries);
+  for (const Folder& f : folders) EXPECT_FALSE(std::filesystem::exists(vol / f.name)) << r.log;
   vol.unmount();
   const std::string raw = vol.raw();
   std::vector<int> copies(needles.size(), 0);
@@ -610,7 +624,9 @@ TEST_P(FolderNames, NoErasedNameIsLeftInTheImageUnlessToldForItsFolder) {
   for (const Folder& f : folders) {
     int left = 0;
     for (size_t i = 0; i < f.needles; ++i) left += copies[f.first_needle + i];
-    const bool told = r.count(wipe_text("WIPE_NAMESREMAIN") + vol.mount_point() + "/" + f.name + "\n") == 1;
+    // The folder itself, or (in the tree) each of its subfolders.
+    const std::string line = wipe_text("WIPE_NAMESREMAIN") + vol.mount_point() + "/" + f.name;
+    const bool told = r.count(line + "\n") == 1 || (f.subfolders > 0 && r.count(line + "/") == f.subfolders);
     told_any = told_any || told;
     std::printf("%s: folder %s (%d entries): %d copies of original names left in the image; told in the log: %s\n",
                 fstest::fs_name(type), f.name.c_str(), f.entries, left, told ? "yes" : "no");
