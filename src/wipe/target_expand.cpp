@@ -327,9 +327,13 @@ bool TargetExpander::erase_tree(WalkFrame root, int parent_dir, bool top, method
     stack.pop_back();
     remove_emptied(done, m);
     if (!stack.empty() && waits_for_siblings(done)) {
-      WalkFrame& holder = stack.back();
-      holder.emptied.push_back(std::move(done));
-      if (holder.emptied.size() >= kEmptiedBatch) remove_emptied(holder, m);
+      stack.back().emptied.push_back(std::move(done));
+      // Every level of the walk may hold waiting folders, each with a
+      // descriptor: past the bound, all of them go now.
+      size_t waiting = 0;
+      for (const WalkFrame& w : stack) waiting += w.emptied.size();
+      if (waiting >= kEmptiedBatch)
+        for (WalkFrame& w : stack) remove_emptied(w, m);
       continue;
     }
     int pdir = stack.empty() ? parent_dir : stack.back().dir.get();

@@ -77,7 +77,7 @@ class TargetExpander {
   bool finish_folder(WalkFrame& done, int parent_dir, method& m);
   // Emptied folders of an ext4 volume wait in their parent's frame and go
   // together, with one journal write-back for all (at most kEmptiedBatch
-  // at once, each holding a descriptor).
+  // waiting in the whole walk, each holding a descriptor).
   static constexpr size_t kEmptiedBatch = 256;
   bool waits_for_siblings(const WalkFrame& done) const;
   void remove_emptied(WalkFrame& holder, method& m);
