@@ -4,6 +4,9 @@
 //   erase_files_driver single FILE     one file, one pass of zeros
 //   erase_files_driver files FOLDER    every file of FOLDER (FILES "*"),
 //                                      one pass of zeros, names scrambled
+//   erase_files_driver folder FOLDER   FOLDER with everything in it (a
+//                                      FOLDER target), one pass of zeros,
+//                                      names scrambled
 //
 // Exit code 0 only when everything named was erased.
 #include <chrono>
@@ -19,8 +22,9 @@
 #include "wipe/target_expand.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::strcmp(argv[1], "single") != 0 && std::strcmp(argv[1], "files") != 0)) {
-    std::fprintf(stderr, "usage: %s single FILE | files FOLDER\n", argv[0]);
+  if (argc != 3 || (std::strcmp(argv[1], "single") != 0 && std::strcmp(argv[1], "files") != 0 &&
+                    std::strcmp(argv[1], "folder") != 0)) {
+    std::fprintf(stderr, "usage: %s single FILE | files FOLDER | folder FOLDER\n", argv[0]);
     return 2;
   }
   vp::EraseRun run;
@@ -31,6 +35,9 @@ int main(int argc, char** argv) {
   vp::eitem e;
   if (std::strcmp(argv[1], "single") == 0) {
     e.type = vp::kTargetSingleFile;
+    e.args = {argv[2]};
+  } else if (std::strcmp(argv[1], "folder") == 0) {
+    e.type = vp::kTargetFolder;
     e.args = {argv[2]};
   } else {
     e.type = vp::kTargetFiles;

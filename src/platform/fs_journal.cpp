@@ -145,19 +145,26 @@ bool ext4_may_have_journal(uint64_t device) {
 
 JournalInfo ext4_journal_of(int fd) {
   struct stat st;
-  if (::fstat(fd, &st) == 0 && !ext4_may_have_journal(st.st_dev)) return {};
+  // No journal thread: no journal in use. Whether the superblock still names
+  // one is asked where the device can be read; else there is nothing to do.
+  const bool no_thread = ::fstat(fd, &st) == 0 && !ext4_may_have_journal(st.st_dev);
   std::string dev;
   int err = 0;
   Fd d = open_volume_device(fd, "ext4", "ext3", dev, err);
   JournalInfo none;
-  none.unreadable = err;
+  none.unreadable = no_thread ? 0 : err;
   if (!d.valid()) return none;
   unsigned char sb[1024];
   if (::pread(d.get(), sb, sizeof sb, 1024) != static_cast<ssize_t>(sizeof sb)) {
-    none.unreadable = EIO;
+    none.unreadable = no_thread ? 0 : EIO;
     return none;
   }
-  return parse_ext4_superblock(sb, sizeof sb);
+  JournalInfo j = parse_ext4_superblock(sb, sizeof sb);
+  if (!no_thread) return j;
+  if (!j.internal) return {};
+  j.internal = false;
+  j.not_in_use = true;
+  return j;
 }
 
 JournalInfo parse_xfs_superblock(const unsigned char* sb, size_t n) {

@@ -19,6 +19,10 @@ struct JournalInfo {
   // The volume is of the kind but its device cannot be read (a user other
   // than the administrator): the system's error.
   int unreadable = 0;
+  // The volume has a journal inside it but runs without it (mounted with
+  // "noload", as one with a damaged journal must be): the journal keeps
+  // what it held, and nothing written now reaches it.
+  bool not_in_use = false;
 };
 
 // The log of the xfs volume holding `fd`, from the superblock of its device
@@ -35,7 +39,8 @@ JournalInfo parse_xfs_superblock(const unsigned char* sb, size_t n);
 
 // The journal of the ext4 volume holding `fd`, read from the superblock of
 // its device (read-only). Other file systems, or a device that cannot be
-// read, give an info with neither flag set.
+// read, give an info with neither flag set. A volume running without the
+// journal its superblock names gives `not_in_use`.
 JournalInfo ext4_journal_of(int fd);
 
 // True when a removed or renamed entry's name stays in the blocks of the open

@@ -131,6 +131,10 @@ struct EraseRun {
   // Folders where names were removed whose blocks keep the old names (hashed
   // ext4 folders, xfs): told once per folder at the end of the erase.
   std::set<std::string> name_residue_folders;
+  // Set while folders are removed whose blocks were written out (and the
+  // journal written back) for all of them at once: the removal does not
+  // write out each again.
+  bool folders_written_out = false;
   // Devices (st_dev) whose storage was looked at for overwriting in place:
   // its notice is given once per volume and run.
   std::set<uint64_t> storage_checked;

@@ -6,6 +6,7 @@
 // a name swapped meanwhile cannot redirect a write.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fs_handle.h"
@@ -102,6 +103,14 @@ class fileMNGR {
 // item's volume.
 RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const std::string& path, int fd,
                          bool folder, const fs::VolumeInfo& volume);
+
+// Writes the blocks of emptied folders (open as `folders`, each with its
+// path) to the device before they are removed, and on a journaled ext4
+// volume the journal back to the blocks' own places: once for all of them,
+// through `holder` (a folder of the same volume). A folder whose blocks may
+// keep removed names is added to run.name_residue_folders.
+void write_out_emptied(EraseRun& run, int holder, const std::vector<std::pair<int, std::string>>& folders,
+                       const fs::VolumeInfo& volume);
 
 // A name of the same length with every byte but "." replaced by a letter
 // A..Z drawn from the standard generator.

@@ -57,13 +57,7 @@ void flush_folder_blocks(EraseRun& run, int dir, const std::string& name, const 
                          const fs::VolumeInfo& volume) {
   fs::Fd self;
   if (fs::open_folder_at(dir, name, self) != 0) return;
-  fs::flush_to_device(self.get());
-  if (volume.fs_type != "ext4" && volume.fs_type != "ext3") return;
-  // ENODEV: no journal. A kernel without the call (EINVAL, ENOTTY) is older
-  // than the entry clearing, and its folders are told anyway.
-  const int err = fs::checkpoint_journal(self.get());
-  if (err != 0 && err != ENODEV && err != EINVAL && err != ENOTTY && err != EOPNOTSUPP && run.settings.scramble)
-    run.name_residue_folders.insert(path);
+  write_out_emptied(run, self.get(), {{self.get(), path}}, volume);
 }
 
 // Without scrambling, RECYCLE sends the overwritten item to the Recycle Bin
@@ -93,6 +87,20 @@ void left_behind(EraseRun& run, const char* key, const std::string& where) {
 
 }  // namespace
 
+void write_out_emptied(EraseRun& run, int holder, const std::vector<std::pair<int, std::string>>& folders,
+                       const fs::VolumeInfo& volume) {
+  if (folders.empty()) return;
+  for (const auto& [fd, path] : folders) fs::flush_to_device(fd);
+  if (volume.fs_type != "ext4" && volume.fs_type != "ext3") return;
+  // One write-back serves every folder flushed before it: it is what costs,
+  // not the flushes.
+  // ENODEV: no journal. A kernel without the call (EINVAL, ENOTTY) is older
+  // than the entry clearing, and its folders are told anyway.
+  const int err = fs::checkpoint_journal(holder);
+  if (err != 0 && err != ENODEV && err != EINVAL && err != ENOTTY && err != EOPNOTSUPP && run.settings.scramble)
+    for (const auto& [fd, path] : folders) run.name_residue_folders.insert(path);
+}
+
 std::string scrambled_name(const std::string& name, StandardGenerator& rng) {
   std::string out = name;
   for (char& c : out)
@@ -112,7 +120,7 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
                                 fs::folder_keeps_old_names(dir, volume.fs_type)))
     run.name_residue_folders.insert(parent_of(path));
   if (folder) {
-    if (!fat) flush_folder_blocks(run, dir, name, path, volume);
+    if (!fat && !run.folders_written_out) flush_folder_blocks(run, dir, name, path, volume);
     if (!run.settings.scramble) return delete_with_retry(run, dir, name, path, true) ? RemoveResult::kRemoved : RemoveResult::kFailed;
     run.scrambled = true;
     if (fat) {

@@ -63,6 +63,12 @@ TurnoverResult turn_over_journal(EraseRun& run, const std::string& mount_point, 
     return r;
   }
   fs::JournalInfo j = fs::ext4_journal_of(own.top.get());
+  if (j.not_in_use) {
+    // Its old copies stay, and no commit of ours can reach them.
+    r.outcome = TurnoverOutcome::kFailed;
+    r.err = EUCLEAN;
+    return r;
+  }
   const bool xfs = !j.internal && !j.external && !j.unreadable;
   if (xfs) j = fs::xfs_log_of(own.top.get());
   if (j.external) r.outcome = TurnoverOutcome::kExternal;

@@ -250,6 +250,28 @@ void check_listing(EraseRun& run, WalkFrame& f) {
 
 }  // namespace
 
+bool TargetExpander::waits_for_siblings(const WalkFrame& done) const {
+  // Only where a folder's blocks reach their own place through a journal
+  // write-back, the cost that is shared by waiting.
+  if (done.failed || done.filtered || !done.dir.valid()) return false;
+  const std::string type = fs::volume_of(done.dir.get()).fs_type;
+  return type == "ext4" || type == "ext3";
+}
+
+void TargetExpander::remove_emptied(WalkFrame& holder, method& m) {
+  if (holder.emptied.empty()) return;
+  std::vector<std::pair<int, std::string>> folders;
+  for (const WalkFrame& w : holder.emptied) folders.push_back({w.dir.get(), w.path});
+  write_out_emptied(run_, holder.dir.get(), folders, fs::volume_of(holder.dir.get()));
+  run_.folders_written_out = true;
+  for (WalkFrame& w : holder.emptied) {
+    const bool ok = finish_folder(w, holder.dir.get(), m);
+    merge_into(holder, w, ok);
+  }
+  run_.folders_written_out = false;
+  holder.emptied.clear();
+}
+
 bool TargetExpander::erase_tree(WalkFrame root, int parent_dir, bool top, method& m) {
   // The parent descriptors of the frames: the caller's for the root, the
   // frame below for every other.
@@ -303,6 +325,17 @@ bool TargetExpander::erase_tree(WalkFrame root, int parent_dir, bool top, method
     }
     WalkFrame done = std::move(stack.back());
     stack.pop_back();
+    remove_emptied(done, m);
+    if (!stack.empty() && waits_for_siblings(done)) {
+      stack.back().emptied.push_back(std::move(done));
+      // Every level of the walk may hold waiting folders, each with a
+      // descriptor: past the bound, all of them go now.
+      size_t waiting = 0;
+      for (const WalkFrame& w : stack) waiting += w.emptied.size();
+      if (waiting >= kEmptiedBatch)
+        for (WalkFrame& w : stack) remove_emptied(w, m);
+      continue;
+    }
     int pdir = stack.empty() ? parent_dir : stack.back().dir.get();
     bool ok = finish_folder(done, pdir, m);
     if (stack.empty()) {

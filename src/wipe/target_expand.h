@@ -75,6 +75,12 @@ class TargetExpander {
   void refuse_target(const std::string& path, const NamedItem& n, int err, bool folder, bool item_line);
   bool erase_tree(WalkFrame root, int parent_dir, bool top, method& m);
   bool finish_folder(WalkFrame& done, int parent_dir, method& m);
+  // Emptied folders of an ext4 volume wait in their parent's frame and go
+  // together, with one journal write-back for all (at most kEmptiedBatch
+  // waiting in the whole walk, each holding a descriptor).
+  static constexpr size_t kEmptiedBatch = 256;
+  bool waits_for_siblings(const WalkFrame& done) const;
+  void remove_emptied(WalkFrame& holder, method& m);
   int open_target_folder(const std::string& folder, NamedItem& named, WalkFrame& out, int32_t missing_kind);
   // A folder target that cannot be opened: refused, or missing.
   void target_folder_failed(const std::string& folder, const NamedItem& named, int err, bool item_line);

@@ -26,6 +26,9 @@ struct WalkFrame {
   bool top = false;
   bool failed = false;    // something inside was not erased
   bool filtered = false;  // something inside is kept on purpose
+  // Subfolders walked to the end and still open, waiting to be removed
+  // together (see write_out_emptied in file_mngr.h).
+  std::vector<WalkFrame> emptied;
 };
 
 // The folder named by a full path. The last component is not followed.

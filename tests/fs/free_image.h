@@ -45,7 +45,8 @@ class Image : public fstest::LoopVolume {
   }
 
  protected:
-  // Clusters of 4096 bytes everywhere; `mkfs_extra` goes to mkfs.ext4.
+  // Clusters of 4096 bytes everywhere; `mkfs_extra` goes to mkfs.ext4, and
+  // replaces the cluster options of mkfs.vfat and mkfs.exfat.
   std::vector<std::string> mkfs_command(const std::string& image) const override {
     switch (type()) {
       case FsType::kExt4: {
@@ -54,9 +55,21 @@ class Image : public fstest::LoopVolume {
         argv.push_back(image);
         return argv;
       }
-      case FsType::kVfat: return {"mkfs.vfat", "-S", "512", "-s", "8", image};
+      case FsType::kVfat: {
+        std::vector<std::string> argv = {"mkfs.vfat"};
+        if (extra_.empty()) argv.insert(argv.end(), {"-S", "512", "-s", "8"});
+        argv.insert(argv.end(), extra_.begin(), extra_.end());
+        argv.push_back(image);
+        return argv;
+      }
       case FsType::kNtfs: return {"mkntfs", "-q", "-F", "-f", "-c", "4096", image};
-      case FsType::kExfat: return {"mkfs.exfat", "-c", "4096", image};
+      case FsType::kExfat: {
+        std::vector<std::string> argv = {"mkfs.exfat"};
+        if (extra_.empty()) argv.insert(argv.end(), {"-c", "4096"});
+        argv.insert(argv.end(), extra_.begin(), extra_.end());
+        argv.push_back(image);
+        return argv;
+      }
       default: return LoopVolume::mkfs_command(image);
     }
   }

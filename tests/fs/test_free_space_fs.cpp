@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <tuple>
 
 #include "exec/exit_codes.h"
@@ -62,14 +64,30 @@ struct Planted {
   std::vector<std::string> names;         // their names, as the directory stores them
 };
 
+// `n` bytes that no compression shrinks, `marker` at the start of every
+// 4 KiB: on a compressing volume they are stored as they are, so that the
+// marker can be found in the image.
+std::string incompressible(const std::string& marker, size_t n, unsigned seed) {
+  std::mt19937_64 g(seed);
+  std::string s(n, '\0');
+  for (size_t at = 0; at < n; at += 8) {
+    const uint64_t w = g();
+    std::memcpy(s.data() + at, &w, std::min<size_t>(8, n - at));
+  }
+  for (size_t at = 0; at + marker.size() <= n; at += 4096) s.replace(at, marker.size(), marker);
+  return s;
+}
+
 // Files with markers in data and names, in the top folder and a subfolder,
-// then deleted the plain way; a kept file beside them.
-Planted plant_and_delete(Image& img, const std::string& keep) {
+// then deleted the plain way; a kept file beside them. `compressing`: the
+// volume compresses what it can, so the big files are made incompressible.
+Planted plant_and_delete(Image& img, const std::string& keep, bool compressing = false) {
   Planted p;
   for (int i = 0; i < 4; ++i) {
     const std::string marker = "VPDELETEDDATA" + std::to_string(i) + "-";
     const std::string name = std::string(i % 2 ? "sub/" : "") + "confidential-report-" + std::to_string(i) + ".txt";
-    freetest::write_bytes(img / name, freetest::repeated(marker, 300000 + 1000 * i));
+    const size_t size = 300000 + 1000 * i;
+    freetest::write_bytes(img / name, compressing ? incompressible(marker, size, 100 + i) : freetest::repeated(marker, size));
     p.data_markers.push_back(marker);
   }
   // Small enough to live inside its file record on NTFS.
@@ -118,12 +136,16 @@ struct FsCase {
   // The free extents can be listed (GETFSMAP), so every surviving copy must
   // lie inside what the run named.
   bool lists_free_extents;
+  // Mount options; a compressing volume would store the fill's zeros in
+  // next to no room, so the fill must ask for none.
+  const char* mount_options = "";
+  bool compressing = false;
 };
 
 const FsCase kFsCases[] = {
     {FsType::kExt4, false, true},  {FsType::kExt4Journal, false, true}, {FsType::kVfat, false, false},
     {FsType::kNtfs, false, false}, {FsType::kXfs, true, true},          {FsType::kBtrfs, true, false},
-    {FsType::kExfat, false, false},
+    {FsType::kExfat, false, false},  {FsType::kBtrfs, true, false, "compress=zstd", true},
 };
 
 class FreeSpaceForensic : public ::testing::TestWithParam<std::tuple<FsCase, bool>> {};
@@ -132,10 +154,12 @@ TEST_P(FreeSpaceForensic, DeletedDataAndNamesAreGoneAndTheKeptFileStays) {
   const auto [fc, full] = GetParam();
   const char* name = fstest::fs_name(fc.type);
   Image img(fc.type);
+  img.set_mount_options(fc.mount_options);
   const std::string why = img.create(32);
   if (!why.empty()) GTEST_SKIP() << name << ": " << why;
-  const std::string keep = freetest::repeated("VPKEPTFILE-", 200000);
-  Planted p = plant_and_delete(img, keep);
+  const std::string keep =
+      fc.compressing ? incompressible("VPKEPTFILE-", 200000, 7) : freetest::repeated("VPKEPTFILE-", 200000);
+  Planted p = plant_and_delete(img, keep, fc.compressing);
 
   // The markers really are on the disk before the wipe: else this test
   // could not fail.
@@ -228,6 +252,7 @@ std::vector<std::tuple<FsCase, bool>> forensic_cases() {
 INSTANTIATE_TEST_SUITE_P(FileSystems, FreeSpaceForensic, ::testing::ValuesIn(forensic_cases()),
                          [](const auto& info) {
                            return std::string(fstest::fs_name(std::get<0>(info.param).type)) +
+                                  (std::get<0>(info.param).compressing ? "_zstd" : "") +
                                   (std::get<1>(info.param) ? "_full" : "_plain");
                          });
 

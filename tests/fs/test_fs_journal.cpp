@@ -6,10 +6,13 @@
 // the journal is turned over and once after.
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -370,6 +373,111 @@ TEST(Journal, AJournalThatCannotBeTurnedOverIsToldWithExitCodeSeven) {
   EXPECT_EQ(r.exit_code, 7) << r.err;
 }
 
+// The volume goes read-only while the turnover runs (here: ext4 mounted
+// with errors=remount-ro, made to record an error through its own trigger
+// as a failing disk would): the turnover stops, says the journal was not
+// turned over, counts it for exit code 7, and the files on the volume keep
+// every byte.
+TEST(Journal, AVolumeGoneReadOnlyDuringTheTurnoverIsToldAndNothingElseTouched) {
+  JournalVolume vol(16);
+  vol.set_mount_options("errors=remount-ro");
+  std::string why = vol.create();
+  if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
+  const std::string trigger =
+      "/sys/fs/ext4/" + std::filesystem::path(vol.device()).filename().string() + "/trigger_fs_error";
+  if (::access(trigger.c_str(), W_OK) != 0) GTEST_SKIP() << "no " << trigger;
+  const std::string kept = fill("VPJKEPT-", 20000);
+  std::ofstream(vol / "kept.txt") << kept;
+  ::sync();
+  LogCapture log;
+  EraseRun run;
+  run.log = &log;
+  run.journaled_volumes.emplace(vol.mount_point(), vol.mount_point());
+  int polls = 0;
+  // The stop check runs between the turnover's commits: the second one
+  // finds the volume gone read-only after its first commit.
+  run.poll_stop = [&] {
+    if (++polls == 1) std::ofstream(trigger) << "test: volume made read-only during the turnover";
+    return false;
+  };
+  turn_over_journals(run, nullptr);
+  EXPECT_GE(polls, 1) << "the turnover never looked for a stop";
+  // (Newer kernels keep the mount flags and refuse writes: "emergency_ro".)
+  const int probe = ::open((vol / "probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  const int probe_err = errno;
+  if (probe >= 0) ::close(probe);
+  ASSERT_LT(probe, 0) << "the trigger did not make the volume read-only";
+  ASSERT_EQ(probe_err, EROFS);
+  EXPECT_EQ(run.copies_may_remain, 1u) << log.text;
+  EXPECT_NE(log.text.find(wipe_text("WIPE_JOURNALFAILED") + vol.mount_point() + ": "), std::string::npos) << log.text;
+  EXPECT_EQ(log.text.find(wipe_text("WIPE_JOURNALTURNED")), std::string::npos) << log.text;
+  vol.unmount();
+  ASSERT_EQ(vol.mount(), "");
+  EXPECT_EQ(fstest::read_file(vol / "kept.txt"), kept);
+  // What of the turnover could not be removed on the read-only volume is
+  // named in the log, so the user can delete it.
+  for (const auto& e : std::filesystem::directory_iterator(vol.mount_point())) {
+    const std::string n = e.path().filename().string();
+    if (n == "kept.txt" || n == "lost+found") continue;
+    EXPECT_NE(log.text.find(e.path().string()), std::string::npos) << "left unnamed: " << e.path() << "\n" << log.text;
+  }
+}
+
+// A damaged journal (its superblock overwritten) keeps the volume from
+// mounting unless it is mounted without its journal ("noload"): the volume
+// still says it has one, but nothing goes through it, so no commit of ours
+// can overwrite the old copies it holds. The turnover must say so instead
+// of counting commits that never reach it.
+TEST(Journal, ADamagedJournalNotInUseIsToldNotCountedAsTurnedOver) {
+  JournalVolume vol(4);
+  std::string why = vol.create();
+  if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
+  std::mt19937_64 rng{std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32)};
+  std::filesystem::create_directories(vol / "doomed");
+  const std::string name = marker(rng, "DAMAGED");
+  std::ofstream(vol / ("doomed/" + name)) << std::string(5000, 'x');
+  vol.unmount();
+  uint64_t journal_start = 0;
+  int in_journal_before = 0;
+  {
+    const std::string raw = vol.raw();
+    const auto journal = journal_ranges(raw);
+    ASSERT_FALSE(journal.empty());
+    journal_start = journal.front().first;
+    in_journal_before = count_marker(raw, journal, name).in_journal;
+    ASSERT_GT(in_journal_before, 0) << "the name never went through the journal";
+  }
+  {
+    // The journal superblock's magic number, through the loop device.
+    int fd = ::open(vol.device().c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const char zeros[4] = {};
+    ASSERT_EQ(::pwrite(fd, zeros, 4, static_cast<off_t>(journal_start)), 4);
+    ::fsync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+  ASSERT_NE(vol.mount(), "") << "the damaged journal did not keep the volume from mounting";
+  vol.set_mount_options("noload");
+  ASSERT_EQ(vol.mount(), "");
+  FolderErase erase;
+  ASSERT_TRUE(erase.run_on(vol / "doomed"));
+  EXPECT_EQ(erase.run.erased_files, 1u) << erase.log.text;
+  const uint64_t reported = erase.run.copies_may_remain;
+  turn_over_journals(erase.run, nullptr);
+  vol.unmount();
+  const std::string raw = vol.raw();
+  const int in_journal_after = count_marker(raw, journal_ranges(raw), name).in_journal;
+  std::printf("damaged journal: name copies in the journal before %d, after the erase and turnover %d\n",
+              in_journal_before, in_journal_after);
+  if (in_journal_after > 0) {
+    EXPECT_EQ(erase.run.copies_may_remain, reported + 1) << erase.log.text;
+    EXPECT_NE(erase.log.text.find(wipe_text("WIPE_JOURNALFAILED") + vol.mount_point() + ": "), std::string::npos)
+        << erase.log.text;
+    EXPECT_EQ(erase.log.text.find(wipe_text("WIPE_JOURNALTURNED")), std::string::npos) << erase.log.text;
+  }
+}
+
 // silent turns the journal over by default, and says so once per volume;
 // a volume without a journal gets no such line.
 TEST(Journal, SilentTurnsTheJournalOverOncePerVolumeAndSaysSo) {
@@ -409,8 +517,10 @@ TEST(FolderNamesKernel, ReleaseTextsAreComparedByMajorAndMinor) {
 }
 
 // Names of erased items in the folders' blocks after a run of silent: a
-// small folder (names in one block) and one of a thousand entries (a hashed
-// folder on ext4; a hundred on FAT), on every file system of the table. No original name and
+// small folder (names in one block), one of a thousand entries (a hashed
+// folder on ext4; a hundred on FAT) and, where names are searched whole, a
+// tree of subfolders that are emptied and removed together, on every file
+// system of the table. No original name and
 // no scrambled one may be left in the image, unless the log names its folder
 // and the run ends with exit code 7.
 class FolderNames : public ::testing::TestWithParam<FsType> {};
@@ -455,10 +565,12 @@ TEST_P(FolderNames, NoErasedNameIsLeftInTheImageUnlessToldForItsFolder) {
     int entries;
     std::vector<std::string> names;
     size_t first_needle = 0, needles = 0;
+    int subfolders = 0;  // the entries spread over this many subfolders, named like them
   };
   // FAT folders have no index to fill, and a FUSE driver takes a thousand
   // names slowly: a hundred do there.
   std::vector<Folder> folders = {{"small", 5, {}}, {"big", fat || exfat ? 100 : 1000, {}}};
+  if (!utf16) folders.push_back({"tree", 120, {}, 0, 0, 30});
   std::vector<std::string> needles;  // all searched for in one pass over the image
   size_t shortest = 255, longest = 0;
   for (Folder& f : folders) {
@@ -466,11 +578,20 @@ TEST_P(FolderNames, NoErasedNameIsLeftInTheImageUnlessToldForItsFolder) {
     // 32 bytes or more, so that the search takes all names in one pass.
     const std::string stem = marker(rng, "DIRNAME" + f.name);
     f.first_needle = needles.size();
+    std::vector<std::string> subs;
+    for (int s = 0; s < f.subfolders; ++s) {
+      char idx[16];
+      std::snprintf(idx, sizeof idx, "_S%04d", s);
+      subs.push_back(stem + idx);
+      std::filesystem::create_directories(vol / (f.name + "/" + subs.back()));
+      needles.push_back(subs.back());
+    }
     for (int i = 0; i < f.entries; ++i) {
       char idx[16];
       std::snprintf(idx, sizeof idx, "_%05d", i);
       f.names.push_back(stem + idx);
-      std::ofstream(vol / (f.name + "/" + f.names.back())).close();
+      const std::string in = subs.empty() ? f.name : f.name + "/" + subs[static_cast<size_t>(i) % subs.size()];
+      std::ofstream(vol / (in + "/" + f.names.back())).close();
       shortest = std::min(shortest, f.names.back().size());
       longest = std::max(longest, f.names.back().size());
       const std::string n = needles_of(f.names.back());
@@ -490,9 +611,10 @@ TEST_P(FolderNames, NoErasedNameIsLeftInTheImageUnlessToldForItsFolder) {
   }
   ASSERT_EQ(vol.mount(), "");
   fstest::SilentJob job;
-  fstest::SilentResult r = job.run({{"FOLDER", {vol / "small"}}, {"FOLDER", {vol / "big"}}});
-  EXPECT_FALSE(std::filesystem::exists(vol / "small")) << r.log;
-  EXPECT_FALSE(std::filesystem::exists(vol / "big")) << r.log;
+  std::vector<fstest::JobTarget> entries;
+  for (const Folder& f : folders) entries.push_back({"FOLDER", {vol / f.name}});
+  fstest::SilentResult r = job.run(entries);
+  for (const Folder& f : folders) EXPECT_FALSE(std::filesystem::exists(vol / f.name)) << r.log;
   vol.unmount();
   const std::string raw = vol.raw();
   std::vector<int> copies(needles.size(), 0);
@@ -502,7 +624,9 @@ TEST_P(FolderNames, NoErasedNameIsLeftInTheImageUnlessToldForItsFolder) {
   for (const Folder& f : folders) {
     int left = 0;
     for (size_t i = 0; i < f.needles; ++i) left += copies[f.first_needle + i];
-    const bool told = r.count(wipe_text("WIPE_NAMESREMAIN") + vol.mount_point() + "/" + f.name + "\n") == 1;
+    // The folder itself, or (in the tree) each of its subfolders.
+    const std::string line = wipe_text("WIPE_NAMESREMAIN") + vol.mount_point() + "/" + f.name;
+    const bool told = r.count(line + "\n") == 1 || (f.subfolders > 0 && r.count(line + "/") == f.subfolders);
     told_any = told_any || told;
     std::printf("%s: folder %s (%d entries): %d copies of original names left in the image; told in the log: %s\n",
                 fstest::fs_name(type), f.name.c_str(), f.entries, left, told ? "yes" : "no");
