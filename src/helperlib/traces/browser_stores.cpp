@@ -97,6 +97,19 @@ bool exists_at(int dir, const std::string& name) {
   return fs::info_at(dir, name, info) == 0 && info.kind != fs::ItemKind::kMissing;
 }
 
+// A write-ahead log or a rollback journal with content holds changes the
+// store does not: the program runs, or stopped before it finished. Empty
+// ones are what Firefox and Chromium leave after a clean exit.
+bool unfinished_beside(int dir, const std::string& name) {
+  for (const char* suffix : {"-wal", "-journal"}) {
+    fs::ItemInfo info;
+    if (fs::info_at(dir, name + suffix, info) == 0 && info.kind != fs::ItemKind::kMissing &&
+        (info.kind != fs::ItemKind::kFile || info.size > 0))
+      return true;
+  }
+  return false;
+}
+
 std::string query_text(sql::Database& db, std::string_view q) {
   sql::Statement st;
   if (st.prepare(db, q) != sql::Status::kOk || st.step() != sql::Status::kRow) return {};
@@ -225,10 +238,7 @@ StoreResult clean_store(const std::string& profile, const std::string& store, Br
   if (int e = fs::info_at(dir.get(), name, info)) return outcome(from_errno(e));
   if (info.kind == fs::ItemKind::kLink) return outcome(StoreOutcome::kLink);
   if (info.kind != fs::ItemKind::kFile) return outcome(StoreOutcome::kError);
-  // A write-ahead log or a hot journal holds changes the store does not:
-  // the program runs, or stopped before it finished.
-  if (exists_at(dir.get(), name + "-wal") || exists_at(dir.get(), name + "-journal"))
-    return outcome(StoreOutcome::kLocked);
+  if (unfinished_beside(dir.get(), name)) return outcome(StoreOutcome::kLocked);
 
   fs::Fd src;
   if (int e = fs::open_for_reading(dir.get(), name, src)) return outcome(from_errno(e));
@@ -262,7 +272,7 @@ StoreResult clean_store(const std::string& profile, const std::string& store, Br
     return outcome(r.outcome);
   }
   // The program may have started while the copy was cleaned.
-  if (profile_in_use(profile, b) || exists_at(dir.get(), name + "-wal") || exists_at(dir.get(), name + "-journal")) {
+  if (profile_in_use(profile, b) || unfinished_beside(dir.get(), name)) {
     drop_work();
     return outcome(StoreOutcome::kLocked);
   }
