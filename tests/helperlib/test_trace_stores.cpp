@@ -196,6 +196,8 @@ TEST(TraceStores, RefusalsLeaveTheStoreAsItWas) {
   EXPECT_EQ(call("FIREFOX_COOKIES_DELETE", {(tmp.path / "linked").string(), ""}), "LINK");
   EXPECT_EQ(call("FIREFOX_COOKIES_DELETE", {(tmp.path / "none").string(), ""}), "NOT FOUND");
   EXPECT_EQ(call("FIREFOX_COOKIES_DELETE", {"p", ""}), "NOT FOUND");
+  std::ofstream(tmp.path / "plain") << "not a folder";
+  EXPECT_EQ(call("FIREFOX_COOKIES_DELETE", {(tmp.path / "plain").string(), ""}), "NOT FOUND");
   unchanged("links");
 
   // A damaged store.

@@ -222,7 +222,18 @@ StoreResult clean_store(const std::string& profile, const std::string& store, Br
       paths::has_parent_reference(store))
     return outcome(StoreOutcome::kNotFound);
   fs::Fd top;
-  if (int e = fs::open_folder(profile, top)) return outcome(from_errno(e));
+  if (int e = fs::open_folder(profile, top)) {
+    // ENOTDIR is also a plain file named as the profile: only a link is LINK.
+    if (e == ENOTDIR || e == ELOOP) {
+      fs::Fd parent;
+      std::string last;
+      fs::ItemInfo info;
+      if (fs::open_parent(paths::without_trailing_separator(profile), parent, last) == 0 &&
+          fs::info_at(parent.get(), last, info) == 0 && info.kind != fs::ItemKind::kLink)
+        return outcome(StoreOutcome::kNotFound);
+    }
+    return outcome(from_errno(e));
+  }
   if (profile_in_use(profile, b)) return outcome(StoreOutcome::kLocked);
   // A store in a subfolder of the profile (Chromium's Network/Cookies).
   std::string folder = paths::without_trailing_separator(profile);
