@@ -15,6 +15,7 @@ packages=(
   mandoc man-db
   debhelper lintian debootstrap
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-utils imagemagick fonts-dejavu-core
+  chromium firefox-esr
 )
 
 missing=()

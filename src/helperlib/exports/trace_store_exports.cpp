@@ -1,0 +1,52 @@
+// Exports for the SQLite stores of today's browsers and mail programs. Each
+// cleaning export answers with the name the old store now lies under (for
+// the script to erase), or with a word that says why nothing was changed:
+// "LOCKED", "NOT FOUND", "LINK", "CORRUPT", "NO ACCESS", "ERROR".
+#include "helperlib/dll_frame.h"
+#include "helperlib/traces/browser_stores.h"
+
+namespace vp::helper {
+namespace {
+
+std::string moz_cookies_net_x(const Params& p) {
+  return netscape_net_listing(store_cookies(p[0], Browser::kMozilla, p[1]));
+}
+std::string chromium_cookies_net_x(const Params& p) {
+  return netscape_net_listing(store_cookies(p[0], Browser::kChromium, p[1]));
+}
+std::string moz_cookies_x(const Params& p) {
+  return store_result_text(delete_store_cookies(p[0], Browser::kMozilla, p[1]));
+}
+std::string chromium_cookies_x(const Params& p) {
+  return store_result_text(delete_store_cookies(p[0], Browser::kChromium, p[1]));
+}
+std::string moz_history_x(const Params& p) {
+  return store_result_text(delete_store_history(p[0], Browser::kMozilla, StoreKind::kHistory));
+}
+std::string moz_forms_x(const Params& p) {
+  return store_result_text(delete_store_history(p[0], Browser::kMozilla, StoreKind::kFormHistory));
+}
+std::string chromium_history_x(const Params& p) {
+  return store_result_text(delete_store_history(p[0], Browser::kChromium, StoreKind::kHistory));
+}
+std::string chromium_forms_x(const Params& p) {
+  return store_result_text(delete_store_history(p[0], Browser::kChromium, StoreKind::kFormHistory));
+}
+
+}  // namespace
+}  // namespace vp::helper
+
+using namespace vp::helper;
+
+VP_HELPER_EXPORT(FIREFOX_COOKIES_SHOW_NET, at_least(2), moz_cookies_net_x)
+VP_HELPER_EXPORT(FIREFOX_COOKIES_DELETE, at_least(2), moz_cookies_x)
+VP_HELPER_EXPORT(FIREFOX_HISTORY_DELETE, exactly(1), moz_history_x)
+VP_HELPER_EXPORT(FIREFOX_FORMHISTORY_DELETE, exactly(1), moz_forms_x)
+// Thunderbird keeps the same stores in its profiles.
+VP_HELPER_EXPORT(THUNDERBIRD_COOKIES_SHOW_NET, at_least(2), moz_cookies_net_x)
+VP_HELPER_EXPORT(THUNDERBIRD_COOKIES_DELETE, at_least(2), moz_cookies_x)
+VP_HELPER_EXPORT(THUNDERBIRD_HISTORY_DELETE, exactly(1), moz_history_x)
+VP_HELPER_EXPORT(CHROMIUM_COOKIES_SHOW_NET, at_least(2), chromium_cookies_net_x)
+VP_HELPER_EXPORT(CHROMIUM_COOKIES_DELETE, at_least(2), chromium_cookies_x)
+VP_HELPER_EXPORT(CHROMIUM_HISTORY_DELETE, exactly(1), chromium_history_x)
+VP_HELPER_EXPORT(CHROMIUM_WEBDATA_DELETE, exactly(1), chromium_forms_x)

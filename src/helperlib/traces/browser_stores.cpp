@@ -1,0 +1,412 @@
+#include "helperlib/traces/browser_stores.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "helperlib/traces/protected_list.h"
+#include "platform/entropy.h"
+#include "platform/foreign_files.h"
+#include "platform/fs_handle.h"
+#include "platform/paths.h"
+#include "platform/sqlite_file.h"
+
+namespace vp::helper {
+namespace {
+
+std::string hex_name(int digits) {
+  uint32_t v = 0;
+  os_entropy(&v, sizeof v);
+  if (digits < 8) v &= (uint32_t{1} << (4 * digits)) - 1;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
+  return buf;
+}
+
+StoreResult outcome(StoreOutcome o) {
+  StoreResult r;
+  r.outcome = o;
+  return r;
+}
+
+StoreOutcome from_errno(int e) {
+  switch (e) {
+    case ENOENT: return StoreOutcome::kNotFound;
+    case ELOOP:
+    case ENOTDIR: return StoreOutcome::kLink;
+    case EACCES:
+    case EPERM:
+    case EROFS: return StoreOutcome::kNoAccess;
+    default: return StoreOutcome::kError;
+  }
+}
+
+bool pid_in_link(const std::string& target, char sep, long& pid, std::string* host) {
+  const size_t at = target.rfind(sep);
+  if (at == std::string::npos) return false;
+  std::string digits = target.substr(at + 1);
+  if (!digits.empty() && digits.front() == '+') digits.erase(0, 1);
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  pid = std::strtol(digits.c_str(), nullptr, 10);
+  if (host) *host = target.substr(0, at);
+  return true;
+}
+
+bool link_names_live_owner(int dir, const std::string& name, Browser b) {
+  std::string target;
+  if (fs::read_link_at(dir, name, target) != 0) return false;
+  long pid = 0;
+  std::string host;
+  if (b == Browser::kMozilla) {
+    // "address:+pid"; the address does not say which machine, the process does.
+    return pid_in_link(target, ':', pid, nullptr) && process_running(pid);
+  }
+  // "host-pid": another machine sharing this home folder counts as running.
+  if (!pid_in_link(target, '-', pid, &host)) return true;
+  return host != machine_name() || process_running(pid);
+}
+
+bool folder_in_use(const std::string& folder, Browser b) {
+  fs::Fd dir;
+  if (fs::open_folder(folder, dir) != 0) return false;
+  if (b == Browser::kMozilla) {
+    bool held = false;
+    if (fs::lock_held_elsewhere(dir.get(), ".parentlock", held) == 0 && held) return true;
+    return link_names_live_owner(dir.get(), "lock", b);
+  }
+  return link_names_live_owner(dir.get(), "SingletonLock", b);
+}
+
+int copy_file(int from, int to) {
+  std::vector<char> buf(size_t{1} << 20);
+  uint64_t offset = 0;
+  for (;;) {
+    size_t got = 0;
+    if (int e = fs::read_at(from, buf.data(), buf.size(), offset, got)) return e;
+    if (got == 0) return 0;
+    if (int e = fs::write_at(to, buf.data(), got, offset)) return e;
+    offset += got;
+    if (got < buf.size()) return 0;
+  }
+}
+
+bool exists_at(int dir, const std::string& name) {
+  fs::ItemInfo info;
+  return fs::info_at(dir, name, info) == 0 && info.kind != fs::ItemKind::kMissing;
+}
+
+// A write-ahead log or a rollback journal with content holds changes the
+// store does not: the program runs, or stopped before it finished. Empty
+// ones are what Firefox and Chromium leave after a clean exit.
+bool unfinished_beside(int dir, const std::string& name) {
+  for (const char* suffix : {"-wal", "-journal"}) {
+    fs::ItemInfo info;
+    if (fs::info_at(dir, name + suffix, info) == 0 && info.kind != fs::ItemKind::kMissing &&
+        (info.kind != fs::ItemKind::kFile || info.size > 0))
+      return true;
+  }
+  return false;
+}
+
+std::string query_text(sql::Database& db, std::string_view q) {
+  sql::Statement st;
+  if (st.prepare(db, q) != sql::Status::kOk || st.step() != sql::Status::kRow) return {};
+  return st.column_text(0);
+}
+
+// Runs the edit on the working copy at `path`: our own file, so its journal
+// is kept in memory (a journal file would hold the deleted rows and be
+// unlinked unerased), deleted rows are zeroed in place, and VACUUM leaves
+// no free page behind.
+StoreOutcome edit_copy(const std::string& path, const StoreEdit& edit, int64_t& removed) {
+  sql::Database db;
+  sql::Status s = db.open_existing(path);
+  if (s == sql::Status::kCorrupt) return StoreOutcome::kCorrupt;
+  if (s != sql::Status::kOk) return StoreOutcome::kError;
+  const std::string mode = query_text(db, "PRAGMA journal_mode");
+  if (mode.empty()) return StoreOutcome::kCorrupt;
+  if (db.exec("PRAGMA journal_mode=MEMORY") != sql::Status::kOk) return StoreOutcome::kError;
+  s = db.check_integrity();
+  if (s == sql::Status::kCorrupt) return StoreOutcome::kCorrupt;
+  if (s != sql::Status::kOk) return StoreOutcome::kError;
+  if (db.exec("PRAGMA secure_delete=ON; PRAGMA temp_store=MEMORY; PRAGMA synchronous=FULL") != sql::Status::kOk)
+    return StoreOutcome::kError;
+  if (db.exec("BEGIN IMMEDIATE") != sql::Status::kOk) return StoreOutcome::kError;
+  if (!edit(db, removed)) {
+    db.exec("ROLLBACK");
+    return StoreOutcome::kError;
+  }
+  if (db.exec("COMMIT") != sql::Status::kOk) return StoreOutcome::kError;
+  if (db.exec("VACUUM") != sql::Status::kOk) return StoreOutcome::kError;
+  // The store goes back in the journal mode its program set.
+  if (mode == "wal" && db.exec("PRAGMA journal_mode=WAL") != sql::Status::kOk) return StoreOutcome::kError;
+  if (db.close() != sql::Status::kOk) return StoreOutcome::kError;
+  return StoreOutcome::kDone;
+}
+
+bool delete_rows(sql::Database& db, std::string_view table, const std::vector<int64_t>& ids, int64_t& removed) {
+  sql::Statement del;
+  const std::string q = "DELETE FROM \"" + std::string(table) + "\" WHERE rowid = ?1";
+  if (del.prepare(db, q) != sql::Status::kOk) return false;
+  for (int64_t id : ids) {
+    if (del.bind_int(1, id) != sql::Status::kOk || del.step() != sql::Status::kDone) return false;
+    removed += db.changes();
+    del.reset();
+  }
+  return true;
+}
+
+struct CookieTable {
+  const char* table;
+  const char* host;
+};
+
+CookieTable cookie_table(Browser b) {
+  return b == Browser::kMozilla ? CookieTable{"moz_cookies", "host"} : CookieTable{"cookies", "host_key"};
+}
+
+struct StoreCookie {
+  int64_t rowid;
+  CookieRow row;
+};
+
+bool read_cookies(sql::Database& db, Browser b, std::vector<StoreCookie>& out) {
+  const CookieTable t = cookie_table(b);
+  sql::Statement st;
+  const std::string q = std::string("SELECT rowid, ") + t.host + ", name FROM " + t.table;
+  if (st.prepare(db, q) != sql::Status::kOk) return false;
+  for (sql::Status s; (s = st.step()) == sql::Status::kRow;) out.push_back({st.column_int(0), {st.column_text(1), st.column_text(2)}});
+  return true;
+}
+
+// The rows in domain order with the list applied, as the Netscape dialog
+// shows them; `ids` follow the rows.
+NetscapeCookies as_rows(std::vector<StoreCookie> cookies, std::string_view list, std::vector<int64_t>* ids) {
+  std::stable_sort(cookies.begin(), cookies.end(), [](const StoreCookie& a, const StoreCookie& b) {
+    return upper_ascii(a.row.domain) < upper_ascii(b.row.domain);
+  });
+  NetscapeCookies c;
+  for (const StoreCookie& k : cookies) {
+    c.rows.push_back(k.row);
+    if (ids) ids->push_back(k.rowid);
+  }
+  apply_netscape_list(c, list);
+  return c;
+}
+
+}  // namespace
+
+std::string store_result_text(const StoreResult& r) {
+  switch (r.outcome) {
+    case StoreOutcome::kDone: return r.backup;
+    case StoreOutcome::kLocked: return "LOCKED";
+    case StoreOutcome::kNotFound: return "NOT FOUND";
+    case StoreOutcome::kLink: return "LINK";
+    case StoreOutcome::kCorrupt: return "CORRUPT";
+    case StoreOutcome::kNoAccess: return "NO ACCESS";
+    case StoreOutcome::kError: break;
+  }
+  return "ERROR";
+}
+
+bool profile_in_use(const std::string& profile, Browser b) {
+  if (folder_in_use(profile, b)) return true;
+  // Chromium keeps its lock in the user-data folder that holds the profiles.
+  return b == Browser::kChromium && folder_in_use(paths::parent(profile), b);
+}
+
+StoreResult clean_store(const std::string& profile, const std::string& store, Browser b, const StoreEdit& edit) {
+  if (profile.empty() || !paths::is_absolute(profile) || !paths::is_passable(profile) || store.empty() ||
+      paths::has_parent_reference(store))
+    return outcome(StoreOutcome::kNotFound);
+  fs::Fd top;
+  if (int e = fs::open_folder(profile, top)) {
+    // ENOTDIR is also a plain file named as the profile: only a link is LINK.
+    if (e == ENOTDIR || e == ELOOP) {
+      fs::Fd parent;
+      std::string last;
+      fs::ItemInfo info;
+      if (fs::open_parent(paths::without_trailing_separator(profile), parent, last) == 0 &&
+          fs::info_at(parent.get(), last, info) == 0 && info.kind != fs::ItemKind::kLink)
+        return outcome(StoreOutcome::kNotFound);
+    }
+    return outcome(from_errno(e));
+  }
+  if (profile_in_use(profile, b)) return outcome(StoreOutcome::kLocked);
+  // A store in a subfolder of the profile (Chromium's Network/Cookies).
+  std::string folder = paths::without_trailing_separator(profile);
+  fs::Fd dir(std::move(top));
+  const std::string name = paths::last_component(store);
+  if (store.find('/') != std::string::npos) {
+    fs::Fd sub;
+    if (int e = fs::open_folder_at(dir.get(), paths::parent(store), sub)) return outcome(from_errno(e));
+    dir = std::move(sub);
+    folder = paths::join(folder, paths::parent(store));
+  }
+  fs::ItemInfo info;
+  if (int e = fs::info_at(dir.get(), name, info)) return outcome(from_errno(e));
+  if (info.kind == fs::ItemKind::kLink) return outcome(StoreOutcome::kLink);
+  if (info.kind != fs::ItemKind::kFile) return outcome(StoreOutcome::kError);
+  if (unfinished_beside(dir.get(), name)) return outcome(StoreOutcome::kLocked);
+
+  fs::Fd src;
+  if (int e = fs::open_for_reading(dir.get(), name, src)) return outcome(from_errno(e));
+  std::string work;
+  fs::Fd out;
+  int e = EEXIST;
+  for (int attempt = 0; attempt < 64 && e == EEXIST; ++attempt) {
+    work = hex_name(8) + ".wip";
+    e = fs::create_new_file_at(dir.get(), work, 0600, out);
+  }
+  if (e) return outcome(from_errno(e));
+  auto drop_work = [&] { fs::remove_file_at(dir.get(), work); };
+  e = copy_file(src.get(), out.get());
+  if (!e) e = fs::flush_to_device(out.get());
+  if (e) {
+    drop_work();
+    return outcome(from_errno(e));
+  }
+  src.reset();
+
+  StoreResult r;
+  r.outcome = edit_copy(paths::join(folder, work), edit, r.removed);
+  if (r.outcome == StoreOutcome::kDone) {
+    e = fs::take_rights_of(out.get(), info);
+    if (!e) e = fs::flush_to_device(out.get());
+    if (!e) e = out.close_checked();
+    if (e) r.outcome = from_errno(e);
+  }
+  if (r.outcome != StoreOutcome::kDone) {
+    drop_work();
+    return outcome(r.outcome);
+  }
+  // The program may have started while the copy was cleaned.
+  if (profile_in_use(profile, b) || unfinished_beside(dir.get(), name)) {
+    drop_work();
+    return outcome(StoreOutcome::kLocked);
+  }
+  std::string backup;
+  e = EEXIST;
+  for (int attempt = 0; attempt < 64 && e == EEXIST; ++attempt) {
+    backup = name + "." + hex_name(3);
+    e = fs::rename_no_replace(dir.get(), name, backup);
+  }
+  if (e) {
+    drop_work();
+    return outcome(from_errno(e));
+  }
+  e = fs::rename_no_replace(dir.get(), work, name);
+  if (e) {
+    fs::rename_no_replace(dir.get(), backup, name);
+    drop_work();
+    return outcome(from_errno(e));
+  }
+  fs::flush_folder(dir.get());
+  r.backup = paths::join(folder, backup);
+  return r;
+}
+
+std::string cookie_store_name(const std::string& profile, Browser b) {
+  if (b == Browser::kMozilla) return "cookies.sqlite";
+  fs::Fd dir, net;
+  if (fs::open_folder(profile, dir) == 0 && fs::open_folder_at(dir.get(), "Network", net) == 0 &&
+      exists_at(net.get(), "Cookies"))
+    return "Network/Cookies";
+  return "Cookies";
+}
+
+NetscapeCookies store_cookies(const std::string& profile, Browser b, std::string_view list, bool* readable) {
+  std::vector<StoreCookie> cookies;
+  bool ok = false;
+  fs::Fd dir;
+  if (paths::is_absolute(profile) && fs::open_folder(profile, dir) == 0) {
+    sql::Database db;
+    if (db.open_snapshot(paths::join(profile, cookie_store_name(profile, b))) == sql::Status::kOk)
+      ok = read_cookies(db, b, cookies);
+  }
+  if (readable) *readable = ok;
+  if (!ok) cookies.clear();
+  return as_rows(std::move(cookies), list, nullptr);
+}
+
+StoreResult delete_store_cookies(const std::string& profile, Browser b, std::string_view list) {
+  const std::string protected_list(list);
+  return clean_store(profile, cookie_store_name(profile, b), b, [&](sql::Database& db, int64_t& removed) {
+    std::vector<StoreCookie> cookies;
+    if (!read_cookies(db, b, cookies)) return false;
+    std::vector<int64_t> ids;
+    const NetscapeCookies c = as_rows(std::move(cookies), protected_list, &ids);
+    std::vector<int64_t> doomed;
+    for (size_t i = 0; i < c.rows.size(); ++i)
+      if (!c.rows[i].checked) doomed.push_back(ids[i]);
+    return delete_rows(db, cookie_table(b).table, doomed, removed);
+  });
+}
+
+StoreResult delete_store_history(const std::string& profile, Browser b, StoreKind kind) {
+  struct Step {
+    const char* table;
+    const char* sql;
+  };
+  static const Step kMozillaHistory[] = {
+      {"moz_historyvisits", "DELETE FROM moz_historyvisits"},
+      {"moz_inputhistory", "DELETE FROM moz_inputhistory"},
+      {"moz_places_metadata", "DELETE FROM moz_places_metadata"},
+      {"moz_places_metadata_search_queries", "DELETE FROM moz_places_metadata_search_queries"},
+      {"moz_annos", "DELETE FROM moz_annos WHERE place_id NOT IN (SELECT fk FROM moz_bookmarks WHERE fk IS NOT NULL)"},
+      // Bookmarked pages stay: they are the user's, not traces.
+      {"moz_places", "DELETE FROM moz_places WHERE id NOT IN (SELECT fk FROM moz_bookmarks WHERE fk IS NOT NULL)"},
+      {"moz_origins", "DELETE FROM moz_origins WHERE id NOT IN (SELECT origin_id FROM moz_places)"},
+  };
+  static const Step kMozillaForms[] = {
+      {"moz_formhistory", "DELETE FROM moz_formhistory"},
+      {"moz_deleted_formhistory", "DELETE FROM moz_deleted_formhistory"},
+      {"moz_history_to_sources", "DELETE FROM moz_history_to_sources"},
+      {"moz_sources", "DELETE FROM moz_sources"},
+  };
+  static const Step kChromiumHistory[] = {
+      {"visits", "DELETE FROM visits"},
+      {"visit_source", "DELETE FROM visit_source"},
+      {"keyword_search_terms", "DELETE FROM keyword_search_terms"},
+      {"segment_usage", "DELETE FROM segment_usage"},
+      {"segments", "DELETE FROM segments"},
+      {"downloads_url_chains", "DELETE FROM downloads_url_chains"},
+      {"downloads_slices", "DELETE FROM downloads_slices"},
+      {"downloads", "DELETE FROM downloads"},
+      {"content_annotations", "DELETE FROM content_annotations"},
+      {"context_annotations", "DELETE FROM context_annotations"},
+      {"clusters_and_visits", "DELETE FROM clusters_and_visits"},
+      {"clusters", "DELETE FROM clusters"},
+      {"cluster_keywords", "DELETE FROM cluster_keywords"},
+      {"urls", "DELETE FROM urls"},
+  };
+  static const Step kChromiumForms[] = {
+      {"autofill", "DELETE FROM autofill"},
+  };
+  const Step* steps;
+  size_t count;
+  std::string store;
+  if (b == Browser::kMozilla) {
+    const bool h = kind == StoreKind::kHistory;
+    steps = h ? kMozillaHistory : kMozillaForms;
+    count = h ? std::size(kMozillaHistory) : std::size(kMozillaForms);
+    store = h ? "places.sqlite" : "formhistory.sqlite";
+  } else {
+    const bool h = kind == StoreKind::kHistory;
+    steps = h ? kChromiumHistory : kChromiumForms;
+    count = h ? std::size(kChromiumHistory) : std::size(kChromiumForms);
+    store = h ? "History" : "Web Data";
+  }
+  return clean_store(profile, store, b, [&](sql::Database& db, int64_t& removed) {
+    for (size_t i = 0; i < count; ++i) {
+      if (!db.table_exists(steps[i].table)) continue;
+      if (db.exec(steps[i].sql) != sql::Status::kOk) return false;
+      removed += db.changes();
+    }
+    return true;
+  });
+}
+
+}  // namespace vp::helper

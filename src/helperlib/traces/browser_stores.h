@@ -1,0 +1,70 @@
+#pragma once
+// The SQLite stores of today's browsers and mail programs (Firefox and
+// Thunderbird: cookies.sqlite, places.sqlite, formhistory.sqlite; Chromium
+// and Chrome: Cookies, History, Web Data). A store is cleaned on a copy
+// beside it (entries deleted with bound parameters, secure_delete, VACUUM);
+// the copy then takes the store's name and the old file lies under a backup
+// name that the script erases with the wipe engine. Nothing is touched
+// while the program holds its profile.
+#include <cstdint>
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "helperlib/traces/netscape_cookies.h"
+
+namespace vp::sql {
+class Database;
+}
+
+namespace vp::helper {
+
+enum class Browser { kMozilla, kChromium };
+
+enum class StoreOutcome {
+  kDone,
+  kLocked,     // the program runs on this profile, or left unfinished work beside the store
+  kNotFound,   // no such profile folder or store
+  kLink,       // the profile folder or the store is a symbolic link
+  kCorrupt,    // not a database, or a damaged one
+  kNoAccess,   // the folder or the file cannot be read or written
+  kError,      // anything else
+};
+
+struct StoreResult {
+  StoreOutcome outcome = StoreOutcome::kError;
+  std::string backup;     // on kDone: the old file, for the script to erase
+  int64_t removed = 0;    // rows deleted
+};
+
+// The export's answer: the backup path, or a word that says why not
+// ("LOCKED", "NOT FOUND", "LINK", "CORRUPT", "NO ACCESS", "ERROR").
+std::string store_result_text(const StoreResult& r);
+
+// Whether the browser holds the profile: Mozilla's "lock" link naming a
+// running process or its ".parentlock" locked; Chromium's "SingletonLock"
+// (in the profile or the user-data folder above it) naming a running
+// process or another machine.
+bool profile_in_use(const std::string& profile, Browser b);
+
+using StoreEdit = std::function<bool(sql::Database& db, int64_t& removed)>;
+
+// Cleans profile/store with `edit` as described above.
+StoreResult clean_store(const std::string& profile, const std::string& store, Browser b, const StoreEdit& edit);
+
+// The cookie store of a profile: "cookies.sqlite" (Mozilla); "Network/Cookies"
+// or, in older versions, "Cookies" (Chromium).
+std::string cookie_store_name(const std::string& profile, Browser b);
+
+// Cookies of the store as rows (host, name), with the protected list applied.
+NetscapeCookies store_cookies(const std::string& profile, Browser b, std::string_view list, bool* readable = nullptr);
+
+// Deletes every cookie the list does not protect.
+StoreResult delete_store_cookies(const std::string& profile, Browser b, std::string_view list);
+
+enum class StoreKind { kHistory, kFormHistory };
+StoreResult delete_store_history(const std::string& profile, Browser b, StoreKind kind);
+
+}  // namespace vp::helper
