@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "guard/guard_texts.h"
 #include "lang/normalize.h"
 #include "platform/durable_file.h"
 #include "platform/entropy.h"
@@ -76,6 +77,15 @@ GuardRun run_privacy_guard(const GuardRunSettings& s) {
   if (!child.start(s.silent, args, &run.error)) return run;
   run.exit_code = child.wait();
   return run;
+}
+
+std::vector<std::string> report_lines(const GuardRun& run) {
+  std::vector<std::string> out;
+  if (!run.sync.error.empty()) out.push_back(guard_text("GUARD_SYNCSTOPPED") + " " + run.sync.error);
+  for (const LoadProblem& p : run.problems) out.push_back(describe(p));
+  if (run.areas == 0 && run.error.empty()) out.push_back(guard_text("GUARD_NOTHINGCHECKED"));
+  if (!run.error.empty()) out.push_back(run.error);
+  return out;
 }
 
 }  // namespace vp::guard

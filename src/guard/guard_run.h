@@ -47,4 +47,9 @@ struct GuardRunSettings {
 // areas 0).
 GuardRun run_privacy_guard(const GuardRunSettings& settings);
 
+// What the command-line Privacy Guard tells the user besides silent's own
+// output: a synchronisation that stopped, each definition file left out
+// (with its file and line), or that nothing is checked.
+std::vector<std::string> report_lines(const GuardRun& run);
+
 }  // namespace vp::guard

@@ -8,6 +8,7 @@
 
 #include "guard/app_filter.h"
 #include "guard/deffile_sync.h"
+#include "guard/guard_texts.h"
 #include "lang/normalize.h"
 #include "lang/writer.h"
 
@@ -196,7 +197,8 @@ std::string Package::job_text(const JobOptions& options, const std::set<std::str
 }
 
 std::string describe(const LoadProblem& p) {
-  return p.path + ", line " + std::to_string(p.line) + ": " + p.text + " (code " + std::to_string(p.code) + ")";
+  return guard_text("GUARD_DEFFILEERROR") + " " + p.path + ", " + guard_text("GUARD_LINE") + " " +
+         std::to_string(p.line) + ": " + p.text;
 }
 
 }  // namespace vp::guard

@@ -24,6 +24,7 @@
 #include "exec/startup_texts.h"
 #include "helperlib/helper_texts.h"
 #include "exec/window_texts.h"
+#include "guard/guard_texts.h"
 #include "wipe/storage_notice.h"
 #include "wipe/wipe_texts.h"
 
@@ -57,6 +58,7 @@ std::map<std::string, std::string> compiled_texts() {
   for (const KeyDefault& k : search_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : storage_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : helper::helper_text_keys()) add(helper::kHelperSection, k.key, k.text);
+  for (const KeyDefault& k : guard::guard_text_keys()) add(guard::kGuardSection, k.key, k.text);
   for (int n = kInterpErrorFirst; n <= kInterpErrorLast; ++n)
     add("SILENT", "_ERRORS_" + std::to_string(n), interp_error_defaults()[static_cast<std::size_t>(n - kInterpErrorFirst)]);
   for (int n = kWipeErrorFirst; n <= kWipeErrorLast; ++n)

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "guard/guard_run.h"
+#include "guard/guard_texts.h"
 #include "guard/package.h"
 #include "lang/normalize.h"
 #include "support/temp_dir.h"
@@ -64,7 +65,7 @@ TEST_F(Catalog, ABrokenFileIsReportedWithFileAndLineAndTheOthersLoad) {
   EXPECT_EQ(problems[0].path, (dir_ / "broken.def").string());
   EXPECT_EQ(problems[0].line, 4);
   EXPECT_EQ(problems[0].code, 4);
-  EXPECT_NE(describe(problems[0]).find("broken.def, line 4: "), std::string::npos) << describe(problems[0]);
+  EXPECT_NE(describe(problems[0]).find("broken.def, " + guard_text("GUARD_LINE") + " 4: "), std::string::npos) << describe(problems[0]);
   EXPECT_EQ(p.definitions().size(), 3u);
 }
 
