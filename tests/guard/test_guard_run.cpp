@@ -99,6 +99,28 @@ TEST_F(HeadlessGuard, ABrokenFileIsToldWithFileAndLineWhileTheOthersRun) {
   EXPECT_NE(lines[0].find((working / "bad.def").string() + ", " + guard_text("GUARD_LINE") + " 5: "), std::string::npos) << lines[0];
 }
 
+TEST_F(HeadlessGuard, AFileAnApplicationHasOpenForWritingIsLeftAndTheRunSaysSo) {
+  if (!sfs::exists(settings_.silent)) GTEST_SKIP() << settings_.silent << " is not built";
+  settings_.synchronize = false;
+  const sfs::path working = settings_.folders.working_definitions();
+  put(victims_ / "free", "free");
+  put(working / "a.def", "FILEVERSION 1\n" + area("OPEN", true, victims_ / "in-use") + area("FREE", true, victims_ / "free"));
+  // The running application writes its database: the file is in use.
+  std::ofstream held(victims_ / "in-use", std::ios::binary);
+  held << "the application's live data" << std::flush;
+  const GuardRun run = run_privacy_guard(settings_);
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.exit_code, -1);
+  EXPECT_FALSE(sfs::exists(victims_ / "free"));
+  // Not overwritten under the application: its data is whole, under its
+  // own name or under the name it was given to be erased at the next log-on.
+  int whole = 0;
+  for (const auto& e : sfs::directory_iterator(victims_)) {
+    whole += slurp(e.path()) == "the application's live data";
+  }
+  EXPECT_EQ(whole, 1);
+}
+
 TEST_F(HeadlessGuard, NothingCheckedWritesNoJobAndStartsNothing) {
   settings_.synchronize = false;
   put(sfs::path(settings_.folders.working_definitions()) / "a.def", "FILEVERSION 1\n" + area("A", false, victims_ / "x"));
