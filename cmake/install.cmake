@@ -15,7 +15,9 @@ if(TARGET backup)
 endif()
 
 # Shipped data: what build/share/velmar-purgo holds in a build tree.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/methods ${PROJECT_SOURCE_DIR}/data/jobs
+# deffiles: the Privacy Guard's definition files, copied into each user's
+# data folder at the first start of purgo.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/methods ${PROJECT_SOURCE_DIR}/data/jobs ${PROJECT_SOURCE_DIR}/data/deffiles
         DESTINATION ${VP_INSTALL_DATADIR} COMPONENT programs)
 install(FILES ${VP_SHARE_DIR}/language.lng ${VP_SHARE_DIR}/language-de.lng DESTINATION ${VP_INSTALL_DATADIR}
         COMPONENT programs)

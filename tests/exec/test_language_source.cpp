@@ -25,6 +25,7 @@
 #include "exec/startup_texts.h"
 #include "helperlib/helper_texts.h"
 #include "exec/window_texts.h"
+#include "guard/guard_texts.h"
 #include "wipe/storage_notice.h"
 #include "wipe/wipe_texts.h"
 
@@ -61,6 +62,7 @@ std::map<std::string, std::string> compiled_texts() {
   for (const KeyDefault& k : purgo::purgo_text_keys()) add(purgo::kPurgoSection, k.key, k.text);
   for (const KeyDefault& k : purgo::message_text_keys()) add(purgo::kMessagesSection, k.key, k.text);
   for (const KeyDefault& k : purgo::right_text_keys()) add(purgo::kRightsSection, k.key, k.text);
+  for (const KeyDefault& k : guard::guard_text_keys()) add(guard::kGuardSection, k.key, k.text);
   for (int n = kInterpErrorFirst; n <= kInterpErrorLast; ++n)
     add("SILENT", "_ERRORS_" + std::to_string(n), interp_error_defaults()[static_cast<std::size_t>(n - kInterpErrorFirst)]);
   for (int n = kWipeErrorFirst; n <= kWipeErrorLast; ++n)

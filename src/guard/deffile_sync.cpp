@@ -1,0 +1,138 @@
+#include "guard/deffile_sync.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "platform/durable_file.h"
+#include "platform/small_file.h"
+
+namespace vp::guard {
+
+namespace {
+
+namespace sfs = std::filesystem;
+
+// Definition files are kilobytes to a few megabytes; the reader takes no
+// more than this either.
+constexpr std::size_t kDefinitionLimit = std::size_t{64} << 20;
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// The regular *.def files of a folder, by name.
+std::vector<std::string> definition_names(const std::string& folder, std::error_code& ec) {
+  std::vector<std::string> out;
+  for (auto it = sfs::directory_iterator(folder, ec); !ec && it != sfs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code sec;
+    if (is_definition_file_name(name) && sfs::is_regular_file(it->symlink_status(sec))) out.push_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+bool is_definition_file_name(std::string_view name) {
+  return name.size() > 4 && upper(name.substr(name.size() - 4)) == ".DEF";
+}
+
+std::optional<long long> definition_file_version(std::string_view text) {
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    const size_t blank = line.find(' ');
+    if (upper(trim(line.substr(0, blank))) != "FILEVERSION") continue;
+    std::string_view rest = blank == std::string_view::npos ? std::string_view() : trim(line.substr(blank + 1));
+    long long v = 0;
+    auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), v);
+    if (ec != std::errc() || ptr != rest.data() + rest.size() || rest.empty()) return std::nullopt;
+    return v;
+  }
+  return -1;
+}
+
+SyncReport synchronize_definition_files(const std::string& shipped, const std::string& working) {
+  SyncReport report;
+  std::error_code ec;
+  sfs::create_directories(working, ec);
+  if (ec || !sfs::is_directory(working)) {
+    report.error = "cannot create the definition folder " + working + ": " + ec.message();
+    return report;
+  }
+  std::set<std::string> shipped_names;  // upper case: letter case ignored
+  std::vector<std::string> names = definition_names(shipped, ec);
+  if (ec) {
+    // Nothing shipped to compare with: removing the user's files now would
+    // lose them all for a folder that could not be read.
+    report.error = "cannot read the shipped definition folder " + shipped + ": " + ec.message();
+    return report;
+  }
+  for (const std::string& name : names) shipped_names.insert(upper(name));
+  for (const std::string& name : names) {
+    const std::string from = (sfs::path(shipped) / name).string();
+    const std::string to = (sfs::path(working) / name).string();
+    std::string shipped_text;
+    if (int e = read_small_file(from, kDefinitionLimit, shipped_text)) {
+      report.error = "cannot read " + from + ": " + std::make_error_code(std::errc(e)).message();
+      return report;
+    }
+    std::string working_text;
+    const int we = read_small_file(to, kDefinitionLimit, working_text);
+    if (we != 0 && !is_missing_file_error(we)) {
+      report.error = "cannot read " + to + ": " + std::make_error_code(std::errc(we)).message();
+      return report;
+    }
+    if (we == 0) {
+      const std::optional<long long> mine = definition_file_version(working_text);
+      const std::optional<long long> theirs = definition_file_version(shipped_text);
+      if (!mine || !theirs) {
+        report.error = "cannot get the version number of the definition file " + (!theirs ? from : to);
+        return report;
+      }
+      if (*mine >= *theirs) continue;
+    }
+    if (int e = replace_file_durably(to, shipped_text, 0600)) {
+      report.error = "cannot write " + to + ": " + std::make_error_code(std::errc(e)).message();
+      return report;
+    }
+    (we == 0 ? report.updated : report.copied).push_back(name);
+  }
+  std::vector<std::string> mine = definition_names(working, ec);
+  if (ec) {
+    report.error = "cannot read the definition folder " + working + ": " + ec.message();
+    return report;
+  }
+  for (const std::string& name : mine) {
+    if (shipped_names.count(upper(name))) continue;
+    // The user's own areas are in no shipped folder: never removed.
+    if (upper(name) == upper(kUserDefinitionName)) {
+      report.kept.push_back(name);
+      continue;
+    }
+    std::error_code rec;
+    sfs::remove(sfs::path(working) / name, rec);
+    if (rec) {
+      report.error = "cannot remove " + (sfs::path(working) / name).string() + ": " + rec.message();
+      return report;
+    }
+    report.removed.push_back(name);
+  }
+  return report;
+}
+
+}  // namespace vp::guard

@@ -1,0 +1,55 @@
+#pragma once
+// The Privacy Guard without windows, as "purgo /P" runs it: the user's
+// definition files brought up to date, loaded with the check marks they
+// hold, the packed job written into the data folder as Priv<nnnn>.wjb and
+// run by silent, which erases the job file itself at the end.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "guard/deffile_sync.h"
+#include "guard/package.h"
+#include "lang/options.h"
+
+namespace vp::guard {
+
+struct GuardFolders {
+  std::string shipped_definitions;  // <share>/deffiles
+  std::string data_folder;          // the user's velmar-purgo data folder
+  std::string working_definitions() const;  // <data folder>/deffiles
+};
+
+// Creates "Priv" + four random digits + ".wjb" in `folder` with `text`,
+// drawing again while the name is taken (never replacing a file). The path,
+// or empty with the reason in *error.
+std::string write_job_file(const std::string& folder, std::string_view kind, const std::string& text,
+                           std::string* error, const std::function<uint32_t()>& random = {});
+
+struct GuardRun {
+  SyncReport sync;
+  std::vector<LoadProblem> problems;  // files left out, each with file and line
+  std::string job_path;               // empty when no job was written
+  int32_t areas = 0;                  // areas in the job
+  int exit_code = -1;                 // silent's; -1 when it was not started
+  std::string error;                  // why no job was written or run
+};
+
+struct GuardRunSettings {
+  GuardFolders folders;
+  JobOptions options;       // from the settings; SELFDESTROY is added here
+  std::string silent;       // full path of the silent program
+  bool stealth = false;     // "/V": silent runs without windows and questions
+  bool synchronize = true;  // bring the working definition files up to date first
+};
+
+// Runs the Privacy Guard job headless and waits for silent to end. With no
+// checked area no job is written and silent is not started (exit_code -1,
+// areas 0).
+GuardRun run_privacy_guard(const GuardRunSettings& settings);
+
+// What the command-line Privacy Guard tells the user besides silent's own
+// output: a synchronisation that stopped, each definition file left out
+// (with its file and line), or that nothing is checked.
+std::vector<std::string> report_lines(const GuardRun& run);
+
+}  // namespace vp::guard

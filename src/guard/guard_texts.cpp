@@ -1,0 +1,24 @@
+#include "guard/guard_texts.h"
+
+#include <iterator>
+
+#include "common/texts.h"
+
+namespace vp::guard {
+
+namespace {
+
+constexpr KeyDefault kGuardKeys[] = {
+    {"GUARD_DEFFILEERROR", "*Definition file left out, it could not be read:"},
+    {"GUARD_LINE", "*line"},
+    {"GUARD_NOTHINGCHECKED", "*No sensitive area is checked in the definition files: nothing to erase."},
+    {"GUARD_SYNCSTOPPED", "*The definition files could not all be brought up to date:"},
+};
+
+}  // namespace
+
+std::string guard_text(std::string_view key) { return table_text(kGuardKeys, kGuardSection, key); }
+
+std::vector<KeyDefault> guard_text_keys() { return {std::begin(kGuardKeys), std::end(kGuardKeys)}; }
+
+}  // namespace vp::guard
