@@ -16,6 +16,8 @@
 #include "app/settings.h"
 #include "app/shell_integration.h"
 #include "common/language_load.h"
+#include "guard/catalog_start.h"
+#include "guard/guard_run.h"
 #include "common/string_table.h"
 #include "lang/normalize.h"
 #include "platform/accounts.h"
@@ -225,6 +227,7 @@ class Run {
 
   int good_job(const CommandLine& cl);
   int list_job(const CommandLine& cl, EraseList& list);
+  int privacy_guard_job(const CommandLine& cl);
 
   Registry& registry_;
   Settings& settings_;
@@ -296,6 +299,33 @@ int Run::good_job(const CommandLine& cl) {
   return script.empty() ? kExitStore : launch(script);
 }
 
+int Run::privacy_guard_job(const CommandLine& cl) {
+  if (!allowed(kRightPrivacyGuard)) return kExitRefusedRight;
+  guard::GuardRunSettings g;
+  g.folders = guard::guard_folders(folders_);
+  g.options = options(cl, true);
+  g.silent = paths::join(folders_.program, "silent");
+  g.stealth = settings_.erase_options.is_on("StealthMode");
+  const guard::GuardRun r = guard::run_privacy_guard(g);
+  for (const std::string& line : guard::report_lines(r)) say(line);
+  if (r.exit_code < 0) {
+    // Nothing checked is nothing done, not success; a job that was written
+    // but never ran names what was to be erased, so it goes again.
+    if (!r.job_path.empty()) {
+      std::error_code ec;
+      std::filesystem::remove(r.job_path, ec);
+      return kExitNoSilent;
+    }
+    return r.error.empty() ? kExitBadInput : kExitStore;
+  }
+  if (r.exit_code == 0) {
+    say(text("SILENT_DONE"));
+    return kExitOk;
+  }
+  say(fill(text("SILENT_FAILED"), {std::to_string(r.exit_code), r.job_path}));
+  return r.exit_code;
+}
+
 int Run::list_job(const CommandLine& cl, EraseList& list) {
   if (!allowed(kRightFileErasing)) return kExitRefusedRight;
   if (list.entries().empty()) {
@@ -314,10 +344,6 @@ int Run::list_job(const CommandLine& cl, EraseList& list) {
 int Run::command_line(const CommandLine& cl) {
   // Refusals first: nothing is written or started for a run that cannot be
   // done as asked.
-  if (cl.queued(JobKind::privacy_guard)) {
-    say(text("PRIVACY_NOT_AVAILABLE"));
-    return kExitNotAvailable;
-  }
   EraseList list;
   std::vector<std::string> delete_after;
   if (cl.queued(JobKind::erase_list) && !build_erase_list(cl, list, delete_after)) {
@@ -363,7 +389,9 @@ int Run::command_line(const CommandLine& cl) {
     }
   }
   for (JobKind job : cl.queue) {
-    int r = job == JobKind::erase_for_good ? good_job(cl) : list_job(cl, list);
+    int r = job == JobKind::erase_for_good  ? good_job(cl)
+            : job == JobKind::privacy_guard ? privacy_guard_job(cl)
+                                            : list_job(cl, list);
     if (result == kExitOk) result = r;
   }
 

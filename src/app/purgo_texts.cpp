@@ -19,7 +19,7 @@ constexpr KeyDefault kPurgoKeys[] = {
      "  /B              stay hidden, end after the jobs     /K  quiet: no confirmations, no error boxes\n"
      "  /V              stealth mode                       /KV stop a stealth-mode run\n"
      "  /S /NC /M<n> /W /L /U /I /H   erase options for this run (see purgo(1))\n"
-     "  /P[S]           Privacy Guard (not available yet)\n"
+     "  /P[S]           Privacy Guard: erase the checked areas of the definition files\n"
      "  --shell-integration  write the file-manager entries   --help   --version\n"
      "exit codes: 0 done; 1-9 silent's code of a failed job; 10 bad input; 11 permission refused;\n"
      "12 silent missing; 13 store or data folder; 14 not available yet; 15 entry password; 16 stealth run alive\n"},
@@ -38,8 +38,6 @@ constexpr KeyDefault kPurgoKeys[] = {
     {"CL_NOTHING_REFUSED", "*Nothing was erased."},
     {"CL_ALREADY_IN_LIST", "*Already in list, taken once: %s"},
     {"CL_NOTHING_TO_DO", "*Nothing to erase was given."},
-    {"PRIVACY_NOT_AVAILABLE",
-     "*Privacy Guard (/P) is not available yet in this version: nothing was erased."},
     {"GOOD_WINDOW_NOT_AVAILABLE",
      "*The Erase Deleted Data window is not available yet in this version: nothing was erased."},
     {"NO_WINDOW",

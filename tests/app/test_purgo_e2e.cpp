@@ -84,7 +84,6 @@ TEST(PurgoEndToEnd, BadInputIsRefusedBeforeAnyJob) {
       {{"/A" + (lists / "root.txt").string()}, "root folder"},
       {{"/A*" + (lists / "dotdot.txt").string()}, "goes up"},
       {{"/A" + (lists / "quote.txt").string()}, "double quote"},
-      {{"/P"}, "Privacy Guard (/P) is not available yet"},
   };
   for (const Case& c : cases) {
     write_file(good, "GOOD");
@@ -96,6 +95,25 @@ TEST(PurgoEndToEnd, BadInputIsRefusedBeforeAnyJob) {
   }
   // A refused list file marked for deletion is not deleted either.
   EXPECT_TRUE(sfs::exists(lists / "dotdot.txt"));
+}
+
+// "/P" runs the checked areas of the shipped definition files through silent
+// without a window: the traces in the home folder are gone, the settings
+// beside them stay, and the packed job erased itself.
+TEST(PurgoEndToEnd, PrivacyGuardRunsTheCheckedAreasHeadless) {
+  PurgoSandbox box;
+  const sfs::path home = box.dir.path / "home";
+  box.env.set("HOME", home.string());
+  write_file(home / ".bash_history", "ssh MARKER-HISTORY\n");
+  write_file(home / ".bashrc", "alias ll='ls -l'\n");
+  write_file(home / ".local" / "share" / "recently-used.xbel", "<xbel>MARKER-RECENT</xbel>");
+  auto r = box.run({"/P"});
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(sfs::exists(home / ".bash_history")) << r.output;
+  EXPECT_FALSE(sfs::exists(home / ".local" / "share" / "recently-used.xbel")) << r.output;
+  EXPECT_TRUE(sfs::exists(home / ".bashrc"));
+  EXPECT_TRUE(box.scripts().empty()) << "the Privacy Guard job was left behind";
+  EXPECT_TRUE(sfs::exists(box.data_folder() / "deffiles" / "shells.def")) << "the definition files were not synchronised";
 }
 
 TEST(PurgoEndToEnd, ListFileWithStarIsDeletedAfterItsItemsAreErased) {

@@ -117,7 +117,9 @@ std::vector<GuardCase> cases(const sfs::path& scratch) {
   std::vector<GuardCase> out;
   auto M = marker;
   {
-    GuardCase c{"firefox", {"FIREFOX_CACHE", "FIREFOX_COOKIES", "FIREFOX_SESSION", "FIREFOX_FORMS"}};
+    GuardCase c;
+    c.app = "firefox";
+    c.areas = {"FIREFOX_CACHE", "FIREFOX_COOKIES", "FIREFOX_SESSION", "FIREFOX_FORMS"};
     // A profile of an older version (~/.mozilla/firefox), from the documented layout.
     const std::string p = ".mozilla/firefox/k2v9x1.default-release/";
     c.files = {{p + "cookies.sqlite", block(M("FF", "COOKIE"))},
@@ -157,7 +159,9 @@ std::vector<GuardCase> cases(const sfs::path& scratch) {
     out.push_back(c);
   }
   {
-    GuardCase c{"chromium", {"CHROMIUM_CACHE", "CHROMIUM_HISTORY", "CHROMIUM_COOKIES", "CHROMIUM_SESSION"}};
+    GuardCase c;
+    c.app = "chromium";
+    c.areas = {"CHROMIUM_CACHE", "CHROMIUM_HISTORY", "CHROMIUM_COOKIES", "CHROMIUM_SESSION"};
     c.files = {{".config/chromium/Default/Bookmarks", block(M("CR", "BOOKMARKS"))},
                {".config/chromium/Profile 1/History", block(M("CR", "HISTORY2"))},
                {".config/chromium/Profile 1/Network/Cookies", block(M("CR", "COOKIES2"))},
@@ -190,7 +194,9 @@ std::vector<GuardCase> cases(const sfs::path& scratch) {
     out.push_back(c);
   }
   {
-    GuardCase c{"thunderbird", {"THUNDERBIRD_CACHE", "THUNDERBIRD_COOKIES"}};
+    GuardCase c;
+    c.app = "thunderbird";
+    c.areas = {"THUNDERBIRD_CACHE", "THUNDERBIRD_COOKIES"};
     const std::string p = ".thunderbird/x7w2.default-release/";
     c.files = {{p + "cookies.sqlite", block(M("TB", "COOKIE"))},
                {".cache/thunderbird/x7w2.default-release/cache2/entries/77AA", block(M("TB", "CACHE"))},
@@ -205,7 +211,9 @@ std::vector<GuardCase> cases(const sfs::path& scratch) {
     out.push_back(c);
   }
   {
-    GuardCase c{"evolution", {"EVOLUTION_CACHE"}};
+    GuardCase c;
+    c.app = "evolution";
+    c.areas = {"EVOLUTION_CACHE"};
     c.files = {{".cache/evolution/mail/1a2b3c/folders/INBOX/cur/12", block(M("EV", "CACHEDMAIL"))},
                {".cache/evolution/calendar/trash/ev.ics", block(M("EV", "CAL"))},
                {".local/share/evolution/mail/local/cur/1", block(M("EV", "LOCALMAIL"))},
@@ -217,7 +225,9 @@ std::vector<GuardCase> cases(const sfs::path& scratch) {
     out.push_back(c);
   }
   {
-    GuardCase c{"libreoffice", {"LIBREOFFICE_BACKUP", "LIBREOFFICE_TEMP"}};
+    GuardCase c;
+    c.app = "libreoffice";
+    c.areas = {"LIBREOFFICE_BACKUP", "LIBREOFFICE_TEMP"};
     const std::string u = ".config/libreoffice/4/user/";
     c.files = {{u + "backup/salary_0.odt", block(M("LO", "BACKUP"))},
                {u + "temp/lu31415ab.tmp/lu1.tmp", block(M("LO", "TEMP"))},
@@ -230,7 +240,9 @@ std::vector<GuardCase> cases(const sfs::path& scratch) {
     out.push_back(c);
   }
   {
-    GuardCase c{"gimp", {"GIMP_RECENT", "GIMP_CACHE"}};
+    GuardCase c;
+    c.app = "gimp";
+    c.areas = {"GIMP_RECENT", "GIMP_CACHE"};
     c.files = {{".config/GIMP/2.10/documents", "(document \"file:///srv/" + M("GI", "RECENT") + ".xcf\")\n" + block(M("GI", "RECENT"))},
                {".cache/gimp/2.10/gimpswap.4242", block(M("GI", "SWAP"))},
                {".config/GIMP/2.10/tmp/gimp-temp-1.xcf", block(M("GI", "TMP"))},
@@ -243,7 +255,9 @@ std::vector<GuardCase> cases(const sfs::path& scratch) {
     out.push_back(c);
   }
   {
-    GuardCase c{"vlc", {"VLC_CACHE"}};
+    GuardCase c;
+    c.app = "vlc";
+    c.areas = {"VLC_CACHE"};
     c.files = {{".cache/vlc/art/artistalbum/Someone/Album/art.jpg", block(M("VL", "ART"))},
                {".config/vlc/vlcrc", block(M("VL", "RC"))},
                {".config/vlc/vlc-qt-interface.conf", block(M("VL", "QT"))}};
@@ -254,7 +268,9 @@ std::vector<GuardCase> cases(const sfs::path& scratch) {
     out.push_back(c);
   }
   {
-    GuardCase c{"recent", {"RECENT_GTK", "RECENT_KDE"}};
+    GuardCase c;
+    c.app = "recent";
+    c.areas = {"RECENT_GTK", "RECENT_KDE"};
     c.files = {{".local/share/recently-used.xbel",
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">\n  <bookmark href=\"file:///srv/" +
                     M("RU", "GTK") + ".pdf\" added=\"2026-01-01T10:00:00Z\"/>\n</xbel>\n" + block(M("RU", "GTK"))},
@@ -268,7 +284,9 @@ std::vector<GuardCase> cases(const sfs::path& scratch) {
     out.push_back(c);
   }
   {
-    GuardCase c{"thumbnails", {"THUMBNAILS"}};
+    GuardCase c;
+    c.app = "thumbnails";
+    c.areas = {"THUMBNAILS"};
     c.files = {{".cache/thumbnails/normal/0a1b2c3d4e5f60718293a4b5c6d7e8f9.png", block(M("TN", "NORMAL"))},
                {".cache/thumbnails/large/0a1b2c3d4e5f60718293a4b5c6d7e8f9.png", block(M("TN", "LARGE"))},
                {".cache/thumbnails/fail/gnome-thumbnail-factory/ffff.png", block(M("TN", "FAIL"))},
@@ -282,9 +300,10 @@ std::vector<GuardCase> cases(const sfs::path& scratch) {
     out.push_back(c);
   }
   {
-    GuardCase c{"shells",
-                {"SHELL_BASH_HISTORY", "SHELL_ZSH_HISTORY", "SHELL_PYTHON_HISTORY", "SHELL_LESS_HISTORY",
-                 "SHELL_VIM_HISTORY", "SHELL_DB_HISTORY"}};
+    GuardCase c;
+    c.app = "shells";
+    c.areas = {"SHELL_BASH_HISTORY", "SHELL_ZSH_HISTORY",  "SHELL_PYTHON_HISTORY",
+               "SHELL_LESS_HISTORY", "SHELL_VIM_HISTORY", "SHELL_DB_HISTORY"};
     c.files = {{".zsh_history", ": 1765600000:0;echo " + M("SH", "ZSH") + "\n" + block(M("SH", "ZSH"))},
                {".python_history", "print('" + M("SH", "PY") + "')\n" + block(M("SH", "PY"))},
                {".lesshst", ".less-history-file:\n.search\n\"" + M("SH", "LESS") + "\n" + block(M("SH", "LESS"))},
@@ -312,7 +331,9 @@ std::vector<GuardCase> cases(const sfs::path& scratch) {
     out.push_back(c);
   }
   {
-    GuardCase c{"caches", {"APP_CACHES"}};
+    GuardCase c;
+    c.app = "caches";
+    c.areas = {"APP_CACHES"};
     c.files = {{".cache/tracker3/files/meta.db", block(M("AC", "TRACKER"))},
                {".cache/evince/thumbs/1.png", block(M("AC", "EVINCE"))},
                {".cache/totem/recent.db", block(M("AC", "TOTEM"))},
@@ -325,7 +346,9 @@ std::vector<GuardCase> cases(const sfs::path& scratch) {
     out.push_back(c);
   }
   {
-    GuardCase c{"crashes", {"CRASH_REPORTS"}};
+    GuardCase c;
+    c.app = "crashes";
+    c.areas = {"CRASH_REPORTS"};
     c.files = {{".config/mozilla/firefox/Crash Reports/pending/1b2c.dmp", block(M("CD", "FFDUMP"))},
                {".config/mozilla/firefox/Crash Reports/pending/1b2c.extra", block(M("CD", "FFEXTRA"))},
                {".config/chromium/Crash Reports/completed/9f8e.dmp", block(M("CD", "CRDUMP"))},
@@ -340,7 +363,9 @@ std::vector<GuardCase> cases(const sfs::path& scratch) {
     out.push_back(c);
   }
   {
-    GuardCase c{"trash", {"TRASH"}};
+    GuardCase c;
+    c.app = "trash";
+    c.areas = {"TRASH"};
     c.files = {{".local/share/Trash/files/old letter.txt", block(M("TR", "FILE"))},
                {".local/share/Trash/files/folder/inner.txt", block(M("TR", "INNER"))},
                {".local/share/Trash/info/old letter.txt.trashinfo",

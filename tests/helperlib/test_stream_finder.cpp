@@ -198,7 +198,9 @@ TEST(StreamStartup, AMissingStreamLibraryIsSaidWithItsName) {
   EXPECT_EQ(helper::stream_startup_message(missing),
             helper::helper_text("DLL_STREAMUTILS_ERRORLOADING") + " \"libbackup.so\"");
   const StreamLister here = StreamLister::load(VP_PURGODLL_DIR);
-  if (here.stream_aware()) EXPECT_EQ(helper::stream_startup_message(here), "");
+  if (here.stream_aware()) {
+    EXPECT_EQ(helper::stream_startup_message(here), "");
+  }
 }
 
 TEST(Checklist, WithoutADisplayThereIsNoControlAndNothingBreaks) {

@@ -236,7 +236,9 @@ TEST(TraceSystem, UserName) {
   VP_REQUIRE_PURGODLL();
   const std::string name = call("GET_USER_NAME", {});
   EXPECT_FALSE(name.empty());
-  if (::geteuid() == 0) EXPECT_EQ(name, "root");
+  if (::geteuid() == 0) {
+    EXPECT_EQ(name, "root");
+  }
   EXPECT_EQ(call("GET_USER_NAME", {"x"}), "");
 }
 
