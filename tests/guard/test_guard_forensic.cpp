@@ -449,7 +449,9 @@ TEST(GuardForensic, EveryShippedDefinitionErasesItsTracesAndKeepsTheRest) {
     // definition erases: otherwise a trace would stay behind.
     for (const auto& [rel, text] : before)
       for (const std::string& m : c.trace_markers)
-        if (text.find(m) != std::string::npos) EXPECT_TRUE(erased(rel)) << rel << " holds " << m << " and is kept";
+        if (text.find(m) != std::string::npos) {
+          EXPECT_TRUE(erased(rel)) << rel << " holds " << m << " and is kept";
+        }
 
     Package package;
     ASSERT_TRUE(package.load(folders.working_definitions(), nullptr, false).empty());
@@ -490,7 +492,9 @@ TEST(GuardForensic, EveryShippedDefinitionErasesItsTracesAndKeepsTheRest) {
     }
     for (const std::string& g : c.gone) {
       const bool was_folder = std::any_of(c.emptied.begin(), c.emptied.end(), [&](const std::string& e) { return e == g; });
-      if (!was_folder) EXPECT_FALSE(sfs::exists(sfs::path(home) / g) && !sfs::is_directory(sfs::path(home) / g)) << g;
+      if (!was_folder) {
+        EXPECT_FALSE(sfs::exists(sfs::path(home) / g) && !sfs::is_directory(sfs::path(home) / g)) << g;
+      }
     }
     for (const std::string& e : c.emptied) {
       EXPECT_TRUE(sfs::is_directory(sfs::path(home) / e)) << e << " should stay";
