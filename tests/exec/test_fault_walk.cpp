@@ -217,7 +217,11 @@ void FaultWalk::walk(const std::string& only) {
         std::vector<fs::path> items;
         const std::string targets = kind.setup(items);
         std::map<fs::path, std::string> before;
-        for (const auto& p : items) before[p] = fs::is_directory(p) ? "<dir>" : read_file(p);
+        std::map<fs::path, fs::file_time_type> times_before;
+        for (const auto& p : items) {
+          before[p] = fs::is_directory(p) ? "<dir>" : read_file(p);
+          times_before[p] = fs::last_write_time(p);
+        }
         const fs::path j = job(targets, "LOG_ERRORS_ONLY 0\nMETHOD Zeropas.met\n");
         sys::fail_call(n, EIO, mode);
         const RunOutcome out = run(j);
@@ -252,6 +256,12 @@ void FaultWalk::walk(const std::string& only) {
             // file from being cut back, and then the run says so.
             if (once || code == exit_code::ok)
               EXPECT_EQ(read_file(p), before[p]) << "a file whose slack or volume was wiped changed: " << p;
+            // Its times are put back after the wipe; where that fails the
+            // file looks changed by its owner, and the run must say so.
+            if (fs::last_write_time(p) != times_before[p]) {
+              EXPECT_NE(code, exit_code::ok) << "the times of " << p << " changed without a word\n" << text;
+              EXPECT_TRUE(contains(text, p.string())) << text;
+            }
           }
         } else {
           if (!left.empty()) {
