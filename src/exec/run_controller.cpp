@@ -90,6 +90,7 @@ int exit_code_for(const RunOutcome& o) {
   if (o.data_may_remain) return exit_code::data_may_remain;
   if (o.method_missing) return exit_code::method_missing;
   if (o.log_not_written) return exit_code::log_not_written;
+  if (o.records_not_written) return exit_code::records_not_written;
   return exit_code::ok;
 }
 
@@ -449,6 +450,7 @@ void RunController::run_job(const std::string& path) {
   outcome_.bytes_erased += stats_.bytes_written;
   if (flags_.stop_c) outcome_.aborted = true;
   job_running_ = false;
+  note_store_failures(true);
   log_->end_job();
   if (log_->lines_lost() > 0) outcome_.log_not_written = true;
 }
@@ -498,7 +500,22 @@ void RunController::run_registered(const std::string& path, const std::string& l
   if (registration_) registration_->unregister_job();
 }
 
+void RunController::note_store_failures(bool in_log) {
+  if (env_.registry == nullptr) return;
+  const uint64_t failed = env_.registry->write_failures() - store_failures_at_start_;
+  if (failed <= store_failures_told_) return;
+  outcome_.records_not_written = true;
+  const std::string line = run_text("RUN_RECORDSFAILED") + " " + std::to_string(failed) + " (" +
+                           env_.registry->last_error() + ")";
+  // The log holds what its job met; what the run met before or after its
+  // jobs goes to standard error.
+  if (in_log) log_->error_line(line);
+  else if (env_.error_line) env_.error_line(line);
+  store_failures_told_ = failed;
+}
+
 RunOutcome RunController::run() {
+  if (env_.registry != nullptr) store_failures_at_start_ = env_.registry->write_failures();
   if (!env_.job_path.empty() && !env_.restart_mode && registration_) registration_->write_start_now(env_.job_path);
   if (env_.restart_mode) {
     if (registration_) {
@@ -561,6 +578,7 @@ RunOutcome RunController::run() {
       }
     }
   }
+  note_store_failures(false);
   if (!(env_.restart_mode && flags_.restart_now)) post("DONE");
   final_actions();
   return outcome_;

@@ -96,6 +96,9 @@ class RunController {
   // Decides, renames, writes and registers the items left for the next
   // log-on (run_locked.cpp).
   void handle_locked_items(const std::vector<LockedCandidate>& candidates, const JobOptions& options);
+  // Failed writes of the registry store since the run began, not told yet:
+  // said in the job's log (or on standard error) and in the exit code.
+  void note_store_failures(bool in_log);
   void report_script_error(const std::string& path, int32_t code, const std::string& text, int32_t line,
                            const ReadFileResult& file);
 
@@ -105,6 +108,8 @@ class RunController {
   RunOutcome outcome_;
   JobOptions last_options_;
   bool job_running_ = false;  // between reading a job's options and its end
+  uint64_t store_failures_at_start_ = 0;
+  uint64_t store_failures_told_ = 0;
   std::unique_ptr<EraseLog> log_;
   std::unique_ptr<RunSink> sink_;
   std::unique_ptr<RunRegistration> registration_;

@@ -227,6 +227,7 @@ void FaultWalk::walk(const std::string& only) {
         const RunOutcome out = run(j);
         const bool struck = sys::fault_struck();
         const std::string call = sys::struck_call();
+        const std::string struck_at = sys::struck_path();
         sys::clear_fault();
         const int code = exit_code_for(out);
         SCOPED_TRACE(std::string(kind.name) + " " + row.mode + " N=" + std::to_string(n) + " failed call: " + call);
@@ -243,6 +244,15 @@ void FaultWalk::walk(const std::string& only) {
                       static_cast<unsigned long long>(out.items_failed), log().c_str());
         row.calls.insert(call);
         const std::string text = log();
+
+        // A write of the registry store that failed is never a success,
+        // whether it held a target or the run's own records (the resume
+        // record of the job, its registration): a missing one loses the job
+        // after a crash, one left behind runs it again.
+        static const std::set<std::string> kWrites = {"write", "pwrite", "ftruncate", "fsync", "fdatasync"};
+        if (once && kWrites.count(call) != 0 && contains(struck_at, (root_ / "registry").string()))
+          EXPECT_NE(code, exit_code::ok) << "a failed " << call << " of " << struck_at << " was reported as success\n"
+                                         << text;
 
         // What is still there, and what is still as it was.
         std::vector<fs::path> left;
