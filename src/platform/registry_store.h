@@ -347,7 +347,11 @@ namespace registry_detail {
 template <class Impl, class Hive, class F>
 RegStatus in_transaction(Impl& impl, int hive_index, bool write, F&& op) {
   Hive* h = impl.hive(hive_index);
-  if (!h) return RegStatus::store_unavailable;
+  if (!h) {
+    // A change the store could not even be opened for is a failed one.
+    if (write) ++impl.write_failures;
+    return RegStatus::store_unavailable;
+  }
   Transaction txn(h->db.get(), write);
   if (!txn.begun()) {
     if (write) ++impl.write_failures;

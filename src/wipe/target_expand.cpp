@@ -92,6 +92,13 @@ void TargetExpander::target_folder_failed(const std::string& folder, const Named
     refuse_target(trim_path(folder), named, err, true, item_line);
     return;
   }
+  if (err != ENOENT) {
+    // There, but not to be opened: the report above gave the system's
+    // reason; "cannot find" would send the user looking for a typo.
+    if (!item_line) run_.log_not_completed();
+    run_.add_not_erased(trim_path(folder), kReasonFailed, false);
+    return;
+  }
   if (!item_line) run_.log_error(silent_text("ERASE_CANNOTOPENFOLDER"));
   run_.add_not_erased(trim_path(folder), kReasonMissing, false);
 }
