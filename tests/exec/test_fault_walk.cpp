@@ -19,6 +19,7 @@
 #include <map>
 #include <set>
 
+#include "common/texts.h"
 #include "exec/exit_codes.h"
 #include "exec/silent_ini.h"
 #include "lang/model_program.h"
@@ -28,6 +29,7 @@
 #include "platform/sys_calls.h"
 #include "test_run_fixture.h"
 #include "wipe/method_writer.h"
+#include "wipe/wipe_texts.h"
 
 namespace vp::test {
 namespace {
@@ -176,6 +178,18 @@ void FaultWalk::walk(const std::string& only) {
        },
        false, true},
   };
+  // The Recycle Bin of the sandbox only: a bin in the freedesktop layout
+  // with a file and a folder in it and their records.
+  kinds.push_back({"recycle bin", [&](std::vector<fs::path>& items) {
+                     const fs::path bin = t / "Trash";
+                     write_file(bin / "files" / "gone.txt", std::string(6000, 'R'));
+                     write_file(bin / "files" / "old" / "inner.txt", "MARKER-R");
+                     write_file(bin / "info" / "gone.txt.trashinfo", "[Trash Info]\nPath=/srv/gone.txt\n");
+                     write_file(bin / "info" / "old.trashinfo", "[Trash Info]\nPath=/srv/old\n");
+                     items = {bin / "files" / "gone.txt", bin / "files" / "old" / "inner.txt", bin / "files" / "old",
+                              bin / "info" / "gone.txt.trashinfo", bin / "info" / "old.trashinfo"};
+                     return std::string("   USERTARGET  EMPTYRECYCLEBIN\n");
+                   }});
   // A free-space wipe fills its whole volume: only a small one of our own.
   if (only == "free space") {
     tmpfs_ = root_ / "vol";
@@ -289,6 +303,17 @@ void FaultWalk::walk(const std::string& only) {
               EXPECT_TRUE(named) << "the log does not name " << p << "\n" << text;
             }
             if (!left.empty()) EXPECT_TRUE(contains(text, reason)) << text;
+            // A folder that is there is never logged as one that cannot be
+            // found: the reason given is the one the system gave.
+            for (const auto& p : left)
+              if (fs::is_directory(p))
+                EXPECT_FALSE(contains(text, silent_text("ERASE_CANNOTOPENFOLDER"))) << p << " is there\n" << text;
+            // A failed write of a pass names the pass and the offset, as
+            // shred does.
+            if (!left.empty() && call == "pwrite" && contains(struck_at, t.string()))
+              EXPECT_TRUE(contains(text, wipe_text("WIPE_WRITEERRORAT") + " ") &&
+                          contains(text, wipe_text("WIPE_PASS") + " 1/1 ("))
+                  << text;
           }
         }
         if (kind.registry) {
@@ -357,6 +382,7 @@ TEST_F(FaultWalk, Folder) { walk("folder"); }
 TEST_F(FaultWalk, Registry) { walk("registry"); }
 TEST_F(FaultWalk, Slack) { walk("slack"); }
 TEST_F(FaultWalk, FreeSpace) { walk("free space"); }
+TEST_F(FaultWalk, RecycleBin) { walk("recycle bin"); }
 
 }  // namespace
 }  // namespace vp::test
