@@ -1,6 +1,7 @@
 #include "wipe/target_expand.h"
 
 #include <cerrno>
+#include <functional>
 
 #include "common/texts.h"
 #include "lang/mask.h"
@@ -389,23 +390,65 @@ bool TargetExpander::erase_folder_contents(const std::string& folder, method& m)
 bool TargetExpander::empty_recycle_bins(method& m) {
   std::vector<std::string> bins = trash_folders ? trash_folders() : recycle_bin_folders();
   bool ok = true;
+  // A bin gone since it was found, or without one of its parts, is empty;
+  // one that is there but cannot be opened keeps its items, and says so.
+  auto opened = [&](const std::string& path, const std::function<int()>& open) {
+    int err = open();
+    while (err != 0 && err != ENOENT && run_.ask_retry(kErrorOpenFolder, path, err)) err = open();
+    if (err == 0 || err == ENOENT) return err == 0;
+    run_.log_item(silent_text("ERASE_LOGFOLDER") + path);
+    run_.log_not_completed();
+    run_.add_not_erased(path, kReasonFailed, false);
+    ok = false;
+    return false;
+  };
   for (const auto& bin : bins) {
     if (run_.stopped()) return false;
     // The bin is opened once, never through a link it was swapped for since
     // it was found; its parts are taken from that descriptor.
     WalkFrame top;
-    if (open_root_frame(bin, top) != 0) continue;
+    if (!opened(bin, [&] { return open_root_frame(bin, top); })) continue;
     for (const char* part : {"files", "info"}) {
       WalkFrame f;
-      if (open_child_frame(top, part, f) != 0) continue;  // an empty bin has none
+      if (!opened(join_path(top.path, part), [&] { return open_child_frame(top, part, f); })) continue;
+      check_listing(run_, f);
+      if (f.failed) {
+        run_.log_item(silent_text("ERASE_LOGFOLDER") + f.path);
+        run_.log_not_completed();
+        run_.add_not_erased(f.path, kReasonFailed, false);
+        ok = false;
+        continue;
+      }
       for (const auto& e : f.entries) {
         if (run_.stopped()) return false;
         std::string path = join_path(f.path, e.name);
         WalkFrame child;
-        if (entry_kind(f, e) == fs::ItemKind::kFolder && open_child_frame(f, e.name, child) == 0) {
-          run_.log_item(silent_text("ERASE_LOGFOLDER") + path);
-          if (!erase_tree(std::move(child), f.dir.get(), true, m)) ok = false;
-          continue;
+        if (entry_kind(f, e) == fs::ItemKind::kFolder) {
+          int err = open_child_frame(f, e.name, child);
+          while (err != 0 && err != EXDEV && err != ELOOP && err != ENOTDIR && err != ENOENT &&
+                 run_.ask_retry(kErrorOpenFolder, path, err))
+            err = open_child_frame(f, e.name, child);
+          if (err == ENOENT) continue;
+          if (err == 0) {
+            run_.log_item(silent_text("ERASE_LOGFOLDER") + path);
+            if (!erase_tree(std::move(child), f.dir.get(), true, m)) ok = false;
+            continue;
+          }
+          if (err == EXDEV) {
+            // Another volume mounted in the bin: never entered.
+            report_mount_point(run_, path, true);
+            ok = false;
+            continue;
+          }
+          if (err != ELOOP && err != ENOTDIR) {
+            // A folder that cannot be entered is no file: its own reason,
+            // not "is a directory".
+            run_.log_item(silent_text("ERASE_LOGFOLDER") + path);
+            run_.log_not_completed();
+            run_.add_not_erased(path, kReasonFailed, false);
+            ok = false;
+            continue;
+          }
         }
         if (erase_one_file(run_, f.dir.get(), e.name, path, m, true, f.fs_kind) == FileOutcome::kNotErased) ok = false;
       }
