@@ -13,14 +13,6 @@ root=${1:-$(dirname "$0")/..}
 cd "$root/src" || exit 2
 
 known_os=(
-  "exec/main.cpp"           # descriptors 0-2 and the current folder at start
-  "exec/run_once.cpp"       # waits for the programs it starts
-  "exec/run_locked.cpp"     # lstat of a locked item
-  "exec/run_hooks.cpp"      # getenv of the final-action recorder
-  "exec/console_sink.cpp"   # getenv TERM
-  "exec/autostart_entry.cpp" # getenv XDG_CONFIG_HOME / HOME
-  "wipe/free_space_holder.cpp" # fcntl F_DUPFD_CLOEXEC
-  "wipe/file_slack.cpp"     # geteuid
 )
 known_up=(
   "wipe -> lang"            # sink, masks, target entry and options still live in lang

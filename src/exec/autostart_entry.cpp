@@ -1,10 +1,10 @@
 #include "exec/autostart_entry.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/append_file.h"
 #include "platform/durable_file.h"
+#include "platform/folders.h"
 #include "platform/registry.h"
 
 namespace vp {
@@ -13,10 +13,7 @@ namespace {
 
 constexpr const char* kEntryName = "velmar-purgo-run-once.desktop";
 
-std::string env_or_empty(const char* name) {
-  const char* v = std::getenv(name);
-  return v == nullptr ? std::string() : std::string(v);
-}
+std::string env_or_empty(const char* name) { return process_environment()(name).value_or(std::string()); }
 
 bool run_once_has_values(Registry& registry) {
   RegKey key;
@@ -85,7 +82,7 @@ bool sync_autostart_entry(Registry& registry, const std::string& path, const std
                           std::string* error) {
   if (path.empty()) return true;
   if (!run_once_has_values(registry)) {
-    ::unlink(path.c_str());
+    remove_regular_file(path);
     return true;
   }
   const std::string text = autostart_entry_text(silent_path);

@@ -11,6 +11,7 @@
 #include "common/texts.h"
 #include "exec/console_text.h"
 #include "exec/run_texts.h"
+#include "platform/folders.h"
 #include "platform/terminal.h"
 
 namespace vp {
@@ -48,8 +49,8 @@ ConsoleIo ConsoleIo::standard() {
   io.err = &std::cerr;
   io.read_line = [] { return read_stdin_line(); };
   // A terminal that cannot move its cursor back gets plain lines, as a file does.
-  const char* term = std::getenv("TERM");
-  const bool dumb = term == nullptr || *term == '\0' || std::string_view(term) == "dumb";
+  const std::string term = process_environment()("TERM").value_or(std::string());
+  const bool dumb = term.empty() || term == "dumb";
   io.out_is_terminal = is_terminal(StdStream::out) && !dumb;
   io.in_is_terminal = is_terminal(StdStream::in);
   io.columns = io.out_is_terminal ? terminal_columns() : 80;

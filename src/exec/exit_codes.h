@@ -31,5 +31,11 @@ inline constexpr int log_not_written = 8;
 // for. Below 7 in precedence (the data is erased either way) and above 8 (an
 // erase weaker than asked matters more than a missing log).
 inline constexpr int method_missing = 9;
+// Every named item was erased, but the run's own records in the registry
+// store (the one that resumes the job after a crash, its registration)
+// could not all be written or removed: after a crash the job may not
+// resume, or it may run again at the next log-on. Last in precedence: the
+// erase itself is done.
+inline constexpr int records_not_written = 10;
 
 }  // namespace vp::exit_code

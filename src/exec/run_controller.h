@@ -14,6 +14,7 @@
 #include "exec/run_state.h"
 #include "exec/target_guard.h"
 #include "lang/options.h"
+#include "lang/target_list.h"
 #include "platform/process_priority.h"
 #include "platform/read_file.h"
 #include "wipe/temp_names.h"
@@ -21,8 +22,13 @@
 namespace vp {
 
 class EraseLog;
+class EraseStage;
+struct EraseStageSetup;
 class FinalActions;
+class Interpreter;
 class MethodList;
+class method;
+class Program;
 class Registry;
 class RunSink;
 class StatusPoster;
@@ -59,6 +65,8 @@ struct RunEnvironment {
   bool fill_file_system_reserve = false;  // silent.ini
   // Tests replace the free-space wipe (it fills a whole volume); empty: the real one.
   std::function<bool(const std::string& path, bool full)> free_space;
+  // Tests confine the Recycle Bin target to bins of their own; empty: the real ones.
+  std::function<std::vector<std::string>()> trash_folders;
   // Another instance made this one yield: the job script must not destroy itself.
   std::function<bool()> relaunch_pending;
   // What no job may erase besides the system folders: the program, its
@@ -89,6 +97,20 @@ class RunController {
 
  private:
   void run_registered(const std::string& path, const std::string& listed_as = {});
+  // The steps of run_job (run_job.cpp), in their order.
+  bool read_script(const std::string& path, Program& program);
+  void start_job(const JobOptions& options);
+  method* method_for_job(const JobOptions& options, method& fallback);
+  bool collect_targets(Interpreter& interp);  // true: the script ran into one of its limits
+  bool refuse_job(const Interpreter& interp, bool runaway);
+  EraseStageSetup stage_setup(const JobOptions& options, method* job_method);
+  bool check_settings(EraseStage& stage);
+  void identify_targets(EraseStage& stage, const eitemlist& entries, bool erase);
+  void write_log_header(const JobOptions& options, const method& job_method);
+  void erase_targets(EraseStage& stage, const Interpreter& interp, const eitemlist& entries);
+  void finish_job(const std::string& path, Interpreter& interp, bool job_refused);
+  // A line for the job's log that the person who started the run must see too.
+  void job_error_line(const std::string& line);
   void post(const std::string& status);
   bool poll_stop();
   void final_actions();
@@ -96,6 +118,9 @@ class RunController {
   // Decides, renames, writes and registers the items left for the next
   // log-on (run_locked.cpp).
   void handle_locked_items(const std::vector<LockedCandidate>& candidates, const JobOptions& options);
+  // Failed writes of the registry store since the run began, not told yet:
+  // said in the job's log (or on standard error) and in the exit code.
+  void note_store_failures(bool in_log);
   void report_script_error(const std::string& path, int32_t code, const std::string& text, int32_t line,
                            const ReadFileResult& file);
 
@@ -105,6 +130,8 @@ class RunController {
   RunOutcome outcome_;
   JobOptions last_options_;
   bool job_running_ = false;  // between reading a job's options and its end
+  uint64_t store_failures_at_start_ = 0;
+  uint64_t store_failures_told_ = 0;
   std::unique_ptr<EraseLog> log_;
   std::unique_ptr<RunSink> sink_;
   std::unique_ptr<RunRegistration> registration_;

@@ -110,6 +110,7 @@ struct EraseStage::Impl {
     run.poll_stop = setup.stopped;
     expander.other_targets = [this](const eitem& e, method& m) { other_target(e, m); };
     expander.other_count = [this](const eitem& e) { other_count(e); };
+    expander.trash_folders = setup.trash_folders;
   }
 
   void not_built(const eitem& e) {

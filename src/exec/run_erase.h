@@ -34,6 +34,9 @@ struct EraseStageSetup {
   bool fill_file_system_reserve = false;              // silent.ini
   // Tests replace the free-space wipe (it fills a whole volume).
   std::function<bool(const eitem&, method&)> free_space;
+  // Tests confine the Recycle Bin target to bins of their own; empty: the
+  // user's bins on every volume.
+  std::function<std::vector<std::string>()> trash_folders;
 };
 
 // Files, folders and slack first, then registry entries, then free space,

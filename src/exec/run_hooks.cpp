@@ -109,8 +109,8 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
   // Runs that are told to record their final action instead (tests, trial
   // runs) never switch the machine off.
   std::unique_ptr<FinalActions> final_actions;
-  if (const char* record = std::getenv("VP_FINAL_ACTIONS_RECORD"); record != nullptr && *record != '\0')
-    final_actions = std::make_unique<RecordingFinalActions>(record);
+  if (const auto record = process_environment()("VP_FINAL_ACTIONS_RECORD"); record && !record->empty())
+    final_actions = std::make_unique<RecordingFinalActions>(*record);
   else
     final_actions = std::make_unique<SystemFinalActions>();
 

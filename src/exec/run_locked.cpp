@@ -1,7 +1,5 @@
 // The run controller's hand-over of locked items at the end of the erase
 // stage.
-#include <sys/stat.h>
-
 #include "common/texts.h"
 #include "exec/erase_log.h"
 #include "exec/locked_items.h"
@@ -9,6 +7,7 @@
 #include "exec/run_controller.h"
 #include "exec/run_sink.h"
 #include "lang/purgo_msg.h"
+#include "platform/fs_handle.h"
 
 namespace vp {
 
@@ -16,8 +15,12 @@ void RunController::handle_locked_items(const std::vector<LockedCandidate>& cand
   flags_.locked_items = false;
   std::vector<LockedCandidate> raw = candidates;
   for (LockedCandidate& c : raw) {
-    struct stat st {};
-    if (::lstat(c.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) c.kind = kLockedFolder;
+    fs::Fd parent;
+    std::string last;
+    fs::ItemInfo info;
+    if (fs::open_parent(c.path, parent, last) == 0 && fs::info_at(parent.get(), last, info) == 0 &&
+        info.kind == fs::ItemKind::kFolder)
+      c.kind = kLockedFolder;
   }
   const std::vector<LockedCandidate> items = normalise_locked(raw);
   if (items.empty()) return;

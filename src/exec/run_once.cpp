@@ -1,8 +1,5 @@
 #include "exec/run_once.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 
@@ -46,18 +43,9 @@ int run_once_commands(Registry& registry, const std::string& silent_path,
 int run_once_main() {
   Registry registry(RegistryLocation::from_environment());
   run_once_commands(registry, self_executable_path(), [](const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    if (pid < 0) return;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    // One after the other: each command finishes before the next starts.
+    ChildProcess child;
+    if (child.start(args[0], args)) child.wait();
   });
   return 0;
 }

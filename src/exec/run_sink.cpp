@@ -147,7 +147,9 @@ uint32_t RunSink::decide() {
 
 void RunSink::ReportError() {
   if (log_ != nullptr) {
-    if (error_code >= -1 && error_code <= 16) log_->engine_error(error_code, system_message_line(win_error));
+    if (error_code >= -1 && error_code <= 16)
+      log_->engine_error(error_code, error_detail.empty() ? system_message_line(win_error)
+                                                          : error_detail + ": " + system_message_line(win_error));
     else log_->error_line(operation_text + "  -  " + system_message_line(win_error));
   }
   decision = decide();

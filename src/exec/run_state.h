@@ -56,6 +56,7 @@ struct RunOutcome {
   bool data_may_remain = false;  // erased, but copies of old data may remain (copy-on-write)
   bool log_not_written = false;  // the log the job asked for could not be written
   bool method_missing = false;   // a job's erase method is not installed: the built-in one was used
+  bool records_not_written = false;  // writes of the registry store failed (the run's own records)
   // Totals over all jobs, for the summary line.
   uint64_t items_erased = 0;
   uint64_t items_failed = 0;

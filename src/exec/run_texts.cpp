@@ -29,6 +29,9 @@ constexpr RunKey kRunKeys[] = {
     {"RUN_ITEMSNOTERASED", "*Items not erased:"},
     {"RUN_CODELINE", "*code"},
     {"RUN_NOREGISTRY", "*The registry store cannot be opened:"},
+    {"RUN_RECORDSFAILED",
+     "*Writes to the registry store failed; a record of this run (the one that resumes the job after a crash, its "
+     "registration) may be missing or left behind. Failed writes:"},
     {"RUN_FINALACTION", "*Final action"},
     {"RUN_FINALFAILED", "*Final action failed:"},
     {"RUN_DEFAULTMETHOD", "*Built-in method: one pass of zeros"},

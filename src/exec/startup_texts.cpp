@@ -42,7 +42,7 @@ constexpr StartupKey startup_keys[] = {
     {"STARTUP_HELP_EXIT",
      "*Exit codes: 0 every named item erased, 1 status record not created, 2 script error, 3 items not erased, "
      "4 stopped, 5 method file error, 6 bad command line, 7 copies may remain (copy-on-write), 8 log not written, "
-     "9 erase method not installed (the built-in method was used)."},
+     "9 erase method not installed (the built-in method was used), 10 registry store records not written."},
     {"STARTUP_HELP_MORE", "*More: man silent, man silent-job, man silent-method."},
     {"STARTUP_PARSED", "*Command line read (the run controller is not part of this version; nothing is erased):"},
 };

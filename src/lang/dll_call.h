@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lang/purgo_msg.h"
 #include "platform/dynlib.h"
 
 namespace vp {
@@ -21,9 +22,9 @@ class PurgoMsg;
 
 // Library-call error kinds (reported through the sink, texts E_ERRORS_n).
 enum DllErrorKind : int32_t {
-  kDllErrorLoad = 9,
-  kDllErrorFunction = 11,
-  kDllErrorCall = 12,
+  kDllErrorLoad = kErrorLoadLibrary,
+  kDllErrorFunction = kErrorFindFunction,
+  kDllErrorCall = kErrorCallFunction,
 };
 
 struct DllName {

@@ -7,7 +7,7 @@ std::string short_string(const std::string& s) { return s.size() > 255 ? s.subst
 }  // namespace
 
 uint32_t report_error(PurgoMsg* sink, int32_t kind, const std::string& text, uint32_t allowed,
-                      const std::string& object, uint32_t win_error) {
+                      const std::string& object, uint32_t win_error, const std::string& detail) {
   if (sink == nullptr) return kDecisionAbort;
   sink->win_error = win_error;
   sink->error_code = kind;
@@ -15,6 +15,7 @@ uint32_t report_error(PurgoMsg* sink, int32_t kind, const std::string& text, uin
   sink->report_kind = 1;
   sink->allowed = allowed;
   sink->current_object = short_string(object);
+  sink->error_detail = detail;
   sink->ReportError();
   sink->decision_flag = (sink->decision & 0x80000000u) ? 1 : 0;
   return sink->decision;

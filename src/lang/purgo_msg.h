@@ -15,6 +15,34 @@ enum Decision : uint32_t {
   kDecisionNone = 64,  // library-call reports: nothing to choose
 };
 
+// The sets of answers the wipe engine offers.
+inline constexpr uint32_t kAnswersRetryAbort = kDecisionRetry | kDecisionAbort;    // every report but these:
+inline constexpr uint32_t kAnswersRetryIgnore = kDecisionRetry | kDecisionIgnore;  // the free-space fill's own
+inline constexpr uint32_t kAnswersAbortOnly = kDecisionAbort;                      // nothing left to try
+
+// What failed, in the reports of the wipe engine and of library calls; the
+// text of each is "E_ERRORS_" followed by the number.
+enum WipeErrorKind : int32_t {
+  kErrorUnclassified = -1,
+  kErrorOpenFile = 0,
+  kErrorOpenFolder = 1,
+  kErrorCreateFile = 2,
+  kErrorCreateFolder = 3,
+  kErrorFindFolder = 4,
+  kErrorRemoveFolder = 5,
+  kErrorDeleteFile = 6,
+  kErrorWriteFile = 7,
+  kErrorTruncateFile = 8,
+  kErrorLoadLibrary = 9,
+  kErrorBackupPrivilege = 10,
+  kErrorFindFunction = 11,
+  kErrorCallFunction = 12,
+  kErrorOpenVolume = 13,
+  kErrorReadFile = 14,
+  kErrorVerify = 15,
+  kErrorReadVolume = 16,
+};
+
 // Operation codes of progress reports.
 enum OperationCode : uint32_t {
   kOpFiles = 0,
@@ -57,11 +85,15 @@ class PurgoMsg {
   // number of passes; 0 where the work has no passes.
   int32_t pass_number = 0;
   int32_t pass_count = 0;
+  // Of an error report: where the work stood when it failed, for the log
+  // ("pass 2/3 (random): error writing at offset 4096"); empty when the
+  // kind and the object say all.
+  std::string error_detail;
 };
 
 // Fills the error fields, asks the sink and returns its decision. `win_error`
 // is the errno of the failure (0 when there was none).
 uint32_t report_error(PurgoMsg* sink, int32_t kind, const std::string& text, uint32_t allowed,
-                      const std::string& object, uint32_t win_error);
+                      const std::string& object, uint32_t win_error, const std::string& detail = {});
 
 }  // namespace vp

@@ -11,6 +11,17 @@
 
 namespace vp {
 
+// One statement line on its way into the program: the line record it fills,
+// where it stands, and the keyword it begins with.
+struct Statement {
+  t_line& ln;
+  int32_t idx;
+  const std::string& line;
+  int32_t area;
+  int32_t target;
+  std::string_view keyword;
+};
+
 class ScriptReader {
  public:
   // Reads lines from `in` one by one (up to ".END" when `stop_at_end`).
@@ -28,6 +39,24 @@ class ScriptReader {
   bool next_line(std::string& line);
   int32_t parse_statement(int32_t idx, const std::string& line, int32_t area, int32_t target);
   int32_t read_descriptor(int32_t idx, std::string name);
+
+  // One per statement keyword (reader_statement.cpp, where the keyword
+  // table is).
+  int32_t parse_switch(const Statement& s);
+  int32_t parse_endswitch(const Statement& s);
+  int32_t parse_elsecase(const Statement& s);
+  int32_t parse_case(const Statement& s);
+  int32_t parse_endcase(const Statement& s);
+  int32_t parse_force(const Statement& s);
+  int32_t parse_erase_line(const Statement& s);
+  int32_t parse_move(const Statement& s);
+  int32_t parse_rundll(const Statement& s);
+  int32_t parse_getres(const Statement& s);
+  int32_t parse_setres(const Statement& s);
+  int32_t parse_exectarget(const Statement& s);
+  int32_t parse_execarea(const Statement& s);
+  int32_t parse_goto(const Statement& s);
+  int32_t parse_plain(const Statement& s);
 
  private:
   int32_t interpret(int32_t idx, const std::string& line);

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -100,6 +101,11 @@ bool equal_ci(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+std::string current_folder() {
+  char cwd[PATH_MAX];
+  return ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string();
+}
 
 EnvLookup process_environment() {
   return [](std::string_view name) -> std::optional<std::string> {

@@ -19,6 +19,10 @@ using EnvLookup = std::function<std::optional<std::string>(std::string_view name
 // Reads the process environment.
 EnvLookup process_environment();
 
+// The current folder of the process; empty when it cannot be told (removed,
+// or longer than a path may be).
+std::string current_folder();
+
 // Everything the folder table is computed from; tests fill it by hand.
 struct FolderInputs {
   std::string exe_path;                  // the running program file, resolved

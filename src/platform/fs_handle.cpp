@@ -135,7 +135,7 @@ int open_named_parent(const std::string& path, Fd& out, std::string& last, std::
   if (root < 0) return errno;
   Fd cur(root);
   std::string walked;  // the path of `cur`, links resolved, for messages
-  const uid_t me = ::geteuid();
+  const uid_t me = current_user_id();
   int links = 0;
   while (!todo.empty()) {
     const std::string c = todo.back();
@@ -239,6 +239,13 @@ int open_for_overwrite(int dir, const std::string& name, Fd& out, bool* immutabl
 }
 
 int reopen_uncached(int fd, Fd& out) { return reopen(fd, O_RDONLY | O_DIRECT, out); }
+
+int duplicate(int fd, Fd& out) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return errno;
+  out.reset(copy);
+  return 0;
+}
 
 int info_at(int dir, const std::string& name, ItemInfo& out) {
   out = ItemInfo{};
@@ -392,7 +399,13 @@ int list_folder(int dir, std::vector<DirEntry>& out) {
   return e;
 }
 
-uint32_t current_user_id() { return static_cast<uint32_t>(::getuid()); }
+// The effective user, not the real one: it is the user the system checks
+// access against and gives the files this process makes to, so "ours" (a
+// file whose slack may be wiped, a Trash folder, a lock, a shared record, a
+// peer on the message bus) means the same everywhere. The two differ only
+// for a program started set-user-id or under a changed identity, and there
+// the real user's files are exactly what must not be taken for ours.
+uint32_t current_user_id() { return static_cast<uint32_t>(::geteuid()); }
 
 bool is_locked_error(int err) { return err == ETXTBSY || err == EBUSY; }
 

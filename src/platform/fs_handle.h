@@ -92,6 +92,9 @@ int open_regular(int dir, const std::string& name, int access, Fd& out, bool blo
 // A second descriptor on the same open file that bypasses the page cache
 // (EINVAL where the file system cannot do that).
 int reopen_uncached(int fd, Fd& out);
+// A second descriptor of the same open file or folder (its own lifetime,
+// the same position and flags), not inherited by programs started later.
+int duplicate(int fd, Fd& out);
 
 int info_at(int dir, const std::string& name, ItemInfo& out);  // the link itself
 int info_of(int fd, ItemInfo& out);
@@ -129,7 +132,9 @@ bool is_locked_error(int err);
 // The system's message for an error number.
 std::string error_message(int err);
 
-// The user this process runs as (the owner part of Trash folder names).
+// The user this process runs as, the one "who am I" of the programs: the
+// owner of Trash folders, of files whose slack may be wiped, of locks,
+// shared records and bus peers (the effective user; see fs_handle.cpp).
 uint32_t current_user_id();
 
 // The path of a descriptor for library calls that only take paths; it

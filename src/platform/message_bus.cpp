@@ -1,4 +1,5 @@
 #include "platform/message_bus.h"
+#include "platform/fs_handle.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -131,7 +132,7 @@ std::optional<ReceivedMessage> MessageWindow::receive(std::chrono::milliseconds 
     }
   }
   // Without credentials nobody can say who sent it: not this user.
-  out.from_this_user = have_cred && out.sender_uid == ::geteuid();
+  out.from_this_user = have_cred && out.sender_uid == fs::current_user_id();
   out.well_formed = n == static_cast<ssize_t>(kWireSize) && (msg.msg_flags & MSG_TRUNC) == 0;
   // A sender that waits for an answer has an (abstract) address of its own.
   reply_to_.clear();
@@ -177,7 +178,7 @@ bool window_address(uint32_t handle, sockaddr_un& addr, std::string* error) {
     return false;
   }
   struct stat st{};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) {
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != fs::current_user_id()) {
     if (error) *error = path + ": no window of this user";
     return false;
   }
@@ -236,7 +237,7 @@ SendResult send_window_message(uint32_t handle, const WindowMessage& message, st
       if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
         ucred cred;
         std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
-        ours = cred.uid == ::geteuid();
+        ours = cred.uid == fs::current_user_id();
       }
     }
     if (!ours) continue;  // an answer from another user is no answer
@@ -259,7 +260,7 @@ bool post_window_message(uint32_t handle, const WindowMessage& message, std::str
   // The socket must be one of this user's: a name planted by another user
   // in a folder that is not private would otherwise receive our messages.
   struct stat st{};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) {
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != fs::current_user_id()) {
     if (error) *error = path + ": no window of this user";
     return false;
   }

@@ -5,6 +5,7 @@
 // flock locks they belong to the open file, are released when the holder
 // dies, and two opens in one process conflict as two processes do.
 #include "platform/named_mutex.h"
+#include "platform/fs_handle.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,7 +38,7 @@ bool ensure_private_folder(const std::string& folder, std::string& error) {
     error = folder_error(folder, "not a folder (a link or file stands in its place)");
     return false;
   }
-  if (st.st_uid != ::geteuid()) {
+  if (st.st_uid != fs::current_user_id()) {
     error = folder_error(folder, "owned by another user");
     return false;
   }
@@ -80,7 +81,7 @@ std::string named_object_folder(std::string* error) {
   if (runtime && runtime[0] == '/') {
     folder = std::string(runtime) + "/velmar-purgo";
   } else {
-    folder = "/tmp/velmar-purgo-" + std::to_string(::geteuid());
+    folder = "/tmp/velmar-purgo-" + std::to_string(fs::current_user_id());
   }
   if (!ensure_private_folder(folder, err)) {
     if (error) *error = err;

@@ -15,6 +15,7 @@ std::unique_ptr<Registry> Registry::open_default() {
 }
 
 std::string Registry::last_error() const { return impl_->last_error; }
+uint64_t Registry::write_failures() const { return impl_->write_failures; }
 
 std::string Registry::hive_file(RegRoot root) const {
   int index = 0;

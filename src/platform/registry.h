@@ -158,6 +158,11 @@ class Registry {
 
   // Text of the last store failure (opening, corrupt file, I/O), for messages.
   std::string last_error() const;
+  // Changes the store could not make (a write, commit or checkpoint that
+  // failed) since this object was made. Callers that ignore the answer of a
+  // write (bookkeeping) compare it before and after, so that no failed
+  // write passes for a done one.
+  uint64_t write_failures() const;
 
   // The files holding a hive, for diagnostics and tests.
   std::string hive_file(RegRoot root) const;

@@ -161,6 +161,7 @@ struct Registry::Impl {
   RegistryLocation location;
   Hive hives[hive_count];
   std::string last_error;
+  uint64_t write_failures = 0;
 
   Impl(RegistryLocation loc) : location(std::move(loc)) {
     hives[hive_current_user].folder = location.current_user_folder;
@@ -327,8 +328,15 @@ struct Registry::Impl {
   // space secure_delete has zeroed) and empties the -wal file. A reader in
   // another process can hold the checkpoint back; the busy timeout covers
   // the usual short reads, and the next deletion tries again.
+  // A checkpoint that failed leaves the changed pages, and so the old values,
+  // in the write-ahead file until the next one: a write failure like any
+  // other. A reader of another process holding it back is none.
   void scrub_wal(Hive& h) {
-    sqlite3_wal_checkpoint_v2(h.db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    const int rc = sqlite3_wal_checkpoint_v2(h.db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) {
+      status_from_sqlite(h, rc);
+      ++write_failures;
+    }
   }
 };
 
@@ -339,13 +347,24 @@ namespace registry_detail {
 template <class Impl, class Hive, class F>
 RegStatus in_transaction(Impl& impl, int hive_index, bool write, F&& op) {
   Hive* h = impl.hive(hive_index);
-  if (!h) return RegStatus::store_unavailable;
+  if (!h) {
+    // A change the store could not even be opened for is a failed one.
+    if (write) ++impl.write_failures;
+    return RegStatus::store_unavailable;
+  }
   Transaction txn(h->db.get(), write);
-  if (!txn.begun()) return impl.status_from_sqlite(*h, txn.begin_rc());
+  if (!txn.begun()) {
+    if (write) ++impl.write_failures;
+    return impl.status_from_sqlite(*h, txn.begin_rc());
+  }
   RegStatus status = op(*h);
+  if (status == RegStatus::io_error && write) ++impl.write_failures;
   if (status != RegStatus::ok) return status;
   int rc = txn.commit();
-  if (rc != SQLITE_OK) return impl.status_from_sqlite(*h, rc);
+  if (rc != SQLITE_OK) {
+    if (write) ++impl.write_failures;
+    return impl.status_from_sqlite(*h, rc);
+  }
   return RegStatus::ok;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/shared_memory.h"
+#include "platform/fs_handle.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,7 +21,7 @@ namespace {
 // objects (one session): the named mutexes that guard a mailbox live in that
 // folder, so the objects they guard must be the same session's.
 std::string user_prefix() {
-  std::string prefix = "velmar-purgo-" + std::to_string(::geteuid()) + "-";
+  std::string prefix = "velmar-purgo-" + std::to_string(fs::current_user_id()) + "-";
   const std::string folder = named_object_folder();
   if (!folder.empty()) {
     uint32_t h = 2166136261u;  // FNV-1a of the folder's path
@@ -132,7 +133,7 @@ SharedMemory::Result SharedMemory::open(std::string_view name, std::size_t size,
     return e == ENOENT ? Result::missing : Result::failed;
   }
   struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != fs::current_user_id() ||
       st.st_size < static_cast<off_t>(size)) {
     ::close(fd);
     if (error) *error = sys + ": not an object of this user, or too small";
@@ -157,7 +158,7 @@ bool SharedMemory::remove_stale(std::string_view name) {
   const int fd = ::shm_open(sys.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
   if (fd < 0) return errno == ENOENT;
   struct stat st{};
-  const bool ours = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
+  const bool ours = ::fstat(fd, &st) == 0 && st.st_uid == fs::current_user_id();
   ::close(fd);
   if (!ours) return false;
   return ::shm_unlink(sys.c_str()) == 0 || errno == ENOENT;

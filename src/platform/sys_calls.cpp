@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 namespace vp::sys {
 namespace {
@@ -40,15 +41,46 @@ struct Fault {
 };
 Fault g_fault;
 
+// What a call works on: its descriptor, or a path (relative to `fd` when
+// that is a folder descriptor).
+struct Where {
+  int fd = -1;
+  const char* path = nullptr;
+};
+
+// The file the struck call worked on, resolved when it strikes (the
+// descriptor may be gone by the time a test asks).
+char g_struck_path[4096];
+
+void note_struck_path([[maybe_unused]] Where w) {
+  g_struck_path[0] = '\0';
+#ifdef VP_FAULTS
+  std::string out;
+  if (w.path != nullptr && w.path[0] == '/') {
+    out = w.path;
+  } else {
+    char buf[4096];
+    const std::string link = w.fd == AT_FDCWD ? std::string("/proc/self/cwd") : "/proc/self/fd/" + std::to_string(w.fd);
+    const ssize_t n = w.fd == -1 ? -1 : ::readlink(link.c_str(), buf, sizeof buf - 1);
+    if (n > 0) out.assign(buf, static_cast<size_t>(n));
+    if (w.path != nullptr) out += "/" + std::string(w.path);
+  }
+  std::snprintf(g_struck_path, sizeof g_struck_path, "%s", out.c_str());
+#endif
+}
+
 // 0, or the error the call named `name` is to fail with.
-int injected([[maybe_unused]] const char* name) {
+int injected([[maybe_unused]] const char* name, [[maybe_unused]] Where where = {}) {
 #ifdef VP_FAULTS
   if (!g_fault.armed.load(std::memory_order_relaxed)) return 0;
   const uint64_t n = g_fault.counted.fetch_add(1) + 1;
   const uint64_t at = g_fault.at.load();
   if (n < at) return 0;
   if (n > at && !g_fault.persistent.load()) return 0;
-  if (!g_fault.struck.exchange(true)) g_fault.call.store(name);
+  if (!g_fault.struck.exchange(true)) {
+    g_fault.call.store(name);
+    note_struck_path(where);
+  }
   return g_fault.error.load();
 #else
   return 0;
@@ -57,8 +89,8 @@ int injected([[maybe_unused]] const char* name) {
 
 // The wrapper shape: an injected fault answers -1 with errno set, without
 // reaching the system.
-#define VP_SEAM(name, ...)               \
-  if (int e_ = injected(#name)) {        \
+#define VP_SEAM(name, where, ...)        \
+  if (int e_ = injected(#name, where)) { \
     errno = e_;                          \
     return -1;                           \
   }                                      \
@@ -77,6 +109,7 @@ void fail_call(uint64_t n, int error, FaultMode mode) {
   g_fault.persistent.store(mode == FaultMode::kPersistent);
   g_fault.struck.store(false);
   g_fault.call.store(nullptr);
+  g_struck_path[0] = '\0';
   g_fault.armed.store(true);
 }
 
@@ -88,31 +121,32 @@ void clear_fault() {
 }
 
 bool fault_struck() { return g_fault.struck.load(); }
+const char* struck_path() { return g_struck_path; }
 const char* struck_call() {
   const char* c = g_fault.call.load();
   return c ? c : "";
 }
 uint64_t calls_counted() { return g_fault.counted.load(); }
 
-int open(const char* path, int flags, mode_t mode) { VP_SEAM(open, path, flags, mode); }
-int openat(int dir, const char* path, int flags, mode_t mode) { VP_SEAM(openat, dir, path, flags, mode); }
-ssize_t read(int fd, void* buf, size_t n) { VP_SEAM(read, fd, buf, n); }
-ssize_t pread(int fd, void* buf, size_t n, off_t offset) { VP_SEAM(pread, fd, buf, n, offset); }
-ssize_t write(int fd, const void* buf, size_t n) { VP_SEAM(write, fd, buf, n); }
-ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset) { VP_SEAM(pwrite, fd, buf, n, offset); }
-int fsync(int fd) { VP_SEAM(fsync, fd); }
-int fdatasync(int fd) { VP_SEAM(fdatasync, fd); }
-int ftruncate(int fd, off_t size) { VP_SEAM(ftruncate, fd, size); }
-int fallocate(int fd, int mode, off_t offset, off_t length) { VP_SEAM(fallocate, fd, mode, offset, length); }
-int fchmod(int fd, mode_t mode) { VP_SEAM(fchmod, fd, mode); }
-int futimens(int fd, const struct timespec* times) { VP_SEAM(futimens, fd, times); }
-int renameat(int fd, const char* from, int td, const char* to) { VP_SEAM(renameat, fd, from, td, to); }
+int open(const char* path, int flags, mode_t mode) { VP_SEAM(open, (Where{AT_FDCWD, path}), path, flags, mode); }
+int openat(int dir, const char* path, int flags, mode_t mode) { VP_SEAM(openat, (Where{dir, path}), dir, path, flags, mode); }
+ssize_t read(int fd, void* buf, size_t n) { VP_SEAM(read, Where{fd}, fd, buf, n); }
+ssize_t pread(int fd, void* buf, size_t n, off_t offset) { VP_SEAM(pread, Where{fd}, fd, buf, n, offset); }
+ssize_t write(int fd, const void* buf, size_t n) { VP_SEAM(write, Where{fd}, fd, buf, n); }
+ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset) { VP_SEAM(pwrite, Where{fd}, fd, buf, n, offset); }
+int fsync(int fd) { VP_SEAM(fsync, Where{fd}, fd); }
+int fdatasync(int fd) { VP_SEAM(fdatasync, Where{fd}, fd); }
+int ftruncate(int fd, off_t size) { VP_SEAM(ftruncate, Where{fd}, fd, size); }
+int fallocate(int fd, int mode, off_t offset, off_t length) { VP_SEAM(fallocate, Where{fd}, fd, mode, offset, length); }
+int fchmod(int fd, mode_t mode) { VP_SEAM(fchmod, Where{fd}, fd, mode); }
+int futimens(int fd, const struct timespec* times) { VP_SEAM(futimens, Where{fd}, fd, times); }
+int renameat(int fd, const char* from, int td, const char* to) { VP_SEAM(renameat, (Where{fd, from}), fd, from, td, to); }
 int renameat2(int fd, const char* from, int td, const char* to, unsigned flags) {
-  VP_SEAM(renameat2, fd, from, td, to, flags);
+  VP_SEAM(renameat2, (Where{fd, from}), fd, from, td, to, flags);
 }
-int linkat(int fd, const char* from, int td, const char* to, int flags) { VP_SEAM(linkat, fd, from, td, to, flags); }
-int unlinkat(int dir, const char* path, int flags) { VP_SEAM(unlinkat, dir, path, flags); }
-int mkdirat(int dir, const char* path, mode_t mode) { VP_SEAM(mkdirat, dir, path, mode); }
+int linkat(int fd, const char* from, int td, const char* to, int flags) { VP_SEAM(linkat, (Where{fd, from}), fd, from, td, to, flags); }
+int unlinkat(int dir, const char* path, int flags) { VP_SEAM(unlinkat, (Where{dir, path}), dir, path, flags); }
+int mkdirat(int dir, const char* path, mode_t mode) { VP_SEAM(mkdirat, (Where{dir, path}), dir, path, mode); }
 
 int close(int fd) {
   // The descriptor is given back whatever the answer: a failed close that

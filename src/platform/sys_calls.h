@@ -63,6 +63,9 @@ void clear_fault();
 // Whether the fault set last has struck, and what the call was.
 bool fault_struck();
 const char* struck_call();
+// The file it worked on, as far as test builds can tell ("" elsewhere, and
+// for a close).
+const char* struck_path();
 // Calls made through the table since the last fail_call / clear_fault.
 uint64_t calls_counted();
 

@@ -19,6 +19,15 @@ int terminal_columns();
 // presses Ctrl-C again, or a SIGTERM, must not wait for an answer to come.
 std::optional<std::string> read_stdin_line();
 
+// A standard stream closed by the caller ("silent job >&-") would otherwise
+// be the number the next open() returns: progress lines would go into the
+// log or into a file being erased. /dev/null takes the place instead.
+void hold_standard_streams();
+
+// A reader that goes away ("silent job | head") must not end the process in
+// the middle of an item: the write fails instead and the run goes on.
+void ignore_broken_pipes();
+
 // Stop requests by signal. Ctrl-C (SIGINT) is the Stop button of a run
 // without a window; SIGTERM and SIGHUP come when the session ends. Once the
 // handlers are installed these signals only set a flag the run polls

@@ -33,7 +33,7 @@ bool all_names_inside(const EraseRun& run, const fs::ItemInfo& info) {
 }
 
 void refuse_linked(EraseRun& run, const std::string& path) {
-  while (run.ask_retry(0, path, EMLINK)) {
+  while (run.ask_retry(kErrorOpenFile, path, EMLINK)) {
   }
   not_completed(run, path, kReasonFailed, false);
 }
@@ -76,7 +76,7 @@ void report_mount_point(EraseRun& run, const std::string& path, bool folder) {
   run.log_warning(wipe_text("WIPE_MOUNTPOINT") + path);
   // Busy, as the system calls a mount point it cannot remove; never a
   // locked item for the next start either.
-  run.note_failure(folder ? 1 : 0, EBUSY);
+  run.note_failure(folder ? kErrorOpenFolder : kErrorOpenFile, EBUSY);
   not_completed(run, path, kReasonFailed, false);
 }
 
@@ -90,7 +90,7 @@ FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, cons
     // A named file that is another item by now than the one identified.
     run.log_item(silent_text("ERASE_LOGFILE") + path);
     run.log_warning(wipe_text("WIPE_TARGETCHANGED") + path);
-    run.note_failure(0, ESTALE);
+    run.note_failure(kErrorOpenFile, ESTALE);
     not_completed(run, path, kReasonFailed, false);
     return FileOutcome::kNotErased;
   }
@@ -100,7 +100,7 @@ FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, cons
     for (;;) {
       int err = fs::remove_file_at(dir, name);
       if (err == 0) break;
-      if (!run.ask_retry(6, path, err)) {
+      if (!run.ask_retry(kErrorDeleteFile, path, err)) {
         not_completed(run, path, kReasonFailed, false);
         return FileOutcome::kNotErased;
       }
@@ -113,8 +113,8 @@ FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, cons
     // writing one could hit a disk, opening a FIFO would hang.
     run.log_item(silent_text("ERASE_LOGFILE") + path);
     int why = info.kind == fs::ItemKind::kFolder ? EISDIR : ENODEV;
-    run.log_error(wipe_error_line(0, path) + " - " + fs::error_message(why));
-    run.note_failure(0, why);
+    run.log_error(wipe_error_line(kErrorOpenFile, path) + " - " + fs::error_message(why));
+    run.note_failure(kErrorOpenFile, why);
     not_completed(run, path, kReasonFailed, false);
     return FileOutcome::kNotErased;
   }

@@ -164,13 +164,13 @@ struct EraseRun {
   // Why the item under way failed: the error kind and the system's error
   // number of its last report (ask_retry notes them) or of a step that
   // failed without asking. Each item starts with none noted.
-  int32_t failure_kind = -1;
+  int32_t failure_kind = kErrorUnclassified;
   int failure_err = 0;
   void note_failure(int32_t kind, int err) {
     failure_kind = kind;
     failure_err = err;
   }
-  void clear_failure() { note_failure(-1, 0); }
+  void clear_failure() { note_failure(kErrorUnclassified, 0); }
   // "Erase not completed", followed by its reason: the text of the noted
   // error kind and the system's message.
   void log_not_completed() const;
@@ -178,7 +178,9 @@ struct EraseRun {
     not_erased.push_back({path, reason, schedulable});
   }
   // Asks the sink; an abort answer raises the stop flags. True to retry.
-  bool ask_retry(int32_t kind, const std::string& path, int err, uint32_t allowed = 12);
+  // `detail` tells the log where the work stood (write_error_detail).
+  bool ask_retry(int32_t kind, const std::string& path, int err, uint32_t allowed = kAnswersRetryAbort,
+                 const std::string& detail = {});
 };
 
 }  // namespace vp

@@ -37,10 +37,11 @@ std::string wipe_error_line(int32_t kind, const std::string& path) {
   return t + " : " + path;
 }
 
-bool EraseRun::ask_retry(int32_t kind, const std::string& path, int err, uint32_t allowed) {
+bool EraseRun::ask_retry(int32_t kind, const std::string& path, int err, uint32_t allowed, const std::string& detail) {
   note_failure(kind, err);
   if (sink == nullptr) return false;
-  uint32_t d = report_error(sink, kind, wipe_error_line(kind, path), allowed, path, static_cast<uint32_t>(err));
+  uint32_t d =
+      report_error(sink, kind, wipe_error_line(kind, path), allowed, path, static_cast<uint32_t>(err), detail);
   if (d == kDecisionAbort) raise_stop();
   return d == kDecisionRetry && (allowed & kDecisionRetry);
 }
@@ -73,7 +74,7 @@ bool fileMNGR::open() {
       const fs::ProtectionFlags p = fs::protection_of(dir_, name_);
       run_.log_warning(wipe_text(p.append_only && !p.immutable ? "WIPE_APPENDONLY" : "WIPE_IMMUTABLE") + path);
     }
-    if (run_.ask_retry(folder_ ? 1 : 0, path, err)) continue;
+    if (run_.ask_retry(folder_ ? kErrorOpenFolder : kErrorOpenFile, path, err)) continue;
     exists = err != ENOENT;
     failed = true;
     finished = true;
@@ -168,11 +169,15 @@ bool fileMNGR::write_standard(method& m, const DataStream& s, BlockPump& pump) {
   }
   if (r.stopped) return false;
   int err = changed ? EBUSY : r.err;
+  std::string detail = r.err != 0 && !changed ? write_error_detail(m, r.written) : std::string();
   // A pass the page cache still holds is not a pass.
-  if (err == 0) err = fs::flush_to_device(fd_.get());
+  if (err == 0) {
+    err = fs::flush_to_device(fd_.get());
+    if (err != 0) detail = flush_error_detail(m);
+  }
   if (err == 0 && !size_holds(total)) err = EBUSY;
   if (err != 0) {
-    run_.ask_retry(7, s.path, err, kDecisionAbort);
+    run_.ask_retry(kErrorWriteFile, s.path, err, kAnswersAbortOnly, detail);
     failed = true;
     return false;
   }
@@ -187,15 +192,22 @@ bool fileMNGR::write_named(method& m, const DataStream& s, PassBuffer& buf) {
   m.fill_buffer(buf.data(), n);
   int err = fs::rewrite_stream(fd_.get(), s.name, buf.data(), n);
   if (err == ENODATA) return true;  // gone meanwhile: nothing left to overwrite
-  if (err == 0) err = fs::flush_to_device(fd_.get());
+  std::string detail = err != 0 ? write_error_detail(m, 0) : std::string();
+  if (err == 0) {
+    err = fs::flush_to_device(fd_.get());
+    if (err != 0) detail = flush_error_detail(m);
+  }
   // On ext4 a flush puts the rewritten attribute block in the journal only;
   // its own place is written at the journal's next checkpoint, and a block
   // freed before that (the file is removed next) is never written there:
   // the old value would stay. Writing the volume's dirty blocks puts every
   // pass in place.
-  if (err == 0 && (volume.fs_type == "ext4" || volume.fs_type == "ext3")) err = fs::sync_volume(fd_.get());
+  if (err == 0 && (volume.fs_type == "ext4" || volume.fs_type == "ext3")) {
+    err = fs::sync_volume(fd_.get());
+    if (err != 0) detail = flush_error_detail(m);
+  }
   if (err != 0) {
-    run_.ask_retry(7, s.path, err, kDecisionAbort);
+    run_.ask_retry(kErrorWriteFile, s.path, err, kAnswersAbortOnly, detail);
     failed = true;
     return false;
   }
@@ -214,7 +226,7 @@ bool fileMNGR::verify_streams(method& m) {
     VerifyIo io;
     io.stopped = [&] { return run_.stopped(); };
     io.retry = [&](VerifyFault f, uint64_t) {
-      return run_.ask_retry(f == VerifyFault::read_failed ? 14 : 15, s.path, f == VerifyFault::read_failed ? EIO : 0);
+      return run_.ask_retry(f == VerifyFault::read_failed ? kErrorReadFile : kErrorVerify, s.path, f == VerifyFault::read_failed ? EIO : 0);
     };
     std::string value;
     fs::Fd direct;
@@ -320,7 +332,7 @@ void fileMNGR::overwrite_and_remove(method& m) {
     // must not be removed, so that the job can be run again on it.
     if (out == PassOutcome::aborted) {
       incomplete = true;
-      run_.note_failure(7, ECANCELED);
+      run_.note_failure(kErrorWriteFile, ECANCELED);
     }
     overwritten = out == PassOutcome::done;
   }

@@ -1,7 +1,5 @@
 #include "wipe/file_slack.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <exception>
@@ -18,6 +16,7 @@
 #include "wipe/random.h"
 #include "wipe/run_random.h"
 #include "wipe/walk.h"
+#include "wipe/wipe_texts.h"
 
 namespace vp {
 
@@ -48,7 +47,7 @@ bool wipe_record_rest(EraseRun& run, int fd, uint64_t size, const std::string& p
   while (added < kMaxRecordGrowth && fs::kept_in_record(fd)) {
     uint8_t b = static_cast<uint8_t>(rng_of(run).below(256));
     if (int err = fs::write_at(fd, &b, 1, size + added)) {
-      run.ask_retry(7, path, err, kDecisionAbort);
+      run.ask_retry(kErrorWriteFile, path, err, kAnswersAbortOnly);
       ok = false;
       break;
     }
@@ -148,10 +147,10 @@ SlackOutcome wipe_file_slack(EraseRun& run, int dir, const std::string& name, co
     if (err == ENODEV || err == ELOOP || err == EISDIR) {
       // Device nodes, FIFOs, sockets and links have no slack of their own;
       // writing "after the end" of a device would hit its first sectors.
-      run.log_error(wipe_error_line(0, path) + " - " + fs::error_message(err));
+      run.log_error(wipe_error_line(kErrorOpenFile, path) + " - " + fs::error_message(err));
       return SlackOutcome::kSkipped;
     }
-    if (!run.ask_retry(0, path, err)) {
+    if (!run.ask_retry(kErrorOpenFile, path, err)) {
       run.log_not_completed();
       return SlackOutcome::kFailed;
     }
@@ -162,7 +161,7 @@ SlackOutcome wipe_file_slack(EraseRun& run, int dir, const std::string& name, co
   const bool resident = fs::kept_in_record(f);
   run.done_weight += slack_weight(f);
   if (!opt.wipe_system_files &&
-      (resident || is_system_slack_path(path) || fs::has_system_flags(f) || info.owner != ::geteuid())) {
+      (resident || is_system_slack_path(path) || fs::has_system_flags(f) || info.owner != fs::current_user_id())) {
     show(run, silent_text("ERASE_PLEASEWAIT"), silent_text("ERASE_PREPROCESSING"));
     return SlackOutcome::kSkipped;
   }
@@ -170,7 +169,7 @@ SlackOutcome wipe_file_slack(EraseRun& run, int dir, const std::string& name, co
   // (a log): such a file is left for another time.
   fs::WriteLease lease;
   if (lease.take(f) == EBUSY) {
-    run.log_error(wipe_error_line(0, path) + " - " + fs::error_message(EBUSY));
+    run.log_error(wipe_error_line(kErrorOpenFile, path) + " - " + fs::error_message(EBUSY));
     return SlackOutcome::kSkipped;
   }
   fs::FileTimes times;
@@ -201,12 +200,17 @@ SlackOutcome wipe_file_slack(EraseRun& run, int dir, const std::string& name, co
       for (;;) {
         const PumpResult w = pump.write_stream(PumpTarget{f, -1}, size, slack, nullptr, nullptr);
         int err = w.err;
-        if (err == 0) err = fs::flush_to_device(f);
+        std::string detail = err != 0 ? write_error_detail(m, size + w.written) : std::string();
+        if (err == 0) {
+          err = fs::flush_to_device(f);
+          if (err != 0) detail = flush_error_detail(m);
+        }
         if (err == 0) break;
         uint64_t cur = 0;
         // A write cut short still lengthened the file: that much is ours.
         if (fs::file_size(f, cur) == 0 && cur > size && cur <= size + slack) written_end = cur;
-        if (!run.ask_retry(7, path, err)) return run.stopped() ? PassOutcome::aborted : PassOutcome::failed;
+        if (!run.ask_retry(kErrorWriteFile, path, err, kAnswersRetryAbort, detail))
+          return run.stopped() ? PassOutcome::aborted : PassOutcome::failed;
       }
       bytes += slack;
       written_end = size + slack;
@@ -230,23 +234,32 @@ SlackOutcome wipe_file_slack(EraseRun& run, int dir, const std::string& name, co
       int err = fs::cut_to(f, size);
       if (err != 0) err = fs::cut_to(f, size);
       while (err != 0) {
-        if (!run.ask_retry(8, path, err, kDecisionRetry | kDecisionAbort)) break;
+        if (!run.ask_retry(kErrorTruncateFile, path, err, kAnswersRetryAbort)) break;
         err = fs::cut_to(f, size);
       }
       if (err != 0) ok = false;
       fs::flush_to_device(f);
     } else {
-      run.log_error(wipe_error_line(8, path) + " - " + fs::error_message(EBUSY));
-      run.note_failure(8, EBUSY);
+      run.log_error(wipe_error_line(kErrorTruncateFile, path) + " - " + fs::error_message(EBUSY));
+      run.note_failure(kErrorTruncateFile, EBUSY);
       ok = false;
     }
   }
-  if (have_times) fs::restore_times(f, times);
+  if (have_times) {
+    // Times left at the moment of the wipe make the file look changed by
+    // its owner (backups copy it again, "newer than" finds it): said by
+    // name, and the file does not count as done.
+    if (const int err = fs::restore_times(f, times); err != 0) {
+      run.log_warning(wipe_text("WIPE_TIMESNOTRESTORED") + path + " - " + fs::error_message(err));
+      if (ok) run.note_failure(kErrorUnclassified, err);
+      ok = false;
+    }
+  }
   lease.release();
   if (ok && !stopped) {
     run.log_item(silent_text("ERASE_LOGOK"));
   } else {
-    if (stopped && ok) run.note_failure(7, ECANCELED);
+    if (stopped && ok) run.note_failure(kErrorWriteFile, ECANCELED);
     run.log_not_completed();
   }
   if (stopped) return SlackOutcome::kStopped;

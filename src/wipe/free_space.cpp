@@ -28,6 +28,7 @@
 #include "wipe/storage_notice.h"
 #include "wipe/temp_names.h"
 #include "wipe/temp_records.h"
+#include "wipe/wipe_texts.h"
 
 namespace vp {
 
@@ -50,7 +51,6 @@ namespace {
 constexpr int kRedraws = 64;
 constexpr uint64_t kMinWrite = 512;
 constexpr uint64_t kNearlyFull = 64 * 1024;
-constexpr uint32_t kRetryIgnore = kDecisionRetry | kDecisionIgnore;
 // Flushes after which a full volume is asked again for room handed back late.
 constexpr int kTopUpRounds = 8;
 
@@ -133,7 +133,7 @@ bool FreeSpaceWipe::open_volume(const std::string& path) {
       return true;
     }
     named_.reset();
-    if (!run_.ask_retry(13, path, err)) return false;
+    if (!run_.ask_retry(kErrorOpenVolume, path, err)) return false;
   }
 }
 
@@ -171,7 +171,7 @@ bool FreeSpaceWipe::make_fill_folder() {
     // Made but not opened: the empty folder is ours and goes again, else
     // a retry or the end of the run would leave it on the user's volume.
     if (made) fs::remove_folder_at(named_.get(), name);
-    if (!run_.ask_retry(3, paths::join(named_path_, name), err, kRetryIgnore)) return false;
+    if (!run_.ask_retry(kErrorCreateFolder, paths::join(named_path_, name), err, kAnswersRetryIgnore)) return false;
   }
 }
 
@@ -213,7 +213,7 @@ PassOutcome FreeSpaceWipe::fill_pass() {
         break;
       }
       if (err != 0) {
-        if (run_.ask_retry(2, fill_path(name), err)) continue;
+        if (run_.ask_retry(kErrorCreateFile, fill_path(name), err)) continue;
         failed_ = true;
         break;
       }
@@ -228,6 +228,7 @@ PassOutcome FreeSpaceWipe::fill_pass() {
       uint64_t n = block;
       uint64_t next_mark = uint64_t{8} << 20;
       int write_err = 0;
+      std::string write_detail;
       while (fill.size < opt_.fill_file_limit) {
         if (run_.stopped()) return PassOutcome::aborted;
         // Every write stays in step with whole blocks, so that a fixed pattern
@@ -245,6 +246,7 @@ PassOutcome FreeSpaceWipe::fill_pass() {
           e = ENOSPC;
         if (e != 0 && !no_room(e)) {
           write_err = e;
+          write_detail = write_error_detail(m_, fill.size);
           break;
         }
         if (e != 0 || written < len) {
@@ -275,12 +277,15 @@ PassOutcome FreeSpaceWipe::fill_pass() {
       int sync_err = fs::flush_data(f.get());
       if (sync_err != 0 && write_err == 0) {
         if (no_room(sync_err)) full_ = true;
-        else write_err = sync_err;
+        else {
+          write_err = sync_err;
+          write_detail = flush_error_detail(m_);
+        }
       }
       f.reset();
       if (result_.fill_stalled) break;
       if (write_err != 0) {
-        if (run_.ask_retry(7, fill_path(name), write_err)) continue;
+        if (run_.ask_retry(kErrorWriteFile, fill_path(name), write_err, kAnswersRetryAbort, write_detail)) continue;
         failed_ = true;
         break;
       }
@@ -342,7 +347,7 @@ PassOutcome FreeSpaceWipe::verify_pass() {
     for (;;) {
       int err = fs::open_for_reading(fill_dir_.get(), fill.name, f);
       if (err == 0) break;
-      if (!run_.ask_retry(0, path, err)) return PassOutcome::failed;
+      if (!run_.ask_retry(kErrorOpenFile, path, err)) return PassOutcome::failed;
     }
     fs::Fd direct;
     if (fs::reopen_uncached(f.get(), direct) != 0) direct.reset();
@@ -351,8 +356,8 @@ PassOutcome FreeSpaceWipe::verify_pass() {
     io.stopped = [&] { return run_.stopped(); };
     io.read = [&](uint64_t off, uint8_t* out, size_t n) -> size_t { return reader.read(off, out, n); };
     io.retry = [&](VerifyFault fault, uint64_t) {
-      if (fault == VerifyFault::read_failed) return run_.ask_retry(16, result_.volume, EIO);
-      return run_.ask_retry(15, path, 0);
+      if (fault == VerifyFault::read_failed) return run_.ask_retry(kErrorReadVolume, result_.volume, EIO);
+      return run_.ask_retry(kErrorVerify, path, 0);
     };
     PassOutcome r = verify_stream(m_, plan, fill.size, expected, back, io);
     if (r != PassOutcome::done) return r;
@@ -369,7 +374,7 @@ bool FreeSpaceWipe::delete_fills() {
     if (err != 0 && err != ENOENT) err = fs::remove_file_at(fill_dir_.get(), fill.name);
     for (;;) {
       if (err == 0 || err == ENOENT) break;
-      if (!run_.ask_retry(6, fill_path(fill.name), err, kRetryIgnore)) {
+      if (!run_.ask_retry(kErrorDeleteFile, fill_path(fill.name), err, kAnswersRetryIgnore)) {
         ++result_.left_behind;
         run_.log_error(fill_path(fill.name) + " - " + fs::error_message(err));
         ok = false;
@@ -389,7 +394,7 @@ void FreeSpaceWipe::remove_fill_folder() {
   if (err != 0 && err != ENOENT) err = fs::remove_folder_at(named_.get(), fill_name_);
   for (;;) {
     if (err == 0 || err == ENOENT) return;
-    if (!run_.ask_retry(5, result_.fill_folder, err, kRetryIgnore)) {
+    if (!run_.ask_retry(kErrorRemoveFolder, result_.fill_folder, err, kAnswersRetryIgnore)) {
       ++result_.left_behind;
       run_.log_error(result_.fill_folder + " - " + fs::error_message(err));
       return;

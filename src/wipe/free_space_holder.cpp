@@ -1,8 +1,5 @@
 #include "wipe/free_space_holder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -43,9 +40,7 @@ void SpaceHolder::use_folder(int dir, const std::string& path) {
   if (fs::info_of(dir, info) != 0) return;
   if (folder_.valid() && info.device == device_) return;
   release();
-  int copy = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) return;
-  folder_.reset(copy);
+  if (fs::duplicate(dir, folder_) != 0) return;
   folder_path_ = path;
   device_ = info.device;
 }

@@ -97,13 +97,13 @@ RecordWipeResult wipe_file_records(EraseRun& run, const std::string& parent, Spa
     }
     if (err == 0) break;
     if (err == ENOSPC) return out;  // not even one record left to take
-    if (!run.ask_retry(3, paths::join(parent, top_name), err)) return out;
+    if (!run.ask_retry(kErrorCreateFolder, paths::join(parent, top_name), err)) return out;
   }
   kill_point("record-folder");
   const std::string top_path = paths::join(parent, top_name);
 
   while (!holder.take_up()) {
-    if (!run.ask_retry(13, parent, ENOSPC)) break;
+    if (!run.ask_retry(kErrorOpenVolume, parent, ENOSPC)) break;
   }
   // Allocation: breadth first, every created folder joins the queue.
   const std::string allocating = silent_text("ERASE_ALLOCATIONMFT");
@@ -113,7 +113,7 @@ RecordWipeResult wipe_file_records(EraseRun& run, const std::string& parent, Spa
   while (!ended && head < nodes.size() && !run.stopped()) {
     fs::Fd dir;
     if (int err = open_node(pdir.get(), pinfo.device, nodes, head, dir)) {
-      if (!run.ask_retry(4, nodes[head].path, err)) break;
+      if (!run.ask_retry(kErrorFindFolder, nodes[head].path, err)) break;
       continue;
     }
     uint64_t made = 0;
@@ -144,14 +144,14 @@ RecordWipeResult wipe_file_records(EraseRun& run, const std::string& parent, Spa
     for (;;) {
       int err = fs::remove_folder_at(dir.get(), n.name);
       if (err == 0 || err == ENOENT) break;
-      if (!run.ask_retry(5, n.path, err)) break;
+      if (!run.ask_retry(kErrorRemoveFolder, n.path, err)) break;
     }
     const std::string file = n.name + ".tmp";
     fs::Fd f;
     for (;;) {
       int err = fs::create_fill_file(dir.get(), file, f);
       if (err == 0) break;
-      if (!run.ask_retry(2, n.path + ".tmp", err)) break;
+      if (!run.ask_retry(kErrorCreateFile, n.path + ".tmp", err)) break;
     }
     if (!f.valid()) continue;
     fs::set_all_times(f.get(), random_past_time(run));

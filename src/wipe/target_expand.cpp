@@ -1,6 +1,7 @@
 #include "wipe/target_expand.h"
 
 #include <cerrno>
+#include <functional>
 
 #include "common/texts.h"
 #include "lang/mask.h"
@@ -54,7 +55,7 @@ void TargetExpander::refuse_target(const std::string& path, const NamedItem& n, 
     run_.log_warning(wipe_text("WIPE_FOREIGNLINK") + n.foreign_link);
   else
     run_.log_warning(wipe_text("WIPE_TARGETCHANGED") + path);
-  run_.note_failure(folder ? 1 : 0, err);
+  run_.note_failure(folder ? kErrorOpenFolder : kErrorOpenFile, err);
   run_.log_not_completed();
   run_.add_not_erased(path, kReasonFailed, false);
 }
@@ -63,7 +64,7 @@ int TargetExpander::open_target_folder(const std::string& folder, NamedItem& nam
                                        int32_t missing_kind) {
   if (folder.empty() || folder[0] != '/') {
     // Never resolved against the current folder.
-    run_.ask_retry(4, folder, EINVAL);
+    run_.ask_retry(kErrorFindFolder, folder, EINVAL);
     return EINVAL;
   }
   for (;;) {
@@ -92,6 +93,13 @@ void TargetExpander::target_folder_failed(const std::string& folder, const Named
     refuse_target(trim_path(folder), named, err, true, item_line);
     return;
   }
+  if (err != ENOENT) {
+    // There, but not to be opened: the report above gave the system's
+    // reason; "cannot find" would send the user looking for a typo.
+    if (!item_line) run_.log_not_completed();
+    run_.add_not_erased(trim_path(folder), kReasonFailed, false);
+    return;
+  }
   if (!item_line) run_.log_error(silent_text("ERASE_CANNOTOPENFOLDER"));
   run_.add_not_erased(trim_path(folder), kReasonMissing, false);
 }
@@ -112,7 +120,7 @@ bool TargetExpander::erase_single_file(const std::string& path, method& m) {
     }
     if (!logged) run_.log_item(silent_text("ERASE_LOGFILE") + path);
     logged = true;
-    if (!run_.ask_retry(0, path, err)) {
+    if (!run_.ask_retry(kErrorOpenFile, path, err)) {
       run_.log_not_completed();
       run_.add_not_erased(path, kReasonMissing, false);
       return false;
@@ -164,7 +172,7 @@ bool TargetExpander::erase_files_by_mask(const std::string& folder, const std::s
     }
     if (err == ELOOP || err == ENOTDIR || err == ENOENT) continue;
     if (err != 0) {
-      run_.ask_retry(1, join_path(f.path, e.name), err);
+      run_.ask_retry(kErrorOpenFolder, join_path(f.path, e.name), err);
       run_.add_not_erased(join_path(f.path, e.name), kReasonFailed, false);
       ok = false;
       continue;
@@ -183,7 +191,7 @@ bool TargetExpander::finish_folder(WalkFrame& done, int parent_dir, method& m) {
   run_.done_weight += 1000;
   if (done.failed) {
     // What stays inside keeps the folder.
-    run_.note_failure(5, ENOTEMPTY);
+    run_.note_failure(kErrorRemoveFolder, ENOTEMPTY);
     run_.log_not_completed();
     if (done.top) run_.add_not_erased(done.path, kReasonFailed, false);
     return false;
@@ -199,7 +207,7 @@ bool TargetExpander::finish_folder(WalkFrame& done, int parent_dir, method& m) {
   fs::ItemInfo walked;
   if (fs::info_of(done.dir.get(), walked) != 0 || walked.device != info.device || walked.inode != info.inode) {
     run_.log_warning(wipe_text("WIPE_TARGETCHANGED") + done.path);
-    run_.note_failure(5, ESTALE);
+    run_.note_failure(kErrorRemoveFolder, ESTALE);
     run_.log_not_completed();
     run_.add_not_erased(done.path, kReasonFailed, false);
     return false;
@@ -241,7 +249,7 @@ namespace {
 // would be a guess and removing it impossible, so the failure is asked
 // about and, when it stays, the folder is left as failed with its reason.
 void check_listing(EraseRun& run, WalkFrame& f) {
-  while (f.list_error != 0 && run.ask_retry(1, f.path, f.list_error))
+  while (f.list_error != 0 && run.ask_retry(kErrorOpenFolder, f.path, f.list_error))
     f.list_error = fs::list_folder(f.dir.get(), f.entries);
   if (f.list_error == 0) return;
   f.entries.clear();
@@ -290,7 +298,7 @@ bool TargetExpander::erase_tree(WalkFrame root, int parent_dir, bool top, method
         WalkFrame child;
         int err = open_child_frame(f, e.name, child);
         while (err != 0 && err != EXDEV && err != ELOOP && err != ENOTDIR && err != ENOENT &&
-               run_.ask_retry(1, path, err))
+               run_.ask_retry(kErrorOpenFolder, path, err))
           err = open_child_frame(f, e.name, child);
         if (err == EXDEV) {
           // Another volume mounted here: never entered, and the folders
@@ -400,7 +408,7 @@ bool TargetExpander::erase_folder_contents(const std::string& folder, method& m)
         continue;
       }
       if (err != ELOOP && err != ENOTDIR) {
-        run_.ask_retry(1, path, err);
+        run_.ask_retry(kErrorOpenFolder, path, err);
         run_.add_not_erased(path, kReasonFailed, false);
         ok = false;
         continue;
@@ -415,23 +423,65 @@ bool TargetExpander::erase_folder_contents(const std::string& folder, method& m)
 bool TargetExpander::empty_recycle_bins(method& m) {
   std::vector<std::string> bins = trash_folders ? trash_folders() : recycle_bin_folders();
   bool ok = true;
+  // A bin gone since it was found, or without one of its parts, is empty;
+  // one that is there but cannot be opened keeps its items, and says so.
+  auto opened = [&](const std::string& path, const std::function<int()>& open) {
+    int err = open();
+    while (err != 0 && err != ENOENT && run_.ask_retry(kErrorOpenFolder, path, err)) err = open();
+    if (err == 0 || err == ENOENT) return err == 0;
+    run_.log_item(silent_text("ERASE_LOGFOLDER") + path);
+    run_.log_not_completed();
+    run_.add_not_erased(path, kReasonFailed, false);
+    ok = false;
+    return false;
+  };
   for (const auto& bin : bins) {
     if (run_.stopped()) return false;
     // The bin is opened once, never through a link it was swapped for since
     // it was found; its parts are taken from that descriptor.
     WalkFrame top;
-    if (open_root_frame(bin, top) != 0) continue;
+    if (!opened(bin, [&] { return open_root_frame(bin, top); })) continue;
     for (const char* part : {"files", "info"}) {
       WalkFrame f;
-      if (open_child_frame(top, part, f) != 0) continue;  // an empty bin has none
+      if (!opened(join_path(top.path, part), [&] { return open_child_frame(top, part, f); })) continue;
+      check_listing(run_, f);
+      if (f.failed) {
+        run_.log_item(silent_text("ERASE_LOGFOLDER") + f.path);
+        run_.log_not_completed();
+        run_.add_not_erased(f.path, kReasonFailed, false);
+        ok = false;
+        continue;
+      }
       for (const auto& e : f.entries) {
         if (run_.stopped()) return false;
         std::string path = join_path(f.path, e.name);
         WalkFrame child;
-        if (entry_kind(f, e) == fs::ItemKind::kFolder && open_child_frame(f, e.name, child) == 0) {
-          run_.log_item(silent_text("ERASE_LOGFOLDER") + path);
-          if (!erase_tree(std::move(child), f.dir.get(), true, m)) ok = false;
-          continue;
+        if (entry_kind(f, e) == fs::ItemKind::kFolder) {
+          int err = open_child_frame(f, e.name, child);
+          while (err != 0 && err != EXDEV && err != ELOOP && err != ENOTDIR && err != ENOENT &&
+                 run_.ask_retry(kErrorOpenFolder, path, err))
+            err = open_child_frame(f, e.name, child);
+          if (err == ENOENT) continue;
+          if (err == 0) {
+            run_.log_item(silent_text("ERASE_LOGFOLDER") + path);
+            if (!erase_tree(std::move(child), f.dir.get(), true, m)) ok = false;
+            continue;
+          }
+          if (err == EXDEV) {
+            // Another volume mounted in the bin: never entered.
+            report_mount_point(run_, path, true);
+            ok = false;
+            continue;
+          }
+          if (err != ELOOP && err != ENOTDIR) {
+            // A folder that cannot be entered is no file: its own reason,
+            // not "is a directory".
+            run_.log_item(silent_text("ERASE_LOGFOLDER") + path);
+            run_.log_not_completed();
+            run_.add_not_erased(path, kReasonFailed, false);
+            ok = false;
+            continue;
+          }
         }
         if (erase_one_file(run_, f.dir.get(), e.name, path, m, true, f.fs_kind) == FileOutcome::kNotErased) ok = false;
       }
@@ -510,14 +560,14 @@ void TargetExpander::wipe_registered(bool settle) {
     if (ours && !run_.stopped()) {
       // Deferred removals on FAT: inner folders were registered first.
       int err = fs::remove_folder_at(parent.get(), last);
-      while (err != 0 && err != ENOENT && run_.ask_retry(5, r.path, err)) err = fs::remove_folder_at(parent.get(), last);
+      while (err != 0 && err != ENOENT && run_.ask_retry(kErrorRemoveFolder, r.path, err)) err = fs::remove_folder_at(parent.get(), last);
       gone = err == 0 || err == ENOENT;
     }
     run_.log_item(silent_text("ERASE_LOGFOLDER") + r.path);
     if (gone) {
       run_.log_item(silent_text("ERASE_LOGOK"));
     } else {
-      if (!ours) run_.note_failure(5, perr != 0 ? perr : ESTALE);
+      if (!ours) run_.note_failure(kErrorRemoveFolder, perr != 0 ? perr : ESTALE);
       run_.log_not_completed();
       run_.add_not_erased(r.path, kReasonFailed, false);
     }

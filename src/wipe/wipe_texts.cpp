@@ -1,10 +1,12 @@
 #include "wipe/wipe_texts.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "common/string_table.h"
 #include "common/texts.h"
 #include "platform/fs_handle.h"
+#include "wipe/method.h"
 
 namespace vp {
 
@@ -47,6 +49,13 @@ constexpr WipeKey kWipeKeys[] = {
     {"WIPE_JOURNALEXTERNAL",
      "*The file system journal of this volume is on another device and was not overwritten; copies of erased names, "
      "attributes or small files may remain there. Volume: "},
+    {"WIPE_TIMESNOTRESTORED",
+     "*The slack after the file was wiped, but its times could not be put back and now show the time of the wipe: "},
+    {"WIPE_PASS", "*pass"},
+    {"WIPE_PASSRANDOM", "*random"},
+    {"WIPE_PASSPATTERN", "*pattern"},
+    {"WIPE_WRITEERRORAT", "*error writing at offset"},
+    {"WIPE_FLUSHERROR", "*error flushing the pass to the device"},
     {"WIPE_JOURNALFAILED",
      "*The file system journal could not be overwritten; copies of erased names, attributes or small files may remain "
      "in it. Volume: "},
@@ -55,6 +64,41 @@ constexpr WipeKey kWipeKeys[] = {
 }  // namespace
 
 std::string wipe_text(std::string_view key) { return table_text(kWipeKeys, "SILENT", key); }
+
+namespace {
+
+// "pass 2/3 (random)", "pass 1/1 (pattern 00)".
+std::string pass_label(const method& m) {
+  int32_t number = 0;
+  for (int32_t i = 1; i <= m.current && i <= m.count; ++i)
+    if (!m.is_check_entry(i)) ++number;
+  std::string kind;
+  if (const steptype* p = m.pass(m.current); p == nullptr || p->random) {
+    kind = wipe_text("WIPE_PASSRANDOM");
+  } else {
+    kind = wipe_text("WIPE_PASSPATTERN");
+    // The bytes as shred shows them; a complement depends on the pass before.
+    if (!p->complement && p->patternlength > 0) {
+      static const char kHex[] = "0123456789abcdef";
+      kind += ' ';
+      for (size_t i = 1; i <= std::min<size_t>(p->patternlength, 8); ++i) {
+        kind += kHex[p->pattern[i] >> 4];
+        kind += kHex[p->pattern[i] & 15];
+      }
+      if (p->patternlength > 8) kind += "...";
+    }
+  }
+  return wipe_text("WIPE_PASS") + " " + std::to_string(std::max(number, 1)) + "/" +
+         std::to_string(std::max(m.written_pass_count(), 1)) + " (" + kind + ")";
+}
+
+}  // namespace
+
+std::string write_error_detail(const method& m, uint64_t offset) {
+  return pass_label(m) + ": " + wipe_text("WIPE_WRITEERRORAT") + " " + std::to_string(offset);
+}
+
+std::string flush_error_detail(const method& m) { return pass_label(m) + ": " + wipe_text("WIPE_FLUSHERROR"); }
 
 std::vector<KeyDefault> wipe_text_keys() { return {std::begin(kWipeKeys), std::end(kWipeKeys)}; }
 

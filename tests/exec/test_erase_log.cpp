@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "../support/scoped_env.h"
+#include "lang/purgo_msg.h"
 #include "common/key_tables.h"
 #include "common/string_table.h"
 #include "exec/erase_log.h"
@@ -113,13 +114,13 @@ class EraseLogTest : public ::testing::Test {
     log.item_file("/data/a/x.txt");
     log.erased_ok();
     log.pending_folder("/data/b");
-    log.engine_error(0, "Permission denied");
-    log.decision(16);
+    log.engine_error(kErrorOpenFile, "Permission denied");
+    log.decision(kDecisionIgnore);
     log.item_file("/data/b/y");
-    log.engine_error(7, "No space left\r\non device");
-    log.decision(4);
-    log.engine_error(7, "No space left\r\non device");
-    log.decision(8);
+    log.engine_error(kErrorWriteFile, "No space left\r\non device");
+    log.decision(kDecisionRetry);
+    log.engine_error(kErrorWriteFile, "No space left\r\non device");
+    log.decision(kDecisionAbort);
     log.not_completed();
     log.write_closing_line(false);
   }

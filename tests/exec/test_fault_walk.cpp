@@ -19,6 +19,7 @@
 #include <map>
 #include <set>
 
+#include "common/texts.h"
 #include "exec/exit_codes.h"
 #include "exec/silent_ini.h"
 #include "lang/model_program.h"
@@ -28,6 +29,7 @@
 #include "platform/sys_calls.h"
 #include "test_run_fixture.h"
 #include "wipe/method_writer.h"
+#include "wipe/wipe_texts.h"
 
 namespace vp::test {
 namespace {
@@ -176,6 +178,18 @@ void FaultWalk::walk(const std::string& only) {
        },
        false, true},
   };
+  // The Recycle Bin of the sandbox only: a bin in the freedesktop layout
+  // with a file and a folder in it and their records.
+  kinds.push_back({"recycle bin", [&](std::vector<fs::path>& items) {
+                     const fs::path bin = t / "Trash";
+                     write_file(bin / "files" / "gone.txt", std::string(6000, 'R'));
+                     write_file(bin / "files" / "old" / "inner.txt", "MARKER-R");
+                     write_file(bin / "info" / "gone.txt.trashinfo", "[Trash Info]\nPath=/srv/gone.txt\n");
+                     write_file(bin / "info" / "old.trashinfo", "[Trash Info]\nPath=/srv/old\n");
+                     items = {bin / "files" / "gone.txt", bin / "files" / "old" / "inner.txt", bin / "files" / "old",
+                              bin / "info" / "gone.txt.trashinfo", bin / "info" / "old.trashinfo"};
+                     return std::string("   USERTARGET  EMPTYRECYCLEBIN\n");
+                   }});
   // A free-space wipe fills its whole volume: only a small one of our own.
   if (only == "free space") {
     tmpfs_ = root_ / "vol";
@@ -217,12 +231,17 @@ void FaultWalk::walk(const std::string& only) {
         std::vector<fs::path> items;
         const std::string targets = kind.setup(items);
         std::map<fs::path, std::string> before;
-        for (const auto& p : items) before[p] = fs::is_directory(p) ? "<dir>" : read_file(p);
+        std::map<fs::path, fs::file_time_type> times_before;
+        for (const auto& p : items) {
+          before[p] = fs::is_directory(p) ? "<dir>" : read_file(p);
+          times_before[p] = fs::last_write_time(p);
+        }
         const fs::path j = job(targets, "LOG_ERRORS_ONLY 0\nMETHOD Zeropas.met\n");
         sys::fail_call(n, EIO, mode);
         const RunOutcome out = run(j);
         const bool struck = sys::fault_struck();
         const std::string call = sys::struck_call();
+        const std::string struck_at = sys::struck_path();
         sys::clear_fault();
         const int code = exit_code_for(out);
         SCOPED_TRACE(std::string(kind.name) + " " + row.mode + " N=" + std::to_string(n) + " failed call: " + call);
@@ -240,6 +259,15 @@ void FaultWalk::walk(const std::string& only) {
         row.calls.insert(call);
         const std::string text = log();
 
+        // A write of the registry store that failed is never a success,
+        // whether it held a target or the run's own records (the resume
+        // record of the job, its registration): a missing one loses the job
+        // after a crash, one left behind runs it again.
+        static const std::set<std::string> kWrites = {"write", "pwrite", "ftruncate", "fsync", "fdatasync"};
+        if (once && kWrites.count(call) != 0 && contains(struck_at, (root_ / "registry").string()))
+          EXPECT_NE(code, exit_code::ok) << "a failed " << call << " of " << struck_at << " was reported as success\n"
+                                         << text;
+
         // What is still there, and what is still as it was.
         std::vector<fs::path> left;
         for (const auto& p : items) {
@@ -252,6 +280,12 @@ void FaultWalk::walk(const std::string& only) {
             // file from being cut back, and then the run says so.
             if (once || code == exit_code::ok)
               EXPECT_EQ(read_file(p), before[p]) << "a file whose slack or volume was wiped changed: " << p;
+            // Its times are put back after the wipe; where that fails the
+            // file looks changed by its owner, and the run must say so.
+            if (fs::last_write_time(p) != times_before[p]) {
+              EXPECT_NE(code, exit_code::ok) << "the times of " << p << " changed without a word\n" << text;
+              EXPECT_TRUE(contains(text, p.string())) << text;
+            }
           }
         } else {
           if (!left.empty()) {
@@ -269,6 +303,17 @@ void FaultWalk::walk(const std::string& only) {
               EXPECT_TRUE(named) << "the log does not name " << p << "\n" << text;
             }
             if (!left.empty()) EXPECT_TRUE(contains(text, reason)) << text;
+            // A folder that is there is never logged as one that cannot be
+            // found: the reason given is the one the system gave.
+            for (const auto& p : left)
+              if (fs::is_directory(p))
+                EXPECT_FALSE(contains(text, silent_text("ERASE_CANNOTOPENFOLDER"))) << p << " is there\n" << text;
+            // A failed write of a pass names the pass and the offset, as
+            // shred does.
+            if (!left.empty() && call == "pwrite" && contains(struck_at, t.string()))
+              EXPECT_TRUE(contains(text, wipe_text("WIPE_WRITEERRORAT") + " ") &&
+                          contains(text, wipe_text("WIPE_PASS") + " 1/1 ("))
+                  << text;
           }
         }
         if (kind.registry) {
@@ -337,6 +382,7 @@ TEST_F(FaultWalk, Folder) { walk("folder"); }
 TEST_F(FaultWalk, Registry) { walk("registry"); }
 TEST_F(FaultWalk, Slack) { walk("slack"); }
 TEST_F(FaultWalk, FreeSpace) { walk("free space"); }
+TEST_F(FaultWalk, RecycleBin) { walk("recycle bin"); }
 
 }  // namespace
 }  // namespace vp::test

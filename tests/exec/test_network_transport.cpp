@@ -52,8 +52,8 @@ TEST(NetMessage, TheErrorQuestionAndTheMirrorRoundTripWithEveryFlag) {
   q.question = "Error while wiping\r\n/srv/a";
   q.kind_text = "Cannot open file";
   q.system_message = "Permission denied";
-  q.allowed = 12;
-  q.decision = 4;
+  q.allowed = kAnswersRetryAbort;
+  q.decision = kDecisionRetry;
   const std::optional<NetErrorQuestion> back = decode_error_question(encode_error_question("JOB", q));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->abort_chosen, true);
@@ -217,7 +217,7 @@ class QuietFront : public RunFrontEnd {
 
 TEST_F(Mailboxes, TheErrorQuestionGoesToTheAgentAndOnlyOfferedAnswersCount) {
   struct Reply {
-    uint32_t decision = 16;
+    uint32_t decision = kDecisionIgnore;
     bool abort = false;
     bool dont_show = false;
   };
@@ -245,12 +245,12 @@ TEST_F(Mailboxes, TheErrorQuestionGoesToTheAgentAndOnlyOfferedAnswersCount) {
     NetFailure failure;
   };
   const std::vector<Case> cases = {
-      {"retry, offered", {4}, 12, true, kDecisionRetry, NetFailure::none},
-      {"ignore", {16}, 12, true, kDecisionIgnore, NetFailure::none},
-      {"retry, not offered", {4}, 8, true, kDecisionIgnore, NetFailure::timeout},
-      {"an answer that is no answer", {77}, 12, true, kDecisionIgnore, NetFailure::timeout},
-      {"abort chosen", {16, true}, 12, true, kDecisionAbort, NetFailure::none},
-      {"abort chosen, not allowed", {16, true}, 12, false, kDecisionIgnore, NetFailure::none},
+      {"retry, offered", {kDecisionRetry}, kAnswersRetryAbort, true, kDecisionRetry, NetFailure::none},
+      {"ignore", {kDecisionIgnore}, kAnswersRetryAbort, true, kDecisionIgnore, NetFailure::none},
+      {"retry, not offered", {kDecisionRetry}, kAnswersAbortOnly, true, kDecisionIgnore, NetFailure::timeout},
+      {"an answer that is no answer", {77}, kAnswersRetryAbort, true, kDecisionIgnore, NetFailure::timeout},
+      {"abort chosen", {kDecisionIgnore, true}, kAnswersRetryAbort, true, kDecisionAbort, NetFailure::none},
+      {"abort chosen, not allowed", {kDecisionIgnore, true}, kAnswersRetryAbort, false, kDecisionIgnore, NetFailure::none},
   };
   for (const Case& c : cases) {
     {
@@ -284,7 +284,7 @@ TEST_F(Mailboxes, TheErrorQuestionGoesToTheAgentAndOnlyOfferedAnswersCount) {
   QuietFront inner;
   NetworkRelay relay([] { return false; }, [] { return false; });
   NetworkFrontEnd front(inner, relay);
-  front.allowed = 12;
+  front.allowed = kAnswersRetryAbort;
   front.ReportError();
   EXPECT_EQ(front.decision, kDecisionRetry);
   front.ReportError();

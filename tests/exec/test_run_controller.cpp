@@ -200,6 +200,10 @@ TEST_F(RunSandbox, MissingMethodCodeYieldsToWorseOutcomesAndBeatsAMissingLog) {
       {[] { RunOutcome o; o.method_missing = o.data_may_remain = true; return o; }(), exit_code::data_may_remain},
       {[] { RunOutcome o; o.method_missing = o.items_not_erased = true; return o; }(), exit_code::items_not_erased},
       {[] { RunOutcome o; o.method_missing = o.aborted = true; return o; }(), exit_code::aborted},
+      // Records of the run the store could not write come last: the erase itself is done.
+      {[] { RunOutcome o; o.records_not_written = true; return o; }(), exit_code::records_not_written},
+      {[] { RunOutcome o; o.records_not_written = o.log_not_written = true; return o; }(), exit_code::log_not_written},
+      {[] { RunOutcome o; o.records_not_written = o.items_not_erased = true; return o; }(), exit_code::items_not_erased},
   };
   for (const auto& c : cases) EXPECT_EQ(exit_code_for(c.outcome), c.code);
   EXPECT_EQ(exit_code::method_missing, 9);

@@ -120,6 +120,8 @@ class RunSandbox : public ::testing::Test {
     env.error_line = [this](const std::string& l) { stderr_lines_.push_back(l); };
     env.silent_path = "/opt/velmar-purgo/bin/silent";
     env.modes.stealth = stealth;
+    // The Recycle Bin target empties the sandbox's bin, never the machine's.
+    env.trash_folders = [this] { return std::vector<std::string>{(root_ / "t" / "Trash").string()}; };
     return env;
   }
 

@@ -35,14 +35,14 @@ TEST(RunSinkDecisions, RulesBeforeAndAroundTheQuestion) {
     uint32_t decision;
     bool asked;
   } cases[] = {
-      {"asked, retry offered", true, true, false, false, ENOENT, 12, kDecisionRetry, kDecisionRetry, true},
-      {"asked, retry not offered", true, true, false, false, ENOENT, 8, kDecisionRetry, kDecisionIgnore, true},
-      {"asked, abort not allowed", true, false, false, false, ENOENT, 12, kDecisionAbort, kDecisionIgnore, true},
-      {"asked, nonsense answer", true, true, false, false, ENOENT, 12, 77, kDecisionIgnore, true},
-      {"errors not shown", false, true, false, false, ENOENT, 12, kDecisionAbort, kDecisionIgnore, false},
-      {"already stopped", true, true, true, false, ENOENT, 12, kDecisionIgnore, kDecisionAbort, false},
-      {"muted", true, true, false, true, ENOENT, 12, kDecisionAbort, kDecisionIgnore, false},
-      {"busy item", true, true, false, false, EBUSY, 12, kDecisionAbort, kDecisionIgnore, false},
+      {"asked, retry offered", true, true, false, false, ENOENT, kAnswersRetryAbort, kDecisionRetry, kDecisionRetry, true},
+      {"asked, retry not offered", true, true, false, false, ENOENT, kAnswersAbortOnly, kDecisionRetry, kDecisionIgnore, true},
+      {"asked, abort not allowed", true, false, false, false, ENOENT, kAnswersRetryAbort, kDecisionAbort, kDecisionIgnore, true},
+      {"asked, nonsense answer", true, true, false, false, ENOENT, kAnswersRetryAbort, 77, kDecisionIgnore, true},
+      {"errors not shown", false, true, false, false, ENOENT, kAnswersRetryAbort, kDecisionAbort, kDecisionIgnore, false},
+      {"already stopped", true, true, true, false, ENOENT, kAnswersRetryAbort, kDecisionIgnore, kDecisionAbort, false},
+      {"muted", true, true, false, true, ENOENT, kAnswersRetryAbort, kDecisionAbort, kDecisionIgnore, false},
+      {"busy item", true, true, false, false, EBUSY, kAnswersRetryAbort, kDecisionAbort, kDecisionIgnore, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -61,7 +61,7 @@ TEST(RunSinkDecisions, AbortRaisesEveryStopFlagAndDoNotShowAgainSticks) {
   SinkHarness h;
   h.sink.begin_job(SinkOptions{});
   h.front.answers = {kDecisionAbort};
-  EXPECT_EQ(report_error(&h.sink, 0, "t", 12, "/a", ENOENT), kDecisionAbort);
+  EXPECT_EQ(report_error(&h.sink, kErrorOpenFile, "t", kAnswersRetryAbort, "/a", ENOENT), kDecisionAbort);
   EXPECT_TRUE(h.flags.stop_a && h.flags.stop_b && h.flags.stop_c);
 
   SinkHarness g;
@@ -75,8 +75,8 @@ TEST(RunSinkDecisions, AbortRaisesEveryStopFlagAndDoNotShowAgainSticks) {
   Once once;
   RunSink sink(g.flags, g.stats, &once, nullptr);
   sink.begin_job(SinkOptions{});
-  EXPECT_EQ(report_error(&sink, 0, "t", 12, "/a", ENOENT), kDecisionIgnore);
-  EXPECT_EQ(report_error(&sink, 0, "t", 12, "/b", ENOENT), kDecisionIgnore);
+  EXPECT_EQ(report_error(&sink, kErrorOpenFile, "t", kAnswersRetryAbort, "/a", ENOENT), kDecisionIgnore);
+  EXPECT_EQ(report_error(&sink, kErrorOpenFile, "t", kAnswersRetryAbort, "/b", ENOENT), kDecisionIgnore);
   EXPECT_EQ(once.errors.size(), 1u) << "the box is not shown again in this run";
 }
 

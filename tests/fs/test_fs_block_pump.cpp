@@ -187,7 +187,7 @@ TEST(FsBlockPumpBadInput, VolumeFullDuringAPassIsReported) {
   ASSERT_EQ(fs::open_folder(vol.mount_point(), folder), 0);
   EXPECT_EQ(erase_one_file(run, folder.get(), "holes.bin", vol / "holes.bin", m, true, fs::FsKind::kOther),
             FileOutcome::kNotErased);
-  EXPECT_TRUE(sink.has(7, ENOSPC)) << "the full volume was not reported as a write failure";
+  EXPECT_TRUE(sink.has(kErrorWriteFile, ENOSPC)) << "the full volume was not reported as a write failure";
   EXPECT_TRUE(std::filesystem::exists(vol / "holes.bin"));
   struct stat filler_after {};
   ASSERT_EQ(::stat((vol / "filler").c_str(), &filler_after), 0);

@@ -313,7 +313,7 @@ TEST(FileMngr, AVerifyMismatchIsReportedAndTheFileIsNotErased) {
   method m = parse_method("HEXA=$00\nCHECK\n");
   EXPECT_EQ(erase_one_file(run, dir.get(), "v", d / "v", m, false, fs::FsKind::kOther), FileOutcome::kNotErased);
   ASSERT_EQ(sink.reports.size(), 1u);
-  EXPECT_EQ(sink.reports[0].kind, 15);
+  EXPECT_EQ(sink.reports[0].kind, kErrorVerify);
   EXPECT_EQ(sink.reports[0].allowed, 12u);
   EXPECT_TRUE(exists_nofollow(d / "v"));
   EXPECT_TRUE(log.contains("Erase not completed"));

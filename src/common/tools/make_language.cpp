@@ -9,16 +9,16 @@
 // every file written is read back and compared before it replaces the old
 // one, so a build never ships a language file the programs would refuse.
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <system_error>
 
 #include "common/language_file.h"
 #include "common/language_text.h"
 #include "common/lzhuf.h"
 #include "common/string_table.h"
+#include "platform/append_file.h"
+#include "platform/durable_file.h"
 
 namespace {
 
@@ -29,20 +29,12 @@ bool read_file(const std::string& path, std::string& out) {
   return !in.bad();
 }
 
-// Written beside the target and renamed over it: a failed build leaves the
-// old file, never half a new one.
+// Through the durable writer: a failed or interrupted build leaves the old
+// file, never half a new one, and no temporary file beside it.
 bool write_file(const std::string& path, const std::string& bytes) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) std::filesystem::remove(tmp, ec);
-  return !ec;
+  const int err = vp::replace_file_durably(path, bytes);
+  if (err != 0) std::fprintf(stderr, "make_language: %s: %s\n", path.c_str(), vp::system_message(err).c_str());
+  return err == 0;
 }
 
 std::string crlf_line_breaks(const std::string& text) {
