@@ -21,8 +21,8 @@ constexpr KeyDefault kPurgoKeys[] = {
      "  /S /NC /M<n> /W /L /U /I /H   erase options for this run (see purgo(1))\n"
      "  /P[S]           Privacy Guard: erase the checked areas of the definition files\n"
      "  --shell-integration  write the file-manager entries   --help   --version\n"
-     "exit codes: 0 done; 1-9 silent's code of a failed job; 10 bad input; 11 permission refused;\n"
-     "12 silent missing; 13 store or data folder; 14 not available yet; 15 entry password; 16 stealth run alive\n"},
+     "exit codes: 0 done; 1-19 silent's code of a failed job; 20 bad input; 21 permission refused;\n"
+     "22 silent missing; 23 store or data folder; 24 not available yet; 25 entry password; 26 stealth run alive\n"},
     {"CL_UNKNOWN_SWITCH", "*Unknown switch: %s (purgo --help lists the switches)"},
     {"CL_RELATIVE_PATH", "*Not a full path (give paths from /): %s"},
     {"CL_DANGEROUS_PATH", "*Refused: this path names the root folder or goes up with \"..\": %s"},

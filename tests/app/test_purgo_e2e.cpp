@@ -159,7 +159,7 @@ TEST(PurgoEndToEnd, SilentMissingOrFailingIsReported) {
   sfs::create_directories(alone);
   sfs::copy_file(std::string(VP_BINARY_DIR) + "/bin/purgo", alone / "purgo");
   auto r = box.run({f.string()}, (alone / "purgo").string());
-  EXPECT_EQ(r.code, 12) << r.output;
+  EXPECT_EQ(r.code, 22) << r.output;
   EXPECT_NE(r.output.find("execution module is missing"), std::string::npos) << r.output;
   EXPECT_TRUE(sfs::exists(f));
   EXPECT_TRUE(box.scripts().empty());  // the unrun job is not left behind
@@ -192,14 +192,14 @@ TEST(PurgoEndToEnd, ARefusedRightIsSaidInItsOwnWords) {
   const sfs::path f = box.dir.path / "f.txt";
   write_file(f, "F");
   auto r = box.run({"/B", f.string()});
-  EXPECT_EQ(r.code, 11) << r.output;
+  EXPECT_EQ(r.code, 21) << r.output;
   EXPECT_NE(r.output.find("You have no permission to this feature:\n\r\n\rFile Erasing"), std::string::npos)
       << r.output;
   EXPECT_TRUE(sfs::exists(f));
   EXPECT_TRUE(box.scripts().empty());
   // From the file manager the shell right is asked first.
   r = box.run({"/X", f.string()});
-  EXPECT_EQ(r.code, 11);
+  EXPECT_EQ(r.code, 21);
   EXPECT_NE(r.output.find("You have no permission to this feature:\n\r\n\rContext menu"), std::string::npos)
       << r.output;
   EXPECT_TRUE(sfs::exists(f));
@@ -249,7 +249,7 @@ TEST(PurgoEndToEnd, APermissionStoreThatCannotBeReadRefuses) {
   const sfs::path f = box.dir.path / "f.txt";
   write_file(f, "F");
   auto r = box.run({"/B", f.string()});
-  EXPECT_EQ(r.code, 11) << r.output;
+  EXPECT_EQ(r.code, 21) << r.output;
   EXPECT_NE(r.output.find("Your permissions cannot be read"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("File Erasing"), std::string::npos) << r.output;
   EXPECT_TRUE(sfs::exists(f));
@@ -277,7 +277,7 @@ TEST(PurgoEndToEnd, EntryPasswordEndsTheStartWhenItCannotBeChecked) {
     }
     write_file(f, "F");
     auto r = box.run({"/B", f.string()});
-    EXPECT_EQ(r.code, 15) << r.output;
+    EXPECT_EQ(r.code, 25) << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     EXPECT_TRUE(sfs::exists(f));
     EXPECT_TRUE(box.scripts().empty());

@@ -45,10 +45,10 @@ TEST(PurgoFreeSpace, DeletedDataLeavesTheImage) {
 TEST(PurgoFreeSpace, AMountPointThatIsNoFolderIsRefused) {
   test::PurgoSandbox box;
   auto r = box.run({"/GF=" + (box.dir.path / "no-such-volume").string()});
-  EXPECT_EQ(r.code, 10) << r.output;
+  EXPECT_EQ(r.code, 20) << r.output;
   EXPECT_NE(r.output.find("Not an existing folder"), std::string::npos) << r.output;
   r = box.run({"/GF"});  // the stored "drive" of a fresh profile names no folder here
-  EXPECT_EQ(r.code, 10) << r.output;
+  EXPECT_EQ(r.code, 20) << r.output;
   EXPECT_TRUE(box.scripts().empty());
 }
 
