@@ -1,0 +1,34 @@
+#pragma once
+// The console front end: `blankora --console [switches] DEVICE...` wipes
+// without a window, over SSH or from a script. It prints the confirmation,
+// takes "yes" typed in full (or --yes), shows each device's pass, percent,
+// rate and time left, asks its questions on the terminal (or answers them
+// as /W says), writes the report and tells by its exit code whether every
+// device was wiped and verified as asked.
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vp::disk {
+
+enum ExitCode : int {
+  kExitWiped = 0,        // every device wiped (and verified where the method asks)
+  kExitNotWiped = 1,     // a device failed, a block was skipped or a verification differed
+  kExitAborted = 2,      // the user stopped the run
+  kExitRefused = 3,      // bad command line or a device refused: nothing written
+  kExitNotConfirmed = 4, // the confirmation was not given: nothing written
+  kExitMethodFile = 5,   // the method files could not be loaded
+};
+
+struct ConsoleIo {
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+  // One answer line; nothing at end of input.
+  std::function<std::optional<std::string>()> read_line;
+};
+
+int run_console(const std::vector<std::string>& args, ConsoleIo io = {});
+
+}  // namespace vp::disk
