@@ -135,19 +135,23 @@ void say(std::FILE* f, const std::string& key, const std::string& detail = "") {
 }  // namespace
 
 int run_console(const std::vector<std::string>& args, ConsoleIo io) {
-  if (!io.read_line) io.read_line = [] { return read_stdin_line(); };
   const SystemFolders& folders = system_folders();
   load_language_file(language_file_path(folders), string_table());
   if (path_exists(folders.program + "/MKLOG.INI")) set_exception_log("except.log");
 
   MethodList methods;
   if (std::optional<MethodError> err = load_user_methods(methods, folders, false)) {
-    std::fprintf(io.err, "blankora: %s\n", err->message().c_str());
+    std::fprintf(io.err ? io.err : stderr, "blankora: %s\n", err->message().c_str());
     return kExitMethodFile;
   }
   TFSOptions options;
   std::unique_ptr<Registry> reg = Registry::open_default();
   if (reg) options.load(*reg);
+  return run_console_with(args, std::move(io), methods, options);
+}
+
+int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodList& methods, TFSOptions options) {
+  if (!io.read_line) io.read_line = [] { return read_stdin_line(); };
   const CommandLine cl = parse_command_line(args, options, static_cast<int>(methods.size()));
   for (const std::string& bad : cl.invalid) say(io.err, "ERR_INVALIDPARAMETER", bad);
   if (!cl.invalid.empty()) return kExitRefused;
@@ -200,6 +204,7 @@ int run_console(const std::vector<std::string>& args, ConsoleIo io) {
     std::fputs(blankora_text("CONSOLE_TYPEYES").c_str(), io.out);
     std::fflush(io.out);
     const std::optional<std::string> answer = io.read_line();
+    if (!is_terminal(StdStream::in)) std::fputc('\n', io.out);
     if (!answer || *answer != "yes") {
       say(io.err, "CONSOLE_NOTCONFIRMED");
       return kExitNotConfirmed;

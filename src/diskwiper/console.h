@@ -11,6 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "diskwiper/options.h"
+
+namespace vp {
+class MethodList;
+}
+
 namespace vp::disk {
 
 enum ExitCode : int {
@@ -29,6 +35,9 @@ struct ConsoleIo {
   std::function<std::optional<std::string>()> read_line;
 };
 
+// Loads the language, the method list and the stored options, then runs.
 int run_console(const std::vector<std::string>& args, ConsoleIo io = {});
+// The run itself with a method list and stored options given by the caller.
+int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodList& methods, TFSOptions options);
 
 }  // namespace vp::disk
