@@ -165,6 +165,7 @@ void TRandomAccessDisk::Wipe() {
       for (const UnitCheck& u : checks) {
         fCurrentBlock = static_cast<int64_t>(u.offset / bs);
         bool unreadable = false;
+        uint64_t first_bad = u.offset;
         if (reader.read(u.offset, buf.data(), static_cast<std::size_t>(u.length)) < u.length) {
           PrepareToRetry();
           for (uint64_t off = 0; off < u.length; off += bs) {
@@ -185,6 +186,7 @@ void TRandomAccessDisk::Wipe() {
                 }
                 if (a == mrIgnore) {
                   fSkippedBlocks.push_back(fCurrentBlock);
+                  if (!unreadable) first_bad = static_cast<uint64_t>(fCurrentBlock) * bs;
                   unreadable = true;
                   break;
                 }
@@ -194,7 +196,7 @@ void TRandomAccessDisk::Wipe() {
           }
         }
         if (unreadable || check_value(buf.data(), static_cast<std::size_t>(u.length)) != u.value) {
-          if (differing == 0) fFirstDifference = u.offset;
+          if (differing == 0) fFirstDifference = first_bad;
           differing += u.length;
         }
         progress(u.length);
