@@ -2,8 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "diskwiper/disk_exceptions.h"
+#include "diskwiper/disk_texts.h"
+#include "diskwiper/format.h"
+#include "wipe/random.h"
 #include "platform/append_file.h"
 #include "platform/direct_io.h"
 
@@ -151,6 +155,47 @@ void TBlockDisk::WriteBlocks(const void* buffer, int64_t count, int64_t first) {
                            ") : " + sys_text(f),
                        f);
   }
+}
+
+void TBlockDisk::WipeWithMethod(method& m, int formatAfter, const TFormatParams& params) {
+  fFormatNote.clear();
+  if (!formattable()) formatAfter = 0;
+  // The file system the partition had, measured before its first block goes.
+  init();
+  const std::string had = format_fs_name(params.FileSystem, fFileSystem);
+  const std::optional<FormatCommand> cmd = formatAfter ? format_command(had, params.VolumeLabel, params.ClusterSize)
+                                                       : std::nullopt;
+  TDisk::WipeWithMethod(m, cmd ? 1 : 0, params);
+  if (!formatAfter) return;
+  if (!cmd) {
+    fFormatNote = blankora_text("NOTFORMATTED") + " " + had;
+    return;
+  }
+  fMessages->SetDisk(this);
+  try {
+    if (fSize == 2880 * 512 && fBlockSize == 512) {
+      // A wiped 1.44 MB diskette gets its boot sector first, so that the
+      // formatter recognises the medium.
+      const std::array<uint8_t, 512> boot = floppy_boot_sector(standard_generator().next32());
+      Open(false);
+      try {
+        WriteBlocks(boot.data(), 1, 0);
+      } catch (const XException&) {
+        // The formatter writes its own boot sector; this one only helps it.
+      }
+      Close();
+    }
+    run_format(*cmd, record_.path);
+  } catch (const XDiskIO&) {
+    const int a = fMessages->Ask(kAskFormatFailed, fCaption, Buttons::yes_no, DialogKind::error);
+    // There is no system format dialog to offer here: any answer leaves the
+    // partition wiped and unformatted, which the run reports.
+    (void)a;
+    throw;
+  }
+  fFormatNote = had;
+  fMessages->fProgress = 1.0;
+  fMessages->Progress();
 }
 
 void TBlockDisk::Flush() {

@@ -22,6 +22,13 @@ class TBlockDisk : public TRandomAccessDisk {
   void Open(bool readOnly) override;
   void Close() override;
   int getPropertiesCount() override;
+  // Partitions and diskettes: after the wipe, the format when asked.
+  using TDisk::WipeWithMethod;
+  void WipeWithMethod(method& m, int formatAfter, const TFormatParams& params) override;
+  // Partitions and diskettes are formatted after a wipe; whole disks never.
+  bool formattable() const { return record_.partition || record_.name.rfind("fd", 0) == 0; }
+  // What the format did, for the report: the file system made, or why none.
+  std::string fFormatNote;
 
   void ReadBlocks(void* buffer, int64_t count, int64_t first) override;
   void WriteBlocks(const void* buffer, int64_t count, int64_t first) override;

@@ -143,9 +143,9 @@ RunResult run_wipe(TDiskManager& sink, const std::vector<TBlockDisk*>& disks, me
     d->fUseIsaac = o.UseIsaac;
     bool clean = false;
     try {
-      // Whole disks are never formatted; partitions only with the option
-      // (formatting is not built yet: the option is reported, not applied).
-      d->WipeWithMethod(m, 0, 0, 0, "");
+      // Whole disks are never formatted; partitions with the option.
+      d->WipeWithMethod(m, o.FormatPartitions ? 1 : 0, 0, 0, "");
+      if (!d->fFormatNote.empty()) report.WriteLine(blankora_text("FORMATTED") + " " + d->fFormatNote);
       clean = d->fSkippedBlocks.empty() && d->fVerifyDifferences == 0;
     } catch (const XAbort& e) {
       if (result.status != RunStatus::error) result.status = RunStatus::aborted;

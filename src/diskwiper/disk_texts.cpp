@@ -82,6 +82,8 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"CONSOLE_DISKDONE", "Wiped:"},
     {"CONSOLE_VERIFYAT", "The read-back differs from what was written, first at byte"},
     {"CONSOLE_SKIPPED", "Blocks left unwritten or unread:"},
+    {"FORMATTED", "File system after the wipe:"},
+    {"NOTFORMATTED", "none: no formatter for the file system it had,"},
     {"Error_QueryForceDisMount_CONSOLE", "Unmount its file systems now (never lazily) so that it can be wiped?"},
 };
 

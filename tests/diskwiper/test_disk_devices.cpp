@@ -195,6 +195,13 @@ TEST(DiskDevices, AMountedPartitionIsLeftAloneUntilTheUserSaysYes) {
   EXPECT_EQ(r.code, kExitWiped) << r.out << r.err;
   disk.mounted_.clear();
   EXPECT_FALSE(sfs::exists(mnt + "/kept.txt"));
+  // Formatted again with the file system it had, and empty.
+  std::string type;
+  run_tool({"blkid", "-p", "-o", "value", "-s", "TYPE", disk.part(2)}, &type);
+  EXPECT_EQ(trimmed(type), "ext4");
+  ASSERT_EQ(run_tool({"mount", disk.part(2), mnt}), 0);
+  EXPECT_FALSE(sfs::exists(mnt + "/kept.txt"));
+  ASSERT_EQ(run_tool({"umount", mnt}), 0);
   disk.detach();
   EXPECT_TRUE(find_all(slurp(disk.image()), {"MARKER-MOUNTED-FILE"}).empty());
 }
