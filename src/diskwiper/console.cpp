@@ -156,9 +156,25 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
   for (const std::string& bad : cl.invalid) say(io.err, "ERR_INVALIDPARAMETER", bad);
   if (!cl.invalid.empty()) return kExitRefused;
   if (cl.help) {
-    std::fputs("usage: blankora --console [--yes] [--loop] [/A /D /F /I /K /N /Q /U /W /Bn /Mn /Rpath] DEVICE...\n",
+    std::fputs("usage: blankora --console [--yes] [--loop] [--list] [/A /D /F /I /K /N /Q /U /W /Bn /Mn /Rpath] DEVICE...\n",
                io.out);
     return kExitWiped;
+  }
+  if (cl.list) {
+    // What /M and the device arguments can name.
+    for (std::size_t i = 0; i < methods.size(); ++i) {
+      const method& lm = methods.at(i);
+      std::fprintf(io.out, "/M%zu\t%s\n", i, lm.name.empty() ? "Zero (built-in)" : lm.name.c_str());
+    }
+    TConsoleManager lister(io, false);
+    lister.detect(cl.loops);
+    for (const auto& d : lister.disks())
+      std::fprintf(io.out, "%s\t%s\t%lld\n", d->fName.c_str(), d->fCaption.c_str(), static_cast<long long>(d->fSize));
+    return kExitWiped;
+  }
+  if (!cl.pdf.empty() && (!options.GenerateReportFile || !io.write_certificate)) {
+    say(io.err, "CONSOLE_PDFNEEDSREPORT");
+    return kExitRefused;
   }
   if (cl.devices.empty()) {
     say(io.err, "CONSOLE_NODEVICE");
@@ -253,8 +269,14 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
     if (r.status == RunStatus::error) result.status = RunStatus::error;
   }
   report->Finish();
+  bool certificate_ok = true;
+  if (!cl.pdf.empty()) {
+    std::string why;
+    certificate_ok = io.write_certificate(report->text(), cl.pdf, &why);
+    if (!certificate_ok) say(io.err, "CERTIFICATE_FAILED", why);
+  }
   if (result.status == RunStatus::aborted) return kExitAborted;
-  const bool all_clean = result.clean.size() == chosen.size() &&
+  const bool all_clean = certificate_ok && result.clean.size() == chosen.size() &&
                          std::all_of(result.clean.begin(), result.clean.end(), [](bool b) { return b; });
   std::fprintf(io.out, "%s\n", blankora_text(all_clean ? "WIPECOMPLETED" : "lblTheSelected.Caption-Error").c_str());
   return all_clean ? kExitWiped : kExitNotWiped;

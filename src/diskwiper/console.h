@@ -33,6 +33,8 @@ struct ConsoleIo {
   std::FILE* err = stderr;
   // One answer line; nothing at end of input.
   std::function<std::optional<std::string>()> read_line;
+  // Writes the PDF certificate (the Qt side, given by main).
+  std::function<bool(const std::string& report, const std::string& pdf, std::string* error)> write_certificate;
 };
 
 // Loads the language, the method list and the stored options, then runs.

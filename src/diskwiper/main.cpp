@@ -6,6 +6,7 @@
 
 #include "diskwiper/console.h"
 #include "diskwiper/disk_texts.h"
+#include "diskwiper/ui/certificate.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -15,5 +16,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "blankora: %s\n", vp::disk::blankora_text("CONSOLE_NOWINDOW").c_str());
     return vp::disk::kExitRefused;
   }
-  return vp::disk::run_console(args);
+  vp::disk::ConsoleIo io;
+  io.write_certificate = vp::disk::write_certificate_pdf;
+  return vp::disk::run_console(args, io);
 }

@@ -49,6 +49,8 @@ struct CommandLine {
   bool yes = false;         // --yes: the confirmation is given
   bool loops = false;       // --loop: loop devices are offered too
   bool help = false;        // /? or --help
+  bool list = false;        // --list: the methods and the devices offered
+  std::string pdf;          // --pdf=PATH: a PDF certificate of the report
   std::optional<int> method_index;
   std::vector<std::string> devices;
   // Arguments refused as invalid parameters, in order (the rest of the
