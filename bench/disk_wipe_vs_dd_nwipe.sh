@@ -4,11 +4,15 @@
 #   blankora, one zero pass (/M0) and one random pass (ISAAC, /I),
 #   dd if=/dev/zero of=DEV bs=1M oflag=direct,
 #   nwipe --autonuke --nogui --method=zero (Debian's nwipe, installed here).
-# Prints each wall time, the rate and the speed ratios (dd time / ours: 1.00
-# is dd's speed, the goal is 0.95 or more), and the load average.
+# Prints each wall time (median of ROUNDS rounds, the contenders taking turns
+# inside every round so that the load of a shared machine falls on all
+# alike; nwipe once, it is far slower), the rate and the speed ratios (dd
+# time / ours: 1.00 is dd's speed, the goal is 0.95 or more), and the load
+# average. blankora flushes the device before a pass counts, dd does not:
+# `dd ... conv=fsync` is listed as the like-for-like baseline.
 #
 #   bench/disk_wipe_vs_dd_nwipe.sh [BUILD_DIR]    (default build-bench)
-#   BENCH_DIR=/var/tmp SIZE_MIB=2048
+#   BENCH_DIR=/var/tmp SIZE_MIB=2048 ROUNDS=3
 set -euo pipefail
 
 build=${1:-build-bench}
@@ -21,6 +25,7 @@ fi
 
 base=${BENCH_DIR:-/var/tmp}
 size_mib=${SIZE_MIB:-2048}
+rounds=${ROUNDS:-3}
 work=$(mktemp -d "$base/vp-disk-bench-XXXXXX")
 dev=""
 cleanup() {
@@ -44,17 +49,26 @@ wall() {  # prints the wall seconds of the command
 rate() { awk -v s="$1" -v m="$size_mib" 'BEGIN { printf "%.0f MiB/s", (s > 0 ? m / s : 0) }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
-dd_t=$(wall dd if=/dev/zero of="$dev" bs=1M count="$size_mib" oflag=direct)
-zero_t=$(wall "$blankora" --console --yes --loop /M0 "$dev")
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 rand_m=$("$blankora" --console --list | awk -F"\t" '/^\/M[0-9]+\tOne random pass$/ { print $1; exit }')
 [ -n "$rand_m" ] || { echo "no random one-pass method installed" >&2; exit 2; }
-rand_t=$(wall "$blankora" --console --yes --loop "$rand_m" /I "$dev")
+dd_all=(); ddf_all=(); zero_all=(); rand_all=()
+for ((r = 0; r < rounds; r++)); do
+  dd_all+=("$(wall dd if=/dev/zero of="$dev" bs=1M count="$size_mib" oflag=direct)")
+  ddf_all+=("$(wall dd if=/dev/zero of="$dev" bs=1M count="$size_mib" oflag=direct conv=fsync)")
+  zero_all+=("$(wall "$blankora" --console --yes --loop /M0 "$dev")")
+  rand_all+=("$(wall "$blankora" --console --yes --loop "$rand_m" /I "$dev")")
+done
+dd_t=$(median "${dd_all[@]}"); ddf_t=$(median "${ddf_all[@]}")
+zero_t=$(median "${zero_all[@]}"); rand_t=$(median "${rand_all[@]}")
 nwipe_t=$(wall nwipe --autonuke --nogui --nowait --method=zero --verify=off --logfile="$work/nwipe.log" "$dev")
 
+echo "rounds: dd ${dd_all[*]} | dd fsync ${ddf_all[*]} | blankora zero ${zero_all[*]} | random ${rand_all[*]}"
 echo "device $dev: ${size_mib} MiB loop device over a file on $(stat -f -c %T "$work") ($work)"
-printf '%-44s %8s %12s %10s\n' "tool" "seconds" "rate" "dd/tool"
-printf '%-44s %8s %12s %10s\n' "dd if=/dev/zero bs=1M oflag=direct" "$dd_t" "$(rate "$dd_t")" "1.00"
-printf '%-44s %8s %12s %10s\n' "blankora /M0 (one zero pass)" "$zero_t" "$(rate "$zero_t")" "$(ratio "$dd_t" "$zero_t")"
-printf '%-44s %8s %12s %10s\n' "blankora $rand_m /I (one random pass, ISAAC)" "$rand_t" "$(rate "$rand_t")" "$(ratio "$dd_t" "$rand_t")"
-printf '%-44s %8s %12s %10s\n' "nwipe --method=zero --verify=off" "$nwipe_t" "$(rate "$nwipe_t")" "$(ratio "$dd_t" "$nwipe_t")"
+printf '%-44s %8s %12s %10s %14s\n' "tool" "seconds" "rate" "dd/tool" "dd-fsync/tool"
+printf '%-44s %8s %12s %10s %14s\n' "dd if=/dev/zero bs=1M oflag=direct" "$dd_t" "$(rate "$dd_t")" "1.00" "$(ratio "$ddf_t" "$dd_t")"
+printf '%-44s %8s %12s %10s %14s\n' "dd ... oflag=direct conv=fsync" "$ddf_t" "$(rate "$ddf_t")" "$(ratio "$dd_t" "$ddf_t")" "$(ratio "$ddf_t" "$ddf_t")"
+printf '%-44s %8s %12s %10s %14s\n' "blankora /M0 (one zero pass)" "$zero_t" "$(rate "$zero_t")" "$(ratio "$dd_t" "$zero_t")" "$(ratio "$ddf_t" "$zero_t")"
+printf '%-44s %8s %12s %10s %14s\n' "blankora $rand_m /I (one random pass, ISAAC)" "$rand_t" "$(rate "$rand_t")" "$(ratio "$dd_t" "$rand_t")" "$(ratio "$ddf_t" "$rand_t")"
+printf '%-44s %8s %12s %10s %14s\n' "nwipe --method=zero --verify=off" "$nwipe_t" "$(rate "$nwipe_t")" "$(ratio "$dd_t" "$nwipe_t")" "$(ratio "$ddf_t" "$nwipe_t")"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"

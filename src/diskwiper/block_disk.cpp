@@ -15,6 +15,9 @@ namespace vp::disk {
 
 namespace {
 std::string sys_text(int err) { return system_message(err); }
+// The device itself is gone (unplugged, detached): no block of it can be
+// retried, and asking about each one would never end on a large disk.
+bool device_gone(int err) { return err == ENODEV || err == ENXIO || err == ENOMEDIUM; }
 }  // namespace
 
 TBlockDisk::TBlockDisk(const fs::BlockDeviceRecord& record, TMessageObject* sink, bool system)
@@ -130,10 +133,12 @@ void TBlockDisk::ReadBlocks(void* buffer, int64_t count, int64_t first) {
   const uint64_t at = static_cast<uint64_t>(first) * static_cast<uint64_t>(fBlockSize);
   const bool direct = direct_.valid() && reinterpret_cast<uintptr_t>(buffer) % fs::kDirectAlignment == 0;
   int err = 0;
-  if (fs::device_pread(direct ? direct_.get() : fd_.get(), buffer, n, at, err) < n)
+  if (fs::device_pread(direct ? direct_.get() : fd_.get(), buffer, n, at, err) < n) {
+    if (device_gone(err)) throw XNoDisk("TBlockDisk.ReadBlocks : " + record_.path + " : " + sys_text(err), err);
     throw XReadFile("TBlockDisk.ReadBlocks(buff," + std::to_string(first) + "," + std::to_string(count) +
                         ") : " + sys_text(err),
                     err);
+  }
 }
 
 void TBlockDisk::WriteBlocks(const void* buffer, int64_t count, int64_t first) {
@@ -144,10 +149,12 @@ void TBlockDisk::WriteBlocks(const void* buffer, int64_t count, int64_t first) {
   // here and not at some later flush.
   const bool direct = direct_.valid() && reinterpret_cast<uintptr_t>(buffer) % fs::kDirectAlignment == 0;
   int err = 0;
-  if (fs::device_pwrite(direct ? direct_.get() : fd_.get(), buffer, n, at, err) < n)
+  if (fs::device_pwrite(direct ? direct_.get() : fd_.get(), buffer, n, at, err) < n) {
+    if (device_gone(err)) throw XNoDisk("TBlockDisk.WriteBlocks : " + record_.path + " : " + sys_text(err), err);
     throw XWriteFile("TBlockDisk.WriteBlocks(buff," + std::to_string(first) + "," + std::to_string(count) +
                          ") : " + sys_text(err),
                      err);
+  }
   if (!direct) {
     const int f = fs::device_flush(fd_.get());
     if (f != 0)
@@ -160,8 +167,8 @@ void TBlockDisk::WriteBlocks(const void* buffer, int64_t count, int64_t first) {
 void TBlockDisk::WipeWithMethod(method& m, int formatAfter, const TFormatParams& params) {
   fFormatNote.clear();
   if (!formattable()) formatAfter = 0;
-  // The file system the partition had, measured before its first block goes.
-  init();
+  // The file system the partition had, as measured when the disk was
+  // listed, before its first block goes.
   const std::string had = format_fs_name(params.FileSystem, fFileSystem);
   const std::optional<FormatCommand> cmd = formatAfter ? format_command(had, params.VolumeLabel, params.ClusterSize)
                                                        : std::nullopt;

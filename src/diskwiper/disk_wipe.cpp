@@ -136,6 +136,8 @@ void TRandomAccessDisk::Wipe() {
             break;
           } catch (const XAbort&) {
             throw;
+          } catch (const XNoDisk&) {
+            throw;  // the device is gone: no block of it can be retried
           } catch (const XException&) {
             fIntendedBlock.assign(data + off, data + off + bs);
             const int a = sink.Ask(kAskWriteFailed, fCaption, Buttons::abort_retry_ignore, DialogKind::error);
@@ -176,6 +178,8 @@ void TRandomAccessDisk::Wipe() {
                 std::memcpy(buf.data() + off, one.data(), static_cast<std::size_t>(bs));
                 break;
               } catch (const XAbort&) {
+                throw;
+              } catch (const XNoDisk&) {
                 throw;
               } catch (const XException&) {
                 intended(fCurrentBlock);

@@ -20,6 +20,17 @@ std::string upper(std::string s) {
   return s;
 }
 
+// Texts from a language file carry bare line feeds; the report's lines all
+// end in CR LF.
+std::string crlf(const std::string& t) {
+  std::string out;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '\n' && (i == 0 || t[i - 1] != '\r')) out += '\r';
+    out += t[i];
+  }
+  return out;
+}
+
 std::string format_block_of(int64_t block, int64_t count) {
   std::string f = report_text("DOD_BLOCKOF");
   auto put = [&f](int64_t v) {
@@ -108,7 +119,7 @@ void TFSReport::put(const std::string& bytes) {
   if (err != 0) throw XException("TFSReport.Write(" + path_ + ") : " + system_message(err), err);
 }
 
-void TFSReport::WriteLine(const std::string& text) { put(text + kCrLf); }
+void TFSReport::WriteLine(const std::string& text) { put(crlf(text) + kCrLf); }
 
 void TFSReport::BeginDisk(const TDisk& disk) {
   WriteLine(report_text("STARS"));
@@ -147,7 +158,7 @@ void TFSReport::BadBlock(const TDisk& disk) {
   if (style_ != Style::dod) return;
   const std::string eq = report_text("EQUALS");
   std::string s = kCrLf + eq + kCrLf;
-  s += report_text("DOD_WARNING") + kCrLf;
+  s += crlf(report_text("DOD_WARNING")) + kCrLf;
   s += format_block_of(disk.fCurrentBlock, disk.fBlockCount) + kCrLf;
   // What the medium holds there may be the very data the wipe was to
   // destroy: the report shows what the pass meant to write instead.

@@ -1,7 +1,11 @@
 // Options and command line of the disk wiper.
 #include <gtest/gtest.h>
 
+#include "diskwiper/disk_exceptions.h"
 #include "diskwiper/options.h"
+
+#include <fstream>
+#include <iterator>
 #include "platform/registry.h"
 #include "../support/temp_dir.h"
 
@@ -99,6 +103,26 @@ TEST(DiskOptions, LoadStopsAtTheFirstMissingValueAndReadsOnlyExactOnes) {
   EXPECT_FALSE(odd.load(reg));
   EXPECT_FALSE(odd.UseIsaac);
   EXPECT_EQ(odd.OverwriteBuffer, 10);
+}
+
+TEST(DiskExceptionLog, EveryFailureIsLoggedOnlyWhileTheLogIsOn) {
+  TempDir dir("vp-disk-except");
+  const std::string log = (dir.path / "except.log").string();
+  { XWriteFile before("not logged: the log is off", 5); }
+  set_exception_log(log);
+  { XWriteFile w("TBlockDisk.WriteBlocks(buff,7,1) : Input/output error", 5); }
+  { XAbort a("Wipe aborted by the user.", 0); }
+  set_exception_log("");
+  { XVerify after("not logged either", 0); }
+  std::ifstream in(log, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(text.find("not logged"), std::string::npos) << text;
+  EXPECT_NE(text.find("> : TBlockDisk.WriteBlocks(buff,7,1) : Input/output error\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("> : Wipe aborted by the user.\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text[0], '<');
+  XWriteFile e("x", 5);
+  EXPECT_EQ(e.fLastError, 5);
+  EXPECT_FALSE(e.fSysErrorMsg.empty());
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <set>
 
 #include "diskwiper/disk.h"
 #include "diskwiper/disk_exceptions.h"
@@ -38,38 +40,57 @@ class FileDisk : public TRandomAccessDisk {
   void Open(bool ro) override {
     TDisk::Open(ro);
     fd_ = ::open(path_.c_str(), ro ? O_RDONLY : O_RDWR);
+    // A descriptor that refuses every write makes each large transfer fail,
+    // so the loop falls back to single blocks.
+    if (pump_fails) ro_fd_ = ::open(path_.c_str(), O_RDONLY);
   }
   void Close() override {
     ::close(fd_);
     fd_ = -1;
+    if (ro_fd_ >= 0) ::close(ro_fd_);
+    ro_fd_ = -1;
   }
   void ReadBlocks(void* b, int64_t count, int64_t first) override {
     if (::pread(fd_, b, static_cast<size_t>(count * bs_), first * bs_) != count * bs_) throw XReadFile("read", EIO);
   }
   void WriteBlocks(const void* b, int64_t count, int64_t first) override {
+    ++single_writes;
+    if (gone_at >= 0 && first >= gone_at) throw XNoDisk("gone", ENODEV);
+    if (bad.count(first) != 0) throw XWriteFile("bad block", EIO);
     if (::pwrite(fd_, b, static_cast<size_t>(count * bs_), first * bs_) != count * bs_) throw XWriteFile("write", EIO);
   }
-  int write_fd() const override { return fd_; }
+  int write_fd() const override { return pump_fails ? ro_fd_ : fd_; }
   int direct_fd() const override { return -1; }
   void Flush() override { ::fsync(fd_); }
   void DropCache() override {
     if (damage) damage(fd_);
   }
   std::function<void(int)> damage;
+  bool pump_fails = false;
+  std::set<int64_t> bad;     // blocks that fail however often they are written
+  int64_t gone_at = -1;      // from this block on the device is gone
+  int single_writes = 0;
 
  private:
   std::string path_;
   int64_t blocks_;
   int32_t bs_;
   int fd_ = -1;
+  int ro_fd_ = -1;
 };
 
 class ScriptedSink : public TMessageObject {
  public:
   int Ask(uint8_t code, const std::string&, Buttons, DialogKind) override {
     asked.push_back(code);
+    if (!answers.empty()) {
+      const int a = answers.front();
+      answers.pop_front();
+      return a;
+    }
     return answer;
   }
+  std::deque<int> answers;
   void Progress() override {
     last = fProgress;
     ++calls;
@@ -178,6 +199,57 @@ TEST(DiskWipeLoop, AReadBackThatDiffersAsksAndNoEndsTheWipe) {
     EXPECT_LE(d.fFirstDifference, 200u * 4096);
     EXPECT_GT(d.fFirstDifference + d.fVerifyDifferences, 200u * 4096);
   }
+}
+
+TEST(DiskWipeLoop, AFailedTransferIsRetriedBlockByBlockWithTheUsersAnswer) {
+  struct Case {
+    const char* name;
+    std::deque<int> answers;
+    bool raises;
+    std::vector<int> asked;
+    std::string kept;  // blocks 0..7 afterwards: Z wiped, O old data
+  } cases[] = {
+      // Ignore leaves exactly the failing block as it was.
+      {"ignore", {mrIgnore}, false, {1}, "ZZZOZZZZ"},
+      // Retry asks again about the same block; then ignore.
+      {"retry then ignore", {mrRetry, mrRetry, mrIgnore}, false, {1, 1, 1}, "ZZZOZZZZ"},
+      // Abort ends the wipe: the blocks after it stay unwritten.
+      {"abort", {mrAbort}, true, {1}, "ZZZOOOOO"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir("vp-disk-loop");
+    const std::string img = make_image(dir, 8 * 512, 'O');
+    ScriptedSink sink;
+    sink.answers = c.answers;
+    FileDisk d(img, 8, 512, &sink);
+    d.pump_fails = true;
+    d.bad = {3};
+    method m = method::make_default();
+    if (c.raises) EXPECT_THROW(d.WipeWithMethod(m, 0, 0, 0, ""), XWriteFile) << c.name;
+    else d.WipeWithMethod(m, 0, 0, 0, "");
+    EXPECT_EQ(sink.asked, c.asked) << c.name;
+    std::string kept;
+    const std::string bytes = read_image(img);
+    for (int b = 0; b < 8; ++b) kept += bytes[static_cast<std::size_t>(b) * 512] == '\0' ? 'Z' : 'O';
+    EXPECT_EQ(kept, c.kept) << c.name;
+    if (!c.raises) {
+      EXPECT_EQ(d.fSkippedBlocks, std::vector<int64_t>{3}) << c.name;
+    }
+  }
+}
+
+TEST(DiskWipeLoop, ADeviceThatIsGoneEndsTheWipeWithoutAQuestionPerBlock) {
+  TempDir dir("vp-disk-loop");
+  const std::string img = make_image(dir, 4096 * 512, 'O');
+  ScriptedSink sink;
+  sink.answer = mrIgnore;  // as /W answers
+  FileDisk d(img, 4096, 512, &sink);
+  d.pump_fails = true;
+  d.gone_at = 10;
+  method m = method::make_default();
+  EXPECT_THROW(d.WipeWithMethod(m, 0, 0, 0, ""), XNoDisk);
+  EXPECT_TRUE(sink.asked.empty());
+  EXPECT_EQ(d.single_writes, 11);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "common/language_text.h"
 #include "common/search_texts.h"
 #include "common/string_table.h"
+#include "diskwiper/disk_texts.h"
 #include "exec/locked_texts.h"
 #include "exec/status_texts.h"
 #include "exec/run_texts.h"
@@ -57,6 +58,8 @@ std::map<std::string, std::string> compiled_texts() {
   for (const KeyDefault& k : search_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : storage_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : helper::helper_text_keys()) add(helper::kHelperSection, k.key, k.text);
+  for (const KeyDefault& k : disk::blankora_text_keys()) add("Blankora", k.key, k.text);
+  for (const KeyDefault& k : disk::report_text_keys()) add("report", k.key, k.text);
   for (int n = kInterpErrorFirst; n <= kInterpErrorLast; ++n)
     add("SILENT", "_ERRORS_" + std::to_string(n), interp_error_defaults()[static_cast<std::size_t>(n - kInterpErrorFirst)]);
   for (int n = kWipeErrorFirst; n <= kWipeErrorLast; ++n)
