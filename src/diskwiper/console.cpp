@@ -110,7 +110,8 @@ class TConsoleManager : public TDiskManager {
       const std::size_t at = line.find("%d");
       if (at != std::string::npos) line.replace(at, 2, std::to_string(v));
     };
-    put_int(d->fMethod->current);
+    // The read-back of a verified pass is an entry of its own in the count.
+    put_int(d->fMethod->current + (d->fVerifying ? 1 : 0));
     put_int(d->fMethod->count);
     put_int(static_cast<int>(std::lround(fProgress * 100)));
     line.replace(line.find("%%"), 2, "%");

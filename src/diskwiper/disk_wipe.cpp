@@ -59,6 +59,7 @@ void TRandomAccessDisk::Wipe() {
   m.force_refill();
   fSkippedBlocks.clear();
   fVerifyDifferences = 0;
+  fVerifying = false;
   if (fBlockCount <= 0) return;
 
   const uint64_t bs = static_cast<uint64_t>(fBlockSize);
@@ -160,6 +161,7 @@ void TRandomAccessDisk::Wipe() {
 
     // Read back what the pass wrote, from the medium.
     if (verified) {
+      fVerifying = true;
       DropCache();
       ReadBack reader(write_fd(), direct_fd(), size);
       fs::AlignedMemory buf(static_cast<std::size_t>(pump.unit()));
@@ -205,6 +207,7 @@ void TRandomAccessDisk::Wipe() {
         }
         progress(u.length);
       }
+      fVerifying = false;
       fVerifyDifferences += differing;
       if (differing > 0) {
         const int a = sink.Ask(kAskVerifyDiffers, fCaption, Buttons::yes_no, DialogKind::warning);

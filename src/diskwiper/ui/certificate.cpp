@@ -20,6 +20,9 @@ namespace {
 void ensure_gui_application() {
   if (QGuiApplication::instance() != nullptr) return;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt's own notes (a missing runtime folder and the like) are no concern of
+  // a console run; a failure to write the file is reported by the caller.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   static int argc = 1;
   static char name[] = "blankora";
   static char* argv[] = {name, nullptr};
