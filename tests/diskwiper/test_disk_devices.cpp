@@ -84,17 +84,20 @@ class PartitionedDisk {
     if (!mounted_.empty()) run_tool({"umount", mounted_});
     detach();
   }
+  // With `image_file`: attach that image again as it is (no new table).
   std::string create(const TempDir& dir, const std::string& image_file = {}) {
     image_ = image_file.empty() ? (dir.path / "disk.img").string() : image_file;
-    if (image_file.empty()) {
-      std::ofstream(image_).close();
-      sfs::resize_file(image_, kSize);
-    }
+    if (!image_file.empty()) return attach();
+    std::ofstream(image_).close();
+    sfs::resize_file(image_, kSize);
     // 1 MiB gaps before, between and after the partitions.
     const std::string table = "label: gpt\nstart=2048, size=8192\nstart=12288, size=8192\nstart=22528, size=16384\n";
     const std::string table_file = (dir.path / "table").string();
     std::ofstream(table_file) << table;
     if (run_tool({"sh", "-c", "sfdisk -q " + image_ + " < " + table_file}) != 0) return "sfdisk failed";
+    return attach();
+  }
+  std::string attach() {
     std::string dev;
     if (run_tool({"losetup", "-f", "--show", image_}, &dev) != 0) return "losetup failed";
     dev_ = trimmed(dev);
@@ -144,8 +147,8 @@ TEST(DiskDevices, AWipedPartitionedDiskHoldsNoMarkerAnywhere) {
   std::vector<std::string> needles;
   for (const auto& m : markers) needles.push_back(m.second);
   needles.push_back("MARKER-IN-EXT4-FILE");
-  ASSERT_EQ(find_all(slurp(disk.image()), needles).size(), needles.size()) << "markers not planted";
   if (std::string why = disk.create(dir, disk.image()); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_EQ(find_all(slurp(disk.image()), needles).size(), needles.size()) << "markers not planted";
 
   // Zero method and a random pass with verification.
   MethodList methods;
