@@ -38,6 +38,17 @@ std::string slurp(const sfs::path& p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The untranslated mark is a leading "*" ("**" in General); a text whose
+// first line is a rule of asterisks (the disk wiper's report banner) is
+// not marked.
+bool carries_mark(const std::string& t) {
+  const std::size_t first = t.find_first_not_of(" \r\n");
+  if (first == std::string::npos || t[first] != '*') return false;
+  const std::size_t end = t.find_first_of("\r\n", first);
+  const std::string line = t.substr(first, end == std::string::npos ? std::string::npos : end - first);
+  return !(line.size() >= 10 && line.find_first_not_of("* ") == std::string::npos);
+}
+
 // Full name (upper case, as the table stores it) -> compiled default.
 std::map<std::string, std::string> compiled_texts() {
   std::map<std::string, std::string> all;
@@ -97,7 +108,7 @@ TEST_F(EnglishSource, NoTextIsMarkedOrEmptyAndTrailingBlanksStay) {
     ASSERT_FALSE(t.empty()) << v.name;
     const std::size_t first = t.find_first_not_of(" \r\n");
     ASSERT_NE(first, std::string::npos) << v.name;
-    EXPECT_NE(t[first], '*') << v.name << " carries the untranslated mark: " << t;
+    EXPECT_FALSE(carries_mark(t)) << v.name << " carries the untranslated mark: " << t;
     // The programs put a path or number right after texts like "-> File ";
     // the English text keeps the blanks the default ends with.
     auto it = compiled.find(v.name);
@@ -172,7 +183,7 @@ TEST(GermanSource, SameKeysAsEnglishTranslatedWindowsAndBuilt) {
     const TValue& g = german.values()[i];
     ASSERT_EQ(g.name, e.name);
     ASSERT_FALSE(g.value.empty()) << g.name;
-    EXPECT_NE(g.value[g.value.find_first_not_of(" \r\n")], '*') << g.name;
+    EXPECT_FALSE(carries_mark(g.value)) << g.name;
     EXPECT_EQ(g.value.size() - 1 - g.value.find_last_not_of(' '), e.value.size() - 1 - e.value.find_last_not_of(' '))
         << g.name;
   }
