@@ -12,6 +12,7 @@ packages=(
   clang libfuzzer-14-dev libclang-rt-14-dev
   e2fsprogs dosfstools fusefat exfatprogs exfat-fuse ntfs-3g fuse3 attr btrfs-progs xfsprogs
   coreutils util-linux secure-delete time
+  fdisk poppler-utils
   mandoc man-db
   debhelper lintian debootstrap
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-utils imagemagick fonts-dejavu-core

@@ -171,10 +171,20 @@ check "the system-wide silent.ini is a conffile and unchanged" \
          grep -q '/etc/velmar-purgo/silent.ini' <<<\"\$in_conf\" &&
          sum=\$(md5sum < '$root/etc/velmar-purgo/silent.ini' | cut -d' ' -f1) && grep -q \"\$sum\" <<<\"\$in_conf\""
 
-for program in purgo blankora; do
-  msg=$(out "$program") && code=0 || code=$?
-  check "$program says it is not available yet and exits 1" bash -c "[ $code -eq 1 ] && grep -q 'not available yet' <<<\"\$1\"" bash "$msg"
-done
+msg=$(out purgo) && code=0 || code=$?
+check "purgo says it is not available yet and exits 1" bash -c "[ $code -eq 1 ] && grep -q 'not available yet' <<<\"\$1\"" bash "$msg"
+mkdir -p "$root/srv/purgo-pkg"
+echo PKG-MARKER-GONE > "$root/srv/purgo-pkg/erase.txt"
+echo PKG-MARKER-KEEP > "$root/srv/purgo-pkg/keep.txt"
+msg=$(out purgo /B /srv/purgo-pkg/erase.txt) && code=0 || code=$?
+echo "$msg" | sed 's/^/  /'
+check "an installed purgo /B erases the named file and nothing else" \
+  bash -c "[ $code -eq 0 ] && [ ! -e '$root/srv/purgo-pkg/erase.txt' ] && [ -e '$root/srv/purgo-pkg/keep.txt' ]"
+rm -rf "$root/srv/purgo-pkg"
+msg=$(out blankora) && code=0 || code=$?
+check "blankora without --console says the window is not there and exits 3" bash -c "[ $code -eq 3 ] && grep -q 'use --console' <<<\"\$1\"" bash "$msg"
+msg=$(out blankora --console --list) && code=0 || code=$?
+check "an installed blankora lists its methods" bash -c "[ $code -eq 0 ] && grep -q '^/M0' <<<\"\$1\"" bash "$msg"
 
 in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq velmar-purgo >"$work/purge.log" 2>&1 || tail -n 20 "$work/purge.log"
 check "purge leaves no file of the package" bash -c "! ls -d '$root'/usr/share/velmar-purgo '$root'/etc/velmar-purgo '$root'/usr/lib/*/velmar-purgo '$root'/usr/bin/silent 2>/dev/null | grep -q ."

@@ -1,8 +1,22 @@
-// blankora: the disk wiper. Not built yet: it says so and fails, so that nobody
-// takes a silent exit for work done.
+// blankora: the disk wiper. The wizard window comes later; the console
+// front end wipes whole disks and partitions today.
 #include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-  std::fputs("blankora: not available yet in this version; use silent with a job script\n", stderr);
-  return 1;
+#include "diskwiper/console.h"
+#include "diskwiper/disk_texts.h"
+#include "diskwiper/ui/certificate.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool console = false;
+  for (const std::string& a : args) console = console || a == "--console" || a == "--help" || a == "/?";
+  if (!console) {
+    std::fprintf(stderr, "blankora: %s\n", vp::disk::blankora_text("CONSOLE_NOWINDOW").c_str());
+    return vp::disk::kExitRefused;
+  }
+  vp::disk::ConsoleIo io;
+  io.write_certificate = vp::disk::write_certificate_pdf;
+  return vp::disk::run_console(args, io);
 }

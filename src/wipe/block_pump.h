@@ -78,6 +78,12 @@ class BlockPump {
   // Bytes that went past the page cache, for the log and the tests.
   uint64_t direct_bytes() const { return direct_bytes_; }
 
+  // The data of the unit written last: inside `after` the unit just
+  // written, after a failed write_stream the unit that failed. The disk
+  // wiper retries a failed unit block by block from it and checks a
+  // verification against it.
+  const uint8_t* current_unit() const { return bufs_[ready_].data(); }
+
  private:
   void generate(uint8_t* dst, const std::vector<uint64_t>& lengths);
   // The blocks of the next unit when `remaining` bytes of the stream are left.

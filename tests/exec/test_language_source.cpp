@@ -19,6 +19,7 @@
 #include "common/language_text.h"
 #include "common/search_texts.h"
 #include "common/string_table.h"
+#include "diskwiper/disk_texts.h"
 #include "exec/locked_texts.h"
 #include "exec/status_texts.h"
 #include "exec/run_texts.h"
@@ -37,6 +38,17 @@ namespace sfs = std::filesystem;
 std::string slurp(const sfs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The untranslated mark is a leading "*" ("**" in General); a text whose
+// first line is a rule of asterisks (the disk wiper's report banner) is
+// not marked.
+bool carries_mark(const std::string& t) {
+  const std::size_t first = t.find_first_not_of(" \r\n");
+  if (first == std::string::npos || t[first] != '*') return false;
+  const std::size_t end = t.find_first_of("\r\n", first);
+  const std::string line = t.substr(first, end == std::string::npos ? std::string::npos : end - first);
+  return !(line.size() >= 10 && line.find_first_not_of("* ") == std::string::npos);
 }
 
 // Full name (upper case, as the table stores it) -> compiled default.
@@ -63,6 +75,8 @@ std::map<std::string, std::string> compiled_texts() {
   for (const KeyDefault& k : purgo::message_text_keys()) add(purgo::kMessagesSection, k.key, k.text);
   for (const KeyDefault& k : purgo::right_text_keys()) add(purgo::kRightsSection, k.key, k.text);
   for (const KeyDefault& k : guard::guard_text_keys()) add(guard::kGuardSection, k.key, k.text);
+  for (const KeyDefault& k : disk::blankora_text_keys()) add("Blankora", k.key, k.text);
+  for (const KeyDefault& k : disk::report_text_keys()) add("report", k.key, k.text);
   for (int n = kInterpErrorFirst; n <= kInterpErrorLast; ++n)
     add("SILENT", "_ERRORS_" + std::to_string(n), interp_error_defaults()[static_cast<std::size_t>(n - kInterpErrorFirst)]);
   for (int n = kWipeErrorFirst; n <= kWipeErrorLast; ++n)
@@ -100,7 +114,7 @@ TEST_F(EnglishSource, NoTextIsMarkedOrEmptyAndTrailingBlanksStay) {
     ASSERT_FALSE(t.empty()) << v.name;
     const std::size_t first = t.find_first_not_of(" \r\n");
     ASSERT_NE(first, std::string::npos) << v.name;
-    EXPECT_NE(t[first], '*') << v.name << " carries the untranslated mark: " << t;
+    EXPECT_FALSE(carries_mark(t)) << v.name << " carries the untranslated mark: " << t;
     // The programs put a path or number right after texts like "-> File ";
     // the English text keeps the blanks the default ends with.
     auto it = compiled.find(v.name);
@@ -175,7 +189,7 @@ TEST(GermanSource, SameKeysAsEnglishTranslatedWindowsAndBuilt) {
     const TValue& g = german.values()[i];
     ASSERT_EQ(g.name, e.name);
     ASSERT_FALSE(g.value.empty()) << g.name;
-    EXPECT_NE(g.value[g.value.find_first_not_of(" \r\n")], '*') << g.name;
+    EXPECT_FALSE(carries_mark(g.value)) << g.name;
     EXPECT_EQ(g.value.size() - 1 - g.value.find_last_not_of(' '), e.value.size() - 1 - e.value.find_last_not_of(' '))
         << g.name;
   }

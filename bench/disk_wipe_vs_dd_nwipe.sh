@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Wiping a whole device against the plain tools, side by side in one run on
+# the same 2 GiB loop device (backed by a file on disk, not in memory):
+#   blankora, one zero pass (/M0) and one random pass (ISAAC, /I),
+#   dd if=/dev/zero of=DEV bs=1M oflag=direct,
+#   nwipe --autonuke --nogui --method=zero (Debian's nwipe, installed here).
+# Prints each wall time (median of ROUNDS rounds, the contenders taking turns
+# inside every round so that the load of a shared machine falls on all
+# alike; nwipe once, it is far slower), the rate and the speed ratios (dd
+# time / ours: 1.00 is dd's speed, the goal is 0.95 or more), and the load
+# average. blankora flushes the device before a pass counts, dd does not:
+# `dd ... conv=fsync` is listed as the like-for-like baseline.
+#
+#   bench/disk_wipe_vs_dd_nwipe.sh [BUILD_DIR]    (default build-bench)
+#   BENCH_DIR=/var/tmp SIZE_MIB=2048 ROUNDS=3
+set -euo pipefail
+
+build=${1:-build-bench}
+blankora="$build/bin/blankora"
+[ -x "$blankora" ] || { echo "missing $blankora (cmake --build $build --target blankora)" >&2; exit 2; }
+[ "$(id -u)" -eq 0 ] || { echo "needs root (loop devices)" >&2; exit 2; }
+if ! command -v nwipe >/dev/null; then
+  apt-get install -y -qq nwipe >/dev/null || { echo "could not install nwipe" >&2; exit 2; }
+fi
+
+base=${BENCH_DIR:-/var/tmp}
+size_mib=${SIZE_MIB:-2048}
+rounds=${ROUNDS:-3}
+work=$(mktemp -d "$base/vp-disk-bench-XXXXXX")
+dev=""
+cleanup() {
+  [ -n "$dev" ] && losetup -d "$dev" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+img="$work/disk.img"
+# Real blocks on the disk (no sparse file), so that every tool writes over
+# allocated space.
+dd if=/dev/zero of="$img" bs=1M count="$size_mib" status=none
+sync
+dev=$(losetup -f --show "$img")
+
+wall() {  # prints the wall seconds of the command
+  local TIMEFORMAT='%R' out
+  out=$( { time "$@" >/dev/null 2>&1 </dev/null; } 2>&1 )
+  echo "$out"
+}
+rate() { awk -v s="$1" -v m="$size_mib" 'BEGIN { printf "%.0f MiB/s", (s > 0 ? m / s : 0) }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+rand_m=$("$blankora" --console --list | awk -F"\t" '/^\/M[0-9]+\tOne random pass$/ { print $1; exit }')
+[ -n "$rand_m" ] || { echo "no random one-pass method installed" >&2; exit 2; }
+dd_all=(); ddf_all=(); zero_all=(); rand_all=()
+for ((r = 0; r < rounds; r++)); do
+  dd_all+=("$(wall dd if=/dev/zero of="$dev" bs=1M count="$size_mib" oflag=direct)")
+  ddf_all+=("$(wall dd if=/dev/zero of="$dev" bs=1M count="$size_mib" oflag=direct conv=fsync)")
+  zero_all+=("$(wall "$blankora" --console --yes --loop /M0 "$dev")")
+  rand_all+=("$(wall "$blankora" --console --yes --loop "$rand_m" /I "$dev")")
+done
+dd_t=$(median "${dd_all[@]}"); ddf_t=$(median "${ddf_all[@]}")
+zero_t=$(median "${zero_all[@]}"); rand_t=$(median "${rand_all[@]}")
+nwipe_t=$(wall nwipe --autonuke --nogui --nowait --method=zero --verify=off --logfile="$work/nwipe.log" "$dev")
+
+echo "rounds: dd ${dd_all[*]} | dd fsync ${ddf_all[*]} | blankora zero ${zero_all[*]} | random ${rand_all[*]}"
+echo "device $dev: ${size_mib} MiB loop device over a file on $(stat -f -c %T "$work") ($work)"
+printf '%-44s %8s %12s %10s %14s\n' "tool" "seconds" "rate" "dd/tool" "dd-fsync/tool"
+printf '%-44s %8s %12s %10s %14s\n' "dd if=/dev/zero bs=1M oflag=direct" "$dd_t" "$(rate "$dd_t")" "1.00" "$(ratio "$ddf_t" "$dd_t")"
+printf '%-44s %8s %12s %10s %14s\n' "dd ... oflag=direct conv=fsync" "$ddf_t" "$(rate "$ddf_t")" "$(ratio "$dd_t" "$ddf_t")" "$(ratio "$ddf_t" "$ddf_t")"
+printf '%-44s %8s %12s %10s %14s\n' "blankora /M0 (one zero pass)" "$zero_t" "$(rate "$zero_t")" "$(ratio "$dd_t" "$zero_t")" "$(ratio "$ddf_t" "$zero_t")"
+printf '%-44s %8s %12s %10s %14s\n' "blankora $rand_m /I (one random pass, ISAAC)" "$rand_t" "$(rate "$rand_t")" "$(ratio "$dd_t" "$rand_t")" "$(ratio "$ddf_t" "$rand_t")"
+printf '%-44s %8s %12s %10s %14s\n' "nwipe --method=zero --verify=off" "$nwipe_t" "$(rate "$nwipe_t")" "$(ratio "$dd_t" "$nwipe_t")" "$(ratio "$ddf_t" "$nwipe_t")"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"

@@ -1,0 +1,286 @@
+#include "diskwiper/console.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "common/language_load.h"
+#include "common/string_table.h"
+#include "diskwiper/disk_exceptions.h"
+#include "diskwiper/disk_manager.h"
+#include "diskwiper/disk_texts.h"
+#include "diskwiper/options.h"
+#include "platform/append_file.h"
+#include "platform/folders.h"
+#include "platform/registry.h"
+#include "platform/terminal.h"
+#include "wipe/method_folder.h"
+#include "wipe/method_list.h"
+
+namespace vp::disk {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string fill(std::string f, const std::string& s) {
+  const std::size_t at = f.find("%s");
+  if (at != std::string::npos) f.replace(at, 2, s);
+  return f;
+}
+
+std::string human_bytes(double b) {
+  const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+  int u = 0;
+  while (b >= 1024 && u < 4) {
+    b /= 1024;
+    ++u;
+  }
+  char buf[32];
+  std::snprintf(buf, sizeof buf, u == 0 ? "%.0f %s" : "%.1f %s", b, units[u]);
+  return buf;
+}
+
+std::string human_time(double s) {
+  if (!std::isfinite(s) || s < 0) return "--:--";
+  const long t = static_cast<long>(s + 0.5);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", t / 3600, (t / 60) % 60, t % 60);
+  return buf;
+}
+
+class TConsoleManager : public TDiskManager {
+ public:
+  TConsoleManager(ConsoleIo& io, bool allow_abort) : io_(io), allow_abort_(allow_abort) {}
+  void start_disk() {
+    started_ = Clock::now();
+    last_print_ = started_ - std::chrono::seconds(10);
+  }
+  void end_line() {
+    if (printed_) std::fputc('\n', io_.out);
+    printed_ = false;
+  }
+
+ protected:
+  int show_question(const std::string& text, const std::string& caption, Buttons buttons, DialogKind) override {
+    end_line();
+    std::string shown = text;
+    if (text == "Error_QueryForceDisMount") shown = blankora_text("Error_QueryForceDisMount_CONSOLE");
+    std::fprintf(io_.out, "%s\n  %s\n", shown.c_str(), caption.c_str());
+    struct Choice {
+      const char* word;
+      int answer;
+    };
+    std::vector<Choice> choices;
+    if (buttons == Buttons::yes_no) choices = {{"yes", mrYes}, {"no", mrNo}};
+    else if (buttons == Buttons::abort_retry) choices = {{"abort", mrAbort}, {"retry", mrRetry}};
+    else choices = {{"abort", mrAbort}, {"retry", mrRetry}, {"ignore", mrIgnore}};
+    std::string list;
+    for (const Choice& c : choices) list += (list.empty() ? "" : "/") + std::string(c.word);
+    for (;;) {
+      std::fputs(fill(blankora_text("CONSOLE_ANSWERS"), list).c_str(), io_.out);
+      std::fflush(io_.out);
+      const std::optional<std::string> line = io_.read_line();
+      // No one to answer: the safe answer (abort, or no).
+      if (!line) return buttons == Buttons::yes_no ? mrNo : mrAbort;
+      for (const Choice& c : choices)
+        if (*line == c.word || (line->size() == 1 && (*line)[0] == c.word[0])) return c.answer;
+    }
+  }
+
+  void show_progress() override {
+    if (allow_abort_ && take_stop_signal() != StopSignal::none)
+      throw XAbort(blankora_text("USERABORTMESSAGE"), 0);
+    const TDisk* d = disk();
+    if (d == nullptr || d->fMethod == nullptr) return;
+    const auto now = Clock::now();
+    const bool last = fProgress >= 1.0;
+    if (!last && now - last_print_ < std::chrono::milliseconds(1000)) return;
+    last_print_ = now;
+    const double secs = std::chrono::duration<double>(now - started_).count();
+    const double total_bytes = static_cast<double>(d->fSize) * d->fMethod->count;
+    const double done = fProgress * total_bytes;
+    const double rate = secs > 0 ? done / secs : 0;
+    const double left = rate > 0 ? (total_bytes - done) / rate : -1;
+    std::string line = blankora_text("CONSOLE_PROGRESS");
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%s", d->fName.c_str());
+    line = fill(line, buf);
+    auto put_int = [&line](int v) {
+      const std::size_t at = line.find("%d");
+      if (at != std::string::npos) line.replace(at, 2, std::to_string(v));
+    };
+    // The read-back of a verified pass is an entry of its own in the count.
+    put_int(d->fMethod->current + (d->fVerifying ? 1 : 0));
+    put_int(d->fMethod->count);
+    put_int(static_cast<int>(std::lround(fProgress * 100)));
+    line.replace(line.find("%%"), 2, "%");
+    line = fill(line, human_bytes(rate));
+    line = fill(line, human_time(left));
+    std::fprintf(io_.out, "\r%s   ", line.c_str());
+    std::fflush(io_.out);
+    printed_ = true;
+  }
+
+ private:
+  ConsoleIo& io_;
+  bool allow_abort_;
+  Clock::time_point started_{}, last_print_{};
+  bool printed_ = false;
+};
+
+void say(std::FILE* f, const std::string& key, const std::string& detail = "") {
+  std::fprintf(f, "blankora: %s%s%s\n", blankora_text(key).c_str(), detail.empty() ? "" : " ", detail.c_str());
+}
+
+}  // namespace
+
+int run_console(const std::vector<std::string>& args, ConsoleIo io) {
+  const SystemFolders& folders = system_folders();
+  load_language_file(language_file_path(folders), string_table());
+  if (path_exists(folders.program + "/MKLOG.INI")) set_exception_log("except.log");
+
+  MethodList methods;
+  if (std::optional<MethodError> err = load_user_methods(methods, folders, false)) {
+    std::fprintf(io.err ? io.err : stderr, "blankora: %s\n", err->message().c_str());
+    return kExitMethodFile;
+  }
+  TFSOptions options;
+  std::unique_ptr<Registry> reg = Registry::open_default();
+  if (reg) options.load(*reg);
+  return run_console_with(args, std::move(io), methods, options);
+}
+
+int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodList& methods, TFSOptions options) {
+  if (!io.read_line) io.read_line = [] { return read_stdin_line(); };
+  const CommandLine cl = parse_command_line(args, options, static_cast<int>(methods.size()));
+  for (const std::string& bad : cl.invalid) say(io.err, "ERR_INVALIDPARAMETER", bad);
+  if (!cl.invalid.empty()) return kExitRefused;
+  if (cl.help) {
+    std::fputs("usage: blankora --console [--yes] [--loop] [--list] [/A /D /F /I /K /N /Q /U /W /Bn /Mn /Rpath] DEVICE...\n",
+               io.out);
+    return kExitWiped;
+  }
+  if (cl.list) {
+    // What /M and the device arguments can name.
+    for (std::size_t i = 0; i < methods.size(); ++i) {
+      const method& lm = methods.at(i);
+      std::fprintf(io.out, "/M%zu\t%s\n", i, lm.name.empty() ? "Zero (built-in)" : lm.name.c_str());
+    }
+    TConsoleManager lister(io, false);
+    lister.detect(cl.loops);
+    for (const auto& d : lister.disks())
+      std::fprintf(io.out, "%s\t%s\t%lld\n", d->fName.c_str(), d->fCaption.c_str(), static_cast<long long>(d->fSize));
+    return kExitWiped;
+  }
+  if (!cl.pdf.empty() && (!options.GenerateReportFile || !io.write_certificate)) {
+    say(io.err, "CONSOLE_PDFNEEDSREPORT");
+    return kExitRefused;
+  }
+  if (cl.devices.empty()) {
+    say(io.err, "CONSOLE_NODEVICE");
+    return kExitRefused;
+  }
+
+  TConsoleManager manager(io, options.AllowUserAbort);
+  manager.detect(cl.loops);
+  std::vector<TBlockDisk*> chosen;
+  bool refused = false;
+  for (const std::string& path : cl.devices) {
+    std::string why;
+    TBlockDisk* d = manager.find(path, why);
+    if (d == nullptr) {
+      say(io.err, why, path);
+      refused = true;
+      continue;
+    }
+    if (std::find(chosen.begin(), chosen.end(), d) == chosen.end()) chosen.push_back(d);
+  }
+  // A disk and one of its own partitions in one run would be wiped twice.
+  for (TBlockDisk* d : chosen)
+    if (d->fOwner != nullptr && std::find(chosen.begin(), chosen.end(), d->fOwner) != chosen.end()) {
+      say(io.err, "CONSOLE_UNLISTED", d->fName);
+      refused = true;
+    }
+  if (refused) return kExitRefused;
+
+  method& m = methods.at(static_cast<std::size_t>(cl.method_index.value_or(0)));
+  const std::string method_name = m.name.empty() ? "Zero (built-in)" : m.name;
+
+  // The confirmation, as the wizard's last page says it.
+  std::fprintf(io.out, "%s\n\n%s\n", blankora_text("mmTopText.Lines").c_str(),
+               blankora_text("CONFIRMATION_DRIVESTOWIPE").c_str());
+  for (TBlockDisk* d : chosen) {
+    std::fprintf(io.out, "  %s  %s %s (%lld)\n", d->fCaption.c_str(), blankora_text("CONFIRMATION_SIZE").c_str(),
+                 human_bytes(static_cast<double>(d->fSize)).c_str(), static_cast<long long>(d->fSize));
+    const std::vector<std::string> mounted = d->mounts();
+    for (const std::string& mp : mounted) std::fprintf(io.out, "    %s %s\n", blankora_text("CONSOLE_MOUNTED").c_str(), mp.c_str());
+  }
+  std::fprintf(io.out, "%s %s\n\n", blankora_text("CONFIRMATION_WIPEALGORITHM").c_str(), method_name.c_str());
+  if (!cl.yes) {
+    std::fputs(blankora_text("CONSOLE_TYPEYES").c_str(), io.out);
+    std::fflush(io.out);
+    const std::optional<std::string> answer = io.read_line();
+    if (!is_terminal(StdStream::in)) std::fputc('\n', io.out);
+    if (!answer || *answer != "yes") {
+      say(io.err, "CONSOLE_NOTCONFIRMED");
+      return kExitNotConfirmed;
+    }
+  }
+
+  install_stop_signals();
+  std::unique_ptr<TFSReport> report;
+  try {
+    ReportSetup setup;
+    setup.input = [&io](const std::string& caption, const std::string& prompt) -> std::optional<std::string> {
+      std::fprintf(io.out, "%s - %s ", caption.c_str(), prompt.c_str());
+      std::fflush(io.out);
+      return io.read_line();
+    };
+    report = std::make_unique<TFSReport>(options, method_name, setup);
+  } catch (const XAbort& e) {
+    std::fprintf(io.err, "blankora: %s\n", category_text(e).c_str());
+    return kExitAborted;
+  } catch (const XException& e) {
+    std::fprintf(io.err, "blankora: %s\n", e.what());
+    return kExitRefused;
+  }
+
+  RunResult result;
+  std::vector<TBlockDisk*> one(1);
+  for (TBlockDisk* d : chosen) {
+    manager.start_disk();
+    std::fprintf(io.out, "%s\n", fill(blankora_text("WIPING"), d->fCaption).c_str());
+    one[0] = d;
+    RunResult r = run_wipe(manager, one, m, options, *report);
+    manager.end_line();
+    for (const std::string& msg : r.messages) std::fprintf(io.err, "blankora: %s\n", msg.c_str());
+    if (r.status == RunStatus::completed && !d->fSkippedBlocks.empty())
+      std::fprintf(io.err, "blankora: %s %zu\n", blankora_text("CONSOLE_SKIPPED").c_str(), d->fSkippedBlocks.size());
+    if (d->fVerifyDifferences > 0)
+      std::fprintf(io.err, "blankora: %s %llu\n", blankora_text("CONSOLE_VERIFYAT").c_str(),
+                   static_cast<unsigned long long>(d->fFirstDifference));
+    const bool clean = r.status == RunStatus::completed && r.clean.at(0);
+    say(clean ? io.out : io.err, clean ? "CONSOLE_DISKDONE" : "CONSOLE_DISKFAILED", d->fName);
+    result.clean.push_back(clean);
+    if (r.status == RunStatus::aborted) {
+      result.status = RunStatus::aborted;
+      break;
+    }
+    if (r.status == RunStatus::error) result.status = RunStatus::error;
+  }
+  report->Finish();
+  bool certificate_ok = true;
+  if (!cl.pdf.empty()) {
+    std::string why;
+    certificate_ok = io.write_certificate(report->text(), cl.pdf, &why);
+    if (!certificate_ok) say(io.err, "CERTIFICATE_FAILED", why);
+  }
+  if (result.status == RunStatus::aborted) return kExitAborted;
+  const bool all_clean = certificate_ok && result.clean.size() == chosen.size() &&
+                         std::all_of(result.clean.begin(), result.clean.end(), [](bool b) { return b; });
+  std::fprintf(io.out, "%s\n", blankora_text(all_clean ? "WIPECOMPLETED" : "lblTheSelected.Caption-Error").c_str());
+  return all_clean ? kExitWiped : kExitNotWiped;
+}
+
+}  // namespace vp::disk

@@ -1,0 +1,169 @@
+#include "diskwiper/disk_manager.h"
+
+#include <algorithm>
+
+#include "diskwiper/disk_exceptions.h"
+#include "diskwiper/disk_texts.h"
+
+namespace vp::disk {
+
+namespace {
+
+bool listed_in(const std::vector<fs::DevNo>& list, uint32_t major, uint32_t minor) {
+  return std::find(list.begin(), list.end(), fs::DevNo{major, minor}) != list.end();
+}
+
+}  // namespace
+
+void TDiskManager::detect(bool include_loops, const std::string& sysfs) {
+  disks_.clear();
+  refused_.clear();
+  refused_why_.clear();
+  const std::vector<fs::BlockDeviceRecord> all = fs::enumerate_block_devices(sysfs);
+  const std::vector<fs::DevNo> system = fs::system_devices(sysfs);
+  auto refuse = [&](const fs::BlockDeviceRecord& r, const char* why) {
+    refused_.push_back(r);
+    refused_why_.push_back(why);
+  };
+  for (const fs::BlockDeviceRecord& r : all) {
+    // The disk of a partition counts with it: a partition of the system
+    // disk is not offered either.
+    const fs::BlockDeviceRecord* parent = nullptr;
+    if (r.partition)
+      for (const auto& p : all)
+        if (p.name == r.parent) parent = &p;
+    const bool sys = listed_in(system, r.major, r.minor) ||
+                     (parent != nullptr && listed_in(system, parent->major, parent->minor));
+    if (sys) { refuse(r, "CONSOLE_SYSTEMDISK"); continue; }
+    if (r.loop && !include_loops) { refuse(r, "CONSOLE_LOOPOFF"); continue; }
+    if (r.optical || r.size == 0 || r.name.rfind("zram", 0) == 0 || r.name.rfind("ram", 0) == 0) {
+      refuse(r, "CONSOLE_UNLISTED");
+      continue;
+    }
+    if (r.has_holders || (parent != nullptr && parent->has_holders)) { refuse(r, "CONSOLE_HELD"); continue; }
+    if (r.read_only) { refuse(r, "CONSOLE_READONLY"); continue; }
+    disks_.push_back(std::make_unique<TBlockDisk>(r, this, false));
+  }
+  // Partitions get the disk that holds them as owner.
+  for (auto& d : disks_) {
+    if (!d->is_partition()) continue;
+    for (auto& o : disks_)
+      if (!o->is_partition() && o->record().name == d->record().parent) d->fOwner = o.get();
+  }
+}
+
+TBlockDisk* TDiskManager::find(const std::string& path, std::string& why) const {
+  const fs::DevicePathInfo info = fs::inspect_device_path(path);
+  if (!info.exists) { why = "CONSOLE_NOTFOUND"; return nullptr; }
+  if (!info.block_device) { why = "CONSOLE_NOTBLOCK"; return nullptr; }
+  for (const auto& d : disks_)
+    if (d->record().major == info.major && d->record().minor == info.minor) return d.get();
+  for (std::size_t i = 0; i < refused_.size(); ++i)
+    if (refused_[i].major == info.major && refused_[i].minor == info.minor) {
+      why = refused_why_[i];
+      return nullptr;
+    }
+  why = "CONSOLE_UNLISTED";
+  return nullptr;
+}
+
+std::string TDiskManager::question_text(uint8_t code) {
+  switch (code) {
+    case 0: return blankora_text("Error_generic");
+    case 1: return blankora_text("Error_Write");
+    case 2: return blankora_text("Error_Read");
+    case 3: return blankora_text("Error_Verify");
+    case 8: return blankora_text("Error_QueryForceDisMount");
+    case 9: return blankora_text("Error_QueryWinFormat");
+    case 11: return blankora_text("Error_Detecting");
+    default: return blankora_text("Unknown error");
+  }
+}
+
+std::string TDiskManager::answer_name(int a) {
+  static const char* const keys[] = {"mrNone_TEXT", "mrOk_TEXT",   "mrCancel_TEXT", "mrAbort_TEXT",
+                                     "mrRetry_TEXT", "mrIgnore_TEXT", "mrYes_TEXT",  "mrNo_TEXT",
+                                     "mrAll_TEXT",  "mrNoToAll_TEXT", "mrYesToAll_TEXT"};
+  return blankora_text(a >= 0 && a <= 10 ? keys[a] : keys[0]);
+}
+
+void TDiskManager::raise_pending() {
+  if (!pending_) return;
+  XAbort e = *pending_;
+  pending_.reset();
+  throw e;
+}
+
+void TDiskManager::request_abort(const std::string& text) { pending_ = std::make_unique<XAbort>(text, 0); }
+
+int TDiskManager::Ask(uint8_t code, const std::string& caption, Buttons buttons, DialogKind kind) {
+  raise_pending();
+  int answer = mrNone;
+  const std::string text = question_text(code);
+  if (report_) report_->WriteLine(text);
+  if (no_intervention_) {
+    // Every question is answered without a person: skip bad blocks, keep
+    // file systems mounted (unmounting needs a yes), refuse a differing
+    // verification.
+    answer = (code == kAskNoMedium || code >= 12) ? mrNone : mrIgnore;
+    if (code == kAskForceDismount || code == kAskVerifyDiffers || code == kAskFormatFailed) answer = mrNo;
+  } else {
+    answer = show_question(text, caption, buttons, kind);
+  }
+  if (report_) {
+    report_->WriteLine(blankora_text("DECISION") + ": " + answer_name(answer));
+    if ((code == kAskWriteFailed || code == kAskReadFailed) && fDisk != nullptr) report_->BadBlock(*fDisk);
+  }
+  return answer;
+}
+
+void TDiskManager::Progress() {
+  raise_pending();
+  show_progress();
+}
+
+std::string category_text(const XException& e) {
+  const std::string cls = e.class_name();
+  for (const char* k : {"XAbort", "XDeviceIOControl", "XDisMount", "Xlock", "XReadOnly", "XDetecting"})
+    if (cls == k) return blankora_text(std::string("Error") + k);
+  if (dynamic_cast<const XDiskIO*>(&e) != nullptr) return blankora_text("ErrorXDiskIO");
+  return blankora_text("UNKNOWN_EXCEPTION") + " " + cls;
+}
+
+RunResult run_wipe(TDiskManager& sink, const std::vector<TBlockDisk*>& disks, method& m, const TFSOptions& o,
+                   TFSReport& report) {
+  RunResult result;
+  sink.set_report(&report);
+  sink.set_no_intervention(o.WipeWithoutIntervention);
+  for (TBlockDisk* d : disks) {
+    sink.SetDisk(d);
+    report.BeginDisk(*d);
+    d->fNoBuffering = o.NoBuffering;
+    d->fBufferSize = o.buffer_bytes();
+    d->fUseIsaac = o.UseIsaac;
+    bool clean = false;
+    try {
+      // Whole disks are never formatted; partitions with the option.
+      d->WipeWithMethod(m, o.FormatPartitions ? 1 : 0, 0, 0, "");
+      if (!d->fFormatNote.empty()) report.WriteLine(blankora_text("FORMATTED") + " " + d->fFormatNote);
+      clean = d->fSkippedBlocks.empty() && d->fVerifyDifferences == 0;
+    } catch (const XAbort& e) {
+      if (result.status != RunStatus::error) result.status = RunStatus::aborted;
+      report.WriteLine(category_text(e));
+      result.messages.push_back(category_text(e) + " " + e.what());
+      result.clean.push_back(false);
+      break;
+    } catch (const XException& e) {
+      result.status = RunStatus::error;
+      report.WriteLine(category_text(e));
+      result.messages.push_back(category_text(e) + " " + e.what());
+    }
+    result.clean.push_back(clean);
+  }
+  while (result.clean.size() < disks.size()) result.clean.push_back(false);
+  if (result.status == RunStatus::none) result.status = RunStatus::completed;
+  sink.set_report(nullptr);
+  return result;
+}
+
+}  // namespace vp::disk

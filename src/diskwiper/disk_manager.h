@@ -1,0 +1,79 @@
+#pragma once
+// The disk manager: finds every wipeable disk and partition from one
+// enumeration of the block devices, keeps one disk object per device, links
+// partitions to their disks, and as the message sink of all disks answers
+// their questions and relays progress. The devices that carry the running
+// system are never listed; loop devices only when asked for.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "diskwiper/block_disk.h"
+#include "diskwiper/disk_exceptions.h"
+#include "diskwiper/disk.h"
+#include "diskwiper/report.h"
+
+namespace vp::disk {
+
+class TDiskManager : public TMessageObject {
+ public:
+  TDiskManager() = default;
+  // Empties the lists and enumerates anew.
+  void detect(bool include_loops, const std::string& sysfs = "/sys");
+  void clear() { disks_.clear(); }
+  const std::vector<std::unique_ptr<TBlockDisk>>& disks() const { return disks_; }
+
+  // The listed disk a user-given path names. On refusal: nullptr, and
+  // `why` holds the text key that says why (not found, not a block device,
+  // the system disk, a loop device without the switch, read-only).
+  TBlockDisk* find(const std::string& path, std::string& why) const;
+
+  // Questions: written to the report, answered (without asking in
+  // no-intervention mode), the answer written to the report; codes 1 and 2
+  // also record the bad block.
+  int Ask(uint8_t code, const std::string& caption, Buttons buttons, DialogKind kind) override;
+  void Progress() override;
+
+  void set_report(TFSReport* r) { report_ = r; }
+  void set_no_intervention(bool on) { no_intervention_ = on; }
+  // The next Ask or Progress raises XAbort with this text.
+  void request_abort(const std::string& text);
+
+  // The question's text for a code ("Error_Write", ...).
+  static std::string question_text(uint8_t code);
+  static std::string answer_name(int answer);
+
+ protected:
+  // How the front end asks: the text, the caption, the buttons.
+  virtual int show_question(const std::string& text, const std::string& caption, Buttons buttons, DialogKind kind) = 0;
+  virtual void show_progress() {}
+
+ private:
+  void raise_pending();
+  std::vector<std::unique_ptr<TBlockDisk>> disks_;
+  std::vector<fs::BlockDeviceRecord> refused_;  // seen but never offered, with why
+  std::vector<std::string> refused_why_;
+  TFSReport* report_ = nullptr;
+  bool no_intervention_ = false;
+  std::unique_ptr<XAbort> pending_;
+};
+
+enum class RunStatus { none, completed, error, aborted };
+
+struct RunResult {
+  RunStatus status = RunStatus::none;
+  // Per disk: wiped (and verified where the method asks) with no block skipped.
+  std::vector<bool> clean;
+  std::vector<std::string> messages;  // category text + diagnostic per failed disk
+};
+
+// The run over the chosen disks: report header per disk, the wipe with the
+// options, an error ends that disk and the run goes on, an abort ends the run.
+RunResult run_wipe(TDiskManager& sink, const std::vector<TBlockDisk*>& disks, method& m, const TFSOptions& options,
+                   TFSReport& report);
+
+// The category text the user is shown for a failure of this class.
+std::string category_text(const XException& e);
+
+}  // namespace vp::disk

@@ -1,0 +1,128 @@
+#include "diskwiper/disk_texts.h"
+
+#include <iterator>
+
+#include "common/texts.h"
+
+namespace vp::disk {
+
+namespace {
+
+constexpr KeyDefault kBlankoraKeys[] = {
+    {"APPTITLE", "Velmar Purgo 2006 Diskora"},
+    {"STDLOGFILE", "Diskora.log"},
+    {"WIPING", "Wiping %s"},
+    {"OVERALLPROGRESS", "Overall progress"},
+    {"WIPECOMPLETED", "Wipe Completed."},
+    {"lblTheSelected.Caption", "The selected operations were completed."},
+    {"lblTheSelected.Caption-Error", "An error occurred when wiping data from the selecting drive(s)."},
+    {"USERABORTMESSAGE", "Wipe aborted by the user."},
+    {"CONFIRMATION_DRIVESTOWIPE", "Drives to wipe:"},
+    {"CONFIRMATION_SIZE", "Size:"},
+    {"CONFIRMATION_WIPEALGORITHM", "Wipe algorithm:"},
+    {"mmTopText.Lines",
+     "WARNING: All data on the drives listed below will be destroyed beyond recovery. This cannot be undone."},
+    {"grpWipeOptions.Caption", "Wipe options"},
+    {"cbAllowUserInterrupt.Caption", "Allow user abort"},
+    {"cbWipeWithoutInterbention.Caption", "Wipe without requiring user intervention"},
+    {"cbUseIsaac.Caption", "Use ISAAC"},
+    {"cbNoBuffering.Caption", "No buffering"},
+    {"lblOverwriteBuffer.Caption", "Overwrite buffer"},
+    {"cbQuickErase.Caption", "Quick erase"},
+    {"cbFormarpartitions.Caption", "Format partitions"},
+    {"cbAskDlg.Caption", "Ask after every wipe"},
+    {"ENABLED", "Enabled"},
+    {"DISABLED", "Disabled"},
+    {"KB", "KB"},
+    {"DECISION", "Decision"},
+    {"ERR_INVALIDPARAMETER", "Invalid Parameter"},
+    {"Unknown error", "Unknown error"},
+    {"Error_generic", "Error_generic"},
+    {"Error_Write", "Error_Write"},
+    {"Error_Read", "Error_Read"},
+    {"Error_Verify", "Error_Verify"},
+    {"Error_QueryForceDisMount", "Error_QueryForceDisMount"},
+    {"Error_QueryWinFormat", "Error_QueryWinFormat"},
+    {"Error_Detecting", "Error_Detecting"},
+    {"mrNone_TEXT", "None"},
+    {"mrOk_TEXT", "Ok"},
+    {"mrCancel_TEXT", "Cancel"},
+    {"mrAbort_TEXT", "Abort"},
+    {"mrRetry_TEXT", "Retry"},
+    {"mrIgnore_TEXT", "Ignore"},
+    {"mrYes_TEXT", "Yes"},
+    {"mrNo_TEXT", "No"},
+    {"mrAll_TEXT", "All"},
+    {"mrNoToAll_TEXT", "No to All"},
+    {"mrYesToAll_TEXT", "Yes to All"},
+    {"ErrorXAbort", "ErrorXAbort"},
+    {"ErrorXDiskIO", "ErrorXDiskIO"},
+    {"ErrorXDeviceIOControl", "ErrorXDeviceIOControl"},
+    {"ErrorXDisMount", "ErrorXDisMount"},
+    {"ErrorXlock", "ErrorXlock"},
+    {"ErrorXReadOnly", "ErrorXReadOnly"},
+    {"ErrorXDetecting", "ErrorXDetecting"},
+    {"UNKNOWN_EXCEPTION", "Unknown exception :"},
+    // The console front end, which the window-based product did not have.
+    {"CONSOLE_TYPEYES", "Type yes to wipe these devices, anything else leaves them untouched: "},
+    {"CONSOLE_NOTCONFIRMED", "Not confirmed: nothing was written."},
+    {"CONSOLE_PROGRESS", "%s: pass %d of %d, %d%%, %s/s, %s left"},
+    {"CONSOLE_ANSWERS", "Answer (%s): "},
+    {"CONSOLE_NODEVICE", "No device given: name the devices to wipe (for example /dev/sdb)."},
+    {"CONSOLE_NOTFOUND", "No such device:"},
+    {"CONSOLE_NOTBLOCK", "Not a block device (a disk or partition), refused:"},
+    {"CONSOLE_SYSTEMDISK", "Carries the running system (a mounted system folder or swap), refused:"},
+    {"CONSOLE_LOOPOFF", "A loop device (disk image); loop devices are offered only with --loop:"},
+    {"CONSOLE_READONLY", "Read-only device, refused:"},
+    {"CONSOLE_HELD", "Another device is built on it (device mapper, RAID), refused:"},
+    {"CONSOLE_UNLISTED", "Not a device the disk wiper offers:"},
+    {"CONSOLE_MOUNTED", "Mounted file systems on it (unmounted only if you answer yes):"},
+    {"CONSOLE_NOWINDOW", "The wizard window is not available yet; use --console."},
+    {"CONSOLE_DISKFAILED", "Not wiped as asked:"},
+    {"CONSOLE_DISKDONE", "Wiped:"},
+    {"CONSOLE_VERIFYAT", "The read-back differs from what was written, first at byte"},
+    {"CONSOLE_SKIPPED", "Blocks left unwritten or unread:"},
+    {"CERTIFICATE_TITLE", "Certificate of Data Sanitization"},
+    {"CERTIFICATE_INTRO", "The media listed below were wiped by Velmar Purgo 2006 Diskora as this report records."},
+    {"CERTIFICATE_FAILED", "The PDF certificate could not be written:"},
+    {"CONSOLE_PDFNEEDSREPORT", "--pdf needs a report file (/R): the certificate carries the report's content."},
+    {"FORMATTED", "File system after the wipe:"},
+    {"NOTFORMATTED", "none: no formatter for the file system it had,"},
+    {"Error_QueryForceDisMount_CONSOLE", "Unmount its file systems now (never lazily) so that it can be wiped?"},
+};
+
+constexpr KeyDefault kReportKeys[] = {
+    {"REPORT00",
+     "*******************************************************************************\r\n"
+     "                      Velmar Purgo 2006 Diskora - WIPE REPORT\r\n"
+     "*******************************************************************************"},
+    {"PERFORMEDON", "SANITIZING PERFORMED on"},
+    {"PERSONRESPONSIBLE", "PERSON RESPONSIBLE FOR SANITIZING:"},
+    {"DESCRIPTIONOFMEDIA", "DESCRIPTION OF MEDIA THAT WAS WIPED:"},
+    {"STARS", "******************************************************************************* "},
+    {"TOTALNUMBEROFSECTORS", "Total number of sectors: "},
+    {"SANITIZINGSTARTEDAT", "Sanitizing started at "},
+    {"SANITIZECOMPLETEDAT", "WIPE COMPLETED at "},
+    {"LINES", "-------------------------------------------------------------------------------"},
+    {"EQUALS", "==============================================================================="},
+    {"DOD_WARNING",
+     "WARNING: The following sector has not been wiped beyond recovery and may\r\nstill contain the original data:"},
+    {"DOD_BLOCKOF", "Block %d of %d"},
+    {"DOD_INTENDED", "The data this pass was to write there (not what the sector holds):"},
+    {"DOD_RANDOMDATA", "The pass writes random data, which is not kept."},
+    {"INPUT_RESPONSIBLE_CAPTION", "Responsible"},
+    {"INPUT_RESPONSIBLE_TEXT", "Responsible for wipe:"},
+    {"INPUT_MEDIA_CAPTION", "Media Description"},
+    {"INPUT_MEDIA_TEXT", "Media Description:"},
+    {"METHOD", "WIPE method:"},
+    {"OPTIONS", "WIPE OPTIONS:"},
+};
+
+}  // namespace
+
+std::string blankora_text(std::string_view key) { return table_text(kBlankoraKeys, "Blankora", key); }
+std::string report_text(std::string_view key) { return table_text(kReportKeys, "report", key); }
+std::vector<KeyDefault> blankora_text_keys() { return {std::begin(kBlankoraKeys), std::end(kBlankoraKeys)}; }
+std::vector<KeyDefault> report_text_keys() { return {std::begin(kReportKeys), std::end(kReportKeys)}; }
+
+}  // namespace vp::disk

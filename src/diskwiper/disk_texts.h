@@ -1,0 +1,19 @@
+#pragma once
+// The disk wiper's texts: section "Blankora" (questions, categories,
+// options, the console front end) and section "report" (the report file).
+// Defaults are plain English; a language file may translate them.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/key_tables.h"
+
+namespace vp::disk {
+
+std::string blankora_text(std::string_view key);
+std::string report_text(std::string_view key);
+
+std::vector<KeyDefault> blankora_text_keys();
+std::vector<KeyDefault> report_text_keys();
+
+}  // namespace vp::disk

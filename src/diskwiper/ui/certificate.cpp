@@ -1,0 +1,81 @@
+#include "diskwiper/ui/certificate.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QString>
+#include <QTextDocument>
+#include <memory>
+
+#include "diskwiper/disk_texts.h"
+
+namespace vp::disk {
+
+namespace {
+
+// A console run has no application object; the text layout needs one (for
+// its fonts), and no display: the offscreen platform serves.
+void ensure_gui_application() {
+  if (QGuiApplication::instance() != nullptr) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt's own notes (a missing runtime folder and the like) are no concern of
+  // a console run; a failure to write the file is reported by the caller.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  static int argc = 1;
+  static char name[] = "blankora";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
+}
+
+}  // namespace
+
+bool write_certificate_pdf(const std::string& report_text, const std::string& pdf_path, std::string* error) {
+  ensure_gui_application();
+  QPdfWriter writer(QString::fromStdString(pdf_path));
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  writer.setResolution(300);
+  writer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
+  writer.setTitle(QString::fromStdString(blankora_text("CERTIFICATE_TITLE")));
+  writer.setCreator(QString::fromStdString(blankora_text("APPTITLE")));
+
+  QString body = QString::fromLatin1(report_text.data(), static_cast<qsizetype>(report_text.size()));
+  body.remove(QLatin1Char('\r'));
+  QTextDocument doc;
+  doc.setDocumentMargin(0);
+  const QString html = QStringLiteral(
+                           "<h2 style='font-family:DejaVu Sans'>%1</h2>"
+                           "<p style='font-family:DejaVu Sans'>%2</p>"
+                           "<pre style='font-family:DejaVu Sans Mono; font-size:7pt'>%3</pre>")
+                           .arg(QString::fromStdString(blankora_text("CERTIFICATE_TITLE")).toHtmlEscaped(),
+                                QString::fromStdString(blankora_text("CERTIFICATE_INTRO")).toHtmlEscaped(),
+                                body.toHtmlEscaped());
+  doc.setHtml(html);
+  QPainter painter;
+  if (!painter.begin(&writer)) {
+    if (error) *error = "cannot write " + pdf_path;
+    return false;
+  }
+  const QRectF page = writer.pageLayout().paintRectPixels(writer.resolution());
+  // Lay the text out at the page's width in the writer's own units.
+  const double scale = writer.resolution() / 96.0;
+  doc.setPageSize(QSizeF(page.width() / scale, page.height() / scale));
+  painter.scale(scale, scale);
+  const int pages = doc.pageCount();
+  for (int p = 0; p < pages; ++p) {
+    if (p > 0) writer.newPage();
+    painter.save();
+    painter.translate(0, -p * doc.pageSize().height());
+    doc.drawContents(&painter, QRectF(0, p * doc.pageSize().height(), doc.pageSize().width(), doc.pageSize().height()));
+    painter.restore();
+  }
+  painter.end();
+  if (!QFile::exists(QString::fromStdString(pdf_path))) {
+    if (error) *error = "cannot write " + pdf_path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vp::disk

@@ -1,0 +1,310 @@
+#include "platform/block_device.h"
+
+#include <blkid/blkid.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/fs_volume.h"
+#include "platform/sys_calls.h"
+
+namespace vp::fs {
+
+namespace sfs = std::filesystem;
+
+namespace {
+
+std::string read_line(const sfs::path& p) {
+  std::ifstream in(p);
+  std::string s;
+  std::getline(in, s);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+  return s;
+}
+
+uint64_t read_number(const sfs::path& p, uint64_t fallback = 0) {
+  const std::string s = read_line(p);
+  if (s.empty()) return fallback;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(s.c_str(), &end, 10);
+  if (errno != 0 || end == s.c_str()) return fallback;
+  return v;
+}
+
+bool parse_devno(const std::string& s, uint32_t& major, uint32_t& minor) {
+  unsigned a = 0, b = 0;
+  if (std::sscanf(s.c_str(), "%u:%u", &a, &b) != 2) return false;
+  major = a;
+  minor = b;
+  return true;
+}
+
+bool dir_has_entries(const sfs::path& p) {
+  std::error_code ec;
+  for (sfs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<BlockDeviceRecord> enumerate_block_devices(const std::string& sysfs) {
+  std::vector<BlockDeviceRecord> out;
+  const sfs::path cls = sfs::path(sysfs) / "class" / "block";
+  std::error_code ec;
+  for (sfs::directory_iterator it(cls, ec), end; !ec && it != end; it.increment(ec)) {
+    BlockDeviceRecord r;
+    r.name = it->path().filename().string();
+    r.path = "/dev/" + r.name;
+    // The entry is a link into the device tree; its target's parent is the
+    // whole disk for a partition.
+    std::error_code e2;
+    const sfs::path real = sfs::canonical(it->path(), e2);
+    if (e2) continue;
+    if (!parse_devno(read_line(real / "dev"), r.major, r.minor)) continue;
+    r.partition = sfs::exists(real / "partition");
+    sfs::path disk_dir = real;
+    if (r.partition) {
+      disk_dir = real.parent_path();
+      r.parent = disk_dir.filename().string();
+      r.partition_number = static_cast<uint32_t>(read_number(real / "partition"));
+      r.start_offset = read_number(real / "start") * 512;
+    }
+    r.size = read_number(real / "size") * 512;
+    r.logical_block = static_cast<uint32_t>(read_number(disk_dir / "queue" / "logical_block_size", 512));
+    r.physical_block = static_cast<uint32_t>(read_number(disk_dir / "queue" / "physical_block_size", 512));
+    r.removable = read_number(disk_dir / "removable") == 1;
+    r.rotational = read_number(disk_dir / "queue" / "rotational") == 1;
+    r.read_only = read_number(real / "ro") == 1;
+    r.loop = r.name.rfind("loop", 0) == 0 || r.parent.rfind("loop", 0) == 0;
+    r.optical = r.name.rfind("sr", 0) == 0 || read_number(disk_dir / "device" / "type", 0) == 5;
+    r.has_holders = dir_has_entries(real / "holders");
+    r.model = read_line(disk_dir / "device" / "model");
+    r.serial = read_line(disk_dir / "device" / "serial");
+    if (r.serial.empty()) r.serial = read_line(disk_dir / "serial");
+    if (r.loop && !r.partition) r.loop_backing = read_line(real / "loop" / "backing_file");
+    out.push_back(std::move(r));
+  }
+  // Whole disks in name order, each followed by its partitions.
+  std::sort(out.begin(), out.end(), [](const BlockDeviceRecord& a, const BlockDeviceRecord& b) {
+    const std::string& da = a.partition ? a.parent : a.name;
+    const std::string& db = b.partition ? b.parent : b.name;
+    if (da != db) return da < db;
+    if (a.partition != b.partition) return !a.partition;
+    return a.partition_number < b.partition_number;
+  });
+  return out;
+}
+
+DeviceLabel probe_device_label(const std::string& path) {
+  DeviceLabel d;
+  blkid_probe pr = blkid_new_probe_from_filename(path.c_str());
+  if (pr == nullptr) return d;
+  blkid_probe_enable_superblocks(pr, 1);
+  blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_TYPE | BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID);
+  if (blkid_do_safeprobe(pr) == 0) {
+    const char* v = nullptr;
+    if (blkid_probe_lookup_value(pr, "TYPE", &v, nullptr) == 0 && v) d.fs_type = v;
+    if (blkid_probe_lookup_value(pr, "LABEL", &v, nullptr) == 0 && v) d.label = v;
+    if (blkid_probe_lookup_value(pr, "UUID", &v, nullptr) == 0 && v) d.uuid = v;
+  }
+  blkid_free_probe(pr);
+  return d;
+}
+
+DevicePathInfo inspect_device_path(const std::string& path) {
+  DevicePathInfo info;
+  struct stat lst {};
+  if (::lstat(path.c_str(), &lst) != 0) return info;
+  info.exists = true;
+  info.was_link = S_ISLNK(lst.st_mode);
+  char buf[PATH_MAX];
+  if (::realpath(path.c_str(), buf) == nullptr) return info;
+  info.resolved = buf;
+  struct stat st {};
+  if (::stat(buf, &st) != 0) return info;
+  info.block_device = S_ISBLK(st.st_mode);
+  if (info.block_device) {
+    info.major = ::major(st.st_rdev);
+    info.minor = ::minor(st.st_rdev);
+  }
+  return info;
+}
+
+namespace {
+
+// The device a mount stands on: its st_dev for kernel file systems, the
+// block device named as its source for FUSE block mounts (whose st_dev is
+// an anonymous number).
+bool mount_device(const MountEntry& m, DevNo& out) {
+  if (!m.source.empty() && m.source[0] == '/') {
+    struct stat st {};
+    if (::stat(m.source.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
+      out = {::major(st.st_rdev), ::minor(st.st_rdev)};
+      return true;
+    }
+  }
+  if (::major(m.device) == 0) return false;
+  out = {::major(m.device), ::minor(m.device)};
+  return true;
+}
+
+// Adds the device and everything below it: the slaves of a dm or md
+// device, and for a partition the whole disk.
+void add_with_lower(const std::string& sysfs, DevNo d, std::vector<DevNo>& out, int depth = 0) {
+  if (depth > 16 || std::find(out.begin(), out.end(), d) != out.end()) return;
+  out.push_back(d);
+  std::error_code ec;
+  const sfs::path dev = sfs::canonical(sfs::path(sysfs) / "dev" / "block" /
+                                           (std::to_string(d.major) + ":" + std::to_string(d.minor)),
+                                       ec);
+  if (ec) return;
+  auto add_dir = [&](const sfs::path& p) {
+    DevNo n;
+    if (parse_devno(read_line(p / "dev"), n.major, n.minor)) add_with_lower(sysfs, n, out, depth + 1);
+  };
+  if (sfs::exists(dev / "partition")) add_dir(dev.parent_path());
+  for (sfs::directory_iterator it(dev / "slaves", ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    const sfs::path s = sfs::canonical(it->path(), e2);
+    if (!e2) add_dir(s);
+  }
+}
+
+}  // namespace
+
+std::vector<DevNo> system_devices(const std::string& sysfs) {
+  static const std::set<std::string> system_paths = {"/",     "/usr", "/boot", "/boot/efi", "/var",
+                                                     "/etc",  "/home", "/opt", "/srv",      "/root"};
+  std::vector<DevNo> out;
+  for (const MountEntry& m : list_mounts()) {
+    if (system_paths.count(m.mount_point) == 0) continue;
+    DevNo d;
+    if (mount_device(m, d)) add_with_lower(sysfs, d, out);
+  }
+  std::ifstream swaps("/proc/swaps");
+  std::string line;
+  std::getline(swaps, line);  // header
+  while (std::getline(swaps, line)) {
+    std::istringstream ls(line);
+    std::string name;
+    ls >> name;
+    struct stat st {};
+    if (name.empty() || ::stat(name.c_str(), &st) != 0) continue;
+    // A swap file lives on a file system whose device carries the system too.
+    const dev_t dev = S_ISBLK(st.st_mode) ? st.st_rdev : st.st_dev;
+    if (::major(dev) != 0) add_with_lower(sysfs, {::major(dev), ::minor(dev)}, out);
+  }
+  return out;
+}
+
+std::vector<std::string> mounts_of_device(uint32_t major, uint32_t minor) {
+  std::vector<std::string> out;
+  for (const MountEntry& m : list_mounts()) {
+    DevNo d;
+    if (mount_device(m, d) && d.major == major && d.minor == minor) out.push_back(m.mount_point);
+  }
+  return out;
+}
+
+int unmount(const std::string& mount_point) { return ::umount2(mount_point.c_str(), 0) == 0 ? 0 : errno; }
+
+int open_block_device(const std::string& path, bool write, bool direct, Fd& out, bool exclusive) {
+  int flags = O_CLOEXEC | O_NOFOLLOW | (write ? O_RDWR : O_RDONLY);
+  if (write && exclusive) flags |= O_EXCL;
+  if (direct) flags |= O_DIRECT;
+  const int fd = sys::open(path.c_str(), flags);
+  if (fd < 0) return errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode)) {
+    sys::close(fd);
+    return ENOTBLK;
+  }
+  out.reset(fd);
+  return 0;
+}
+
+int device_geometry(int fd, uint64_t& size, uint32_t& logical, uint32_t& physical) {
+  uint64_t bytes = 0;
+  if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0) return errno;
+  int lss = 0;
+  if (::ioctl(fd, BLKSSZGET, &lss) != 0) return errno;
+  unsigned int pss = 0;
+  if (::ioctl(fd, BLKPBSZGET, &pss) != 0) pss = static_cast<unsigned int>(lss);
+  size = bytes;
+  logical = static_cast<uint32_t>(lss);
+  physical = pss;
+  return 0;
+}
+
+int device_read_only(int fd, bool& read_only) {
+  int ro = 0;
+  if (::ioctl(fd, BLKROGET, &ro) != 0) return errno;
+  read_only = ro != 0;
+  return 0;
+}
+
+std::size_t device_pwrite(int fd, const void* data, std::size_t n, uint64_t offset, int& err) {
+  std::size_t done = 0;
+  err = 0;
+  while (done < n) {
+    const ssize_t w = sys::pwrite(fd, static_cast<const uint8_t*>(data) + done, n - done,
+                                  static_cast<off_t>(offset + done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (w == 0) {
+      err = ENOSPC;
+      break;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  return done;
+}
+
+std::size_t device_pread(int fd, void* data, std::size_t n, uint64_t offset, int& err) {
+  std::size_t done = 0;
+  err = 0;
+  while (done < n) {
+    const ssize_t r = sys::pread(fd, static_cast<uint8_t*>(data) + done, n - done, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (r == 0) {
+      err = EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(r);
+  }
+  return done;
+}
+
+int device_flush(int fd) { return sys::fsync(fd) == 0 ? 0 : errno; }
+
+void device_drop_cache(int fd) {
+  ::ioctl(fd, BLKFLSBUF, 0);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+}
+
+int reread_partitions(int fd) { return ::ioctl(fd, BLKRRPART, 0) == 0 ? 0 : errno; }
+
+}  // namespace vp::fs

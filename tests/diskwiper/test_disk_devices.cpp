@@ -1,0 +1,363 @@
+// Whole loop devices: a partitioned image wiped and searched raw, a mounted
+// partition that stays untouched until the user says yes, the devices that
+// are refused, and real I/O errors from an image that fails chosen offsets.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "../fs/fs_volume_fixture.h"
+#include "../support/temp_dir.h"
+#include "common/byte_search.h"
+#include "diskwiper/console.h"
+#include "diskwiper/options.h"
+#include "wipe/method_list.h"
+
+namespace vp::disk {
+namespace {
+
+namespace sfs = std::filesystem;
+using fstest::run_tool;
+using test_support::TempDir;
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+std::string slurp(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void plant(const std::string& path, uint64_t offset, const std::string& bytes) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A console run in-process, with scripted answers and its output kept.
+struct ConsoleRun {
+  int code = -1;
+  std::string out, err;
+};
+
+ConsoleRun run(const std::vector<std::string>& args, std::deque<std::string> answers, MethodList* methods = nullptr) {
+  MethodList defaults;
+  ConsoleIo io;
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  io.out = out;
+  io.err = err;
+  io.read_line = [&answers]() -> std::optional<std::string> {
+    if (answers.empty()) return std::nullopt;
+    std::string a = answers.front();
+    answers.pop_front();
+    return a;
+  };
+  ConsoleRun r;
+  r.code = run_console_with(args, io, methods ? *methods : defaults, TFSOptions{});
+  for (auto [f, s] : {std::pair{out, &r.out}, std::pair{err, &r.err}}) {
+    std::rewind(f);
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s->append(buf, n);
+    std::fclose(f);
+  }
+  return r;
+}
+
+std::string machine_lacks() {
+  if (::geteuid() != 0) return "needs root for loop devices";
+  if (::access("/dev/loop-control", F_OK) != 0) return "no loop device support";
+  for (const char* t : {"sfdisk", "partx", "losetup", "mkfs.ext4"})
+    if (!fstest::have_tool(t)) return std::string(t) + " not installed";
+  return {};
+}
+
+// A GPT image on a loop device with three partitions and gaps between them.
+class PartitionedDisk {
+ public:
+  ~PartitionedDisk() {
+    if (!mounted_.empty()) run_tool({"umount", mounted_});
+    detach();
+  }
+  // With `image_file`: attach that image again as it is (no new table).
+  std::string create(const TempDir& dir, const std::string& image_file = {}) {
+    image_ = image_file.empty() ? (dir.path / "disk.img").string() : image_file;
+    if (!image_file.empty()) return attach();
+    std::ofstream(image_).close();
+    sfs::resize_file(image_, kSize);
+    // 1 MiB gaps before, between and after the partitions.
+    const std::string table = "label: gpt\nstart=2048, size=8192\nstart=12288, size=8192\nstart=22528, size=16384\n";
+    const std::string table_file = (dir.path / "table").string();
+    std::ofstream(table_file) << table;
+    if (run_tool({"sh", "-c", "sfdisk -q " + image_ + " < " + table_file}) != 0) return "sfdisk failed";
+    return attach();
+  }
+  std::string attach() {
+    std::string dev;
+    if (run_tool({"losetup", "-f", "--show", image_}, &dev) != 0) return "losetup failed";
+    dev_ = trimmed(dev);
+    if (run_tool({"partx", "-a", dev_}) != 0) return "partx could not add the partitions";
+    for (int i = 0; i < 50 && ::access(part(3).c_str(), F_OK) != 0; ++i) ::usleep(100000);
+    if (::access(part(3).c_str(), F_OK) != 0) return "no partition device nodes";
+    return {};
+  }
+  void detach() {
+    if (dev_.empty()) return;
+    run_tool({"partx", "-d", dev_});
+    run_tool({"losetup", "-d", dev_});
+    dev_.clear();
+  }
+  std::string part(int n) const { return dev_ + "p" + std::to_string(n); }
+  const std::string& dev() const { return dev_; }
+  const std::string& image() const { return image_; }
+  std::string mounted_;
+  static constexpr uint64_t kSize = 24ull << 20;  // 49152 sectors
+
+ private:
+  std::string image_, dev_;
+};
+
+TEST(DiskDevices, AWipedPartitionedDiskHoldsNoMarkerAnywhere) {
+  if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir("vp-disk-dev");
+  PartitionedDisk disk;
+  if (std::string why = disk.create(dir); !why.empty()) GTEST_SKIP() << why;
+  // A file system with a file in the third partition, raw markers in the
+  // other two, in every gap and in the backup partition table's sectors.
+  ASSERT_EQ(run_tool({"mkfs.ext4", "-q", "-F", disk.part(3)}), 0);
+  const std::string mnt = (dir.path / "mnt").string();
+  sfs::create_directories(mnt);
+  ASSERT_EQ(run_tool({"mount", disk.part(3), mnt}), 0);
+  std::ofstream(mnt + "/secret.txt") << std::string(3000, 'x') << "MARKER-IN-EXT4-FILE";
+  ASSERT_EQ(run_tool({"umount", mnt}), 0);
+  disk.detach();  // plant through the image, then attach again
+  const std::vector<std::pair<uint64_t, std::string>> markers = {
+      {512 * 40, "MARKER-GAP-BEFORE-P1"},       {512 * 2048 + 100, "MARKER-P1-START"},
+      {512 * 9000, "MARKER-P1-MIDDLE"},          {512 * 11000, "MARKER-GAP-P1-P2"},
+      {512 * 12288 + 7, "MARKER-P2-START"},      {512 * 20479 + 400, "MARKER-P2-LAST-SECTOR"},
+      {512 * 21000, "MARKER-GAP-P2-P3"},         {PartitionedDisk::kSize - 512 * 20, "MARKER-BACKUP-GPT"},
+      {PartitionedDisk::kSize - 512 * 2 + 3, "MARKER-BEFORE-LAST"},
+  };
+  for (const auto& [off, text] : markers) plant(disk.image(), off, text);
+  std::vector<std::string> needles;
+  for (const auto& m : markers) needles.push_back(m.second);
+  needles.push_back("MARKER-IN-EXT4-FILE");
+  if (std::string why = disk.create(dir, disk.image()); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_EQ(find_all(slurp(disk.image()), needles).size(), needles.size()) << "markers not planted";
+
+  // Zero method and a random pass with verification.
+  MethodList methods;
+  method rnd;
+  ASSERT_FALSE(parse_method_text("METHODNR=5\nNAME=Random verified\nRAND=$00$FF\nCHECK\n", "r.met", rnd));
+  methods.add(rnd);
+  for (const char* m : {"/M1", "/M0"}) {
+    const ConsoleRun r = run({"--console", "--yes", "--loop", m, disk.dev()}, {}, &methods);
+    EXPECT_EQ(r.code, kExitWiped) << r.out << r.err;
+    EXPECT_NE(r.out.find("pass 1 of"), std::string::npos) << r.out;
+  }
+  disk.detach();
+  const std::string raw = slurp(disk.image());
+  ASSERT_EQ(raw.size(), PartitionedDisk::kSize);
+  const auto found = find_all(raw, needles);
+  for (const auto& f : found) ADD_FAILURE() << "marker left at byte " << f.offset;
+  EXPECT_EQ(raw, std::string(PartitionedDisk::kSize, '\0'));
+}
+
+TEST(DiskDevices, AMountedPartitionIsLeftAloneUntilTheUserSaysYes) {
+  if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir("vp-disk-dev");
+  PartitionedDisk disk;
+  if (std::string why = disk.create(dir); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_EQ(run_tool({"mkfs.ext4", "-q", "-F", disk.part(2)}), 0);
+  const std::string mnt = (dir.path / "mnt").string();
+  sfs::create_directories(mnt);
+  ASSERT_EQ(run_tool({"mount", disk.part(2), mnt}), 0);
+  disk.mounted_ = mnt;
+  std::ofstream(mnt + "/kept.txt") << "MARKER-MOUNTED-FILE";
+  ::sync();
+
+  // No (and no answer at all) keeps it mounted and writes nothing.
+  for (std::deque<std::string> answers : {std::deque<std::string>{"yes", "no"}, std::deque<std::string>{"yes"}}) {
+    const ConsoleRun r = run({"--console", "--loop", disk.dev()}, answers);
+    EXPECT_EQ(r.code, kExitNotWiped) << r.out << r.err;
+    EXPECT_NE(r.out.find(mnt), std::string::npos) << "the confirmation names the mount: " << r.out;
+    std::string text;
+    EXPECT_EQ(slurp(mnt + "/kept.txt"), "MARKER-MOUNTED-FILE");
+  }
+  // /W answers no for the user: unmounting always needs a person's yes.
+  EXPECT_EQ(run({"--console", "--yes", "--loop", "/W", disk.part(2)}, {}).code, kExitNotWiped);
+  EXPECT_EQ(slurp(mnt + "/kept.txt"), "MARKER-MOUNTED-FILE");
+
+  // Yes unmounts (never lazily) and wipes.
+  const ConsoleRun r = run({"--console", "--loop", disk.part(2)}, {"yes", "yes"});
+  EXPECT_EQ(r.code, kExitWiped) << r.out << r.err;
+  disk.mounted_.clear();
+  EXPECT_FALSE(sfs::exists(mnt + "/kept.txt"));
+  // Formatted again with the file system it had, and empty.
+  std::string type;
+  run_tool({"blkid", "-p", "-o", "value", "-s", "TYPE", disk.part(2)}, &type);
+  EXPECT_EQ(trimmed(type), "ext4");
+  ASSERT_EQ(run_tool({"mount", disk.part(2), mnt}), 0);
+  EXPECT_FALSE(sfs::exists(mnt + "/kept.txt"));
+  ASSERT_EQ(run_tool({"umount", mnt}), 0);
+  disk.detach();
+  EXPECT_TRUE(find_all(slurp(disk.image()), {"MARKER-MOUNTED-FILE"}).empty());
+}
+
+TEST(DiskDevices, DevicesThatMustNotBeWrittenAreRefusedWithNothingWritten) {
+  if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir("vp-disk-dev");
+  PartitionedDisk disk;
+  if (std::string why = disk.create(dir); !why.empty()) GTEST_SKIP() << why;
+  const std::string before = slurp(disk.image());
+  // The device that holds "/" (a link to it is judged as the device).
+  std::string root_dev;
+  run_tool({"findmnt", "-n", "-o", "SOURCE", "/"}, &root_dev);
+  root_dev = trimmed(root_dev);
+  const std::string link = (dir.path / "to-root").string();
+  if (!root_dev.empty() && root_dev[0] == '/') sfs::create_symlink(root_dev, link);
+  std::string ro_dev;
+  ASSERT_EQ(run_tool({"losetup", "-r", "-f", "--show", disk.image()}, &ro_dev), 0);
+  ro_dev = trimmed(ro_dev);
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* says;
+  } cases[] = {
+      {{"--console", "--yes", disk.dev()}, kExitRefused, "only with --loop"},
+      {{"--console", "--yes", "--loop", disk.image()}, kExitRefused, "Not a block device"},
+      {{"--console", "--yes", "--loop", (dir.path / "none").string()}, kExitRefused, "No such device"},
+      {{"--console", "--yes", "--loop", ro_dev}, kExitRefused, "Read-only"},
+      {{"--console", "--yes", "--loop", "/B99", disk.dev()}, kExitRefused, "Invalid Parameter"},
+      {{"--console", "--yes", "--loop", "/M7", disk.dev()}, kExitRefused, "Invalid Parameter"},
+      {{"--console", "--yes", "--loop", disk.dev(), disk.part(1)}, kExitRefused, ""},
+      {{"--console", "--loop", disk.dev()}, kExitNotConfirmed, "Not confirmed"},
+  };
+  for (const Case& c : cases) {
+    const ConsoleRun r = run(c.args, {"ye"});
+    EXPECT_EQ(r.code, c.code) << c.args.back() << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  if (sfs::is_symlink(link)) {
+    const ConsoleRun r = run({"--console", "--yes", "--loop", link}, {});
+    EXPECT_EQ(r.code, kExitRefused);
+    EXPECT_NE(r.err.find("running system"), std::string::npos) << r.err;
+  }
+  run_tool({"losetup", "-d", ro_dev});
+  disk.detach();
+  EXPECT_EQ(slurp(disk.image()), before);
+}
+
+#ifdef VP_FAULTY_DISK
+// A loop device over an image served by the faulty FUSE program.
+class FaultyDisk {
+ public:
+  ~FaultyDisk() {
+    if (!loop_.empty()) run_tool({"losetup", "-d", loop_});
+    if (fuse_up_) run_tool({"fusermount3", "-u", fuse_});
+  }
+  std::string create(const TempDir& dir, uint64_t bytes) {
+    if (::access("/dev/fuse", F_OK) != 0) return "no /dev/fuse";
+    if (!fstest::have_tool("fusermount3")) return "fusermount3 not installed";
+    fuse_ = (dir.path / "fuse").string();
+    backing_ = (dir.path / "backing").string();
+    sfs::create_directories(fuse_);
+    {
+      std::ofstream f(backing_, std::ios::binary);
+      const std::string block(512, 'O');  // "old data" everywhere
+      for (uint64_t i = 0; i < bytes / 512; ++i) f << block;
+    }
+    if (run_tool({VP_FAULTY_DISK, backing_, fuse_}) != 0) return "the faulty disk program could not mount";
+    fuse_up_ = true;
+    std::string dev;
+    if (run_tool({"losetup", "-f", "--show", fuse_ + "/disk"}, &dev) != 0) return "losetup failed";
+    loop_ = trimmed(dev);
+    return {};
+  }
+  void fail(const std::string& what) { std::ofstream(fuse_ + "/ctl") << what << "\n"; }
+  const std::string& dev() const { return loop_; }
+  const std::string& backing() const { return backing_; }
+
+ private:
+  std::string fuse_, backing_, loop_;
+  bool fuse_up_ = false;
+};
+
+// Blocks of the image that do not hold `byte` in every position.
+std::vector<uint64_t> blocks_not(const std::string& raw, char byte) {
+  std::vector<uint64_t> out;
+  for (uint64_t b = 0; b * 512 < raw.size(); ++b)
+    if (raw.compare(b * 512, 512, std::string(512, byte)) != 0) out.push_back(b);
+  return out;
+}
+
+TEST(DiskDevices, AFailingWriteIsRetriedBlockByBlockAndSkippedBlocksAreReported) {
+  if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir("vp-disk-dev");
+  FaultyDisk disk;
+  if (std::string why = disk.create(dir, 8ull << 20); !why.empty()) GTEST_SKIP() << why;
+  disk.fail("w 1048576 4096");  // blocks 2048 .. 2055
+  const std::string report = (dir.path / "report.txt").string();
+  std::deque<std::string> answers = {"yes", "J. Doe", "faulty image", "retry"};
+  for (int i = 0; i < 8; ++i) answers.push_back("ignore");
+  const ConsoleRun r = run({"--console", "--loop", "/D", "/R" + report, disk.dev()}, answers);
+  EXPECT_EQ(r.code, kExitNotWiped) << r.out << r.err;
+  disk.fail("0");
+  // Exactly the failing blocks kept their old data; every other one is zero.
+  const std::string raw = slurp(disk.backing());
+  const std::vector<uint64_t> expected = {2048, 2049, 2050, 2051, 2052, 2053, 2054, 2055};
+  EXPECT_EQ(blocks_not(raw, '\0'), expected);
+  for (uint64_t b : expected) EXPECT_EQ(raw.substr(b * 512, 512), std::string(512, 'O'));
+  const std::string text = slurp(report);
+  for (uint64_t b : expected)
+    EXPECT_NE(text.find("Block " + std::to_string(b) + " of 16384\r\n"), std::string::npos) << b;
+  auto count = [&text](const std::string& s) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(s); at != std::string::npos; at = text.find(s, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Decision: Retry\r\n"), 1u);
+  EXPECT_EQ(count("Decision: Ignore\r\n"), 8u);
+  // Nine questions, each with the data the pass meant to write, never the
+  // old data ("O") that is still on the medium.
+  EXPECT_EQ(count("WARNING: The following sector"), 9u);
+  EXPECT_EQ(text.find("4F 4F 4F 4F"), std::string::npos);
+  EXPECT_NE(text.find("00000000: 00 00 00 00 00 00 00 00 - 00 00 00 00 00 00 00 00 ????????????????\r\n"),
+            std::string::npos);
+}
+
+TEST(DiskDevices, AnUnreadableBlockFailsTheVerificationAndAbortEndsTheDisk) {
+  if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir("vp-disk-dev");
+  FaultyDisk disk;
+  if (std::string why = disk.create(dir, 8ull << 20); !why.empty()) GTEST_SKIP() << why;
+  MethodList methods;
+  method m;
+  ASSERT_FALSE(parse_method_text("METHODNR=3\nNAME=Verified zeros\nHEXA=$00\nCHECK\n", "v.met", m));
+  methods.add(m);
+  // Reading back fails at block 4096: /W skips it, the check differs, /W
+  // refuses the difference.
+  disk.fail("r 2097152 512");
+  const std::string report = (dir.path / "report.txt").string();
+  ConsoleRun r = run({"--console", "--yes", "--loop", "/W", "/M1", "/R" + report, disk.dev()}, {}, &methods);
+  EXPECT_EQ(r.code, kExitNotWiped) << r.out << r.err;
+  EXPECT_NE(r.err.find("differs from what was written, first at byte 2097152"), std::string::npos) << r.err;
+  const std::string text = slurp(report);
+  EXPECT_NE(text.find("Error_Read\r\nDecision: Ignore\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Error_Verify\r\nDecision: No\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("ErrorXDiskIO\r\n"), std::string::npos) << text;
+
+  // A write error answered Abort ends the disk as an error (not a user abort).
+  disk.fail("w 0 512");
+  r = run({"--console", "--loop", disk.dev()}, {"yes", "abort"});
+  EXPECT_EQ(r.code, kExitNotWiped) << r.out << r.err;
+}
+#endif
+
+}  // namespace
+}  // namespace vp::disk

@@ -1,0 +1,129 @@
+// Options and command line of the disk wiper.
+#include <gtest/gtest.h>
+
+#include "diskwiper/disk_exceptions.h"
+#include "diskwiper/options.h"
+
+#include <fstream>
+#include <iterator>
+#include "platform/registry.h"
+#include "../support/temp_dir.h"
+
+namespace vp::disk {
+namespace {
+
+using test_support::TempDir;
+
+struct LineCase {
+  std::vector<std::string> args;
+  std::vector<std::string> devices;
+  std::vector<std::string> invalid;
+  int buffer_index;
+  int method;  // -1: none chosen
+};
+
+TEST(DiskCommandLine, ArgumentsAreTakenWholeAndNumbersAreRangeChecked) {
+  const LineCase cases[] = {
+      // A device path is never a switch: "/dev/sdb" is not /D with a value.
+      {{"/dev/sdb"}, {"/dev/sdb"}, {}, 10, -1},
+      {{"/D", "/dev/disk/by-id/x"}, {"/dev/disk/by-id/x"}, {}, 10, -1},
+      {{"/B3"}, {}, {}, 3, -1},
+      {{"/B10"}, {}, {}, 10, -1},
+      {{"/B11"}, {}, {"/B11"}, 10, -1},
+      {{"/B-1"}, {}, {"/B-1"}, 10, -1},
+      {{"/B"}, {}, {"/B"}, 10, -1},
+      {{"/Bx"}, {}, {"/Bx"}, 10, -1},
+      {{"/M0"}, {}, {}, 10, 0},
+      {{"/M2"}, {}, {}, 10, 2},
+      {{"/M3"}, {}, {"/M3"}, 10, -1},
+      {{"/Mfoo"}, {}, {"/Mfoo"}, 10, -1},
+      {{"/Z"}, {}, {"/Z"}, 10, -1},
+      {{"/Wx"}, {}, {"/Wx"}, 10, -1},
+      {{"sdb", "loop3"}, {"/dev/sdb", "/dev/loop3"}, {}, 10, -1},
+      {{"./image"}, {}, {"./image"}, 10, -1},
+      {{"--bogus"}, {}, {"--bogus"}, 10, -1},
+      // A bad switch does not stop the rest of the line.
+      {{"/Q1", "/B2", "/dev/sdc"}, {"/dev/sdc"}, {"/Q1"}, 2, -1},
+  };
+  for (const LineCase& c : cases) {
+    TFSOptions o;
+    const CommandLine cl = parse_command_line(c.args, o, 3);
+    EXPECT_EQ(cl.devices, c.devices) << c.args[0];
+    EXPECT_EQ(cl.invalid, c.invalid) << c.args[0];
+    EXPECT_EQ(o.OverwriteBuffer, c.buffer_index) << c.args[0];
+    EXPECT_EQ(cl.method_index.value_or(-1), c.method) << c.args[0];
+  }
+}
+
+TEST(DiskCommandLine, SwitchesSetTheirOptionsFromTheDefaults) {
+  TFSOptions o;
+  o.UseIsaac = true;  // stored settings are not used for a run with arguments
+  o.FormatPartitions = false;
+  const CommandLine cl = parse_command_line(
+      {"--console", "--yes", "--loop", "/A", "/D", "/K", "/N", "/Q", "/U", "/W", "/R/srv/reports/wipe.txt"}, o, 1);
+  EXPECT_TRUE(cl.console && cl.yes && cl.loops);
+  EXPECT_TRUE(o.AppendLog && o.UseDoDLogStyle && o.SHowAskDialog && o.NoBuffering && o.QuickEraseCDDVD);
+  EXPECT_FALSE(o.AllowUserAbort);
+  EXPECT_TRUE(o.WipeWithoutIntervention);
+  EXPECT_FALSE(o.UseIsaac);
+  EXPECT_TRUE(o.FormatPartitions);
+  EXPECT_TRUE(o.GenerateReportFile);
+  EXPECT_EQ(o.LogFileName, "/srv/reports/wipe.txt");
+  EXPECT_TRUE(cl.invalid.empty());
+  EXPECT_EQ(o.buffer_bytes(), 512 * 1024);
+}
+
+TEST(DiskOptions, LoadStopsAtTheFirstMissingValueAndReadsOnlyExactOnes) {
+  TempDir dir("vp-disk-reg");
+  Registry reg(RegistryLocation{dir.path.string(), dir.path.string()});
+  RegKey key;
+  ASSERT_EQ(reg.create_key(RegRoot::current_user, kOptionsKey, key), RegStatus::ok);
+  ASSERT_EQ(key.set_string("GenerateReportFile", "1"), RegStatus::ok);
+  TFSOptions o;
+  EXPECT_FALSE(o.load(reg));
+  EXPECT_TRUE(o.GenerateReportFile);
+  EXPECT_TRUE(o.AllowUserAbort);
+  EXPECT_EQ(o.OverwriteBuffer, 10);
+
+  TFSOptions all;
+  all.UseIsaac = true;
+  all.OverwriteBuffer = 3;
+  all.LogFileName = "/srv/r.txt";
+  ASSERT_TRUE(all.save(reg));
+  TFSOptions back;
+  EXPECT_TRUE(back.load(reg));
+  EXPECT_TRUE(back.UseIsaac);
+  EXPECT_EQ(back.OverwriteBuffer, 3);
+  EXPECT_EQ(back.LogFileName, "/srv/r.txt");
+
+  // "true" is not "1"; a buffer index beyond the table stops the load.
+  ASSERT_EQ(key.set_string("UseIsaac", "true"), RegStatus::ok);
+  ASSERT_EQ(key.set_string("OverwriteBuffer", "11"), RegStatus::ok);
+  TFSOptions odd;
+  EXPECT_FALSE(odd.load(reg));
+  EXPECT_FALSE(odd.UseIsaac);
+  EXPECT_EQ(odd.OverwriteBuffer, 10);
+}
+
+TEST(DiskExceptionLog, EveryFailureIsLoggedOnlyWhileTheLogIsOn) {
+  TempDir dir("vp-disk-except");
+  const std::string log = (dir.path / "except.log").string();
+  { XWriteFile before("not logged: the log is off", 5); }
+  set_exception_log(log);
+  { XWriteFile w("TBlockDisk.WriteBlocks(buff,7,1) : Input/output error", 5); }
+  { XAbort a("Wipe aborted by the user.", 0); }
+  set_exception_log("");
+  { XVerify after("not logged either", 0); }
+  std::ifstream in(log, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(text.find("not logged"), std::string::npos) << text;
+  EXPECT_NE(text.find("> : TBlockDisk.WriteBlocks(buff,7,1) : Input/output error\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("> : Wipe aborted by the user.\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text[0], '<');
+  XWriteFile e("x", 5);
+  EXPECT_EQ(e.fLastError, 5);
+  EXPECT_FALSE(e.fSysErrorMsg.empty());
+}
+
+}  // namespace
+}  // namespace vp::disk
