@@ -132,7 +132,7 @@ void TFSReport::BeginDisk(const TDisk& disk) {
 
 std::string dump_block(const std::vector<uint8_t>& b) {
   std::string out;
-  char buf[16];
+  char buf[32];
   for (std::size_t line = 0; line < b.size(); line += 16) {
     std::snprintf(buf, sizeof buf, "%08zX: ", line);
     out += buf;

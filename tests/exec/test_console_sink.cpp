@@ -190,7 +190,9 @@ TEST(ConsoleSink, TheRestartQuestionHasThreeAnswersAndIgnoreIsConfirmed) {
     const RestartAnswer a = sink.AskRestart({RestartItem{"/srv/busy.bin", false}});
     const Expect got = a == RestartAnswer::now ? now : a == RestartAnswer::later ? later : ignore;
     EXPECT_EQ(got, c.expect) << c.name;
-    if (c.tty) EXPECT_NE(h.err.str().find("/srv/busy.bin"), std::string::npos) << c.name;
+    if (c.tty) {
+      EXPECT_NE(h.err.str().find("/srv/busy.bin"), std::string::npos) << c.name;
+    }
   }
 }
 

@@ -220,7 +220,9 @@ void FaultWalk::walk(const std::string& only) {
   for (const Kind& kind : kinds) {
     for (sys::FaultMode mode : {sys::FaultMode::kOnce, sys::FaultMode::kPersistent}) {
       const bool once = mode == sys::FaultMode::kOnce;
-      WalkRow row{kind.name, once ? "once" : "persistent"};
+      WalkRow row;
+      row.kind = kind.name;
+      row.mode = once ? "once" : "persistent";
       const bool failed_before = HasFailure();
       // VP_WALK_FROM=<n> starts every walk there (to look at one step).
       const char* from = std::getenv("VP_WALK_FROM");
@@ -264,9 +266,10 @@ void FaultWalk::walk(const std::string& only) {
         // record of the job, its registration): a missing one loses the job
         // after a crash, one left behind runs it again.
         static const std::set<std::string> kWrites = {"write", "pwrite", "ftruncate", "fsync", "fdatasync"};
-        if (once && kWrites.count(call) != 0 && contains(struck_at, (root_ / "registry").string()))
+        if (once && kWrites.count(call) != 0 && contains(struck_at, (root_ / "registry").string())) {
           EXPECT_NE(code, exit_code::ok) << "a failed " << call << " of " << struck_at << " was reported as success\n"
                                          << text;
+        }
 
         // What is still there, and what is still as it was.
         std::vector<fs::path> left;
@@ -278,8 +281,9 @@ void FaultWalk::walk(const std::string& only) {
             ASSERT_TRUE(fs::exists(p)) << p;
             // Only a disk that fails every call from then on may keep the
             // file from being cut back, and then the run says so.
-            if (once || code == exit_code::ok)
+            if (once || code == exit_code::ok) {
               EXPECT_EQ(read_file(p), before[p]) << "a file whose slack or volume was wiped changed: " << p;
+            }
             // Its times are put back after the wipe; where that fails the
             // file looks changed by its owner, and the run must say so.
             if (fs::last_write_time(p) != times_before[p]) {
@@ -302,18 +306,23 @@ void FaultWalk::walk(const std::string& only) {
                 named = contains(text, q.string());
               EXPECT_TRUE(named) << "the log does not name " << p << "\n" << text;
             }
-            if (!left.empty()) EXPECT_TRUE(contains(text, reason)) << text;
+            if (!left.empty()) {
+              EXPECT_TRUE(contains(text, reason)) << text;
+            }
             // A folder that is there is never logged as one that cannot be
             // found: the reason given is the one the system gave.
-            for (const auto& p : left)
-              if (fs::is_directory(p))
+            for (const auto& p : left) {
+              if (fs::is_directory(p)) {
                 EXPECT_FALSE(contains(text, silent_text("ERASE_CANNOTOPENFOLDER"))) << p << " is there\n" << text;
+              }
+            }
             // A failed write of a pass names the pass and the offset, as
             // shred does.
-            if (!left.empty() && call == "pwrite" && contains(struck_at, t.string()))
+            if (!left.empty() && call == "pwrite" && contains(struck_at, t.string())) {
               EXPECT_TRUE(contains(text, wipe_text("WIPE_WRITEERRORAT") + " ") &&
                           contains(text, wipe_text("WIPE_PASS") + " 1/1 ("))
                   << text;
+            }
           }
         }
         if (kind.registry) {
@@ -325,7 +334,9 @@ void FaultWalk::walk(const std::string& only) {
                                            !k.value_exists("Last");
                                   }();
           const bool key_gone = !registry_->key_exists(RegRoot::current_user, "Software\\Walk\\Gone");
-          if (!value_gone || !key_gone) EXPECT_NE(code, exit_code::ok) << text;
+          if (!value_gone || !key_gone) {
+            EXPECT_NE(code, exit_code::ok) << text;
+          }
           RegKey k;
           if (registry_->open_key("HKEY_CURRENT_USER\\Software\\Walk", k) == RegStatus::ok) {
             EXPECT_TRUE(k.value_exists("Keep")) << "a value beside the target went";
