@@ -47,6 +47,10 @@ class ConsoleSink : public RunFrontEnd {
   void Finished(const std::string& caption) override;
 
   bool interactive() const { return io_.in_is_terminal && static_cast<bool>(io_.read_line); }
+  // Clears the updating status line, so that a line written to standard
+  // error next (a warning, an error) starts at the left edge and is not
+  // glued to the progress text; the next progress report draws it again.
+  void clear_status_line() { end_status_line(); }
 
  private:
   void end_status_line();

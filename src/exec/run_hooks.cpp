@@ -217,6 +217,12 @@ RunOutcome RunHooks::run_controller(RunEnvironment env, const ProcessSettings& s
   ConsoleIo io = ConsoleIo::standard();
   if (settings.stealth()) io.out = io.err = nullptr;
   ConsoleSink console(std::move(io));
+  if (env.error_line) {
+    env.error_line = [&console, plain = env.error_line](const std::string& line) {
+      console.clear_status_line();
+      plain(line);
+    };
+  }
   env.front = &outer_front(console);
   const auto started = std::chrono::steady_clock::now();
   RunController controller(std::move(env));

@@ -75,6 +75,20 @@ TEST(ConsoleSink, OneUpdatingLineOnATerminal) {
   EXPECT_NE(s.find("Wiping process completed.\n"), std::string::npos);
 }
 
+// A warning written while the status line stands must start on a clean
+// line, not after "... 0%".
+TEST(ConsoleSink, ClearingTheStatusLineLeavesTheCursorAtTheLeftEdge) {
+  Harness h;
+  ConsoleSink sink(h.io(true, false));
+  progress(sink, "Preprocessing definition files", "", kOpFiles, 0.0);
+  ASSERT_NE(h.out.str().find("0%"), std::string::npos) << h.out.str();
+  sink.clear_status_line();
+  const std::string s = h.out.str();
+  EXPECT_EQ(s.substr(s.size() - 4), "\r\033[K") << s;
+  sink.clear_status_line();  // nothing stands: nothing more is written
+  EXPECT_EQ(h.out.str(), s);
+}
+
 TEST(ConsoleSink, LongObjectsAreCutFromTheFront) {
   Harness h;
   ConsoleSink sink(h.io(true, false));
