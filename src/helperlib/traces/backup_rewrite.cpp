@@ -10,9 +10,8 @@
 #include "platform/paths.h"
 
 namespace vp::helper {
-namespace {
 
-std::string hex_draw(int digits) {
+std::string random_hex_name(int digits) {
   uint32_t v = 0;
   os_entropy(&v, sizeof v);
   if (digits < 8) v &= (uint32_t{1} << (4 * digits)) - 1;
@@ -20,6 +19,8 @@ std::string hex_draw(int digits) {
   std::snprintf(buf, sizeof buf, "%0*X", digits, v);
   return buf;
 }
+
+namespace {
 
 int read_whole(int fd, std::string& out) {
   uint64_t size = 0;
@@ -88,7 +89,7 @@ RewriteResult rewrite_with_backup(const std::string& folder, const std::string& 
   fs::Fd out;
   int e = EEXIST;
   for (int attempt = 0; attempt < 64 && e == EEXIST; ++attempt) {
-    work = hex_draw(8) + ".wip";
+    work = random_hex_name(8) + ".wip";
     e = fs::create_new_file_at(dir.get(), work, 0600, out);
   }
   if (e) return failed(RewriteProblem::kCannotWrite, e);
@@ -105,7 +106,7 @@ RewriteResult rewrite_with_backup(const std::string& folder, const std::string& 
   std::string backup;
   e = EEXIST;
   for (int attempt = 0; attempt < 64 && e == EEXIST; ++attempt) {
-    backup = name + "." + hex_draw(3);
+    backup = name + "." + random_hex_name(3);
     e = fs::rename_no_replace(dir.get(), name, backup);
   }
   if (e) {

@@ -45,6 +45,10 @@ using KeepLine = std::function<bool(const std::string& text)>;
 // name with its old contents and removes the working file.
 RewriteResult rewrite_with_backup(const std::string& folder, const std::string& name, const KeepLine& keep);
 
+// `digits` (1..8) upper-case hex digits from the system's entropy source:
+// the working and backup names of a rewrite.
+std::string random_hex_name(int digits);
+
 // Largest file rewritten (history and cookie files are far smaller).
 inline constexpr size_t kRewriteLimit = size_t{256} << 20;
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "helperlib/traces/backup_rewrite.h"
 #include "helperlib/traces/protected_list.h"
-#include "platform/entropy.h"
 #include "platform/foreign_files.h"
 #include "platform/fs_handle.h"
 #include "platform/paths.h"
@@ -15,15 +15,6 @@
 
 namespace vp::helper {
 namespace {
-
-std::string hex_name(int digits) {
-  uint32_t v = 0;
-  os_entropy(&v, sizeof v);
-  if (digits < 8) v &= (uint32_t{1} << (4 * digits)) - 1;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-  return buf;
-}
 
 StoreResult outcome(StoreOutcome o) {
   StoreResult r;
@@ -257,7 +248,7 @@ StoreResult clean_store(const std::string& profile, const std::string& store, Br
   fs::Fd out;
   int e = EEXIST;
   for (int attempt = 0; attempt < 64 && e == EEXIST; ++attempt) {
-    work = hex_name(8) + ".wip";
+    work = random_hex_name(8) + ".wip";
     e = fs::create_new_file_at(dir.get(), work, 0600, out);
   }
   if (e) return outcome(from_errno(e));
@@ -290,7 +281,7 @@ StoreResult clean_store(const std::string& profile, const std::string& store, Br
   std::string backup;
   e = EEXIST;
   for (int attempt = 0; attempt < 64 && e == EEXIST; ++attempt) {
-    backup = name + "." + hex_name(3);
+    backup = name + "." + random_hex_name(3);
     e = fs::rename_no_replace(dir.get(), name, backup);
   }
   if (e) {
