@@ -133,7 +133,7 @@ DriveEntryResult wipe_drive_entries(EraseRun& run, const std::string& root, Spac
   for (;;) {
     out.volume_full = holder.take_up();
     if (out.volume_full) break;
-    if (!run.ask_retry(13, root, ENOSPC)) {
+    if (!run.ask_retry(kErrorOpenVolume, root, ENOSPC)) {
       holder.release();
       return out;
     }

@@ -66,7 +66,7 @@ bool recycle_with_retry(EraseRun& run, int dir, const std::string& name, const s
   for (;;) {
     int err = fs::move_to_trash(dir, name, path);
     if (err == 0) return true;
-    if (!run.ask_retry(folder ? 5 : 6, path, err)) return false;
+    if (!run.ask_retry(folder ? kErrorRemoveFolder : kErrorDeleteFile, path, err)) return false;
   }
 }
 
@@ -75,7 +75,7 @@ bool delete_with_retry(EraseRun& run, int dir, const std::string& name, const st
   for (;;) {
     int err = folder ? fs::remove_folder_at(dir, name) : fs::remove_file_at(dir, name);
     if (err == 0) return true;
-    if (!run.ask_retry(folder ? 5 : 6, path, err)) return false;
+    if (!run.ask_retry(folder ? kErrorRemoveFolder : kErrorDeleteFile, path, err)) return false;
   }
 }
 
@@ -136,7 +136,7 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
     ScrambleMark mark(run, dir, path, current, true);
     for (int i = 0; i < kRenameRounds; ++i) {
       if (int err = rename_once(run, dir, current)) {
-        run.note_failure(5, err);
+        run.note_failure(kErrorRemoveFolder, err);
         left_behind(run, "WIPE_EMPTIEDNOTREMOVED", sibling(path, current));
         return RemoveResult::kFailed;
       }
@@ -151,7 +151,7 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
     // The name must still lead to the file we wrote; else leave it be.
     fs::ItemInfo now;
     if (fs::info_at(dir, name, now) != 0 || now.inode != mine.inode || now.device != mine.device) {
-      run.note_failure(6, ESTALE);
+      run.note_failure(kErrorDeleteFile, ESTALE);
       return RemoveResult::kFailed;
     }
   }
@@ -168,7 +168,7 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
   for (;;) {
     int err = fs::cut_to(fd, 0);
     if (err == 0) break;
-    if (!run.ask_retry(8, path, err)) return RemoveResult::kFailed;
+    if (!run.ask_retry(kErrorTruncateFile, path, err)) return RemoveResult::kFailed;
   }
   if (volume.kind == fs::FsKind::kNtfs) {
     // A fresh named stream takes the free part of the file record where a
@@ -183,7 +183,7 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
   for (int i = 0; i < kRenameRounds; ++i) {
     int err = rename_once(run, dir, current);
     if (err != 0 && i == 0) {
-      run.note_failure(6, err);
+      run.note_failure(kErrorDeleteFile, err);
       left_behind(run, "WIPE_CUTNOTREMOVED", path);
       return RemoveResult::kFailed;
     }
@@ -191,7 +191,7 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
       fs::ItemInfo now;
       // The name must still lead to the file we wrote; else leave it be.
       if (fs::info_at(dir, current, now) != 0 || now.inode != mine.inode || now.device != mine.device) {
-        run.note_failure(6, ESTALE);
+        run.note_failure(kErrorDeleteFile, ESTALE);
         return RemoveResult::kFailed;
       }
     }
