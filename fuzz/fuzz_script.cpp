@@ -8,7 +8,7 @@
 #include <string>
 
 #include "lang/interp.h"
-#include "lang/purgo_msg.h"
+#include "job/purgo_msg.h"
 #include "lang/reader_errors.h"
 
 namespace {

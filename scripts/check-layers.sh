@@ -2,7 +2,7 @@
 # The layering the code promises: only src/platform/ (and src/backup/, the
 # stream lister loaded as a library of its own) call the operating system,
 # and an include never points up the layers or across to a sibling:
-#   platform < common < lang, wipe < exec, helperlib, app, diskwiper, search
+#   platform < common < job < lang, wipe < exec, helperlib, guard, diskwiper, search < app
 # Usage: check-layers.sh <source root>. Exits 1 naming every breach.
 #
 # The KNOWN lists name the breaches that are still in the tree, each to be
@@ -15,7 +15,6 @@ cd "$root/src" || exit 2
 known_os=(
 )
 known_up=(
-  "wipe -> lang"            # sink, masks, target entry and options still live in lang
 )
 
 os_headers='#include <(unistd\.h|fcntl\.h|dirent\.h|dlfcn\.h|pwd\.h|grp\.h|poll\.h|termios\.h|signal\.h|sys/[a-z_]+\.h|linux/[a-z_/]+\.h|sqlite3\.h|blkid/blkid\.h)>'
@@ -44,8 +43,10 @@ level() {
   case "$1" in
     platform|backup) echo 0 ;;
     common) echo 1 ;;
-    lang|wipe) echo 2 ;;
-    exec|helperlib|app|diskwiper|search) echo 3 ;;
+    job) echo 2 ;;
+    lang|wipe) echo 3 ;;
+    exec|helperlib|guard|diskwiper|search) echo 4 ;;
+    app) echo 5 ;;
     *) echo 9 ;;
   esac
 }

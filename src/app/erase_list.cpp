@@ -4,7 +4,7 @@
 #include <cctype>
 #include <new>
 
-#include "lang/mask.h"
+#include "job/mask.h"
 #include "platform/fs_handle.h"
 #include "platform/paths.h"
 

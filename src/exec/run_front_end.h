@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lang/options.h"
-#include "lang/purgo_msg.h"
+#include "job/purgo_msg.h"
 
 namespace vp {
 

@@ -6,7 +6,7 @@
 #include "exec/locked_texts.h"
 #include "exec/run_controller.h"
 #include "exec/run_sink.h"
-#include "lang/purgo_msg.h"
+#include "job/purgo_msg.h"
 #include "platform/fs_handle.h"
 
 namespace vp {

@@ -10,7 +10,7 @@
 
 #include "exec/run_front_end.h"
 #include "exec/run_state.h"
-#include "lang/purgo_msg.h"
+#include "job/purgo_msg.h"
 
 namespace vp {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "lang/mask.h"
+#include "job/mask.h"
 #include "lang/model.h"
 #include "platform/paths.h"
 #include "platform/process.h"

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "helperlib/string_functions.h"
-#include "lang/mask.h"
+#include "job/mask.h"
 #include "platform/fs_handle.h"
 #include "platform/fs_protect.h"
 #include "platform/paths.h"

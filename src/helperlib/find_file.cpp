@@ -1,7 +1,7 @@
 #include "helperlib/find_file.h"
 
 #include "helperlib/drives.h"
-#include "lang/mask.h"
+#include "job/mask.h"
 #include "platform/fs_handle.h"
 #include "platform/paths.h"
 

@@ -7,7 +7,7 @@
 
 #include "common/install_dirs.h"
 #include "lang/dll_abi.h"
-#include "lang/purgo_msg.h"
+#include "job/purgo_msg.h"
 #include "platform/folders.h"
 
 namespace vp {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "lang/purgo_msg.h"
+#include "job/purgo_msg.h"
 #include "platform/dynlib.h"
 
 namespace vp {

@@ -6,7 +6,7 @@
 #include "common/path_constants.h"
 #include "common/texts.h"
 #include "lang/dll_call.h"
-#include "lang/mask.h"
+#include "job/mask.h"
 
 namespace vp {
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "job/target_entry.h"
 #include "lang/descriptor.h"
 #include "lang/model_text.h"
 
@@ -39,21 +40,6 @@ enum StatementKind : uint32_t {
   kKindForce = 23,
 };
 inline constexpr uint32_t kKindLast = 23;
-
-// Target type codes (user targets, ERASE statements, target-list entries).
-enum TargetType : int32_t {
-  kTargetFiles = 1,
-  kTargetFolder = 2,
-  kTargetRegKey = 3,
-  kTargetRegValue = 4,
-  kTargetFilesAndFolders = 5,
-  kTargetSingleFile = 6,
-  kTargetSubFiles = 7,
-  kTargetFreeSpace = 8,
-  kTargetFreeSpaceFull = 9,
-  kTargetFileSlack = 10,
-  kTargetEmptyRecycleBin = 11,
-};
 
 // "FILES", "FOLDER", ... for codes 1..11; "" for any other code.
 std::string_view target_type_name(int32_t type);
@@ -115,9 +101,6 @@ struct t_label {
   std::string name;
   int32_t line = -1;  // line index of the DEFLABEL line
 };
-
-// Evaluated parameter values handed to a library function or the erase list.
-using paramlist = std::vector<std::string>;
 
 // The four variables every run starts with, bottom of the stack first.
 inline constexpr std::array<std::string_view, 4> kBuiltinVariableNames = {

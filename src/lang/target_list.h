@@ -16,16 +16,6 @@
 
 namespace vp {
 
-struct eitem {
-  int32_t type = 0;         // target type code 1..11
-  paramlist args;           // variable references expanded
-  std::string method;       // METHOD option when the entry was made; "" = default method
-  uint8_t forced = 0;       // made by ERASE while FORCE was active
-  int32_t line_no = 0;      // script line that made the entry
-};
-
-using eitemlist = std::vector<eitem>;
-
 enum class RefuseReason : int32_t {
   kNone = 0,
   kEmptyArgument = 1,      // a path, drive or key that is empty

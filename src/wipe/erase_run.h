@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "lang/mask.h"
-#include "lang/purgo_msg.h"
+#include "job/mask.h"
+#include "job/purgo_msg.h"
 #include "platform/storage_kind.h"
 
 namespace vp {

@@ -4,8 +4,7 @@
 #include <functional>
 
 #include "common/texts.h"
-#include "lang/mask.h"
-#include "lang/model.h"
+#include "job/mask.h"
 #include "wipe/erase_file.h"
 #include "wipe/file_mngr.h"
 #include "wipe/method.h"

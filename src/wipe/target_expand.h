@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "lang/target_list.h"
+#include "job/target_entry.h"
 #include "wipe/erase_run.h"
 #include "wipe/walk.h"
 

@@ -3,8 +3,7 @@
 #include <cerrno>
 
 #include "common/texts.h"
-#include "lang/mask.h"
-#include "lang/model.h"
+#include "job/mask.h"
 #include "wipe/erase_file.h"
 #include "wipe/target_expand.h"
 

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "../support/scoped_env.h"
-#include "lang/purgo_msg.h"
+#include "job/purgo_msg.h"
 #include "common/key_tables.h"
 #include "common/string_table.h"
 #include "exec/erase_log.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fs_volume_fixture.h"
-#include "lang/purgo_msg.h"
+#include "job/purgo_msg.h"
 #include "platform/fs_handle.h"
 #include "platform/fs_volume.h"
 #include "wipe/erase_file.h"

@@ -13,7 +13,7 @@
 #include "guard/deffile_sync.h"
 #include "lang/dll_call.h"
 #include "lang/interp.h"
-#include "lang/purgo_msg.h"
+#include "job/purgo_msg.h"
 
 namespace vp::guard {
 namespace {

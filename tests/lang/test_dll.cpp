@@ -5,7 +5,7 @@
 
 #include "lang/dll_abi.h"
 #include "lang/dll_call.h"
-#include "lang/purgo_msg.h"
+#include "job/purgo_msg.h"
 
 namespace vp {
 namespace {

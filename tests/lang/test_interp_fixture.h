@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lang/interp.h"
-#include "lang/purgo_msg.h"
+#include "job/purgo_msg.h"
 
 namespace vp::testing {
 

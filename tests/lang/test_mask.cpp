@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lang/mask.h"
+#include "job/mask.h"
 
 namespace vp {
 namespace {

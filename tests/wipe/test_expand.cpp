@@ -273,26 +273,11 @@ TEST(Expand, EmptyRecycleBinErasesFilesAndInfoButKeepsTheBin) {
 }  // namespace
 }  // namespace vp
 
-#include "lang/options.h"
-#include "wipe/erase_settings.h"
 
 namespace vp {
 namespace {
 
 using namespace testing_support;
-
-TEST(Expand, AnInvalidExcludeMaskStopsTheJobInsteadOfBeingSkipped) {
-  JobOptions o;
-  o.exclude = "*.doc;[a-";
-  std::string bad;
-  EXPECT_FALSE(settings_from_options(o, &bad).has_value());
-  EXPECT_EQ(bad, "[a-");
-  o.exclude = "*.doc; *.xls";
-  auto s = settings_from_options(o);
-  ASSERT_TRUE(s.has_value());
-  EXPECT_TRUE(s->exclude.matches("/srv/u/A.DOC"));
-  EXPECT_EQ(s->buffer_size, 524800u);
-}
 
 TEST(Expand, StarDotStarTakesNamesWithoutADot) {
   Job j;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../support/temp_dir.h"
-#include "lang/purgo_msg.h"
+#include "job/purgo_msg.h"
 #include "wipe/erase_run.h"
 #include "wipe/method.h"
 

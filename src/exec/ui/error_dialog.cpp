@@ -10,7 +10,7 @@
 
 #include "common/texts.h"
 #include "exec/window_texts.h"
-#include "lang/purgo_msg.h"
+#include "job/purgo_msg.h"
 #include "ui/look.h"
 #include "ui/text_fit.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "exec/run_state.h"
-#include "lang/purgo_msg.h"
+#include "job/purgo_msg.h"
 
 namespace vp {
 

@@ -3,7 +3,7 @@
 #include "helperlib/dir_queries.h"
 #include "helperlib/dll_frame.h"
 #include "helperlib/ui/library_windows.h"
-#include "lang/mask.h"
+#include "job/mask.h"
 #include "platform/fs_handle.h"
 #include "platform/fs_mode.h"
 #include "platform/paths.h"

@@ -18,7 +18,7 @@
 #include "exec/ui/progress_window.h"
 #include "exec/ui/restart_dialog.h"
 #include "exec/ui/confirm_dialog.h"
-#include "lang/purgo_msg.h"
+#include "job/purgo_msg.h"
 #include "ui/look.h"
 #include "ui/message_dialog.h"
 #include "ui/text_fit.h"

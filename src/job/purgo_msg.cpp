@@ -1,4 +1,4 @@
-#include "lang/purgo_msg.h"
+#include "job/purgo_msg.h"
 
 namespace vp {
 

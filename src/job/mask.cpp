@@ -1,4 +1,4 @@
-#include "lang/mask.h"
+#include "job/mask.h"
 
 namespace vp {
 

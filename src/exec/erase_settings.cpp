@@ -1,4 +1,4 @@
-#include "wipe/erase_settings.h"
+#include "exec/erase_settings.h"
 
 #include "lang/options.h"
 
