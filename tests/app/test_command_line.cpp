@@ -39,7 +39,7 @@ bool has_change(const CommandLine& cl, const std::string& name, const std::strin
 TEST(PurgoCommandLine, PathsHoldingSwitchLettersArePathsInTheirOwnCase) {
   g_existing = {"/srv/Home/Vault/Report.TXT"};
   const std::vector<std::string> paths = {
-      "/home/ann/Notes.txt",   // "/H": minimized
+      "/Handbook/Notes.txt",   // "/H": minimized
       "/var/tmp/x",            // "/V": stealth
       "/usr/Games/a",          // "/G": erase for good
       "/srv/Home/Vault/Report.TXT",

@@ -60,9 +60,9 @@ TEST(AppList, FoldersFollowTheBaseDirectoryRules) {
       return it == vars.end() ? std::nullopt : std::optional<std::string>(it->second);
     };
   };
-  EXPECT_EQ(application_folders(env({}), "/home/u"),
-            (std::vector<std::string>{"/home/u/.local/share/applications",
-                                      "/home/u/.local/share/flatpak/exports/share/applications",
+  EXPECT_EQ(application_folders(env({}), "/srv/u"),
+            (std::vector<std::string>{"/srv/u/.local/share/applications",
+                                      "/srv/u/.local/share/flatpak/exports/share/applications",
                                       "/usr/local/share/applications", "/usr/share/applications",
                                       "/var/lib/flatpak/exports/share/applications"}));
   // A relative XDG_DATA_HOME is ignored; relative entries of XDG_DATA_DIRS too.

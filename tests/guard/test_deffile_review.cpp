@@ -20,7 +20,7 @@ namespace {
 
 namespace sfs = std::filesystem;
 
-const std::string kHome = "/home/reviewer";
+const std::string kHome = "/srv/reviewer";
 const sfs::path kShipped = sfs::path(VP_SOURCE_DIR) / "data" / "deffiles";
 
 struct CountingSink : PurgoMsg {

@@ -1,5 +1,5 @@
 // The helper library as the review of the shipped definition files sees the
-// world: HOME is "/home/reviewer", every file and folder exists and every
+// world: HOME is "/srv/reviewer", every file and folder exists and every
 // folder holds one subfolder "PROFILE", so that running a definition file
 // reaches every path it can name. The list functions work as the real ones.
 #include <string>
@@ -13,7 +13,7 @@ using vp::helper::Params;
 std::string expand(const Params& p) {
   std::string s = p[0];
   const std::string var = "%HOME%";
-  for (size_t at = s.find(var); at != std::string::npos; at = s.find(var, at)) s.replace(at, var.size(), "/home/reviewer");
+  for (size_t at = s.find(var); at != std::string::npos; at = s.find(var, at)) s.replace(at, var.size(), "/srv/reviewer");
   return s;
 }
 std::string concat(const Params& p) {
