@@ -8,19 +8,15 @@
 #include "guard/deffile_sync.h"
 #include "support/temp_dir.h"
 
+#include "guard_files.h"
+
 namespace vp::guard {
 namespace {
 
 namespace sfs = std::filesystem;
 
-void put(const sfs::path& p, const std::string& text) {
-  sfs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-std::string slurp(const sfs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::put;
+using test::slurp;
 
 TEST(DefinitionVersion, FirstFileversionLineCounts) {
   EXPECT_EQ(definition_file_version("; c\nfileversion 7\nFILEVERSION 9\n"), 7);

@@ -14,19 +14,15 @@
 #include "support/silent_sandbox.h"
 #include "support/temp_dir.h"
 
+#include "guard_files.h"
+
 namespace vp::guard {
 namespace {
 
 namespace sfs = std::filesystem;
 
-void put(const sfs::path& p, const std::string& text) {
-  sfs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-std::string slurp(const sfs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::put;
+using test::slurp;
 
 class HeadlessGuard : public ::testing::Test {
  protected:
