@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../fs/faulty_image.h"
 #include "../fs/fs_volume_fixture.h"
 #include "../support/temp_dir.h"
 #include "common/byte_search.h"
@@ -257,39 +258,6 @@ TEST(DiskDevices, DevicesThatMustNotBeWrittenAreRefusedWithNothingWritten) {
 
 #ifdef VP_FAULTY_DISK
 // A loop device over an image served by the faulty FUSE program.
-class FaultyDisk {
- public:
-  ~FaultyDisk() {
-    if (!loop_.empty()) run_tool({"losetup", "-d", loop_});
-    if (fuse_up_) run_tool({"fusermount3", "-u", fuse_});
-  }
-  std::string create(const TempDir& dir, uint64_t bytes) {
-    if (::access("/dev/fuse", F_OK) != 0) return "no /dev/fuse";
-    if (!fstest::have_tool("fusermount3")) return "fusermount3 not installed";
-    fuse_ = (dir.path / "fuse").string();
-    backing_ = (dir.path / "backing").string();
-    sfs::create_directories(fuse_);
-    {
-      std::ofstream f(backing_, std::ios::binary);
-      const std::string block(512, 'O');  // "old data" everywhere
-      for (uint64_t i = 0; i < bytes / 512; ++i) f << block;
-    }
-    if (run_tool({VP_FAULTY_DISK, backing_, fuse_}) != 0) return "the faulty disk program could not mount";
-    fuse_up_ = true;
-    std::string dev;
-    if (run_tool({"losetup", "-f", "--show", fuse_ + "/disk"}, &dev) != 0) return "losetup failed";
-    loop_ = trimmed(dev);
-    return {};
-  }
-  void fail(const std::string& what) { std::ofstream(fuse_ + "/ctl") << what << "\n"; }
-  const std::string& dev() const { return loop_; }
-  const std::string& backing() const { return backing_; }
-
- private:
-  std::string fuse_, backing_, loop_;
-  bool fuse_up_ = false;
-};
-
 // Blocks of the image that do not hold `byte` in every position.
 std::vector<uint64_t> blocks_not(const std::string& raw, char byte) {
   std::vector<uint64_t> out;
@@ -300,16 +268,9 @@ std::vector<uint64_t> blocks_not(const std::string& raw, char byte) {
 
 TEST(DiskDevices, AFailingWriteIsRetriedBlockByBlockAndSkippedBlocksAreReported) {
   if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
-  // Left out with the file passes' write cases on the same faulty disk: under
-  // load a failed write there has sometimes reached no error (open question:
-  // the test disk's loop-over-FUSE layering or the block pump);
-  // VP_RUN_OPEN_CASES=1 runs it.
-  if (std::getenv("VP_RUN_OPEN_CASES") == nullptr)
-    GTEST_SKIP() << "open: a write error on the faulty disk was not always reported under load; "
-                    "set VP_RUN_OPEN_CASES=1 to run it";
   TempDir dir("vp-disk-dev");
-  FaultyDisk disk;
-  if (std::string why = disk.create(dir, 8ull << 20); !why.empty()) GTEST_SKIP() << why;
+  fstest::FaultyImage disk;
+  if (std::string why = disk.create(8ull << 20, 'O'); !why.empty()) GTEST_SKIP() << why;
   disk.fail("w 1048576 4096");  // blocks 2048 .. 2055
   const std::string report = (dir.path / "report.txt").string();
   std::deque<std::string> answers = {"yes", "J. Doe", "faulty image", "retry"};
@@ -343,8 +304,8 @@ TEST(DiskDevices, AFailingWriteIsRetriedBlockByBlockAndSkippedBlocksAreReported)
 TEST(DiskDevices, AnUnreadableBlockFailsTheVerificationAndAbortEndsTheDisk) {
   if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
   TempDir dir("vp-disk-dev");
-  FaultyDisk disk;
-  if (std::string why = disk.create(dir, 8ull << 20); !why.empty()) GTEST_SKIP() << why;
+  fstest::FaultyImage disk;
+  if (std::string why = disk.create(8ull << 20, 'O'); !why.empty()) GTEST_SKIP() << why;
   MethodList methods;
   method m;
   ASSERT_FALSE(parse_method_text("METHODNR=3\nNAME=Verified zeros\nHEXA=$00\nCHECK\n", "v.met", m));

@@ -18,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "faulty_image.h"
 #include "fs_volume_fixture.h"
 #include "job/purgo_msg.h"
+#include "platform/direct_io.h"
 #include "platform/fs_handle.h"
 #include "platform/fs_volume.h"
 #include "wipe/erase_file.h"
@@ -199,63 +201,50 @@ TEST(FsBlockPumpBadInput, VolumeFullDuringAPassIsReported) {
 // ---- a real EIO on one block ----
 
 #ifdef VP_FAULTY_DISK
-// The image served by the faulty FUSE program, a loop device over it, ext4
-// on that, mounted.
+// The faulty image with ext4 on it, mounted.
 class FaultyVolume {
  public:
   ~FaultyVolume() {
     if (mounted_) run_tool({"umount", mnt_});
-    if (!loop_.empty()) run_tool({"losetup", "-d", loop_});
-    if (fuse_up_) run_tool({"fusermount3", "-u", fuse_});
-    std::error_code ec;
-    if (!work_.empty()) std::filesystem::remove_all(work_, ec);
   }
   std::string create() {
-    if (::geteuid() != 0) return "needs root for loop devices and mounts";
-    if (::access("/dev/fuse", F_OK) != 0) return "no /dev/fuse";
-    if (::access("/dev/loop-control", F_OK) != 0) return "no loop device support";
-    if (!fstest::have_tool("fusermount3")) return "fusermount3 not installed (fuse3)";
     if (!fstest::have_tool("mkfs.ext4")) return "mkfs.ext4 not installed";
-    std::string tmpl = "/tmp/vp-faulty-XXXXXX";
-    if (::mkdtemp(tmpl.data()) == nullptr) return "no scratch folder";
-    work_ = tmpl;
-    fuse_ = work_ + "/fuse";
-    mnt_ = work_ + "/mnt";
-    std::filesystem::create_directories(fuse_);
+    if (std::string why = image_.create(64 << 20); !why.empty()) return why;
+    mnt_ = image_.work() + "/mnt";
     std::filesystem::create_directories(mnt_);
-    const std::string backing = work_ + "/backing";
-    std::ofstream(backing).close();
-    std::filesystem::resize_file(backing, 64 << 20);
-    if (run_tool({VP_FAULTY_DISK, backing, fuse_}) != 0) return "the faulty disk program could not mount";
-    fuse_up_ = true;
-    std::string dev;
-    if (run_tool({"losetup", "-f", "--show", fuse_ + "/disk"}, &dev) != 0 || dev.empty())
-      return "losetup could not attach the faulty image";
-    while (!dev.empty() && (dev.back() == '\n' || dev.back() == ' ')) dev.pop_back();
-    loop_ = dev;
-    if (run_tool({"mkfs.ext4", "-q", "-F", "-b", "4096", "-O", "^has_journal", loop_}) != 0) return "mkfs.ext4 failed";
-    if (run_tool({"mount", loop_, mnt_}) != 0) return "cannot mount ext4 on the faulty image";
+    if (run_tool({"mkfs.ext4", "-q", "-F", "-b", "4096", "-O", "^has_journal", image_.dev()}) != 0)
+      return "mkfs.ext4 failed";
+    if (run_tool({"mount", image_.dev(), mnt_}) != 0) return "cannot mount ext4 on the faulty image";
     mounted_ = true;
     return {};
   }
-  // "w START LENGTH", "r START LENGTH" or "0".
-  void fail(const std::string& what) {
-    std::ofstream(fuse_ + "/ctl") << what << "\n";
-  }
-  uint64_t failures() const {
-    std::ifstream in(fuse_ + "/ctl");
-    uint64_t n = 0;
-    in >> n;
-    return n;
-  }
+  void fail(const std::string& what) { image_.fail(what); }
+  uint64_t failures() const { return image_.failures(); }
   std::string operator/(const std::string& rel) const { return mnt_ + "/" + rel; }
   const std::string& mount_point() const { return mnt_; }
 
  private:
-  std::string work_, fuse_, mnt_, loop_;
-  bool fuse_up_ = false;
+  fstest::FaultyImage image_;
+  std::string mnt_;
   bool mounted_ = false;
 };
+
+// The test disk itself: a write whose failing part lies behind parts that
+// land must fail as a whole, or the cases below could pass a lost write.
+TEST(FaultyImage, AWriteFailingAfterItsFirstPartIsReported) {
+  fstest::FaultyImage image;
+  if (std::string why = image.create(4 << 20, 'O'); !why.empty()) GTEST_SKIP() << why;
+  image.fail("w " + std::to_string((1 << 20) + (256 << 10)) + " 4096");
+  int fd = ::open(image.dev().c_str(), O_WRONLY | O_DIRECT);
+  ASSERT_GE(fd, 0);
+  fs::AlignedMemory data(2 << 20);
+  const ssize_t w = ::pwrite(fd, data.data(), 2 << 20, 0);
+  const int err = errno;
+  ::close(fd);
+  EXPECT_EQ(w, -1);
+  EXPECT_EQ(err, EIO);
+  EXPECT_GT(image.failures(), 0u);
+}
 
 struct EioCase {
   const char* name;
@@ -268,16 +257,6 @@ class FsBlockPumpEio : public ::testing::TestWithParam<EioCase> {};
 
 TEST_P(FsBlockPumpEio, OneFailingBlockIsReportedAndNothingElseIsTouched) {
   const EioCase c = GetParam();
-  // The write cases are left out until this is understood: in full test
-  // runs (beside other loop-device tests, under load) they have seen the
-  // failing block hit on the faulty disk while no error reached the erase,
-  // which then reported the file erased. Whether the error is lost in the
-  // test disk's layering (loop over FUSE) or in the block pump is open. The
-  // engine's handling of a failed write is walked call by call through the
-  // fault seam (test_fault_walk); VP_RUN_OPEN_CASES=1 runs these as well.
-  if (c.mode == 'w' && std::getenv("VP_RUN_OPEN_CASES") == nullptr)
-    GTEST_SKIP() << "open: a write error on the faulty disk was not always reported under load (see the notes of "
-                    "the block pump); set VP_RUN_OPEN_CASES=1 to run it";
   FaultyVolume vol;
   const std::string why = vol.create();
   if (!why.empty()) GTEST_SKIP() << why;

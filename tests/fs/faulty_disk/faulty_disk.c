@@ -130,7 +130,14 @@ static int fd_fsync(const char *path, int datasync, struct fuse_file_info *fi) {
   return (datasync ? fdatasync(backing) : fsync(backing)) == 0 ? 0 : -errno;
 }
 
+static void *fd_init(struct fuse_conn_info *conn, struct fuse_config *cfg) {
+  (void)cfg;
+  conn->max_write = 64 * 1024;
+  return NULL;
+}
+
 static const struct fuse_operations ops = {
+    .init = fd_init,
     .getattr = fd_getattr,
     .truncate = fd_truncate,
     .open = fd_open,
