@@ -65,6 +65,12 @@ StopSignal take_stop_signal() {
   return seen == 1 ? StopSignal::interrupt : StopSignal::session_end;
 }
 
+StopSignal peek_stop_signal() {
+  const std::sig_atomic_t seen = g_stop_signal;
+  if (seen == 0) return StopSignal::none;
+  return seen == 1 ? StopSignal::interrupt : StopSignal::session_end;
+}
+
 std::optional<std::string> read_stdin_line() {
   // Byte-wise from the descriptor, so nothing is read ahead of the answer and
   // left in a buffer another reader of stdin would miss.

@@ -36,5 +36,8 @@ enum class StopSignal { none, interrupt, session_end };
 void install_stop_signals();
 // The strongest request since the last call, which clears it.
 StopSignal take_stop_signal();
+// The request the next take_stop_signal() would return, left pending: for a
+// window thread that must end a question the run is blocked in.
+StopSignal peek_stop_signal();
 
 }  // namespace vp

@@ -25,10 +25,8 @@ std::string slurp(const sfs::path& p) {
   return ss.str();
 }
 
-TEST(SilentDisplay, DisplayGoingAwayDuringAQuestionLetsTheRunEndWithoutWindows) {
-  if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "Xvfb and xwininfo are not installed (scripts/setup.sh installs them)";
-  const sfs::path root = sfs::temp_directory_path() / ("vp-display-" + std::to_string(::getpid()));
+// A job over one file that asks the erase confirmation before it erases.
+void write_confirming_job(const sfs::path& root) {
   sfs::remove_all(root);
   sfs::create_directories(root / "data");
   std::ofstream(root / "data" / "keep.txt") << "MARKER\n";
@@ -38,21 +36,49 @@ TEST(SilentDisplay, DisplayGoingAwayDuringAQuestionLetsTheRunEndWithoutWindows) 
                                       "ENDDESCRIPTOR\nSHOWCONFIRMATIONS 1\nFILECONF 1\nUSE_LOG 1\nLOG_ERRORS_ONLY 0\n"
                                       "SAFEKEY 0\nLOGFILE \""
                                    << (root / "erase.log").string() << "\"\n";
+}
+
+// A job whose area shows a box of the helper library before it erases.
+void write_library_box_job(const sfs::path& root) {
+  sfs::remove_all(root);
+  sfs::create_directories(root / "data");
+  std::ofstream(root / "data" / "keep.txt") << "MARKER\n";
+  std::ofstream(root / "job.wjb") << "AREA d\n CHECKED\nAREAMAIN\n RUNDLL SHOW_MESSAGE(\"Files were kept\",\"I\")\n"
+                                     " ERASE SINGLEFILE(\""
+                                  << (root / "data" / "keep.txt").string()
+                                  << "\")\nENDMAIN\nENDAREA\nSHOWCONFIRMATIONS 0\nUSE_LOG 0\n";
+}
+
+// Xvfb, silent on it, wait for the window named `window`, then `act` (shell,
+// with $x the display server and $s silent), wait up to 30 s for silent to
+// end. Writes "asked", "hung" and "code" into `root`.
+void run_until_asked(const sfs::path& root, const std::string& act, const std::string& window = "Confirmation") {
   const std::string display = ":" + std::to_string(500 + ::getpid() % 400);
-  // Xvfb, silent on it, wait for the confirmation, end Xvfb, wait for silent.
   const std::string script =
       "set -u; r='" + root.string() + "'; export VP_REGISTRY_DIR=$r/reg XDG_DATA_HOME=$r/xd XDG_CONFIG_HOME=$r/xc "
       "XDG_CACHE_HOME=$r/xk XDG_RUNTIME_DIR=$r/rt; unset QT_QPA_PLATFORM; mkdir -p $r/reg; mkdir -m 0700 $r/rt; "
       "Xvfb " + display + " -nolisten tcp >/dev/null 2>&1 & x=$!; export DISPLAY=" + display + "; "
       "for i in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done; "
       "'" VP_BINARY_DIR "/bin/silent' $r/job.wjb >$r/out.txt 2>&1 & s=$!; "
-      "for i in $(seq 300); do xwininfo -root -tree 2>/dev/null | grep -q 'Confirmation' && break; sleep 0.1; done; "
-      "xwininfo -root -tree 2>/dev/null | grep -q 'Confirmation' && echo asked > $r/asked; "
-      "kill $x; wait $x; "
+      "for i in $(seq 300); do xwininfo -root -tree 2>/dev/null | grep -q '\"" + window + "' && break; sleep 0.1; done; "
+      "xwininfo -root -tree 2>/dev/null | grep -q '\"" + window + "' && echo asked > $r/asked; " +
+      act + "; "
       "for i in $(seq 300); do kill -0 $s 2>/dev/null || break; sleep 0.1; done; "
-      "if kill -0 $s 2>/dev/null; then kill -9 $s; echo hung > $r/hung; fi; wait $s; echo $? > $r/code";
+      "if kill -0 $s 2>/dev/null; then kill -9 $s; echo hung > $r/hung; fi; wait $s; echo $? > $r/code; "
+      "kill $x 2>/dev/null; wait $x 2>/dev/null; true";
   std::ofstream(root / "run.sh") << script << "\n";
   ASSERT_EQ(std::system(("bash '" + (root / "run.sh").string() + "'").c_str()), 0) << script;
+}
+
+bool lacks_display_tools() {
+  return std::system("command -v Xvfb >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0;
+}
+
+TEST(SilentDisplay, DisplayGoingAwayDuringAQuestionLetsTheRunEndWithoutWindows) {
+  if (lacks_display_tools()) GTEST_SKIP() << "Xvfb and xwininfo are not installed (scripts/setup.sh installs them)";
+  const sfs::path root = sfs::temp_directory_path() / ("vp-display-" + std::to_string(::getpid()));
+  write_confirming_job(root);
+  run_until_asked(root, "kill $x; wait $x");
   EXPECT_TRUE(sfs::exists(root / "asked")) << slurp(root / "out.txt");
   EXPECT_FALSE(sfs::exists(root / "hung")) << slurp(root / "out.txt");
   // Nobody could answer: the file stays, and the run says it was not erased.
@@ -64,6 +90,32 @@ TEST(SilentDisplay, DisplayGoingAwayDuringAQuestionLetsTheRunEndWithoutWindows) 
   EXPECT_NE(slurp(root / "erase.log").find(lost), std::string::npos) << slurp(root / "erase.log");
   EXPECT_NE(slurp(root / "out.txt").find(lost), std::string::npos) << slurp(root / "out.txt");
   sfs::remove_all(root);
+}
+
+// The end of the session (SIGTERM, SIGHUP) while a window waits for an
+// answer (silent's own question, or a box of the helper library called by
+// the job): the question ends unanswered and the run stops, as it would
+// between two items; nothing is erased, and the process ends.
+TEST(SilentDisplay, SessionEndWhileAQuestionWaitsStopsTheRun) {
+  if (lacks_display_tools()) GTEST_SKIP() << "Xvfb and xwininfo are not installed (scripts/setup.sh installs them)";
+  struct Case {
+    const char* sig;
+    void (*write_job)(const sfs::path&);
+    const char* window;
+  };
+  for (const Case& c : {Case{"TERM", write_confirming_job, "Confirmation"},
+                        Case{"HUP", write_confirming_job, "Confirmation"},
+                        Case{"TERM", write_library_box_job, "Information"}}) {
+    SCOPED_TRACE(std::string(c.sig) + " " + c.window);
+    const sfs::path root = sfs::temp_directory_path() / ("vp-display-end-" + std::to_string(::getpid()));
+    c.write_job(root);
+    run_until_asked(root, std::string("kill -") + c.sig + " $s", c.window);
+    EXPECT_TRUE(sfs::exists(root / "asked")) << slurp(root / "out.txt");
+    EXPECT_FALSE(sfs::exists(root / "hung")) << slurp(root / "out.txt");
+    EXPECT_EQ(std::stoi(slurp(root / "code")), exit_code::aborted) << slurp(root / "out.txt");
+    EXPECT_TRUE(sfs::exists(root / "data" / "keep.txt"));
+    sfs::remove_all(root);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "exec/ui/window_front_end.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include "exec/ui/progress_window.h"
 #include "exec/ui/restart_dialog.h"
 #include "exec/window_texts.h"
+#include "platform/terminal.h"
 #include "ui/message_dialog.h"
 #include "ui/text_fit.h"
 
@@ -114,6 +116,44 @@ T WindowFrontEnd::on_window(std::function<T()> call, T unattended) {
   return *slot->result;
 }
 
+template <typename T>
+T WindowFrontEnd::ask_on_window(std::function<T()> call, T unattended) {
+  return on_window<T>(
+      [this, call, unattended] {
+        if (session_ending_.load() || peek_stop_signal() != StopSignal::none) return unattended;
+        ++asking_;
+        question_ended_ = false;
+        T value = call();
+        const bool ended = question_ended_;
+        question_ended_ = false;
+        --asking_;
+        return ended ? unattended : value;
+      },
+      unattended);
+}
+
+void WindowFrontEnd::watch_stop_signals() {
+  if (signal_watch_ != nullptr) return;
+  signal_watch_ = new QTimer(this);
+  connect(signal_watch_, &QTimer::timeout, this, [this] { check_stop_signal(); });
+  signal_watch_->start(100);
+}
+
+void WindowFrontEnd::check_stop_signal() {
+  const StopSignal pending = peek_stop_signal();
+  if (pending == StopSignal::none) return;
+  if (pending == StopSignal::session_end) session_ending_ = true;
+  // The question the run (or the helper library, on the run's behalf) waits
+  // for. Windows that only show work going on are left to that work.
+  QWidget* modal = QApplication::activeModalWidget();
+  auto* dialog = qobject_cast<QDialog*>(modal);
+  if (dialog == nullptr || modal == static_cast<QWidget*>(w_.progress) ||
+      dialog->property("vpShowsWork").toBool())
+    return;
+  if (asking_ > 0) question_ended_ = true;
+  dialog->done(QDialog::Rejected);
+}
+
 void WindowFrontEnd::ReportProgress() {
   note_lost_once();
   if (display_lost_.load()) return;
@@ -163,7 +203,7 @@ void WindowFrontEnd::ReportError() {
     uint32_t decision;
     bool dont_show;
   };
-  const Answer a = on_window<Answer>(
+  const Answer a = ask_on_window<Answer>(
       [this, q] {
         const uint32_t d = w_.error->ask(q);
         return Answer{d, w_.error->dont_show()};
@@ -175,11 +215,11 @@ void WindowFrontEnd::ReportError() {
 
 int WindowFrontEnd::Confirm(const ConfirmQuestion& question) {
   // Nobody to ask: the item stays (counted as declined, not erased).
-  return on_window<int>([this, question] { return w_.confirm->ask(question); }, kConfirmNo);
+  return ask_on_window<int>([this, question] { return w_.confirm->ask(question); }, kConfirmNo);
 }
 
 bool WindowFrontEnd::AskYesNo(const std::string& text) {
-  return on_window<bool>(
+  return ask_on_window<bool>(
       [this, text] {
         return ui::message_box(w_.progress, ui::from_bytes(text), ui::MsgKind::confirmation,
                                ui::kMsgYes | ui::kMsgNo) == ui::kMsgYes;
@@ -188,7 +228,7 @@ bool WindowFrontEnd::AskYesNo(const std::string& text) {
 }
 
 void WindowFrontEnd::Message(const std::string& text, MessageKind kind) {
-  on_window<bool>(
+  ask_on_window<bool>(
       [this, text, kind] {
         ui::message_box(w_.progress, ui::from_bytes(text), msg_kind(kind), ui::kMsgOk);
         return true;
@@ -227,7 +267,7 @@ void WindowFrontEnd::ApplyAutomation(JobOptions& options) {
 }
 
 RestartAnswer WindowFrontEnd::AskRestart(const std::vector<RestartItem>& items) {
-  return on_window<RestartAnswer>([this, items] { return w_.restart->ask(items); }, RestartAnswer::ignore);
+  return ask_on_window<RestartAnswer>([this, items] { return w_.restart->ask(items); }, RestartAnswer::ignore);
 }
 
 void WindowFrontEnd::run_ended() {
@@ -239,6 +279,8 @@ void WindowFrontEnd::run_ended() {
     close = o.auto_close || o.auto_shutdown;
   }
   if (flags_ && flags_->restart_now) close = true;
+  // Nobody is left to read the window at the end of the session.
+  if (session_ending_.load()) close = true;
   if (close || !w_.progress->isVisible()) {
     if (on_closed) on_closed();
   }

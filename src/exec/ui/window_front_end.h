@@ -69,12 +69,27 @@ class WindowFrontEnd : public QObject, public RunFrontEnd {
   // The run is over and the user closed the window (or it closes itself).
   std::function<void()> on_closed;
   // The run controller ended (window thread): closes the window when the job
-  // asked for that, else waits for Close.
+  // asked for that, or the session is ending, else waits for Close.
   void run_ended();
+  // Stop signals (Ctrl-C, the end of the session) reach the run only between
+  // blocks and items; while the run waits for an answer in a window they
+  // would wait with it. From this call on (window thread), a pending signal
+  // ends the question open in a window (silent's own or the helper
+  // library's) with the answer of a run nobody watches, and further
+  // questions get that answer without a window until the run has taken the
+  // signal. After the end of the session no question is shown again and the
+  // window closes when the run ends.
+  void watch_stop_signals();
+  // The run took the end of the session (run's thread).
+  void session_ended() { session_ending_ = true; }
 
  private:
   template <typename T>
   T on_window(std::function<T()> call, T unattended);
+  // on_window for a question: one a stop signal may end (above).
+  template <typename T>
+  T ask_on_window(std::function<T()> call, T unattended);
+  void check_stop_signal();
   void apply_latest();
   void note_lost_once();
 
@@ -84,6 +99,10 @@ class WindowFrontEnd : public QObject, public RunFrontEnd {
   std::atomic<bool> stop_requested_{false};
   std::atomic<bool> display_lost_{false};
   std::atomic<bool> lost_noted_{false};
+  std::atomic<bool> session_ending_{false};
+  int asking_ = 0;             // questions open on the window thread
+  bool question_ended_ = false;  // a stop signal closed the open question
+  QTimer* signal_watch_ = nullptr;
   std::mutex mutex_;
   std::condition_variable answered_;
   std::optional<ProgressReport> latest_;

@@ -143,7 +143,9 @@ RunOutcome WindowRunHooks::run_controller(RunEnvironment env, const ProcessSetti
   env.external_stop = [&front, outer] {
     const StopRequest r = front.take_stop();
     if (r != StopRequest::none) return r;
-    return outer ? outer() : StopRequest::none;
+    const StopRequest o = outer ? outer() : StopRequest::none;
+    if (o == StopRequest::session_end) front.session_ended();
+    return o;
   };
   std::function<void(const std::string&)> error_line = env.error_line;
   env.front = &outer_front(front);
@@ -156,6 +158,7 @@ RunOutcome WindowRunHooks::run_controller(RunEnvironment env, const ProcessSetti
   front.on_closed = [this] { app_->quit(); };
   g_front = &front;
   g_phase = Phase::running;
+  front.watch_stop_signals();
 
   RunOutcome outcome;
   std::thread worker([&] {

@@ -32,6 +32,8 @@ class WindowOnItsThread {
     run_on_window_thread([&] {
       w_ = new W(args...);
       w_->setWindowModality(Qt::ApplicationModal);
+      // Shows work that goes on: not a question a stop signal may close.
+      w_->setProperty("vpShowsWork", true);
       w_->show();
       w_->raise();
       w_->activateWindow();
