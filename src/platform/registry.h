@@ -156,6 +156,13 @@ class Registry {
   // Deletes one value; a missing key is not created.
   RegStatus delete_value(RegRoot root, std::string_view subkey, std::string_view name);
 
+  // Lets every account read the hive behind `root` and nobody but its owner
+  // (root, for the local machine's hive) write it: the hive's files become
+  // readable by all and writable by the owner alone, and its folder
+  // searchable by all and writable by the owner alone (unless it also holds
+  // the current user's hive, which stays private). Made before it answers.
+  RegStatus share_for_reading(RegRoot root);
+
   // Text of the last store failure (opening, corrupt file, I/O), for messages.
   std::string last_error() const;
   // Changes the store could not make (a write, commit or checkpoint that

@@ -2,8 +2,15 @@
 // refuses), groups, the refusal text, and the entry password's hash.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "../support/temp_dir.h"
 #include "app/rights.h"
@@ -95,6 +102,77 @@ TEST(PurgoRights, AStoreNeverMadeMeansOffAndIsNotMade) {
   EXPECT_EQ(rights.permissions_on(), std::optional<bool>(false));
   EXPECT_EQ(rights.user_have_rights("ann", kRightFileErasing), RightsAnswer::allowed);
   EXPECT_FALSE(std::filesystem::exists(dir.path / "machine"));
+}
+
+// Runs `body` in a child process as the account nobody and hands back what
+// it answered: the rights must be read by accounts that cannot write them.
+std::string as_ordinary_account(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string answer = "could not become nobody";
+    if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) answer = body();
+    (void)!::write(fds[1], answer.data(), answer.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string answer;
+  char buf[256];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return answer;
+}
+
+const char* answer_name(RightsAnswer a) {
+  return a == RightsAnswer::allowed ? "allowed" : a == RightsAnswer::refused ? "refused" : "undecided";
+}
+
+// Root switches permissions on (with a umask that keeps new files to
+// itself); an ordinary account then reads its rights from the store, whether
+// root still has it open or not, and cannot give itself more.
+TEST(PurgoRights, AnOrdinaryAccountReadsTheRightsRootWroteAndCannotChangeThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to write the machine's store and to become another account";
+  TempDir dir("vp-purgo-rights");
+  ::chmod(dir.path.c_str(), 0711);
+  const std::string machine = (dir.path / "machine").string();
+  const mode_t old_mask = ::umask(077);
+  auto root_registry = std::make_unique<Registry>(RegistryLocation{(dir.path / "root-user").string(), machine});
+  {
+    Rights rights(*root_registry);
+    ASSERT_TRUE(rights.set_permissions_on(true)) << rights.last_error();
+    ASSERT_TRUE(rights.add_new_user("ann", "", "1"));
+  }
+  ::umask(old_mask);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    struct stat st{};
+    ASSERT_EQ(::stat((machine + "/hklm.db" + suffix).c_str(), &st), 0) << suffix;
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << "hklm.db" << suffix;
+  }
+  auto check = [&] {
+    return as_ordinary_account([&] {
+      Registry reg(RegistryLocation{"/nonexistent/vp-nobody-user", machine});
+      Rights rights(reg);
+      std::string out = answer_name(rights.user_have_rights("ann", kRightFileErasing));
+      out += std::string(" ") + answer_name(rights.user_have_rights("ann", kRightPrivacyGuard));
+      out += rights.set_user_rights("ann", "63") ? " wrote" : " write-refused";
+      if (!rights.permissions_on().has_value()) out += " (" + rights.last_error() + ")";
+      return out;
+    });
+  };
+  struct Case {
+    const char* when;
+    bool root_keeps_it_open;
+  };
+  for (const Case& c : {Case{"while root has the store open", true}, Case{"after root closed it", false}}) {
+    if (!c.root_keeps_it_open) root_registry.reset();
+    EXPECT_EQ(check(), "allowed refused write-refused") << c.when;
+  }
+  Registry reg(RegistryLocation{(dir.path / "root-user").string(), machine});
+  EXPECT_EQ(Rights(reg).user_rights("ann"), std::optional<std::string>("1"));
 }
 
 TEST(PurgoRights, RefusalTextNamesTheRight) {
