@@ -1,5 +1,6 @@
 // The file-manager entries on a fresh account: which files, what they hold,
 // and that the selected paths reach purgo as whole arguments.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +91,74 @@ TEST_F(ShellOnFreshAccount, NautilusScriptPassesEachSelectedPathWhole) {
                               "/srv/abs\"q", "$(x)"}),
             0);
   EXPECT_EQ(slurp(out), "/X\n" + shown + "/a b.txt\n/srv/abs\"q\n" + shown + "/$(x)\n");
+}
+
+// What Nemo (5.6, Debian 12) does with an action: it reads the file with
+// GKeyFile, puts in for %F every selected path quoted by g_shell_quote and
+// joined by a blank (no Quote= and no Separator= key), for %% one %, and
+// splits the result with g_shell_parse_argv before it starts the program.
+std::vector<std::string> nemo_command(const std::string& action_file, const std::vector<std::string>& selected) {
+  GKeyFile* file = g_key_file_new();
+  GError* error = nullptr;
+  std::vector<std::string> argv;
+  if (!g_key_file_load_from_file(file, action_file.c_str(), G_KEY_FILE_NONE, &error)) {
+    ADD_FAILURE() << error->message;
+    g_error_free(error);
+    g_key_file_free(file);
+    return argv;
+  }
+  for (const char* key : {"Quote", "Separator"})
+    EXPECT_FALSE(g_key_file_has_key(file, "Nemo Action", key, nullptr)) << key << " would change how paths are put in";
+  gchar* exec = g_key_file_get_string(file, "Nemo Action", "Exec", nullptr);
+  g_key_file_free(file);
+  if (!exec) {
+    ADD_FAILURE() << "no Exec";
+    return argv;
+  }
+  std::string line;
+  for (const char* p = exec; *p; ++p) {
+    if (p[0] == '%' && p[1] == 'F') {
+      for (std::size_t i = 0; i < selected.size(); ++i) {
+        gchar* q = g_shell_quote(selected[i].c_str());
+        line += (i ? " " : "") + std::string(q);
+        g_free(q);
+      }
+      ++p;
+    } else if (p[0] == '%' && p[1] == '%') {
+      line += '%';
+      ++p;
+    } else {
+      line += *p;
+    }
+  }
+  g_free(exec);
+  gint argc = 0;
+  gchar** parsed = nullptr;
+  if (!g_shell_parse_argv(line.c_str(), &argc, &parsed, &error)) {
+    ADD_FAILURE() << error->message << ": " << line;
+    g_error_free(error);
+    return argv;
+  }
+  for (gint i = 0; i < argc; ++i) argv.emplace_back(parsed[i]);
+  g_strfreev(parsed);
+  return argv;
+}
+
+// The Nemo action hands purgo every selected path as one whole argument,
+// whatever the name holds, and the program's own path too.
+TEST_F(ShellOnFreshAccount, NemoActionPassesEachSelectedPathWhole) {
+  const std::vector<std::string> selected = {
+      "/srv/notes \"draft\".txt", "/srv/it's $(rm -rf x) & `y`", "/srv/back\\slash; z", "/srv/100% done",
+      "/srv/two  blanks\tand a tab", "/srv/plain.txt",
+  };
+  for (const std::string purgo : {"/usr/bin/purgo", "/opt/Velmar Purgo/bin/purgo", "/opt/q\"uote$/100%/purgo"}) {
+    ASSERT_EQ(install_shell_files(shell_files(places, purgo, "/x", ShellWishes{}, "")), "");
+    std::vector<std::string> expected = {purgo, "/X"};
+    expected.insert(expected.end(), selected.begin(), selected.end());
+    EXPECT_EQ(nemo_command((home.path / ".local/share/nemo/actions/velmar-purgo-erase.nemo_action").string(), selected),
+              expected)
+        << purgo;
+  }
 }
 
 TEST(PurgoAddOns, SectionsInFileOrder) {
