@@ -16,6 +16,7 @@
 #include "platform/registry.h"
 #include "purgo_run.h"
 #include "wipe/leftovers.h"
+#include "wipe/temp_records.h"
 
 namespace vp::purgo {
 namespace {
@@ -307,6 +308,62 @@ TEST(PurgoEndToEnd, KillStealthDropsOnlyTheStealthRecords) {
   EXPECT_EQ(k.get_string("job1", v), RegStatus::not_found);
   r = box.run({"/kv"});
   EXPECT_NE(r.output.find("No stealth-mode run was found"), std::string::npos) << r.output;
+}
+
+// The first start stores the first-start values, every start counts itself;
+// a value changed after the first start is not set back.
+TEST(PurgoEndToEnd, FirstStartValuesAreSetOnceAndStartsAreCounted) {
+  PurgoSandbox box;
+  const sfs::path f = box.dir.path / "f.txt";
+  auto stored = [&](const char* section, const char* name) {
+    Registry reg(RegistryLocation{(box.dir.path / "registry").string(), (box.dir.path / "registry").string()});
+    Settings s(reg);
+    EXPECT_TRUE(s.start());
+    return std::string(section) == "Desktop" ? s.desktop.get(name) : s.erase_options.get(name);
+  };
+  write_file(f, "F");
+  auto r = box.run({"/B", f.string()});
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(stored("Desktop", "RunCount"), "1");
+  EXPECT_EQ(stored("Erase Options", "LogFile"), (box.data_folder() / "purgo.log").string());
+  EXPECT_EQ(stored("Erase Options", "CurrentMethod"), "DOD.MET");
+  {
+    Registry reg(RegistryLocation{(box.dir.path / "registry").string(), (box.dir.path / "registry").string()});
+    Settings s(reg);
+    ASSERT_TRUE(s.start());
+    s.erase_options.set_string("CurrentMethod", "ZERO.MET");
+  }
+  write_file(f, "F");
+  r = box.run({"/B", f.string()});
+  EXPECT_EQ(stored("Desktop", "RunCount"), "2");
+  EXPECT_EQ(stored("Erase Options", "CurrentMethod"), "ZERO.MET");
+}
+
+// An interrupted run's record-wipe folders go at purgo's start; one that
+// holds something not ours stays with its record, and the person is told
+// where.
+TEST(PurgoEndToEnd, StartRemovesLeftoversOfAnInterruptedRunAndSaysWhatStays) {
+  PurgoSandbox box;
+  const sfs::path gone = box.dir.path / "vol1" / "Erase1a2.tmp";
+  const sfs::path stays = box.dir.path / "vol2" / "Erase3b4.tmp";
+  write_file(gone / "1" / "5.tmp", "");
+  write_file(stays / "1" / "7.tmp", "");
+  write_file(stays / "keep.txt", "not ours");
+  {
+    Registry reg(RegistryLocation{(box.dir.path / "registry").string(), (box.dir.path / "registry").string()});
+    TempRecords records(reg, TempRecordKeys::for_mode(false, false));
+    uint32_t n = 0;
+    const RandomBelow draw = [&n](uint32_t bound) { return ++n % bound; };
+    ASSERT_NE(records.add_record_folder(gone.string(), draw), "");
+    ASSERT_NE(records.add_record_folder(stays.string(), draw), "");
+  }
+  // A run that starts no silent: what is said here is purgo's own start.
+  auto r = box.run({"/KV"});
+  EXPECT_NE(r.output.find("No stealth-mode run was found"), std::string::npos) << r.output;
+  EXPECT_FALSE(sfs::exists(gone));
+  EXPECT_TRUE(sfs::exists(stays / "keep.txt"));
+  EXPECT_NE(r.output.find(silent_text("LEFTOVER_NOTREMOVED") + stays.string()), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find(gone.string()), std::string::npos) << r.output;
 }
 
 }  // namespace
