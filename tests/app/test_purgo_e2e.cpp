@@ -366,5 +366,31 @@ TEST(PurgoEndToEnd, StartRemovesLeftoversOfAnInterruptedRunAndSaysWhatStays) {
   EXPECT_EQ(r.output.find(gone.string()), std::string::npos) << r.output;
 }
 
+// "/KV" stops a stealth run that is under way: silent gives up between
+// blocks, the file it was overwriting is not removed, and purgo ends only
+// once the run is gone.
+TEST(PurgoEndToEnd, KillStealthStopsARunningStealthRun) {
+  PurgoSandbox box;
+  {
+    Registry reg(RegistryLocation{(box.dir.path / "registry").string(), (box.dir.path / "registry").string()});
+    Settings s(reg);
+    ASSERT_TRUE(s.start());
+    // 35 passes over 32 MiB, each flushed: long enough to be stopped.
+    s.erase_options.set_string("CurrentMethod", "GUTMANN.MET");
+  }
+  const sfs::path big = box.dir.path / "big.bin";
+  write_file(big, std::string(32u << 20, 'B'));
+  auto r = box.run({big.string(), "/V"});
+  ASSERT_EQ(r.code, 0) << r.output;
+  bool running = false;
+  for (int i = 0; i < 1000 && !(running = NamedMutex::exists(execution_module_mutex(true))); ++i) ::usleep(10000);
+  ASSERT_TRUE(running) << "the stealth run never started";
+  r = box.run({"/KV"});
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("stealth-mode run was told to stop"), std::string::npos) << r.output;
+  EXPECT_FALSE(NamedMutex::exists(execution_module_mutex(true)));
+  EXPECT_TRUE(sfs::exists(big)) << "the run was not stopped, it finished";
+}
+
 }  // namespace
 }  // namespace vp::purgo
