@@ -392,5 +392,28 @@ TEST(PurgoEndToEnd, KillStealthStopsARunningStealthRun) {
   EXPECT_TRUE(sfs::exists(big)) << "the run was not stopped, it finished";
 }
 
+// Neither a settings store that cannot be opened nor a data folder that
+// cannot be made lets a run go on: code 23, the reason said, nothing erased.
+TEST(PurgoEndToEnd, AStoreOrDataFolderThatCannotBeUsedEndsTheRun) {
+  struct Case {
+    const char* what;
+    std::string file;  // put where the store or the data folder must be
+    std::string says;
+  } cases[] = {
+      {"settings store", "registry/hkcu.db", "The settings store cannot be opened"},
+      {"data folder", "xdg/velmar-purgo", "The data folder"},
+  };
+  for (const Case& c : cases) {
+    PurgoSandbox box;
+    write_file(box.dir.path / c.file, std::string(4096, 'x'));
+    const sfs::path f = box.dir.path / "f.txt";
+    write_file(f, "F");
+    auto r = box.run({"/B", f.string()});
+    EXPECT_EQ(r.code, 23) << c.what << ": " << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_TRUE(sfs::exists(f)) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace vp::purgo
