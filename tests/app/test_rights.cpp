@@ -196,6 +196,20 @@ TEST(PurgoAccounts, LoginRangeFromLoginDefs) {
   }
 }
 
+// Administrators: uid 0, and the members of sudo, wheel or admin (listed in
+// the group, or having it as their primary group); nobody else.
+TEST(PurgoAccounts, AdministratorsAreRootAndTheAdminGroups) {
+  EXPECT_TRUE(is_administrator("root"));
+  EXPECT_FALSE(is_administrator("nobody"));
+  EXPECT_FALSE(is_administrator("vp-no-such-account"));
+  EXPECT_FALSE(is_administrator(""));
+  for (const char* name : {"sudo", "wheel", "admin"}) {
+    const struct group* g = ::getgrnam(name);
+    if (!g) continue;
+    for (char** m = g->gr_mem; *m; ++m) EXPECT_TRUE(is_administrator(*m)) << *m << " of " << name;
+  }
+}
+
 TEST(PurgoPassword, SaltedSlowHashNeverTheOldDigest) {
   auto a = hash_password("correct horse");
   auto b = hash_password("correct horse");
