@@ -78,7 +78,8 @@ struct RegValue {
 
 // Where the two hives live. Empty fields take the defaults:
 // current user: $VP_REGISTRY_DIR, else $XDG_CONFIG_HOME/velmar-purgo (~/.config/velmar-purgo);
-// local machine: $VP_REGISTRY_DIR, else /var/lib/velmar-purgo.
+// local machine: $VP_MACHINE_REGISTRY_DIR, else $VP_REGISTRY_DIR, else
+// /var/lib/velmar-purgo.
 struct RegistryLocation {
   std::string current_user_folder;
   std::string local_machine_folder;

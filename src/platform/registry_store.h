@@ -14,7 +14,7 @@
 // reader of a WAL database needs the -wal and -shm files beside it, and an
 // ordinary account may not create them in root's folder: so the writer of
 // that hive keeps them (empty) when it closes, and an account that may not
-// write the hive opens it read-only instead of failing.
+// write that hive opens it read-only instead of failing.
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -238,8 +238,14 @@ struct Registry::Impl {
       fail(h, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
       return false;
     }
-    // SQLite falls back to reading when the file may not be written.
-    if (sqlite3_db_readonly(raw, "main") == 1) return open_hive_read_only(h);
+    // SQLite falls back to reading when the file may not be written. Only
+    // the machine's hive is meant to be read by accounts that may not write
+    // it; the user's own hive must be writable, or it is not usable.
+    if (sqlite3_db_readonly(raw, "main") == 1) {
+      if (shared) return open_hive_read_only(h);
+      fail(h, "may not be written by this account");
+      return false;
+    }
     sqlite3_busy_timeout(raw, busy_timeout_ms);
     sqlite3_extended_result_codes(raw, 1);
     // The first statement reads the header: a corrupt or foreign file fails

@@ -2,6 +2,7 @@
 // silent on it. What was named is gone, nothing else is touched, and what
 // cannot be done safely is refused before any job is written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -413,6 +414,50 @@ TEST(PurgoEndToEnd, AStoreOrDataFolderThatCannotBeUsedEndsTheRun) {
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     EXPECT_TRUE(sfs::exists(f)) << c.what;
   }
+}
+
+// An ordinary account under the permissions root switched on: it reads its
+// rights from root's store, erases what it may, and where it may not it is
+// refused in the store's own words, not for a store it cannot open.
+TEST(PurgoEndToEnd, AnOrdinaryAccountWorksUnderRootsPermissions) {
+  const std::string setpriv = "/usr/bin/setpriv";
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch permissions on and to run purgo as another account";
+  if (!sfs::exists(setpriv)) GTEST_SKIP() << setpriv << " (util-linux) is not installed";
+  PurgoSandbox box;
+  const sfs::path home = box.dir.path / "home", docs = box.dir.path / "docs", machine = box.dir.path / "machine";
+  sfs::create_directories(home);
+  write_file(docs / "a.txt", "A");
+  write_file(docs / "b.txt", "B");
+  ::chmod(box.dir.path.c_str(), 0711);
+  // The account's own folders are its own; the machine's store is root's.
+  for (const sfs::path& own : {box.dir.path / "registry", box.dir.path / "xdg", box.dir.path / "run", home, docs}) {
+    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0) << own;
+    for (const auto& e : sfs::recursive_directory_iterator(own)) ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
+  }
+  box.env.set("HOME", home.string());
+  box.env.set("VP_MACHINE_REGISTRY_DIR", machine.string());
+  auto grant = [&](uint32_t rights_of_nobody) {
+    Registry reg(RegistryLocation{(box.dir.path / "root-user").string(), machine.string()});
+    Rights rights(reg);
+    ASSERT_TRUE(rights.set_permissions_on(true)) << rights.last_error();
+    ASSERT_TRUE(rights.set_user_rights("nobody", std::to_string(rights_of_nobody)));
+  };
+  auto as_nobody = [&](const sfs::path& f) {
+    return box.run({"--reuid=65534", "--regid=65534", "--clear-groups", std::string(VP_BINARY_DIR) + "/bin/purgo", "/B",
+                    f.string()},
+                   setpriv);
+  };
+  grant(kRightFileErasing);
+  auto r = as_nobody(docs / "a.txt");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(sfs::exists(docs / "a.txt")) << r.output;
+
+  grant(kRightPrivacyGuard);
+  r = as_nobody(docs / "b.txt");
+  EXPECT_EQ(r.code, 21) << r.output;
+  EXPECT_NE(r.output.find("You have no permission to this feature:\n\r\n\rFile Erasing"), std::string::npos)
+      << r.output;
+  EXPECT_TRUE(sfs::exists(docs / "b.txt"));
 }
 
 }  // namespace
