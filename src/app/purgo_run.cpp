@@ -19,6 +19,7 @@
 #include "guard/catalog_start.h"
 #include "guard/guard_run.h"
 #include "common/string_table.h"
+#include "common/texts.h"
 #include "lang/normalize.h"
 #include "platform/accounts.h"
 #include "platform/folders.h"
@@ -498,7 +499,12 @@ int purgo_main(const std::vector<std::string>& args) {
     say(err->message());
     return kExitStore;
   }
-  remove_leftovers_at_main_start(*registry, false, [](const std::string& m) { return NamedMutex::exists(m); });
+  // What an interrupted run left and this start could not remove stays
+  // where it is; the person must hear where, as silent tells it.
+  const LeftoverStats leftovers =
+      remove_leftovers_at_main_start(*registry, false, [](const std::string& m) { return NamedMutex::exists(m); });
+  for (const std::string& path : leftovers.finished) say(silent_text("LEFTOVER_FINISHED") + path);
+  for (const std::string& path : leftovers.left) say(silent_text("LEFTOVER_NOTREMOVED") + path);
 
   if (!check_password(settings)) return kExitPassword;
   if (cl.shell_integration) return shell_integration(settings, folders);

@@ -84,7 +84,14 @@ std::optional<bool> Rights::permissions_on() {
   return t == "1";
 }
 
-bool Rights::set_permissions_on(bool on) { return write(under(""), "ExistsRights", on ? "1" : "0"); }
+bool Rights::set_permissions_on(bool on) {
+  // Every account must read its rights, and none but root may change them:
+  // the store is opened for reading by everybody before the switch is set.
+  RegKey root;
+  if (registry_.create_key(RegRoot::local_machine, under(""), root) != RegStatus::ok) return false;
+  if (registry_.share_for_reading(RegRoot::local_machine) != RegStatus::ok) return false;
+  return root.set_string("ExistsRights", on ? "1" : "0") == RegStatus::ok;
+}
 
 std::optional<std::vector<std::string>> Rights::list_users() { return keys(under("Users")); }
 std::optional<std::vector<std::string>> Rights::list_group_ids() { return keys(under("Groups")); }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/accounts_service.h"
 #include "platform/small_file.h"
 
 namespace vp {
@@ -60,7 +61,7 @@ bool is_administrator(const std::string& account) {
   return false;
 }
 
-std::vector<LoginAccount> login_accounts() {
+std::vector<LoginAccount> password_database_accounts() {
   uint32_t min = 1000, max = 60000;
   std::string defs;
   if (read_small_file("/etc/login.defs", 1 << 20, defs) == 0) login_uid_range(defs, min, max);
@@ -79,6 +80,22 @@ std::vector<LoginAccount> login_accounts() {
   endpwent();
   for (LoginAccount& a : out) a.administrator = is_administrator(a.name);
   std::sort(out.begin(), out.end(), [](const LoginAccount& a, const LoginAccount& b) { return a.uid < b.uid; });
+  return out;
+}
+
+std::vector<LoginAccount> login_accounts() {
+  auto listed = accounts_service_accounts();
+  if (!listed) return password_database_accounts();
+  std::vector<LoginAccount> out;
+  for (ServiceAccount& s : *listed) {
+    LoginAccount a;
+    a.name = std::move(s.name);
+    a.full_name = std::move(s.full_name);
+    a.uid = s.uid;
+    // One rule for who administers the machine, whoever lists the account.
+    a.administrator = is_administrator(a.name);
+    out.push_back(std::move(a));
+  }
   return out;
 }
 

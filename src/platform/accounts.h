@@ -15,10 +15,14 @@ struct LoginAccount {
   bool administrator = false;
 };
 
+// The accounts people log on with: those AccountsService lists where it
+// runs on the system bus, else password_database_accounts(). Sorted by uid.
+std::vector<LoginAccount> login_accounts();
+
 // Accounts of the password database within the login UID range of
 // /etc/login.defs (UID_MIN..UID_MAX, 1000..60000 when not set), without
 // those whose shell refuses log-ons (nologin, false). Sorted by uid.
-std::vector<LoginAccount> login_accounts();
+std::vector<LoginAccount> password_database_accounts();
 
 // Administrator: uid 0, or a member of the group sudo, wheel or admin
 // (listed in the group, or having it as primary group).

@@ -2,6 +2,8 @@
 // root keys.
 #include "platform/registry_store.h"
 
+#include <fcntl.h>
+
 namespace vp {
 Registry::Registry(RegistryLocation location) : impl_(std::make_unique<Impl>(std::move(location))) {}
 Registry::~Registry() {
@@ -22,6 +24,45 @@ std::string Registry::hive_file(RegRoot root) const {
   std::vector<std::string> prefix;
   if (!Impl::map_root(root, index, prefix)) return {};
   return impl_->hives[index].file;
+}
+
+RegStatus Registry::share_for_reading(RegRoot root) {
+  int index = 0;
+  std::vector<std::string> prefix;
+  if (!Impl::map_root(root, index, prefix)) return RegStatus::not_found;
+  Hive* h = impl_->hive(index);
+  if (!h) return RegStatus::store_unavailable;
+  if (h->read_only) return RegStatus::access_denied;
+  // Through descriptors opened without following links, so that a link put
+  // in place of a file never hands its target to everybody.
+  auto reshape = [&](const std::string& path, bool folder) {
+    int fd = sys::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0) return errno == ENOENT && !folder ? 0 : errno;
+    struct stat st{};
+    int err = 0;
+    if (::fstat(fd, &st) != 0) {
+      err = errno;
+    } else {
+      mode_t mode = (st.st_mode & S_IRWXU) | (folder ? (st.st_mode & (S_IRGRP | S_IROTH)) | S_IXGRP | S_IXOTH
+                                                       : S_IRGRP | S_IROTH);
+      if ((st.st_mode & 07777) != mode && sys::fchmod(fd, mode) != 0) err = errno;
+    }
+    sys::close(fd);
+    return err;
+  };
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    if (int err = reshape(h->file + suffix, false); err != 0) {
+      impl_->fail(*h, h->file + suffix + ": " + std::strerror(err));
+      return err == EACCES || err == EPERM ? RegStatus::access_denied : RegStatus::io_error;
+    }
+  }
+  if (h->folder != impl_->hives[hive_current_user].folder) {
+    if (int err = reshape(h->folder, true); err != 0) {
+      impl_->fail(*h, h->folder + ": " + std::strerror(err));
+      return err == EACCES || err == EPERM ? RegStatus::access_denied : RegStatus::io_error;
+    }
+  }
+  return RegStatus::ok;
 }
 
 RegStatus Registry::reach_key(RegRoot root, std::string_view subkey, bool create, RegStatus unmapped,

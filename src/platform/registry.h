@@ -78,7 +78,8 @@ struct RegValue {
 
 // Where the two hives live. Empty fields take the defaults:
 // current user: $VP_REGISTRY_DIR, else $XDG_CONFIG_HOME/velmar-purgo (~/.config/velmar-purgo);
-// local machine: $VP_REGISTRY_DIR, else /var/lib/velmar-purgo.
+// local machine: $VP_MACHINE_REGISTRY_DIR, else $VP_REGISTRY_DIR, else
+// /var/lib/velmar-purgo.
 struct RegistryLocation {
   std::string current_user_folder;
   std::string local_machine_folder;
@@ -155,6 +156,13 @@ class Registry {
   RegStatus delete_tree(std::string_view long_path);
   // Deletes one value; a missing key is not created.
   RegStatus delete_value(RegRoot root, std::string_view subkey, std::string_view name);
+
+  // Lets every account read the hive behind `root` and nobody but its owner
+  // (root, for the local machine's hive) write it: the hive's files become
+  // readable by all and writable by the owner alone, and its folder
+  // searchable by all and writable by the owner alone (unless it also holds
+  // the current user's hive, which stays private). Made before it answers.
+  RegStatus share_for_reading(RegRoot root);
 
   // Text of the last store failure (opening, corrupt file, I/O), for messages.
   std::string last_error() const;

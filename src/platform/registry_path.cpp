@@ -84,7 +84,9 @@ std::optional<std::uint32_t> RegValue::as_dword() const {
   return v;
 }
 
-RegistryLocation RegistryLocation::from_environment() {
+namespace {
+
+RegistryLocation both_hives_from_environment() {
   RegistryLocation loc;
   const char* dir = std::getenv("VP_REGISTRY_DIR");
   if (dir && *dir) {
@@ -100,6 +102,17 @@ RegistryLocation RegistryLocation::from_environment() {
     loc.current_user_folder = std::string(home) + "/.config/velmar-purgo";
   }
   loc.local_machine_folder = "/var/lib/velmar-purgo";
+  return loc;
+}
+
+}  // namespace
+
+RegistryLocation RegistryLocation::from_environment() {
+  RegistryLocation loc = both_hives_from_environment();
+  // The machine's hive alone elsewhere: a test gives it to root and the
+  // user's own hive to an ordinary account.
+  const char* machine = std::getenv("VP_MACHINE_REGISTRY_DIR");
+  if (machine && *machine) loc.local_machine_folder = machine;
   return loc;
 }
 

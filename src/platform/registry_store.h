@@ -9,6 +9,12 @@
 // leaves the last committed state. Erased values must not survive in the
 // files: secure_delete zeroes freed cells and pages, and a TRUNCATE checkpoint
 // after every deletion empties the -wal file that still holds the old pages.
+//
+// The local machine's hive is written by root and read by every account. A
+// reader of a WAL database needs the -wal and -shm files beside it, and an
+// ordinary account may not create them in root's folder: so the writer of
+// that hive keeps them (empty) when it closes, and an account that may not
+// write that hive opens it read-only instead of failing.
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -153,6 +159,7 @@ struct Registry::Hive {
   std::string folder;
   std::string file;
   DbHandle db;
+  bool read_only = false;  // this account may read the hive but not write it
   bool tried = false;
   std::string error;
 };
@@ -204,7 +211,7 @@ struct Registry::Impl {
       return nullptr;
     }
     h.tried = true;
-    if (!open_hive(h, index == hive_current_user ? 0700 : 0755)) {
+    if (!open_hive(h, index == hive_current_user ? 0700 : 0755, index == hive_local_machine)) {
       h.error = last_error;
       h.db.reset();
       return nullptr;
@@ -212,7 +219,7 @@ struct Registry::Impl {
     return &h;
   }
 
-  bool open_hive(Hive& h, mode_t folder_mode) {
+  bool open_hive(Hive& h, mode_t folder_mode, bool shared) {
     if (h.folder.empty()) {
       fail(h, "no folder is configured (set VP_REGISTRY_DIR, XDG_CONFIG_HOME or HOME)");
       return false;
@@ -231,6 +238,14 @@ struct Registry::Impl {
       fail(h, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
       return false;
     }
+    // SQLite falls back to reading when the file may not be written. Only
+    // the machine's hive is meant to be read by accounts that may not write
+    // it; the user's own hive must be writable, or it is not usable.
+    if (sqlite3_db_readonly(raw, "main") == 1) {
+      if (shared) return open_hive_read_only(h);
+      fail(h, "may not be written by this account");
+      return false;
+    }
     sqlite3_busy_timeout(raw, busy_timeout_ms);
     sqlite3_extended_result_codes(raw, 1);
     // The first statement reads the header: a corrupt or foreign file fails
@@ -243,6 +258,13 @@ struct Registry::Impl {
       if ((init_rc & 0xff) != SQLITE_BUSY || waited >= busy_timeout_ms) return false;
       sqlite3_sleep(10);
     }
+    if (shared) {
+      // Kept for the readers, and emptied at every checkpoint so that they
+      // hold no old values.
+      int keep = 1;
+      sqlite3_file_control(raw, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+      if (!exec(h, "PRAGMA journal_size_limit=0;")) return false;
+    }
     return exec(h,
                 "BEGIN IMMEDIATE;"
                 "CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER,"
@@ -252,6 +274,30 @@ struct Registry::Impl {
                 "INSERT OR IGNORE INTO keys(id, parent, name) VALUES(1, NULL, '');"
                 "COMMIT;") ||
            (exec(h, "ROLLBACK;"), false);
+  }
+
+  // A hive this account may only read: no schema made, no pragma that
+  // writes. It fails when the writer never left the -wal and -shm files
+  // (a store made before they were kept): the answer is then "cannot be
+  // read", never a guess.
+  bool open_hive_read_only(Hive& h) {
+    h.db.reset();
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(h.file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    h.db.reset(raw);
+    if (rc != SQLITE_OK) {
+      fail(h, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+      return false;
+    }
+    h.read_only = true;
+    sqlite3_busy_timeout(raw, busy_timeout_ms);
+    sqlite3_extended_result_codes(raw, 1);
+    int read_rc = SQLITE_OK;
+    if (!exec(h, "SELECT id FROM keys WHERE id=1;", &read_rc)) {
+      fail(h, std::string("cannot be read by this account: ") + sqlite3_errstr(read_rc));
+      return false;
+    }
+    return true;
   }
 
   // Maps a root key to its hive and the path inside it. Roots without a store
@@ -332,6 +378,7 @@ struct Registry::Impl {
   // in the write-ahead file until the next one: a write failure like any
   // other. A reader of another process holding it back is none.
   void scrub_wal(Hive& h) {
+    if (h.read_only) return;
     const int rc = sqlite3_wal_checkpoint_v2(h.db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) {
       status_from_sqlite(h, rc);
@@ -351,6 +398,11 @@ RegStatus in_transaction(Impl& impl, int hive_index, bool write, F&& op) {
     // A change the store could not even be opened for is a failed one.
     if (write) ++impl.write_failures;
     return RegStatus::store_unavailable;
+  }
+  if (write && h->read_only) {
+    ++impl.write_failures;
+    impl.fail(*h, "may not be written by this account");
+    return RegStatus::access_denied;
   }
   Transaction txn(h->db.get(), write);
   if (!txn.begun()) {

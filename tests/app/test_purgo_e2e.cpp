@@ -2,6 +2,7 @@
 // silent on it. What was named is gone, nothing else is touched, and what
 // cannot be done safely is refused before any job is written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "platform/registry.h"
 #include "purgo_run.h"
 #include "wipe/leftovers.h"
+#include "wipe/temp_records.h"
 
 namespace vp::purgo {
 namespace {
@@ -307,6 +309,155 @@ TEST(PurgoEndToEnd, KillStealthDropsOnlyTheStealthRecords) {
   EXPECT_EQ(k.get_string("job1", v), RegStatus::not_found);
   r = box.run({"/kv"});
   EXPECT_NE(r.output.find("No stealth-mode run was found"), std::string::npos) << r.output;
+}
+
+// The first start stores the first-start values, every start counts itself;
+// a value changed after the first start is not set back.
+TEST(PurgoEndToEnd, FirstStartValuesAreSetOnceAndStartsAreCounted) {
+  PurgoSandbox box;
+  const sfs::path f = box.dir.path / "f.txt";
+  auto stored = [&](const char* section, const char* name) {
+    Registry reg(RegistryLocation{(box.dir.path / "registry").string(), (box.dir.path / "registry").string()});
+    Settings s(reg);
+    EXPECT_TRUE(s.start());
+    return std::string(section) == "Desktop" ? s.desktop.get(name) : s.erase_options.get(name);
+  };
+  write_file(f, "F");
+  auto r = box.run({"/B", f.string()});
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(stored("Desktop", "RunCount"), "1");
+  EXPECT_EQ(stored("Erase Options", "LogFile"), (box.data_folder() / "purgo.log").string());
+  EXPECT_EQ(stored("Erase Options", "CurrentMethod"), "DOD.MET");
+  {
+    Registry reg(RegistryLocation{(box.dir.path / "registry").string(), (box.dir.path / "registry").string()});
+    Settings s(reg);
+    ASSERT_TRUE(s.start());
+    s.erase_options.set_string("CurrentMethod", "ZERO.MET");
+  }
+  write_file(f, "F");
+  r = box.run({"/B", f.string()});
+  EXPECT_EQ(stored("Desktop", "RunCount"), "2");
+  EXPECT_EQ(stored("Erase Options", "CurrentMethod"), "ZERO.MET");
+}
+
+// An interrupted run's record-wipe folders go at purgo's start; one that
+// holds something not ours stays with its record, and the person is told
+// where.
+TEST(PurgoEndToEnd, StartRemovesLeftoversOfAnInterruptedRunAndSaysWhatStays) {
+  PurgoSandbox box;
+  const sfs::path gone = box.dir.path / "vol1" / "Erase1a2.tmp";
+  const sfs::path stays = box.dir.path / "vol2" / "Erase3b4.tmp";
+  write_file(gone / "1" / "5.tmp", "");
+  write_file(stays / "1" / "7.tmp", "");
+  write_file(stays / "keep.txt", "not ours");
+  {
+    Registry reg(RegistryLocation{(box.dir.path / "registry").string(), (box.dir.path / "registry").string()});
+    TempRecords records(reg, TempRecordKeys::for_mode(false, false));
+    uint32_t n = 0;
+    const RandomBelow draw = [&n](uint32_t bound) { return ++n % bound; };
+    ASSERT_NE(records.add_record_folder(gone.string(), draw), "");
+    ASSERT_NE(records.add_record_folder(stays.string(), draw), "");
+  }
+  // A run that starts no silent: what is said here is purgo's own start.
+  auto r = box.run({"/KV"});
+  EXPECT_NE(r.output.find("No stealth-mode run was found"), std::string::npos) << r.output;
+  EXPECT_FALSE(sfs::exists(gone));
+  EXPECT_TRUE(sfs::exists(stays / "keep.txt"));
+  EXPECT_NE(r.output.find(silent_text("LEFTOVER_NOTREMOVED") + stays.string()), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find(gone.string()), std::string::npos) << r.output;
+}
+
+// "/KV" stops a stealth run that is under way: silent gives up between
+// blocks, the file it was overwriting is not removed, and purgo ends only
+// once the run is gone.
+TEST(PurgoEndToEnd, KillStealthStopsARunningStealthRun) {
+  PurgoSandbox box;
+  {
+    Registry reg(RegistryLocation{(box.dir.path / "registry").string(), (box.dir.path / "registry").string()});
+    Settings s(reg);
+    ASSERT_TRUE(s.start());
+    // 35 passes over 32 MiB, each flushed: long enough to be stopped.
+    s.erase_options.set_string("CurrentMethod", "GUTMANN.MET");
+  }
+  const sfs::path big = box.dir.path / "big.bin";
+  write_file(big, std::string(32u << 20, 'B'));
+  auto r = box.run({big.string(), "/V"});
+  ASSERT_EQ(r.code, 0) << r.output;
+  bool running = false;
+  for (int i = 0; i < 1000 && !(running = NamedMutex::exists(execution_module_mutex(true))); ++i) ::usleep(10000);
+  ASSERT_TRUE(running) << "the stealth run never started";
+  r = box.run({"/KV"});
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("stealth-mode run was told to stop"), std::string::npos) << r.output;
+  EXPECT_FALSE(NamedMutex::exists(execution_module_mutex(true)));
+  EXPECT_TRUE(sfs::exists(big)) << "the run was not stopped, it finished";
+}
+
+// Neither a settings store that cannot be opened nor a data folder that
+// cannot be made lets a run go on: code 23, the reason said, nothing erased.
+TEST(PurgoEndToEnd, AStoreOrDataFolderThatCannotBeUsedEndsTheRun) {
+  struct Case {
+    const char* what;
+    std::string file;  // put where the store or the data folder must be
+    std::string says;
+  } cases[] = {
+      {"settings store", "registry/hkcu.db", "The settings store cannot be opened"},
+      {"data folder", "xdg/velmar-purgo", "The data folder"},
+  };
+  for (const Case& c : cases) {
+    PurgoSandbox box;
+    write_file(box.dir.path / c.file, std::string(4096, 'x'));
+    const sfs::path f = box.dir.path / "f.txt";
+    write_file(f, "F");
+    auto r = box.run({"/B", f.string()});
+    EXPECT_EQ(r.code, 23) << c.what << ": " << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_TRUE(sfs::exists(f)) << c.what;
+  }
+}
+
+// An ordinary account under the permissions root switched on: it reads its
+// rights from root's store, erases what it may, and where it may not it is
+// refused in the store's own words, not for a store it cannot open.
+TEST(PurgoEndToEnd, AnOrdinaryAccountWorksUnderRootsPermissions) {
+  const std::string setpriv = "/usr/bin/setpriv";
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch permissions on and to run purgo as another account";
+  if (!sfs::exists(setpriv)) GTEST_SKIP() << setpriv << " (util-linux) is not installed";
+  PurgoSandbox box;
+  const sfs::path home = box.dir.path / "home", docs = box.dir.path / "docs", machine = box.dir.path / "machine";
+  sfs::create_directories(home);
+  write_file(docs / "a.txt", "A");
+  write_file(docs / "b.txt", "B");
+  ::chmod(box.dir.path.c_str(), 0711);
+  // The account's own folders are its own; the machine's store is root's.
+  for (const sfs::path& own : {box.dir.path / "registry", box.dir.path / "xdg", box.dir.path / "run", home, docs}) {
+    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0) << own;
+    for (const auto& e : sfs::recursive_directory_iterator(own)) ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
+  }
+  box.env.set("HOME", home.string());
+  box.env.set("VP_MACHINE_REGISTRY_DIR", machine.string());
+  auto grant = [&](uint32_t rights_of_nobody) {
+    Registry reg(RegistryLocation{(box.dir.path / "root-user").string(), machine.string()});
+    Rights rights(reg);
+    ASSERT_TRUE(rights.set_permissions_on(true)) << rights.last_error();
+    ASSERT_TRUE(rights.set_user_rights("nobody", std::to_string(rights_of_nobody)));
+  };
+  auto as_nobody = [&](const sfs::path& f) {
+    return box.run({"--reuid=65534", "--regid=65534", "--clear-groups", std::string(VP_BINARY_DIR) + "/bin/purgo", "/B",
+                    f.string()},
+                   setpriv);
+  };
+  grant(kRightFileErasing);
+  auto r = as_nobody(docs / "a.txt");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(sfs::exists(docs / "a.txt")) << r.output;
+
+  grant(kRightPrivacyGuard);
+  r = as_nobody(docs / "b.txt");
+  EXPECT_EQ(r.code, 21) << r.output;
+  EXPECT_NE(r.output.find("You have no permission to this feature:\n\r\n\rFile Erasing"), std::string::npos)
+      << r.output;
+  EXPECT_TRUE(sfs::exists(docs / "b.txt"));
 }
 
 }  // namespace

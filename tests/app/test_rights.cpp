@@ -2,8 +2,15 @@
 // refuses), groups, the refusal text, and the entry password's hash.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "../support/temp_dir.h"
 #include "app/rights.h"
@@ -97,6 +104,77 @@ TEST(PurgoRights, AStoreNeverMadeMeansOffAndIsNotMade) {
   EXPECT_FALSE(std::filesystem::exists(dir.path / "machine"));
 }
 
+// Runs `body` in a child process as the account nobody and hands back what
+// it answered: the rights must be read by accounts that cannot write them.
+std::string as_ordinary_account(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string answer = "could not become nobody";
+    if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) answer = body();
+    (void)!::write(fds[1], answer.data(), answer.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string answer;
+  char buf[256];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return answer;
+}
+
+const char* answer_name(RightsAnswer a) {
+  return a == RightsAnswer::allowed ? "allowed" : a == RightsAnswer::refused ? "refused" : "undecided";
+}
+
+// Root switches permissions on (with a umask that keeps new files to
+// itself); an ordinary account then reads its rights from the store, whether
+// root still has it open or not, and cannot give itself more.
+TEST(PurgoRights, AnOrdinaryAccountReadsTheRightsRootWroteAndCannotChangeThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to write the machine's store and to become another account";
+  TempDir dir("vp-purgo-rights");
+  ::chmod(dir.path.c_str(), 0711);
+  const std::string machine = (dir.path / "machine").string();
+  const mode_t old_mask = ::umask(077);
+  auto root_registry = std::make_unique<Registry>(RegistryLocation{(dir.path / "root-user").string(), machine});
+  {
+    Rights rights(*root_registry);
+    ASSERT_TRUE(rights.set_permissions_on(true)) << rights.last_error();
+    ASSERT_TRUE(rights.add_new_user("ann", "", "1"));
+  }
+  ::umask(old_mask);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    struct stat st{};
+    ASSERT_EQ(::stat((machine + "/hklm.db" + suffix).c_str(), &st), 0) << suffix;
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << "hklm.db" << suffix;
+  }
+  auto check = [&] {
+    return as_ordinary_account([&] {
+      Registry reg(RegistryLocation{"/nonexistent/vp-nobody-user", machine});
+      Rights rights(reg);
+      std::string out = answer_name(rights.user_have_rights("ann", kRightFileErasing));
+      out += std::string(" ") + answer_name(rights.user_have_rights("ann", kRightPrivacyGuard));
+      out += rights.set_user_rights("ann", "63") ? " wrote" : " write-refused";
+      if (!rights.permissions_on().has_value()) out += " (" + rights.last_error() + ")";
+      return out;
+    });
+  };
+  struct Case {
+    const char* when;
+    bool root_keeps_it_open;
+  };
+  for (const Case& c : {Case{"while root has the store open", true}, Case{"after root closed it", false}}) {
+    if (!c.root_keeps_it_open) root_registry.reset();
+    EXPECT_EQ(check(), "allowed refused write-refused") << c.when;
+  }
+  Registry reg(RegistryLocation{(dir.path / "root-user").string(), machine});
+  EXPECT_EQ(Rights(reg).user_rights("ann"), std::optional<std::string>("1"));
+}
+
 TEST(PurgoRights, RefusalTextNamesTheRight) {
   EXPECT_EQ(refusal_text(kRightPrivacyGuard).substr(refusal_text(kRightPrivacyGuard).find(":")),
             ":\n\r\n\r" + right_name(kRightPrivacyGuard));
@@ -115,6 +193,20 @@ TEST(PurgoAccounts, LoginRangeFromLoginDefs) {
   for (const LoginAccount& a : login_accounts()) {
     EXPECT_GE(a.uid, 1000u);
     EXPECT_FALSE(a.full_name.empty());
+  }
+}
+
+// Administrators: uid 0, and the members of sudo, wheel or admin (listed in
+// the group, or having it as their primary group); nobody else.
+TEST(PurgoAccounts, AdministratorsAreRootAndTheAdminGroups) {
+  EXPECT_TRUE(is_administrator("root"));
+  EXPECT_FALSE(is_administrator("nobody"));
+  EXPECT_FALSE(is_administrator("vp-no-such-account"));
+  EXPECT_FALSE(is_administrator(""));
+  for (const char* name : {"sudo", "wheel", "admin"}) {
+    const struct group* g = ::getgrnam(name);
+    if (!g) continue;
+    for (char** m = g->gr_mem; *m; ++m) EXPECT_TRUE(is_administrator(*m)) << *m << " of " << name;
   }
 }
 

@@ -1,5 +1,6 @@
 // The file-manager entries on a fresh account: which files, what they hold,
 // and that the selected paths reach purgo as whole arguments.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +91,116 @@ TEST_F(ShellOnFreshAccount, NautilusScriptPassesEachSelectedPathWhole) {
                               "/srv/abs\"q", "$(x)"}),
             0);
   EXPECT_EQ(slurp(out), "/X\n" + shown + "/a b.txt\n/srv/abs\"q\n" + shown + "/$(x)\n");
+}
+
+// What Nemo (5.6, Debian 12) does with an action: it reads the file with
+// GKeyFile, puts in for %F every selected path quoted by g_shell_quote and
+// joined by a blank (no Quote= and no Separator= key), for %% one %, and
+// splits the result with g_shell_parse_argv before it starts the program.
+// The command line a program of the file manager's toolkit runs for a
+// command text: %F becomes every selected path, quoted by g_shell_quote and
+// joined by a blank; %% one %; then the text is split by g_shell_parse_argv.
+std::vector<std::string> run_command(const std::string& command, const std::vector<std::string>& selected) {
+  std::string line;
+  for (std::size_t i = 0; i < command.size(); ++i) {
+    if (command[i] == '%' && i + 1 < command.size() && command[i + 1] == 'F') {
+      for (std::size_t k = 0; k < selected.size(); ++k) {
+        gchar* q = g_shell_quote(selected[k].c_str());
+        line += (k ? " " : "") + std::string(q);
+        g_free(q);
+      }
+      ++i;
+    } else if (command[i] == '%' && i + 1 < command.size() && command[i + 1] == '%') {
+      line += '%';
+      ++i;
+    } else {
+      line += command[i];
+    }
+  }
+  std::vector<std::string> argv;
+  gint argc = 0;
+  gchar** parsed = nullptr;
+  GError* error = nullptr;
+  if (!g_shell_parse_argv(line.c_str(), &argc, &parsed, &error)) {
+    ADD_FAILURE() << error->message << ": " << line;
+    g_error_free(error);
+    return argv;
+  }
+  for (gint i = 0; i < argc; ++i) argv.emplace_back(parsed[i]);
+  g_strfreev(parsed);
+  return argv;
+}
+
+std::vector<std::string> nemo_command(const std::string& action_file, const std::vector<std::string>& selected) {
+  GKeyFile* file = g_key_file_new();
+  GError* error = nullptr;
+  std::vector<std::string> argv;
+  if (!g_key_file_load_from_file(file, action_file.c_str(), G_KEY_FILE_NONE, &error)) {
+    ADD_FAILURE() << error->message;
+    g_error_free(error);
+    g_key_file_free(file);
+    return argv;
+  }
+  for (const char* key : {"Quote", "Separator"})
+    EXPECT_FALSE(g_key_file_has_key(file, "Nemo Action", key, nullptr)) << key << " would change how paths are put in";
+  gchar* exec = g_key_file_get_string(file, "Nemo Action", "Exec", nullptr);
+  g_key_file_free(file);
+  if (!exec) {
+    ADD_FAILURE() << "no Exec";
+    return argv;
+  }
+  argv = run_command(exec, selected);
+  g_free(exec);
+  return argv;
+}
+
+// Thunar takes the <command> text of its action (XML-unescaped) and puts in
+// each %F path through g_shell_quote, as above.
+std::vector<std::string> thunar_command(const std::string& uca_xml, const std::vector<std::string>& selected) {
+  const std::string open = "<command>", close = "</command>";
+  const std::size_t id = uca_xml.find("velmar-purgo-erase");
+  const std::size_t b = uca_xml.find(open, uca_xml.rfind("<action>", id));
+  const std::size_t e = uca_xml.find(close, b);
+  if (id == std::string::npos || b == std::string::npos || e == std::string::npos) {
+    ADD_FAILURE() << "no command in " << uca_xml;
+    return {};
+  }
+  std::string command = uca_xml.substr(b + open.size(), e - b - open.size());
+  for (auto [entity, c] : {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
+                           {"&apos;", "'"}, {"&amp;", "&"}}) {
+    for (std::size_t at; (at = command.find(entity)) != std::string::npos;) command.replace(at, entity.size(), c);
+  }
+  // Thunar's own %% is no escape: the command holds none.
+  EXPECT_EQ(command.find("%%"), std::string::npos) << command;
+  return run_command(command, selected);
+}
+
+// The Nemo action hands purgo every selected path as one whole argument,
+// whatever the name holds, and the program's own path too.
+TEST_F(ShellOnFreshAccount, NemoActionPassesEachSelectedPathWhole) {
+  const std::vector<std::string> selected = {
+      "/srv/notes \"draft\".txt", "/srv/it's $(rm -rf x) & `y`", "/srv/back\\slash; z", "/srv/100% done",
+      "/srv/two  blanks\tand a tab", "/srv/plain.txt",
+  };
+  for (const std::string purgo : {"/usr/bin/purgo", "/opt/Velmar Purgo/bin/purgo", "/opt/q\"uote$/100%/purgo"}) {
+    ASSERT_EQ(install_shell_files(shell_files(places, purgo, "/x", ShellWishes{}, "")), "");
+    std::vector<std::string> expected = {purgo, "/X"};
+    expected.insert(expected.end(), selected.begin(), selected.end());
+    EXPECT_EQ(nemo_command((home.path / ".local/share/nemo/actions/velmar-purgo-erase.nemo_action").string(), selected),
+              expected)
+        << purgo;
+  }
+}
+
+// Thunar's custom action the same way; its command text is in XML.
+TEST_F(ShellOnFreshAccount, ThunarActionPassesEachSelectedPathWhole) {
+  const std::vector<std::string> selected = {"/srv/notes \"draft\".txt", "/srv/it's <a> & $(b)", "/srv/100% done"};
+  for (const std::string purgo : {"/usr/bin/purgo", "/opt/Velmar's Purgo/purgo"}) {
+    ASSERT_EQ(install_shell_files(shell_files(places, purgo, "/x", ShellWishes{}, "")), "");
+    std::vector<std::string> expected = {purgo, "/X"};
+    expected.insert(expected.end(), selected.begin(), selected.end());
+    EXPECT_EQ(thunar_command(slurp(home.path / ".config/Thunar/uca.xml"), selected), expected) << purgo;
+  }
 }
 
 TEST(PurgoAddOns, SectionsInFileOrder) {
