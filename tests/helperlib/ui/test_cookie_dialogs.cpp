@@ -274,5 +274,24 @@ TEST(NetscapeCookiesDialog, AMissingFileShowsAnEmptyListAndOkKeepsTheDomains) {
   EXPECT_FALSE(sfs::exists(tmp.path / "cookies.txt"));
 }
 
+// In silent the script runs on a job thread: the dialog is made, shown and
+// destroyed on the window thread, and its answer reaches the job.
+TEST(NetscapeCookiesDialog, FromAJobThreadTheDialogLivesOnTheWindowThread) {
+  const auto& dll = test::dll_with_windows();
+  VP_REQUIRE_PURGODLL();
+  Jar j;
+  bool on_window_thread = false;
+  test::when_shown("TnCookiesDialog", [&](QWidget* w) {
+    on_window_thread = w->thread() == QApplication::instance()->thread();
+    toggle_row(w->findChild<QTreeWidget*>("cookies"), 2);
+    QTest::mouseClick(w->findChild<QPushButton*>("ok"), Qt::LeftButton);
+  });
+  std::string result;
+  test::on_job_thread([&] { result = dll.call("NETSCAPE_PROTECT_COOKIES_SHOW", {j.file, ""}); });
+  EXPECT_EQ(result, "ads.net\x01id\xFF" "\0\0"s);
+  EXPECT_TRUE(on_window_thread);
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), "TnCookiesDialog");
+}
+
 }  // namespace
 }  // namespace vp
