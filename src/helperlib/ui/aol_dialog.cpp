@@ -1,7 +1,6 @@
 #include "helperlib/ui/aol_dialog.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -10,8 +9,8 @@
 #include "helperlib/helper_texts.h"
 #include "helperlib/registry_queries.h"
 #include "helperlib/ui/gui_host.h"
+#include "helperlib/ui/ok_cancel_row.h"
 #include "helperlib/ui/library_windows.h"
-#include "ui/look.h"
 #include "ui/text_fit.h"
 
 namespace vp::helper {
@@ -65,19 +64,9 @@ AolDialog::AolDialog(std::vector<AolUser> users, AolFamily family, QWidget* pare
   lists->setColumnStretch(1, 3);
   layout->addLayout(lists, 1);
 
-  QString taken;
-  auto* buttons = new QHBoxLayout;
-  ok_ = ui::make_button(ui::with_free_mnemonic(text_of("DLL_GENERIC_OK"), taken), this);
-  ok_->setObjectName(QStringLiteral("ok"));
-  ok_->setDefault(true);
-  cancel_ = ui::make_button(ui::with_free_mnemonic(text_of("DLL_GENERIC_CANCEL"), taken), this);
-  cancel_->setObjectName(QStringLiteral("cancel"));
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
-  layout->addLayout(buttons);
-  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  const OkCancel buttons = add_ok_cancel_row(this, layout);
+  ok_ = buttons.ok;
+  cancel_ = buttons.cancel;
 
   filling_ = true;
   for (const AolUser& u : users_) check_item(ui::from_bytes(u.name), u.cleaned, users_list_);

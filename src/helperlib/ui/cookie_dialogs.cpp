@@ -10,7 +10,7 @@
 
 #include "helperlib/helper_texts.h"
 #include "helperlib/ui/gui_host.h"
-#include "ui/look.h"
+#include "helperlib/ui/ok_cancel_row.h"
 #include "ui/text_fit.h"
 
 namespace vp::helper {
@@ -66,19 +66,9 @@ CookieDialogFrame::CookieDialogFrame(const QString& first_line, const QStringLis
   domain_row->addWidget(domains_, 1);
   layout->addLayout(domain_row);
 
-  QString taken;
-  auto* buttons = new QHBoxLayout;
-  ok_ = ui::make_button(ui::with_free_mnemonic(text_of("DLL_GENERIC_OK"), taken), this);
-  ok_->setObjectName(QStringLiteral("ok"));
-  ok_->setDefault(true);
-  cancel_ = ui::make_button(ui::with_free_mnemonic(text_of("DLL_GENERIC_CANCEL"), taken), this);
-  cancel_->setObjectName(QStringLiteral("cancel"));
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
-  layout->addLayout(buttons);
-  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  const OkCancel buttons = add_ok_cancel_row(this, layout);
+  ok_ = buttons.ok;
+  cancel_ = buttons.cancel;
 
   resize(532, 393);
   list_->setFocus();
@@ -133,12 +123,7 @@ CookiesDialog::CookiesDialog(IeCookies cookies, QWidget* parent)
   set_domain_lines(cookies_.domain_lines);
 }
 
-IeCookies CookiesDialog::chosen() const {
-  IeCookies c = cookies_;
-  for (size_t i = 0; i < c.rows.size(); ++i) c.rows[i].checked = row_checked(static_cast<int>(i));
-  c.domain_lines = domain_lines();
-  return c;
-}
+IeCookies CookiesDialog::chosen() const { return with_choices(cookies_); }
 
 NetscapeCookiesDialog::NetscapeCookiesDialog(NetscapeCookies cookies, const QString& first_line, QWidget* parent)
     : CookieDialogFrame(first_line, {text_of("DLL_COOKIES_SERVER"), text_of("DLL_NCOOKIES_COOKIENAME")}, parent),
@@ -149,12 +134,7 @@ NetscapeCookiesDialog::NetscapeCookiesDialog(NetscapeCookies cookies, const QStr
   set_domain_lines(cookies_.domain_lines);
 }
 
-NetscapeCookies NetscapeCookiesDialog::chosen() const {
-  NetscapeCookies c = cookies_;
-  for (size_t i = 0; i < c.rows.size(); ++i) c.rows[i].checked = row_checked(static_cast<int>(i));
-  c.domain_lines = domain_lines();
-  return c;
-}
+NetscapeCookies NetscapeCookiesDialog::chosen() const { return with_choices(cookies_); }
 
 QString netscape_first_line(const std::string* browser) {
   if (browser == nullptr) return text_of("DLL_NCOOKIES_LABEL1");

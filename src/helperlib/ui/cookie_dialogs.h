@@ -42,6 +42,13 @@ class CookieDialogFrame : public QDialog {
   CookieDialogFrame(const QString& first_line, const QStringList& columns, QWidget* parent);
   void add_row(const QStringList& texts, bool checked);
   void set_domain_lines(const std::vector<std::string>& lines);
+  // The model with the rows' checks and the domain box's lines of now.
+  template <typename Model>
+  Model with_choices(Model m) const {
+    for (size_t i = 0; i < m.rows.size(); ++i) m.rows[i].checked = row_checked(static_cast<int>(i));
+    m.domain_lines = domain_lines();
+    return m;
+  }
 
  private:
   QLabel* first_ = nullptr;

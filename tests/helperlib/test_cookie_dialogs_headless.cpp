@@ -1,7 +1,8 @@
-// The cookie and messenger dialogs in a program without windows (no display,
-// no window toolkit): nobody can confirm a change, so the protected list or
-// the settings come back as given and no file is touched; the message that
-// the messenger has no user goes to standard error.
+// The cookie dialogs in a program without windows (no display, no window
+// toolkit): nobody can confirm a change, so the protected list comes back as
+// given and no file is touched. (The messenger dialog reads the library's
+// registry store, which the library opens once per process: the tests that
+// read it through the library need it where they point it first.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +10,6 @@
 #include <sstream>
 
 #include "helperlib/purgodll_handle.h"
-#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace vp {
@@ -46,20 +46,6 @@ TEST(DialogsWithoutWindows, CookieListsComeBackAsGiven) {
   EXPECT_EQ(std::distance(sfs::directory_iterator(tmp.path), sfs::directory_iterator()), 2);
   // Too few parameters: an empty result, as for every export.
   EXPECT_EQ(dll.call("CUSTOM_NETSCAPE_PROTECT_COOKIES_SHOW", {d + "/cookies.txt", "\0\0"s}), "");
-}
-
-TEST(DialogsWithoutWindows, NoMessengerUserIsToldOnStandardError) {
-  VP_REQUIRE_PURGODLL();
-  test_support::TempDir tmp("vp-dll-aol-headless");
-  test_support::ScopedEnv env("VP_REGISTRY_DIR", (tmp.path / "registry").string());
-  auto& dll = PurgoDll::get();
-  for (const char* name : {"AOL_SHOW", "AOL55_SHOW"}) {
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(dll.call(name, {"anna\0" "1100001\0"s}), "") << name;
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("No users found!"), std::string::npos) << said;
-    EXPECT_EQ(dll.call(name, {}), "") << "exactly one parameter";
-  }
 }
 
 }  // namespace
