@@ -7,9 +7,12 @@
 # dialog, the restart dialog of a file in use, and (from the dialog gallery)
 # the error dialog, the automation window and a message box), and the helper
 # library's windows from its own gallery (search window, stream finder,
-# keeping window and question, message boxes, checklist). Everything at
-# 100 % and at 200 % scale (QT_SCALE_FACTOR=2), and with the German language
-# file (share/velmar-purgo/language-de.lng) as language.lng. Look at every picture.
+# keeping window and question, message boxes, checklist, the cookie dialogs
+# of Internet Explorer, Netscape and a browser named by the script, the
+# messenger dialogs of both AOL families and their "no users" message).
+# Everything at 100 % and at 200 % scale (QT_SCALE_FACTOR=2), and with the
+# German language file (share/velmar-purgo/language-de.lng) as language.lng.
+# Look at every picture.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)

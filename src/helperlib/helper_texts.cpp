@@ -47,6 +47,42 @@ constexpr HelperKey kHelperKeys[] = {
     {"DLL_ADS_KEEP_DONTERASE", "*Leave the file intact?"},
     {"DLL_ADS_KEEP_CANT", "*Can not keep file"},
     {"DLL_ADS_KEEP_ERASE", "*Erase entire file without keeping?"},
+    // The cookie dialogs. The generic first line ends in a blank: the
+    // browser's name follows it.
+    {"DLL_COOKIES_CAPTION", "*Cookies to protect"},
+    {"DLL_COOKIES_LABEL1", "*The following cookies are stored on your computer by Internet Explorer/AOL/MSN."},
+    {"DLL_COOKIES_LABEL2", "*By default they will all be erased to protect your privacy."},
+    {"DLL_COOKIES_LABEL3", "*Select below the cookies you want to keep on your computer:"},
+    {"DLL_COOKIES_SERVER", "*Server"},
+    {"DLL_COOKIES_USER", "*User"},
+    {"DLL_COOKIES_COOKIE", "*Cookie"},
+    {"DLL_COOKIES_STATICTEXT",
+     "*You can add also Internet domains that are allowed to leave cookies on your computer. Cookies from these "
+     "domains will never be erased. Please enter one domain on each line:"},
+    {"DLL_NCOOKIES_LABEL1", "*The following cookies are stored on your computer by Netscape."},
+    {"DLL_COOKIES_LABEL1_GENERIC", "*The following cookies are stored on your computer by "},
+    {"DLL_NCOOKIES_COOKIENAME", "*Cookie Name"},
+    // The messenger dialogs. The blank after "login" and after "the" in the
+    // last options are non-breaking, so that a wrapped line keeps those
+    // words together.
+    {"DLL_AOL_CAPTION", "*AOL Messenger Wipe Settings"},
+    {"DLL_AOL_USERS", "*Users"},
+    {"DLL_AOL_OPTIONS", "*Options"},
+    {"DLL_AOL_OPTIONSFORUSERS", "*Options for user"},
+    {"DLL_AOL_NOUSERS", "*No users found!"},
+    {"DLL_AOL_OPT1", "*Wipe login\u00A0information"},
+    {"DLL_AOL_OPT2", "*Wipe cache information and URLs"},
+    {"DLL_AOL_OPT3", "*Wipe the Contact List information"},
+    {"DLL_AOL_OPT4", "*Wipe the download folder"},
+    {"DLL_AOL_OPT5", "*Wipe the\u00A0upload folder"},
+    {"DLL_AOL_OPT6", "*Wipe the\u00A0most recent screen names"},
+    {"DLL_AOL55_OPT1", "*Wipe login\u00A0information"},
+    {"DLL_AOL55_OPT2", "*Wipe cache information and URLs"},
+    {"DLL_AOL55_OPT3", "*Wipe the Contact List information"},
+    {"DLL_AOL55_OPT4", "*Wipe the download folder"},
+    {"DLL_AOL55_OPT5", "*Wipe the\u00A0shared folder"},
+    {"DLL_AOL55_OPT6", "*Wipe the\u00A0most recent screen names"},
+    {"DLL_AOL55_OPT7", "*Wipe the\u00A0user profile"},
 };
 
 }  // namespace

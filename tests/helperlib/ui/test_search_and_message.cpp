@@ -9,10 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "common/texts.h"
 #include "helperlib/ui/search_window.h"
@@ -23,19 +21,6 @@ namespace vp {
 namespace {
 
 namespace sfs = std::filesystem;
-
-// Runs `call` on a thread of its own while this (the window) thread keeps
-// its event loop turning, as silent's window thread does during a job.
-template <typename F>
-void on_job_thread(F call) {
-  std::atomic<bool> done{false};
-  std::thread job([&] {
-    call();
-    done = true;
-  });
-  while (!done.load()) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  job.join();
-}
 
 struct SearchTree {
   test_support::TempDir tmp{"vp-dll-findwin"};
@@ -88,7 +73,7 @@ TEST(FindWindow, SearchFromAJobThreadKeepsTheWindowOnTheWindowThread) {
   VP_REQUIRE_PURGODLL();
   SearchTree t;
   std::string found;
-  on_job_thread([&] { found = dll.call("FIND", {"TARGET.*", t.root}); });
+  test::on_job_thread([&] { found = dll.call("FIND", {"TARGET.*", t.root}); });
   EXPECT_EQ(found, t.target);
   for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->objectName() == "SearchWindow" && w->isVisible());
 }
@@ -153,7 +138,7 @@ TEST(MessageWindow, ABoxFromAJobThreadWaitsForOk) {
     closed_by_us = true;
     QTest::mouseClick(test::button_named(box, ui::from_bytes(general_text("ButtonOK"))), Qt::LeftButton);
   });
-  on_job_thread([&] { dll.call("SHOW_MESSAGE", {"from the job", "I"}); });
+  test::on_job_thread([&] { dll.call("SHOW_MESSAGE", {"from the job", "I"}); });
   EXPECT_TRUE(closed_by_us);
 }
 

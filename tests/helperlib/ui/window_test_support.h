@@ -7,8 +7,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "exec_ui/qt_app.h"
 #include "helperlib/helper_texts.h"
@@ -58,6 +60,19 @@ inline void when_box(std::function<void(QWidget*)> act, int tries = 20000) {
     }
     when_box(act, tries - 1);
   });
+}
+
+// Runs `call` on a thread of its own while this (the window) thread keeps
+// its event loop turning, as silent's window thread does during a job.
+template <typename F>
+void on_job_thread(F call) {
+  std::atomic<bool> done{false};
+  std::thread job([&] {
+    call();
+    done = true;
+  });
+  while (!done.load()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  job.join();
 }
 
 // The button of a window whose text (mnemonic removed) is `text`.

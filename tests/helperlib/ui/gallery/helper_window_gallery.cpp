@@ -15,7 +15,9 @@
 #include "common/string_table.h"
 #include "helperlib/ads_settings.h"
 #include "helperlib/helper_texts.h"
+#include "helperlib/ui/aol_dialog.h"
 #include "helperlib/ui/checklist_control.h"
+#include "helperlib/ui/cookie_dialogs.h"
 #include "helperlib/ui/keep_window.h"
 #include "helperlib/ui/library_windows.h"
 #include "helperlib/ui/search_window.h"
@@ -101,5 +103,39 @@ int main(int argc, char** argv) {
   list->setFixedSize(300, 160);
   layout->addWidget(list);
   save(host, folder, prefix + "checklist");
+
+  const std::string ie = "/srv/windows/Documents and Settings/anna/Cookies/";
+  IeCookies ie_cookies;
+  ie_cookies.rows = {{"www.example.com/", "anna", ie + "anna@example[1].txt", true},
+                     {"ads.doubleclick.net/", "anna", ie + "anna@ads.doubleclick[2].txt", false},
+                     {"mail.provider.example/account/", "anna", ie + "anna@mail.provider[1].txt", true},
+                     {"", "anna", ie + "anna@unreadable[1].txt", false},
+                     {"tracker.io/", "", ie + "tracker[1].txt", false}};
+  ie_cookies.domain_lines = {"example.com", "www.bank.example"};
+  CookiesDialog ie_dialog(ie_cookies);
+  save(ie_dialog, folder, prefix + "cookies-dialog");
+
+  NetscapeCookies jar;
+  jar.rows = {{".example.com", "sid", true},     {".example.com", "pref", false}, {"ads.net", "id", false},
+              {"keep.org", "p", true},           {"shop.example", "cart", false}, {"tracker.io", "uid", false},
+              {"www.news.example", "consent", false}};
+  jar.domain_lines = {"keep.org"};
+  NetscapeCookiesDialog netscape(jar, netscape_first_line(nullptr));
+  save(netscape, folder, prefix + "netscape-cookies-dialog");
+  const std::string browser = "Pale Moon";
+  NetscapeCookiesDialog custom(jar, netscape_first_line(&browser));
+  save(custom, folder, prefix + "custom-cookies-dialog");
+
+  std::vector<AolUser> aim = {aol_default_user("anna.example", AolFamily::kAol),
+                              aol_default_user("bob1987", AolFamily::kAol),
+                              aol_default_user("CarlAtWork", AolFamily::kAol)};
+  aim[1].cleaned = false;
+  AolDialog aol(aim, AolFamily::kAol);
+  save(aol, folder, prefix + "aol-dialog");
+  std::vector<AolUser> aim55 = {aol_default_user("anna.example", AolFamily::kAol55)};
+  aim55[0].options[6] = true;
+  AolDialog aol55(aim55, AolFamily::kAol55);
+  save(aol55, folder, prefix + "aol55-dialog");
+  save(*make_message_box(MessageKind::kInformation, helper_text("DLL_AOL_NOUSERS")), folder, prefix + "aol-no-users");
   return 0;
 }
