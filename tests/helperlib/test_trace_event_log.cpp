@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "helperlib/purgodll_handle.h"
+#include "helperlib/rundll_script.h"
 #include "platform/process.h"
 #include "platform/user_journal.h"
 #include "support/scoped_env.h"
@@ -82,6 +83,30 @@ TEST(TraceEventLog, ArchivedFilesOfTheUserAreErasedTheRestStays) {
   // Nothing left to clear is still a clear log.
   EXPECT_EQ(PurgoDll::get().call("CLEAR_EVENT_LOG", {}), "OK");
   EXPECT_EQ(PurgoDll::get().call("CLEAR_EVENT_LOG", {"x"}), "");
+}
+
+TEST(TraceEventLog, ThroughTheInterpreter) {
+  VP_REQUIRE_PURGODLL();
+  JournalFixture j(::getuid());
+  const auto others = j.others();
+  test_support::ScopedEnv env("VP_JOURNAL_DIR", j.root.string());
+  size_t reports = 0;
+  EXPECT_EQ(testing::run_rundll_script("", "RUNDLL CLEAR_EVENT_LOG\n", &reports), "OK");
+  EXPECT_EQ(reports, 0u);
+  EXPECT_EQ(snapshot(j.root), others);
+}
+
+// Internet Explorer's AutoComplete and the page file setting have no
+// counterpart: the answer says that nothing was done.
+TEST(TraceSystemStandIns, NoCounterpartAnswersNotAvailable) {
+  VP_REQUIRE_PURGODLL();
+  for (const char* name : {"CLEAR_AUTOCOMPLETE", "CLEAR_PAGE_FILE"}) {
+    SCOPED_TRACE(name);
+    size_t reports = 0;
+    EXPECT_EQ(testing::run_rundll_script("", "RUNDLL " + std::string(name) + "\n", &reports), "NOT AVAILABLE");
+    EXPECT_EQ(reports, 0u);
+    EXPECT_EQ(PurgoDll::get().call(name, {"x"}), "");
+  }
 }
 
 // The active file belongs to journald: it is rotated by journald (by

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "helperlib/purgodll_handle.h"
+#include "helperlib/rundll_script.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -287,6 +288,15 @@ TEST_F(SecretStoreTest, DeletesOnlyTheItemsTheParametersName) {
     EXPECT_EQ(call("PROTECTEDSTORAGE_DELETE", c.params), c.result);
     EXPECT_EQ(all_labels(), c.left);
   }
+}
+
+TEST_F(SecretStoreTest, ThroughTheInterpreter) {
+  size_t reports = 0;
+  EXPECT_EQ(testing::run_rundll_script("DEFVAR T=\"org.example.Mail\"\n",
+                                       "RUNDLL PROTECTEDSTORAGE_DELETE(T,\"user=ann\",\"\")\n", &reports),
+            "OK");
+  EXPECT_EQ(reports, 0u);
+  EXPECT_EQ(all_labels(), (std::vector<std::string>{"bob at imap", "case twin", "other program"}));
 }
 
 TEST_F(SecretStoreTest, WrongCountChangesNothing) {
