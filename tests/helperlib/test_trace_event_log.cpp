@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "fs/fs_volume_fixture.h"
 #include "helperlib/purgodll_handle.h"
 #include "helperlib/rundll_script.h"
 #include "platform/process.h"
@@ -145,6 +146,37 @@ TEST(TraceEventLog, LinksAreNotFollowed) {
   EXPECT_EQ(r.erased, 2);
   EXPECT_EQ(get(elsewhere.path / ("user-" + j.uid + "@0009-0000000000000009-0005f9.journal")), "ELSEWHERE");
   EXPECT_TRUE(sfs::is_symlink(j.machine / ("user-" + j.uid + "@0010-0000000000000010-0005fa.journal")));
+}
+
+// On a real file system the erased files' blocks hold none of what they
+// held (the other user's file keeps its marker, so the search can find one).
+TEST(TraceEventLog, ErasedJournalLeavesNoMarkerOnTheVolume) {
+  VP_REQUIRE_PURGODLL();
+  fstest::LoopVolume vol(fstest::FsType::kExt4);
+  const std::string why = vol.create();
+  if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
+  const std::string uid = std::to_string(::getuid());
+  const sfs::path machine = sfs::path(vol / "journal") / "0123456789abcdef0123456789abcdef";
+  sfs::create_directories(machine);
+  std::string user, other;
+  for (int i = 0; i < 3000; ++i) {
+    user += "MARKER-USER-MESSAGE-" + std::to_string(i) + " opened /srv/private/file\n";
+    other += "MARKER-OTHER-USER-" + std::to_string(i) + "\n";
+  }
+  put((machine / ("user-" + uid + "@0001-0000000000000001-0005f0.journal")).string(), user);
+  put((machine / "user-4242@0002-0000000000000002-0005f1.journal").string(), other);
+  vol.unmount();
+  ASSERT_TRUE(fstest::raw_contains(vol.raw(), "MARKER-USER-MESSAGE-2999"));
+  ASSERT_EQ(vol.mount(), "");
+  test_support::ScopedEnv env("VP_JOURNAL_DIR", vol / "journal");
+  EXPECT_EQ(PurgoDll::get().call("CLEAR_EVENT_LOG", {}), "OK");
+  vol.unmount();
+  const std::string raw = vol.raw();
+  for (int i = 0; i < 3000; i += 271) {
+    const std::string m = "MARKER-USER-MESSAGE-" + std::to_string(i) + " ";
+    EXPECT_FALSE(fstest::raw_contains(raw, m)) << m << " at " << fstest::raw_find(raw, m);
+  }
+  EXPECT_TRUE(fstest::raw_contains(raw, "MARKER-OTHER-USER-2999"));
 }
 
 constexpr uid_t kNobody = 65534;
