@@ -9,10 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "helperlib/rundll_script.h"
 #include "helperlib/trace_fixtures.h"
-#include "lang/dll_call.h"
-#include "lang/interp.h"
-#include "lang/test_interp_fixture.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -56,16 +54,7 @@ class TraceRundll : public ::testing::Test {
   void put(const std::string& rel, const std::string& bytes) { std::ofstream(tmp_.path / rel, std::ios::binary) << bytes; }
 
   std::string run(const std::string& body, size_t* reports) {
-    const std::string script = "AREA A\nCHECKED\nDEFVAR DIR=\"" + d_ +
-                               "\"\nDEFVAR R\nDEFVAR L\nDEFVAR S\nAREAMAIN\n" + body + "ENDMAIN\nENDAREA\n";
-    auto in = testing::load_script(script);
-    EXPECT_EQ(in->error_code(), kErrNone) << in->error_text() << "\n" << script;
-    DllLoader loader({VP_PURGODLL_DIR});
-    in->set_library_loader(&loader);
-    testing::RecordingSink sink;
-    EXPECT_EQ(in->run(&sink), kErrTerminatedNormally) << script;
-    *reports = sink.reports.size();
-    return in->result();
+    return testing::run_rundll_script("DEFVAR DIR=\"" + d_ + "\"\nDEFVAR R\nDEFVAR L\nDEFVAR S\n", body, reports);
   }
 
   test_support::TempDir tmp_{"vp-trace-e2e"};
