@@ -54,9 +54,16 @@ TEST_F(SilentBinaryTest, SecondNormalInstanceWaitsForTheFirst) {
   ChildProcess second;
   ASSERT_TRUE(start(second, {(dir / "job.wjb").string()}));
   // It cannot get past the wait while the first instance holds the mutex;
-  // without a window it says on the console that it waits.
-  EXPECT_FALSE(second.wait_for(milliseconds(400)).has_value());
-  EXPECT_NE(output().find("Another wiping process is already running."), std::string::npos) << output();
+  // without a window it says on the console that it waits (on a loaded
+  // machine that line may take a while: looked for until it comes).
+  const std::string waiting = "Another wiping process is already running.";
+  bool said = false;
+  for (int i = 0; i < 600 && !said; ++i) {
+    if (second.wait_for(milliseconds(100)).has_value()) break;
+    said = output().find(waiting) != std::string::npos;
+  }
+  EXPECT_TRUE(said) << output();
+  EXPECT_FALSE(second.wait_for(milliseconds(200)).has_value()) << "it ended while the first instance held the mutex";
   first.release();
   std::optional<int> code = second.wait_for(milliseconds(60000));
   ASSERT_TRUE(code.has_value()) << output();

@@ -157,10 +157,17 @@ TEST(QueryExports, DrivesAreLocalMountPoints) {
   EXPECT_EQ(helper::drive_list(helper::stream_drives(drives)), "/\0/mnt/win\0"s);
   VP_REQUIRE_PURGODLL();
   // The real list holds the root's volume on any machine that runs tests.
-  std::string real = call("GET_FIXED_DRIVE_LIST", {});
+  // Other tests mount and unmount volumes meanwhile: the two exports are
+  // compared over one unchanged mount table (read again until it holds).
+  std::string real, strs;
+  for (int i = 0; i < 20; ++i) {
+    real = call("GET_FIXED_DRIVE_LIST", {});
+    strs = call("GET_FIXED_DRIVES_STRS", {});
+    if (strs == real && call("GET_FIXED_DRIVE_LIST", {}) == real) break;
+  }
   EXPECT_FALSE(real.empty());
   EXPECT_EQ(real.back(), '\0');
-  EXPECT_EQ(call("GET_FIXED_DRIVES_STRS", {}), real);
+  EXPECT_EQ(strs, real);
 }
 
 TEST(QueryExports, RegistryReadsNeverCreateKeys) {
