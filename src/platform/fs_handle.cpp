@@ -384,6 +384,7 @@ int list_folder(int dir, std::vector<DirEntry>& out) {
     if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0) continue;
     DirEntry e;
     e.name = de->d_name;
+    e.inode = de->d_ino;
     switch (de->d_type) {
       case DT_REG: e.kind = ItemKind::kFile; break;
       case DT_DIR: e.kind = ItemKind::kFolder; break;

@@ -121,6 +121,7 @@ int remove_folder_at(int dir, const std::string& name);
 struct DirEntry {
   std::string name;
   ItemKind kind = ItemKind::kMissing;  // kMissing: not known from the listing
+  uint64_t inode = 0;                  // as the listing gives it
 };
 // Every entry of the open folder except "." and "..", hidden ones included.
 int list_folder(int dir, std::vector<DirEntry>& out);

@@ -117,6 +117,10 @@ struct EraseRun {
   uint64_t done_weight = 0;
   uint64_t erased_files = 0;
   uint64_t erased_bytes = 0;  // bytes per pass of every erased file
+  // Pass bytes of files and free-space fill files that went past the page
+  // cache (the rest went through it and its flush): tells where the file
+  // system took direct writes.
+  uint64_t direct_bytes = 0;
   // Items erased whose old blocks were not overwritten in place
   // (copy-on-write, shared, moved or encoded extents).
   uint64_t copies_may_remain = 0;

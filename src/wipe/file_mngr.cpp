@@ -261,6 +261,13 @@ bool fileMNGR::write_streams(method& m) {
     if (s.is_standard) longest = std::max(longest, written_length(s));
   std::optional<BlockPump> pump;
   std::optional<PassBuffer> buf;
+  struct Tally {
+    std::optional<BlockPump>& pump;
+    uint64_t& into;
+    ~Tally() {
+      if (pump) into += pump->direct_bytes();
+    }
+  } tally{pump, run_.direct_bytes};
   for (const auto& s : data_streams) {
     m.force_refill();
     if (run_.stopped()) return false;

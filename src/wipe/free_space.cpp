@@ -190,6 +190,11 @@ PassOutcome FreeSpaceWipe::fill_pass() {
   // the next is generated; fill files go past the page cache where the file
   // system takes it.
   BlockPump pump(m_, plan_);
+  struct Tally {
+    const BlockPump& pump;
+    uint64_t& into;
+    ~Tally() { into += pump.direct_bytes(); }
+  } tally{pump, run_.direct_bytes};
   pump.begin_stream();
   const uint64_t block = pump.unit();
   FillWatch watch;

@@ -86,7 +86,9 @@ class TargetExpander {
   void target_folder_failed(const std::string& folder, const NamedItem& named, int err, bool item_line);
   void count_tree(const std::string& folder, const std::string& mask, bool subfolders, bool all_files,
                   bool folder_weights, bool top_weight);
-  void count_file(int dir, const std::string& name, const std::string& path, fs::FsKind kind);
+  // `known`: what a look at the entry already found (nullptr: look now).
+  void count_file(int dir, const std::string& name, const std::string& path, fs::FsKind kind,
+                  const fs::ItemInfo* known = nullptr);
   void count_entry(const eitem& e);
   void erase_entry(const eitem& e);
 

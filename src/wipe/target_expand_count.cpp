@@ -1,5 +1,6 @@
 // The counting walk (identification): what the erase walk will meet, so the
 // progress display can reach its end. Erases nothing.
+#include <algorithm>
 #include <cerrno>
 
 #include "common/texts.h"
@@ -9,9 +10,13 @@
 
 namespace vp {
 
-void TargetExpander::count_file(int dir, const std::string& name, const std::string& path, fs::FsKind kind) {
+void TargetExpander::count_file(int dir, const std::string& name, const std::string& path, fs::FsKind kind,
+                                const fs::ItemInfo* known) {
   fs::ItemInfo info;
-  if (fs::info_at(dir, name, info) != 0) info = fs::ItemInfo{};
+  if (known != nullptr)
+    info = *known;
+  else if (fs::info_at(dir, name, info) != 0)
+    info = fs::ItemInfo{};
   if (info.kind == fs::ItemKind::kLink || info.kind == fs::ItemKind::kSpecial || info.kind == fs::ItemKind::kFolder)
     return;
   if (!file_passes_filter(run_, no_filter_, path, info.modified)) return;
@@ -21,6 +26,19 @@ void TargetExpander::count_file(int dir, const std::string& name, const std::str
   note_linked_name(run_, info, dir, name);
 }
 
+namespace {
+
+// The counting walk only adds up, so it may visit a folder's entries in any
+// order: in the order of their inodes, the records read from a volume not
+// in the cache lie one after the other instead of all over it (a listing
+// comes in the order of the names' hashes).
+void in_inode_order(WalkFrame& f) {
+  std::sort(f.entries.begin(), f.entries.end(),
+            [](const fs::DirEntry& a, const fs::DirEntry& b) { return a.inode < b.inode; });
+}
+
+}  // namespace
+
 void TargetExpander::count_tree(const std::string& folder, const std::string& mask, bool subfolders,
                                 bool all_files, bool folder_weights, bool top_weight) {
   NamedItem named;
@@ -28,6 +46,7 @@ void TargetExpander::count_tree(const std::string& folder, const std::string& ma
   if (folder.empty() || folder[0] != '/' || resolve_target(folder, named) != 0 || named.item_error != 0 ||
       open_named_frame(named, folder, root) != 0)
     return;
+  in_inode_order(root);
   std::vector<WalkFrame> stack;
   stack.push_back(std::move(root));
   while (!stack.empty()) {
@@ -35,14 +54,31 @@ void TargetExpander::count_tree(const std::string& folder, const std::string& ma
     WalkFrame& f = stack.back();
     if (f.next < f.entries.size()) {
       const fs::DirEntry e = f.entries[f.next++];
-      fs::ItemKind k = entry_kind(f, e);
+      // The listing tells the kind on most file systems: links, device
+      // nodes and the like are passed over without asking for them, and
+      // only a file is asked for its size (one look per file, the whole
+      // cost of this walk). Where the listing does not tell, that one look
+      // says what the entry is too.
+      fs::ItemInfo seen;
+      const fs::ItemInfo* known = nullptr;
+      fs::ItemKind k = e.kind;
+      if (k == fs::ItemKind::kMissing) {
+        if (fs::info_at(f.dir.get(), e.name, seen) != 0) seen = fs::ItemInfo{};
+        known = &seen;
+        k = seen.kind;
+      }
+      if (k == fs::ItemKind::kLink || k == fs::ItemKind::kSpecial) continue;
       if (k == fs::ItemKind::kFolder) {
         if (!subfolders) continue;
         WalkFrame child;
-        if (open_child_frame(f, e.name, child) == 0) stack.push_back(std::move(child));
+        if (open_child_frame(f, e.name, child) == 0) {
+          in_inode_order(child);
+          stack.push_back(std::move(child));
+        }
         continue;
       }
-      if (all_files || match_name_mask(mask, e.name)) count_file(f.dir.get(), e.name, join_path(f.path, e.name), f.fs_kind);
+      if (all_files || match_name_mask(mask, e.name))
+        count_file(f.dir.get(), e.name, join_path(f.path, e.name), f.fs_kind, known);
       continue;
     }
     bool is_top = stack.size() == 1;

@@ -6,12 +6,17 @@ namespace vp {
 
 namespace {
 
-int finish_frame(WalkFrame& f) {
+// `parent`: the frame of the folder it was entered from, on the same mount
+// (checked by the caller), whose volume it shares; nullptr for a root.
+int finish_frame(WalkFrame& f, const fs::ItemInfo* known = nullptr, const WalkFrame* parent = nullptr) {
   fs::ItemInfo info;
-  if (int e = fs::info_of(f.dir.get(), info)) return e;
+  if (known != nullptr)
+    info = *known;
+  else if (int e = fs::info_of(f.dir.get(), info))
+    return e;
   f.mount_id = info.mount_id;
   f.device = info.device;
-  f.fs_kind = fs::volume_of(f.dir.get()).kind;
+  f.fs_kind = parent != nullptr ? parent->fs_kind : fs::volume_of(f.dir.get()).kind;
   f.list_error = fs::list_folder(f.dir.get(), f.entries);
   f.next = 0;
   return 0;
@@ -70,7 +75,7 @@ int open_child_frame(const WalkFrame& parent, const std::string& name, WalkFrame
     out.dir.reset();
     return EXDEV;
   }
-  return finish_frame(out);
+  return finish_frame(out, &info, &parent);
 }
 
 fs::ItemKind entry_kind(const WalkFrame& frame, const fs::DirEntry& e) {

@@ -141,6 +141,50 @@ TEST(Expand, CountingWalkWeighsFilesAndFolders) {
   EXPECT_TRUE(exists_nofollow(j.dir / "T/a"));
 }
 
+// The counting walk passes links, FIFOs and the like over by what the
+// listing says, and may visit a folder's entries in any order: what it
+// counts must still be exactly what the erase walk then erases, for every
+// kind of target that walks a folder.
+TEST(Expand, CountingWalkCountsWhatTheEraseErases) {
+  struct Case {
+    int32_t type;
+    std::vector<std::string> args;  // below the scratch folder; "" = the folder itself
+    uint64_t files, bytes, weight;
+  };
+  const uint64_t all_bytes = 10 + 20 + 30 + 4 + 4;  // a, s/b, s/t/c, s/h1 and s/h2
+  const Case cases[] = {
+      {kTargetFolder, {"T"}, 5, all_bytes, all_bytes + 5 * 100000 + 3 * 1000},
+      {kTargetFilesAndFolders, {"T"}, 5, all_bytes, all_bytes + 5 * 100000 + 2 * 1000},
+      {kTargetSubFiles, {"*", "T"}, 5, all_bytes, all_bytes + 5 * 100000},
+      {kTargetSubFiles, {"h*", "T"}, 2, 8, 8 + 2 * 100000},
+      {kTargetFiles, {"*", "T"}, 1, 10, 10 + 100000},
+  };
+  for (const Case& c : cases) {
+    Job j;
+    write_file(j.dir / "T/a", std::string(10, 'a'));
+    write_file(j.dir / "T/s/b", std::string(20, 'b'));
+    write_file(j.dir / "T/s/t/c", std::string(30, 'c'));
+    write_file(j.dir / "T/s/h1", "hhhh");
+    ASSERT_EQ(::link((j.dir / "T/s/h1").c_str(), (j.dir / "T/s/h2").c_str()), 0);
+    write_file(j.dir / "outside", "OUT");
+    std::filesystem::create_symlink(j.dir / "outside", j.dir / "T/flink");
+    std::filesystem::create_directory_symlink(j.dir / "T/s", j.dir / "T/s/t/dlink");
+    ASSERT_EQ(::mkfifo((j.dir / "T/s/fifo").c_str(), 0600), 0);
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(a == "T" ? std::string(j.dir / "T") : a);
+    const eitemlist list = {Job::entry(c.type, args)};
+    TargetExpander ex(j.run, [&](const std::string&) -> method& { return j.m; });
+    ex.count(list);
+    const std::string what = std::to_string(c.type) + " " + c.args.front();
+    EXPECT_EQ(j.run.identified_files, c.files) << what;
+    EXPECT_EQ(j.run.identified_bytes, c.bytes) << what;
+    EXPECT_EQ(j.run.total_weight, c.weight) << what;
+    ex.erase(list);
+    EXPECT_EQ(j.run.erased_files, c.files) << what;  // the hard-linked pair too: both names are inside
+    EXPECT_EQ(read_file(j.dir / "outside"), "OUT") << what;
+  }
+}
+
 // ---- what lies outside the named targets is never touched ----
 
 TEST(ExpandSafety, LinksInsideAFolderAreRemovedAsLinks) {
