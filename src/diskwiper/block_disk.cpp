@@ -192,12 +192,21 @@ void TBlockDisk::WipeWithMethod(method& m, int formatAfter, const TFormatParams&
       }
       Close();
     }
-    run_format(*cmd, record_.path);
+    // The format is the last of the run's equal steps: the display shows
+    // it being made until the tool ends.
+    fFormattingAs = had;
+    fMessages->Progress();
+    run_format(*cmd, record_.path, [this] { fMessages->Progress(); });
+    fFormattingAs.clear();
   } catch (const XDiskIO&) {
+    fFormattingAs.clear();
     const int a = fMessages->Ask(kAskFormatFailed, fCaption, Buttons::yes_no, DialogKind::error);
     // There is no system format dialog to offer here: any answer leaves the
     // partition wiped and unformatted, which the run reports.
     (void)a;
+    throw;
+  } catch (...) {
+    fFormattingAs.clear();
     throw;
   }
   fFormatNote = had;

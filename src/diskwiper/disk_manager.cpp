@@ -1,6 +1,8 @@
 #include "diskwiper/disk_manager.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "diskwiper/disk_exceptions.h"
 #include "diskwiper/disk_texts.h"
@@ -119,8 +121,16 @@ int TDiskManager::Ask(uint8_t code, const std::string& caption, Buttons buttons,
 
 void TDiskManager::Progress() {
   raise_pending();
+  poll_controls();
+  while (paused_) {
+    pause_step();
+    poll_controls();
+  }
+  raise_pending();
   show_progress();
 }
+
+void TDiskManager::pause_step() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 
 std::string category_text(const XException& e) {
   const std::string cls = e.class_name();

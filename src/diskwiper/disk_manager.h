@@ -39,6 +39,10 @@ class TDiskManager : public TMessageObject {
   void set_no_intervention(bool on) { no_intervention_ = on; }
   // The next Ask or Progress raises XAbort with this text.
   void request_abort(const std::string& text);
+  // While paused, Progress holds the wipe between two transfers; an abort
+  // asked for meanwhile takes effect when the pause ends.
+  void set_paused(bool on) { paused_ = on; }
+  bool paused() const { return paused_; }
 
   // The question's text for a code ("Error_Write", ...).
   static std::string question_text(uint8_t code);
@@ -48,6 +52,11 @@ class TDiskManager : public TMessageObject {
   // How the front end asks: the text, the caption, the buttons.
   virtual int show_question(const std::string& text, const std::string& caption, Buttons buttons, DialogKind kind) = 0;
   virtual void show_progress() {}
+  // The front end's controls (pause, stop), looked at before every progress
+  // report and while paused.
+  virtual void poll_controls() {}
+  // One wait of a pause: the front end stays responsive.
+  virtual void pause_step();
 
  private:
   void raise_pending();
@@ -56,6 +65,7 @@ class TDiskManager : public TMessageObject {
   std::vector<std::string> refused_why_;
   TFSReport* report_ = nullptr;
   bool no_intervention_ = false;
+  bool paused_ = false;
   std::unique_ptr<XAbort> pending_;
 };
 

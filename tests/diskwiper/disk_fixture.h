@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,7 +49,9 @@ struct ConsoleRun {
   std::string out, err;
 };
 
-inline ConsoleRun run(const std::vector<std::string>& args, std::deque<std::string> answers, MethodList* methods = nullptr) {
+// `adjust` changes the run's input and output further (keys, ...).
+inline ConsoleRun run(const std::vector<std::string>& args, std::deque<std::string> answers, MethodList* methods = nullptr,
+                      const std::function<void(ConsoleIo&)>& adjust = {}) {
   MethodList defaults;
   ConsoleIo io;
   std::FILE* out = std::tmpfile();
@@ -61,6 +64,7 @@ inline ConsoleRun run(const std::vector<std::string>& args, std::deque<std::stri
     answers.pop_front();
     return a;
   };
+  if (adjust) adjust(io);
   ConsoleRun r;
   r.code = run_console_with(args, io, methods ? *methods : defaults, TFSOptions{});
   for (auto [f, s] : {std::pair{out, &r.out}, std::pair{err, &r.err}}) {

@@ -50,6 +50,7 @@ TEST(DiskAfterWipe, EachPartitionGetsTheFileSystemItHadAndItChecksClean) {
   const ConsoleRun r = run(args, {});
   EXPECT_EQ(r.code, kExitWiped) << r.out << r.err;
   for (const Case& c : cases) {
+    EXPECT_NE(r.out.find(disk.part(c.part) + ": making the file system " + c.type), std::string::npos) << r.out;
     std::string type;
     run_tool({"blkid", "-p", "-o", "value", "-s", "TYPE", disk.part(c.part)}, &type);
     EXPECT_EQ(trimmed(type), c.type) << "partition " << c.part;
@@ -91,6 +92,81 @@ TEST(DiskAfterWipe, AFileSystemThatCannotBeUnmountedEndsTheDiskWithNothingWritte
     EXPECT_EQ(trimmed(target), mnt) << "still mounted, never detached lazily";
   }
   ::close(held);
+}
+
+TEST(DiskAfterWipe, AbortAfterADiskLeavesTheNextOneUntouchedAndContinueWipesIt) {
+  if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir("vp-disk-ask");
+  PartitionedDisk disk;
+  if (std::string why = disk.create(dir); !why.empty()) GTEST_SKIP() << why;
+  const uint64_t p2 = 12288 * 512ull, p2_size = 8192 * 512ull;
+  disk.detach();
+  plant(disk.image(), 2048 * 512ull + 5, "MARKER-P1");
+  plant(disk.image(), p2 + 5, "MARKER-P2-FIRST-BLOCK");
+  if (std::string why = disk.create(dir, disk.image()); !why.empty()) GTEST_SKIP() << why;
+  const std::string p2_before = slurp(disk.image()).substr(p2, p2_size);
+
+  // /K asks after the first partition; abort: the second is not opened for
+  // a single block, and the run says it was stopped.
+  ConsoleRun r = run({"--console", "--loop", "/K", disk.part(1), disk.part(2)}, {"yes", "abort"});
+  EXPECT_EQ(r.code, kExitAborted) << r.out << r.err;
+  EXPECT_NE(r.out.find("Go on with the next disk, or abort the run?"), std::string::npos) << r.out;
+  std::string raw = slurp(disk.image());
+  EXPECT_TRUE(find_all(raw, {"MARKER-P1"}).empty());
+  EXPECT_TRUE(raw.substr(p2, p2_size) == p2_before) << "the second partition was written after the abort";
+
+  // Continue wipes the second one too.
+  r = run({"--console", "--loop", "/K", disk.part(1), disk.part(2)}, {"yes", "continue"});
+  EXPECT_EQ(r.code, kExitWiped) << r.out << r.err;
+  raw = slurp(disk.image());
+  EXPECT_TRUE(raw.substr(p2, p2_size) == std::string(p2_size, '\0'));
+}
+
+TEST(DiskAfterWipe, APausedWipeWritesNothingUntilTheKeyComesAgain) {
+  if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir("vp-disk-pause");
+  PartitionedDisk disk;
+  if (std::string why = disk.create(dir); !why.empty()) GTEST_SKIP() << why;
+  disk.detach();
+  const uint64_t p3 = 22528 * 512ull, p3_size = 16384 * 512ull;
+  plant(disk.image(), p3 + 11, "MARKER-P3");
+  if (std::string why = disk.create(dir, disk.image()); !why.empty()) GTEST_SKIP() << why;
+  const std::string before = slurp(disk.image());
+
+  // "p" at the first look, then the test watches the image while the wipe
+  // waits, then "p" again.
+  int polls = 0;
+  int polls_while_paused = 0;
+  bool untouched_while_paused = true;
+  auto keys = [&](ConsoleIo& io) {
+    io.poll_key = [&]() -> std::optional<char> {
+      ++polls;
+      if (polls == 1) return 'p';
+      if (polls_while_paused >= 0 && polls_while_paused < 5) {
+        ++polls_while_paused;
+        if (slurp(disk.image()) != before) untouched_while_paused = false;
+        if (polls_while_paused == 5) {
+          polls_while_paused = -1;
+          return 'p';
+        }
+      }
+      return std::nullopt;
+    };
+  };
+  const ConsoleRun r = run({"--console", "--yes", "--loop", disk.part(3)}, {}, nullptr, keys);
+  EXPECT_EQ(r.code, kExitWiped) << r.out << r.err;
+  EXPECT_EQ(polls_while_paused, -1) << "the wipe went on without waiting for the key";
+  EXPECT_TRUE(untouched_while_paused);
+  EXPECT_NE(r.out.find("Paused"), std::string::npos) << r.out;
+  const std::string raw = slurp(disk.image());
+  EXPECT_TRUE(raw.substr(p3, p3_size) == std::string(p3_size, '\0'));
+
+  // With /U (no user abort) there is no pause either.
+  polls = 0;
+  polls_while_paused = 0;
+  const ConsoleRun u = run({"--console", "--yes", "--loop", "/U", disk.part(3)}, {}, nullptr, keys);
+  EXPECT_EQ(u.code, kExitWiped) << u.out << u.err;
+  EXPECT_EQ(polls, 0);
 }
 
 }  // namespace
