@@ -323,6 +323,17 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
     TBlockDisk* d = chosen[i];
     manager.start_disk();
     std::fprintf(io.out, "%s\n", fill(blankora_text("WIPING"), d->fCaption).c_str());
+    // The confirmation may be long past: a device replaced meanwhile under
+    // the same name is not the one the person agreed to.
+    if (const std::string why = manager.changed_since_listing(*d); !why.empty()) {
+      say(io.err, why, d->fName);
+      report->BeginDisk(*d);
+      report->WriteLine(blankora_text(why) + " " + d->fName);
+      say(io.err, "CONSOLE_DISKFAILED", d->fName);
+      result.clean.push_back(false);
+      result.status = RunStatus::error;
+      continue;
+    }
     one[0] = d;
     RunResult r = run_wipe(manager, one, m, options, *report);
     manager.end_line();

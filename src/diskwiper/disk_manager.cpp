@@ -21,6 +21,9 @@ void TDiskManager::detect(bool include_loops, const std::string& sysfs) {
   disks_.clear();
   refused_.clear();
   refused_why_.clear();
+  // Listening starts before the listing, so no change falls between them.
+  events_ = std::make_unique<fs::DeviceEvents>();
+  replaced_.clear();
   const std::vector<fs::BlockDeviceRecord> all = fs::enumerate_block_devices(sysfs);
   const std::vector<fs::DevNo> system = fs::system_devices(sysfs);
   auto refuse = [&](const fs::BlockDeviceRecord& r, const char* why) {
@@ -67,6 +70,41 @@ TBlockDisk* TDiskManager::find(const std::string& path, std::string& why) const 
     }
   why = "CONSOLE_UNLISTED";
   return nullptr;
+}
+
+namespace {
+
+bool same_device(const fs::BlockDeviceRecord& a, const fs::BlockDeviceRecord& b) {
+  return a.name == b.name && a.major == b.major && a.minor == b.minor && a.size == b.size &&
+         a.start_offset == b.start_offset && a.partition_number == b.partition_number && a.parent == b.parent &&
+         a.loop_backing == b.loop_backing && a.serial == b.serial && a.model == b.model;
+}
+
+const fs::BlockDeviceRecord* named(const std::vector<fs::BlockDeviceRecord>& all, const std::string& name) {
+  for (const auto& r : all)
+    if (r.name == name) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string TDiskManager::changed_since_listing(const TBlockDisk& d) {
+  if (events_)
+    for (const fs::DeviceEvent& e : events_->take())
+      if (e.action == "add" || e.action == "remove") replaced_.push_back(e.name);
+  const fs::BlockDeviceRecord& was = d.record();
+  for (const std::string& n : replaced_)
+    if (n == was.name || (was.partition && n == was.parent)) return "CONSOLE_CHANGED";
+  // The device and, for a partition, its disk as the system sees them now.
+  const std::vector<fs::BlockDeviceRecord> now = fs::enumerate_block_devices();
+  const fs::BlockDeviceRecord* is = named(now, was.name);
+  if (is == nullptr || !same_device(*is, was)) return "CONSOLE_CHANGED";
+  if (was.partition) {
+    const fs::BlockDeviceRecord* disk_now = named(now, was.parent);
+    const TBlockDisk* owner = dynamic_cast<const TBlockDisk*>(d.fOwner);
+    if (disk_now == nullptr || (owner != nullptr && !same_device(*disk_now, owner->record()))) return "CONSOLE_CHANGED";
+  }
+  return {};
 }
 
 std::string TDiskManager::question_text(uint8_t code) {

@@ -13,6 +13,7 @@
 #include "diskwiper/disk_exceptions.h"
 #include "diskwiper/disk.h"
 #include "diskwiper/report.h"
+#include "platform/device_events.h"
 
 namespace vp::disk {
 
@@ -28,6 +29,13 @@ class TDiskManager : public TMessageObject {
   // `why` holds the text key that says why (not found, not a block device,
   // the system disk, a loop device without the switch, read-only).
   TBlockDisk* find(const std::string& path, std::string& why) const;
+
+  // Empty while `d` is still the device that was listed, else the text key
+  // that says why not: a device added or removed since (under its own name
+  // or its disk's) may be another one now, and what the system says of it
+  // now (numbers, size, offset, image file, serial, model) must match what
+  // was listed. Asked right before a disk is opened for writing.
+  std::string changed_since_listing(const TBlockDisk& d);
 
   // Questions: written to the report, answered (without asking in
   // no-intervention mode), the answer written to the report; codes 1 and 2
@@ -63,6 +71,8 @@ class TDiskManager : public TMessageObject {
   std::vector<std::unique_ptr<TBlockDisk>> disks_;
   std::vector<fs::BlockDeviceRecord> refused_;  // seen but never offered, with why
   std::vector<std::string> refused_why_;
+  std::unique_ptr<fs::DeviceEvents> events_;  // from just before the listing
+  std::vector<std::string> replaced_;         // names added or removed since
   TFSReport* report_ = nullptr;
   bool no_intervention_ = false;
   bool paused_ = false;

@@ -96,6 +96,7 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"CONSOLE_RESUMED", "Going on."},
     {"CONSOLE_FORMATTING", "%s: making the file system %s"},
     {"CONSOLE_OPTIONSNOTSAVED", "The stored options could not be saved."},
+    {"CONSOLE_CHANGED", "The device changed since it was listed (removed, replaced or another image), nothing written:"},
 };
 
 constexpr KeyDefault kReportKeys[] = {

@@ -169,5 +169,33 @@ TEST(DiskAfterWipe, APausedWipeWritesNothingUntilTheKeyComesAgain) {
   EXPECT_EQ(polls, 0);
 }
 
+TEST(DiskAfterWipe, ADeviceReplacedAfterTheConfirmationIsNotWritten) {
+  if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir("vp-disk-swap");
+  const std::string confirmed = (dir.path / "confirmed.img").string();
+  const std::string other = (dir.path / "other.img").string();
+  for (const std::string& img : {confirmed, other}) {
+    std::ofstream(img) << std::string(8 << 20, 'K');
+  }
+  std::string dev;
+  ASSERT_EQ(run_tool({"losetup", "-f", "--show", confirmed}, &dev), 0);
+  dev = trimmed(dev);
+  // While the person reads the confirmation, the loop device is given
+  // another image of the same size, under the same name.
+  auto swap = [&](ConsoleIo& io) {
+    io.read_line = [&]() -> std::optional<std::string> {
+      run_tool({"losetup", "-d", dev});
+      for (int i = 0; i < 50 && run_tool({"losetup", dev, other}) != 0; ++i) ::usleep(100000);
+      return std::string("yes");
+    };
+  };
+  const ConsoleRun r = run({"--console", "--loop", dev}, {}, nullptr, swap);
+  EXPECT_EQ(r.code, kExitNotWiped) << r.out << r.err;
+  EXPECT_NE(r.err.find("changed since it was listed"), std::string::npos) << r.err;
+  run_tool({"losetup", "-d", dev});
+  EXPECT_EQ(slurp(other), std::string(8 << 20, 'K'));
+  EXPECT_EQ(slurp(confirmed), std::string(8 << 20, 'K'));
+}
+
 }  // namespace
 }  // namespace vp::disk
