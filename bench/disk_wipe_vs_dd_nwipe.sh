@@ -11,8 +11,13 @@
 # average. blankora flushes the device before a pass counts, dd does not:
 # `dd ... conv=fsync` is listed as the like-for-like baseline.
 #
+# A loop device in its default mode writes into the image file's page cache,
+# so the flush before a pass counts writes the whole pass out to the disk
+# below; LOOP_DIRECT_IO=on attaches it with --direct-io=on, which passes
+# writes straight to the image file as a real disk takes them.
+#
 #   bench/disk_wipe_vs_dd_nwipe.sh [BUILD_DIR]    (default build-bench)
-#   BENCH_DIR=/var/tmp SIZE_MIB=2048 ROUNDS=3
+#   BENCH_DIR=/var/tmp SIZE_MIB=2048 ROUNDS=3 LOOP_DIRECT_IO=off
 set -euo pipefail
 
 build=${1:-build-bench}
@@ -39,7 +44,7 @@ img="$work/disk.img"
 # allocated space.
 dd if=/dev/zero of="$img" bs=1M count="$size_mib" status=none
 sync
-dev=$(losetup -f --show "$img")
+dev=$(losetup -f --show --direct-io="${LOOP_DIRECT_IO:-off}" "$img")
 
 wall() {  # prints the wall seconds of the command
   local TIMEFORMAT='%R' out
@@ -64,7 +69,7 @@ zero_t=$(median "${zero_all[@]}"); rand_t=$(median "${rand_all[@]}")
 nwipe_t=$(wall nwipe --autonuke --nogui --nowait --method=zero --verify=off --logfile="$work/nwipe.log" "$dev")
 
 echo "rounds: dd ${dd_all[*]} | dd fsync ${ddf_all[*]} | blankora zero ${zero_all[*]} | random ${rand_all[*]}"
-echo "device $dev: ${size_mib} MiB loop device over a file on $(stat -f -c %T "$work") ($work)"
+echo "device $dev: ${size_mib} MiB loop device over a file on $(stat -f -c %T "$work") ($work), direct I/O $(cat /sys/block/"${dev#/dev/}"/loop/dio)"
 printf '%-44s %8s %12s %10s %14s\n' "tool" "seconds" "rate" "dd/tool" "dd-fsync/tool"
 printf '%-44s %8s %12s %10s %14s\n' "dd if=/dev/zero bs=1M oflag=direct" "$dd_t" "$(rate "$dd_t")" "1.00" "$(ratio "$ddf_t" "$dd_t")"
 printf '%-44s %8s %12s %10s %14s\n' "dd ... oflag=direct conv=fsync" "$ddf_t" "$(rate "$ddf_t")" "$(ratio "$dd_t" "$ddf_t")" "$(ratio "$ddf_t" "$ddf_t")"

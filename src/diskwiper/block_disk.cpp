@@ -20,9 +20,10 @@ std::string sys_text(int err) { return system_message(err); }
 bool device_gone(int err) { return err == ENODEV || err == ENXIO || err == ENOMEDIUM; }
 }  // namespace
 
-TBlockDisk::TBlockDisk(const fs::BlockDeviceRecord& record, TMessageObject* sink, bool system)
+TBlockDisk::TBlockDisk(const fs::BlockDeviceRecord& record, TMessageObject* sink, bool system, bool measure)
     : TRandomAccessDisk(record.path, sink), record_(record), system_(system) {
   fDeviceNumber = static_cast<int32_t>(record.major * 256 + record.minor);
+  if (!measure) return;
   try {
     init();
   } catch (const XException&) {
@@ -69,10 +70,8 @@ int TBlockDisk::getPropertiesCount() {
 std::vector<std::string> TBlockDisk::mounts() const {
   std::vector<std::string> out = fs::mounts_of_device(record_.major, record_.minor);
   if (!record_.partition) {
-    for (const fs::BlockDeviceRecord& r : fs::enumerate_block_devices()) {
-      if (!r.partition || r.parent != record_.name) continue;
+    for (const fs::BlockDeviceRecord& r : fs::partitions_of(record_.name))
       for (std::string& m : fs::mounts_of_device(r.major, r.minor)) out.push_back(std::move(m));
-    }
   }
   return out;
 }

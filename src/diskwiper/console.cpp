@@ -243,7 +243,7 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
   }
 
   TConsoleManager manager(io, options.AllowUserAbort);
-  manager.detect(cl.loops);
+  manager.detect(cl.loops, "/sys", false);
   std::vector<TBlockDisk*> chosen;
   bool refused = false;
   for (const std::string& path : cl.devices) {
@@ -263,6 +263,14 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
       refused = true;
     }
   if (refused) return kExitRefused;
+  for (TBlockDisk* d : chosen) {
+    try {
+      d->init();
+    } catch (const XException&) {
+      // Shown with its defaults; opening it for the wipe measures again and
+      // says what fails.
+    }
+  }
 
   method& m = methods.at(static_cast<std::size_t>(cl.method_index.value_or(0)));
   const std::string method_name = m.name.empty() ? "Zero (built-in)" : m.name;

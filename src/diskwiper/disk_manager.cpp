@@ -17,7 +17,7 @@ bool listed_in(const std::vector<fs::DevNo>& list, uint32_t major, uint32_t mino
 
 }  // namespace
 
-void TDiskManager::detect(bool include_loops, const std::string& sysfs) {
+void TDiskManager::detect(bool include_loops, const std::string& sysfs, bool measure) {
   disks_.clear();
   refused_.clear();
   refused_why_.clear();
@@ -47,7 +47,7 @@ void TDiskManager::detect(bool include_loops, const std::string& sysfs) {
     }
     if (r.has_holders || (parent != nullptr && parent->has_holders)) { refuse(r, "CONSOLE_HELD"); continue; }
     if (r.read_only) { refuse(r, "CONSOLE_READONLY"); continue; }
-    disks_.push_back(std::make_unique<TBlockDisk>(r, this, false));
+    disks_.push_back(std::make_unique<TBlockDisk>(r, this, false, measure));
   }
   // Partitions get the disk that holds them as owner.
   for (auto& d : disks_) {
@@ -80,12 +80,6 @@ bool same_device(const fs::BlockDeviceRecord& a, const fs::BlockDeviceRecord& b)
          a.loop_backing == b.loop_backing && a.serial == b.serial && a.model == b.model;
 }
 
-const fs::BlockDeviceRecord* named(const std::vector<fs::BlockDeviceRecord>& all, const std::string& name) {
-  for (const auto& r : all)
-    if (r.name == name) return &r;
-  return nullptr;
-}
-
 }  // namespace
 
 std::string TDiskManager::changed_since_listing(const TBlockDisk& d) {
@@ -96,13 +90,12 @@ std::string TDiskManager::changed_since_listing(const TBlockDisk& d) {
   for (const std::string& n : replaced_)
     if (n == was.name || (was.partition && n == was.parent)) return "CONSOLE_CHANGED";
   // The device and, for a partition, its disk as the system sees them now.
-  const std::vector<fs::BlockDeviceRecord> now = fs::enumerate_block_devices();
-  const fs::BlockDeviceRecord* is = named(now, was.name);
-  if (is == nullptr || !same_device(*is, was)) return "CONSOLE_CHANGED";
+  const std::optional<fs::BlockDeviceRecord> is = fs::block_device_record(was.name);
+  if (!is || !same_device(*is, was)) return "CONSOLE_CHANGED";
   if (was.partition) {
-    const fs::BlockDeviceRecord* disk_now = named(now, was.parent);
+    const std::optional<fs::BlockDeviceRecord> disk_now = fs::block_device_record(was.parent);
     const TBlockDisk* owner = dynamic_cast<const TBlockDisk*>(d.fOwner);
-    if (disk_now == nullptr || (owner != nullptr && !same_device(*disk_now, owner->record()))) return "CONSOLE_CHANGED";
+    if (!disk_now || (owner != nullptr && !same_device(*disk_now, owner->record()))) return "CONSOLE_CHANGED";
   }
   return {};
 }

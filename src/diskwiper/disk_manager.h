@@ -20,8 +20,10 @@ namespace vp::disk {
 class TDiskManager : public TMessageObject {
  public:
   TDiskManager() = default;
-  // Empties the lists and enumerates anew.
-  void detect(bool include_loops, const std::string& sysfs = "/sys");
+  // Empties the lists and enumerates anew. `measure` false leaves opening
+  // each device (size, label, file system) to whoever picks it: a run that
+  // names its devices need not probe every other one.
+  void detect(bool include_loops, const std::string& sysfs = "/sys", bool measure = true);
   void clear() { disks_.clear(); }
   const std::vector<std::unique_ptr<TBlockDisk>>& disks() const { return disks_; }
 
