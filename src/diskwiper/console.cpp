@@ -114,8 +114,10 @@ class TConsoleManager : public TDiskManager {
       return;
     }
     if (!io_.poll_key) return;
+    // The formatter runs on its own and cannot be held: no pause then.
+    const bool formatting = disk() != nullptr && !disk()->fFormattingAs.empty();
     for (std::optional<char> key = io_.poll_key(); key; key = io_.poll_key()) {
-      if (*key != 'p' && *key != 'P') continue;
+      if ((*key != 'p' && *key != 'P') || formatting) continue;
       set_paused(!paused());
       if (paused()) {
         paused_at_ = Clock::now();

@@ -121,6 +121,15 @@ class PartitionedDisk {
     dev_.clear();
   }
   std::string part(int n) const { return dev_ + "p" + std::to_string(n); }
+  // A fresh ext4 on partition `n`, mounted under `dir`; its mount point.
+  std::string mount_ext4(int n, const TempDir& dir) {
+    EXPECT_EQ(run_tool({"mkfs.ext4", "-q", "-F", part(n)}), 0);
+    const std::string mnt = (dir.path / "mnt").string();
+    sfs::create_directories(mnt);
+    EXPECT_EQ(run_tool({"mount", part(n), mnt}), 0);
+    mounted_ = mnt;
+    return mnt;
+  }
   const std::string& dev() const { return dev_; }
   const std::string& image() const { return image_; }
   std::string mounted_;

@@ -69,11 +69,8 @@ TEST(DiskAfterWipe, AFileSystemThatCannotBeUnmountedEndsTheDiskWithNothingWritte
   TempDir dir("vp-disk-busy");
   PartitionedDisk disk;
   if (std::string why = disk.create(dir); !why.empty()) GTEST_SKIP() << why;
-  ASSERT_EQ(run_tool({"mkfs.ext4", "-q", "-F", disk.part(3)}), 0);
-  const std::string mnt = (dir.path / "mnt").string();
-  sfs::create_directories(mnt);
-  ASSERT_EQ(run_tool({"mount", disk.part(3), mnt}), 0);
-  disk.mounted_ = mnt;
+  const std::string mnt = disk.mount_ext4(3, dir);
+  ASSERT_FALSE(HasFailure());
   std::ofstream(mnt + "/open.txt") << "MARKER-OPEN-FILE";
   ASSERT_EQ(run_tool({"mount", "-o", "remount,ro", mnt}), 0);  // nothing more reaches the image from the mount
   const int held = ::open((mnt + "/open.txt").c_str(), O_RDONLY | O_CLOEXEC);

@@ -63,11 +63,8 @@ TEST(DiskDevices, AMountedPartitionIsLeftAloneUntilTheUserSaysYes) {
   TempDir dir("vp-disk-dev");
   PartitionedDisk disk;
   if (std::string why = disk.create(dir); !why.empty()) GTEST_SKIP() << why;
-  ASSERT_EQ(run_tool({"mkfs.ext4", "-q", "-F", disk.part(2)}), 0);
-  const std::string mnt = (dir.path / "mnt").string();
-  sfs::create_directories(mnt);
-  ASSERT_EQ(run_tool({"mount", disk.part(2), mnt}), 0);
-  disk.mounted_ = mnt;
+  const std::string mnt = disk.mount_ext4(2, dir);
+  ASSERT_FALSE(HasFailure());
   std::ofstream(mnt + "/kept.txt") << "MARKER-MOUNTED-FILE";
   ::sync();
 
