@@ -3,7 +3,8 @@
 # the same 2 GiB loop device (backed by a file on disk, not in memory):
 #   blankora, one zero pass (/M0) and one random pass (ISAAC, /I),
 #   dd if=/dev/zero of=DEV bs=1M oflag=direct,
-#   nwipe --autonuke --nogui --method=zero (Debian's nwipe, installed here).
+#   nwipe --autonuke --nogui --method=zero --noblank (Debian's nwipe, installed
+#   here; without --noblank it writes a second pass of zeros after the first).
 # Prints each wall time (median of ROUNDS rounds, the contenders taking turns
 # inside every round so that the load of a shared machine falls on all
 # alike; nwipe once, it is far slower), the rate and the speed ratios (dd
@@ -11,8 +12,13 @@
 # average. blankora flushes the device before a pass counts, dd does not:
 # `dd ... conv=fsync` is listed as the like-for-like baseline.
 #
+# A loop device in its default mode writes into the image file's page cache,
+# so the flush before a pass counts writes the whole pass out to the disk
+# below; LOOP_DIRECT_IO=on attaches it with --direct-io=on, which passes
+# writes straight to the image file as a real disk takes them.
+#
 #   bench/disk_wipe_vs_dd_nwipe.sh [BUILD_DIR]    (default build-bench)
-#   BENCH_DIR=/var/tmp SIZE_MIB=2048 ROUNDS=3
+#   BENCH_DIR=/var/tmp SIZE_MIB=2048 ROUNDS=3 LOOP_DIRECT_IO=off
 set -euo pipefail
 
 build=${1:-build-bench}
@@ -39,7 +45,7 @@ img="$work/disk.img"
 # allocated space.
 dd if=/dev/zero of="$img" bs=1M count="$size_mib" status=none
 sync
-dev=$(losetup -f --show "$img")
+dev=$(losetup -f --show --direct-io="${LOOP_DIRECT_IO:-off}" "$img")
 
 wall() {  # prints the wall seconds of the command
   local TIMEFORMAT='%R' out
@@ -61,14 +67,14 @@ for ((r = 0; r < rounds; r++)); do
 done
 dd_t=$(median "${dd_all[@]}"); ddf_t=$(median "${ddf_all[@]}")
 zero_t=$(median "${zero_all[@]}"); rand_t=$(median "${rand_all[@]}")
-nwipe_t=$(wall nwipe --autonuke --nogui --nowait --method=zero --verify=off --logfile="$work/nwipe.log" "$dev")
+nwipe_t=$(wall nwipe --autonuke --nogui --nowait --method=zero --verify=off --noblank --logfile="$work/nwipe.log" "$dev")
 
 echo "rounds: dd ${dd_all[*]} | dd fsync ${ddf_all[*]} | blankora zero ${zero_all[*]} | random ${rand_all[*]}"
-echo "device $dev: ${size_mib} MiB loop device over a file on $(stat -f -c %T "$work") ($work)"
+echo "device $dev: ${size_mib} MiB loop device over a file on $(stat -f -c %T "$work") ($work), direct I/O $(cat /sys/block/"${dev#/dev/}"/loop/dio)"
 printf '%-44s %8s %12s %10s %14s\n' "tool" "seconds" "rate" "dd/tool" "dd-fsync/tool"
 printf '%-44s %8s %12s %10s %14s\n' "dd if=/dev/zero bs=1M oflag=direct" "$dd_t" "$(rate "$dd_t")" "1.00" "$(ratio "$ddf_t" "$dd_t")"
 printf '%-44s %8s %12s %10s %14s\n' "dd ... oflag=direct conv=fsync" "$ddf_t" "$(rate "$ddf_t")" "$(ratio "$dd_t" "$ddf_t")" "$(ratio "$ddf_t" "$ddf_t")"
 printf '%-44s %8s %12s %10s %14s\n' "blankora /M0 (one zero pass)" "$zero_t" "$(rate "$zero_t")" "$(ratio "$dd_t" "$zero_t")" "$(ratio "$ddf_t" "$zero_t")"
 printf '%-44s %8s %12s %10s %14s\n' "blankora $rand_m /I (one random pass, ISAAC)" "$rand_t" "$(rate "$rand_t")" "$(ratio "$dd_t" "$rand_t")" "$(ratio "$ddf_t" "$rand_t")"
-printf '%-44s %8s %12s %10s %14s\n' "nwipe --method=zero --verify=off" "$nwipe_t" "$(rate "$nwipe_t")" "$(ratio "$dd_t" "$nwipe_t")" "$(ratio "$ddf_t" "$nwipe_t")"
+printf '%-44s %8s %12s %10s %14s\n' "nwipe --method=zero --verify=off --noblank" "$nwipe_t" "$(rate "$nwipe_t")" "$(ratio "$dd_t" "$nwipe_t")" "$(ratio "$ddf_t" "$nwipe_t")"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"

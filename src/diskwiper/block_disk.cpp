@@ -20,9 +20,10 @@ std::string sys_text(int err) { return system_message(err); }
 bool device_gone(int err) { return err == ENODEV || err == ENXIO || err == ENOMEDIUM; }
 }  // namespace
 
-TBlockDisk::TBlockDisk(const fs::BlockDeviceRecord& record, TMessageObject* sink, bool system)
+TBlockDisk::TBlockDisk(const fs::BlockDeviceRecord& record, TMessageObject* sink, bool system, bool measure)
     : TRandomAccessDisk(record.path, sink), record_(record), system_(system) {
   fDeviceNumber = static_cast<int32_t>(record.major * 256 + record.minor);
+  if (!measure) return;
   try {
     init();
   } catch (const XException&) {
@@ -69,10 +70,8 @@ int TBlockDisk::getPropertiesCount() {
 std::vector<std::string> TBlockDisk::mounts() const {
   std::vector<std::string> out = fs::mounts_of_device(record_.major, record_.minor);
   if (!record_.partition) {
-    for (const fs::BlockDeviceRecord& r : fs::enumerate_block_devices()) {
-      if (!r.partition || r.parent != record_.name) continue;
+    for (const fs::BlockDeviceRecord& r : fs::partitions_of(record_.name))
       for (std::string& m : fs::mounts_of_device(r.major, r.minor)) out.push_back(std::move(m));
-    }
   }
   return out;
 }
@@ -192,12 +191,21 @@ void TBlockDisk::WipeWithMethod(method& m, int formatAfter, const TFormatParams&
       }
       Close();
     }
-    run_format(*cmd, record_.path);
+    // The format is the last of the run's equal steps: the display shows
+    // it being made until the tool ends.
+    fFormattingAs = had;
+    fMessages->Progress();
+    run_format(*cmd, record_.path, [this] { fMessages->Progress(); });
+    fFormattingAs.clear();
   } catch (const XDiskIO&) {
+    fFormattingAs.clear();
     const int a = fMessages->Ask(kAskFormatFailed, fCaption, Buttons::yes_no, DialogKind::error);
     // There is no system format dialog to offer here: any answer leaves the
     // partition wiped and unformatted, which the run reports.
     (void)a;
+    throw;
+  } catch (...) {
+    fFormattingAs.clear();
     throw;
   }
   fFormatNote = had;

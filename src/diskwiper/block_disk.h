@@ -15,7 +15,8 @@ class TBlockDisk : public TRandomAccessDisk {
  public:
   // `record` from the one enumeration; `system` marks a device that
   // carries the running system (it is listed nowhere, and refused here too).
-  TBlockDisk(const fs::BlockDeviceRecord& record, TMessageObject* sink, bool system);
+  // `measure` false: identity only, init() (or Open) measures later.
+  TBlockDisk(const fs::BlockDeviceRecord& record, TMessageObject* sink, bool system, bool measure = true);
   ~TBlockDisk() override;
 
   void init() override;

@@ -11,6 +11,7 @@
 #include "diskwiper/disk_texts.h"
 #include "diskwiper/options.h"
 #include "platform/append_file.h"
+#include "platform/console_keys.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "platform/terminal.h"
@@ -49,6 +50,11 @@ std::string human_time(double s) {
   return buf;
 }
 
+struct Choice {
+  const char* word;
+  int answer;
+};
+
 class TConsoleManager : public TDiskManager {
  public:
   TConsoleManager(ConsoleIo& io, bool allow_abort) : io_(io), allow_abort_(allow_abort) {}
@@ -61,38 +67,85 @@ class TConsoleManager : public TDiskManager {
     printed_ = false;
   }
 
+  // One question on the terminal: the text, the caption, the words that
+  // answer it. With no one to answer, `unanswered`.
+  int choose(const std::string& text, const std::string& caption, const std::vector<Choice>& choices, int unanswered) {
+    end_line();
+    std::fprintf(io_.out, "%s\n  %s\n", text.c_str(), caption.c_str());
+    std::string list;
+    for (const Choice& c : choices) list += (list.empty() ? "" : "/") + std::string(c.word);
+    if (io_.keys_for_question) io_.keys_for_question(true);
+    int answer = unanswered;
+    for (bool asked = false; !asked;) {
+      std::fputs(fill(blankora_text("CONSOLE_ANSWERS"), list).c_str(), io_.out);
+      std::fflush(io_.out);
+      const std::optional<std::string> line = io_.read_line();
+      if (!line) break;
+      for (const Choice& c : choices)
+        if (*line == c.word || (line->size() == 1 && (*line)[0] == c.word[0])) {
+          answer = c.answer;
+          asked = true;
+          break;
+        }
+    }
+    if (io_.keys_for_question) io_.keys_for_question(false);
+    return answer;
+  }
+
  protected:
   int show_question(const std::string& text, const std::string& caption, Buttons buttons, DialogKind) override {
-    end_line();
     std::string shown = text;
     if (text == "Error_QueryForceDisMount") shown = blankora_text("Error_QueryForceDisMount_CONSOLE");
-    std::fprintf(io_.out, "%s\n  %s\n", shown.c_str(), caption.c_str());
-    struct Choice {
-      const char* word;
-      int answer;
-    };
     std::vector<Choice> choices;
     if (buttons == Buttons::yes_no) choices = {{"yes", mrYes}, {"no", mrNo}};
     else if (buttons == Buttons::abort_retry) choices = {{"abort", mrAbort}, {"retry", mrRetry}};
     else choices = {{"abort", mrAbort}, {"retry", mrRetry}, {"ignore", mrIgnore}};
-    std::string list;
-    for (const Choice& c : choices) list += (list.empty() ? "" : "/") + std::string(c.word);
-    for (;;) {
-      std::fputs(fill(blankora_text("CONSOLE_ANSWERS"), list).c_str(), io_.out);
+    // No one to answer: the safe answer (abort, or no).
+    return choose(shown, caption, choices, buttons == Buttons::yes_no ? mrNo : mrAbort);
+  }
+
+  // Pause and stop are offered exactly when the user may abort.
+  void poll_controls() override {
+    if (!allow_abort_) return;
+    if (take_stop_signal() != StopSignal::none) {
+      // Ctrl-C also ends a pause: the abort takes effect as it ends.
+      request_abort(blankora_text("USERABORTMESSAGE"));
+      set_paused(false);
+      return;
+    }
+    if (!io_.poll_key) return;
+    // The formatter runs on its own and cannot be held: no pause then.
+    const bool formatting = disk() != nullptr && !disk()->fFormattingAs.empty();
+    for (std::optional<char> key = io_.poll_key(); key; key = io_.poll_key()) {
+      if ((*key != 'p' && *key != 'P') || formatting) continue;
+      set_paused(!paused());
+      if (paused()) {
+        paused_at_ = Clock::now();
+        end_line();
+        std::fprintf(io_.out, "%s\n", blankora_text("CONSOLE_PAUSED").c_str());
+      } else {
+        // The time of the pause counts for neither the rate nor the time left.
+        started_ += Clock::now() - paused_at_;
+        std::fprintf(io_.out, "%s\n", blankora_text("CONSOLE_RESUMED").c_str());
+      }
       std::fflush(io_.out);
-      const std::optional<std::string> line = io_.read_line();
-      // No one to answer: the safe answer (abort, or no).
-      if (!line) return buttons == Buttons::yes_no ? mrNo : mrAbort;
-      for (const Choice& c : choices)
-        if (*line == c.word || (line->size() == 1 && (*line)[0] == c.word[0])) return c.answer;
     }
   }
 
   void show_progress() override {
-    if (allow_abort_ && take_stop_signal() != StopSignal::none)
-      throw XAbort(blankora_text("USERABORTMESSAGE"), 0);
     const TDisk* d = disk();
-    if (d == nullptr || d->fMethod == nullptr) return;
+    if (d == nullptr) return;
+    if (!d->fFormattingAs.empty()) {
+      if (!formatting_shown_) {
+        end_line();
+        std::fprintf(io_.out, "%s\n", fill(fill(blankora_text("CONSOLE_FORMATTING"), d->fName), d->fFormattingAs).c_str());
+        std::fflush(io_.out);
+      }
+      formatting_shown_ = true;
+      return;
+    }
+    formatting_shown_ = false;
+    if (d->fMethod == nullptr) return;
     const auto now = Clock::now();
     const bool last = fProgress >= 1.0;
     if (!last && now - last_print_ < std::chrono::milliseconds(1000)) return;
@@ -125,8 +178,9 @@ class TConsoleManager : public TDiskManager {
  private:
   ConsoleIo& io_;
   bool allow_abort_;
-  Clock::time_point started_{}, last_print_{};
+  Clock::time_point started_{}, last_print_{}, paused_at_{};
   bool printed_ = false;
+  bool formatting_shown_ = false;
 };
 
 void say(std::FILE* f, const std::string& key, const std::string& detail = "") {
@@ -145,10 +199,18 @@ int run_console(const std::vector<std::string>& args, ConsoleIo io) {
     std::fprintf(io.err ? io.err : stderr, "blankora: %s\n", err->message().c_str());
     return kExitMethodFile;
   }
-  TFSOptions options;
   std::unique_ptr<Registry> reg = Registry::open_default();
-  if (reg) options.load(*reg);
-  return run_console_with(args, std::move(io), methods, options);
+  return run_console_stored(args, std::move(io), methods, reg.get());
+}
+
+int run_console_stored(const std::vector<std::string>& args, ConsoleIo io, MethodList& methods, Registry* reg) {
+  TFSOptions stored;
+  if (reg) stored.load(*reg);
+  std::FILE* err = io.err ? io.err : stderr;
+  const int code = run_console_with(args, std::move(io), methods, stored);
+  // The run's own result stands; a store that cannot be written is said.
+  if (reg && !stored.save(*reg)) say(err, "CONSOLE_OPTIONSNOTSAVED");
+  return code;
 }
 
 int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodList& methods, TFSOptions options) {
@@ -183,7 +245,7 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
   }
 
   TConsoleManager manager(io, options.AllowUserAbort);
-  manager.detect(cl.loops);
+  manager.detect(cl.loops, "/sys", false);
   std::vector<TBlockDisk*> chosen;
   bool refused = false;
   for (const std::string& path : cl.devices) {
@@ -203,6 +265,14 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
       refused = true;
     }
   if (refused) return kExitRefused;
+  for (TBlockDisk* d : chosen) {
+    try {
+      d->init();
+    } catch (const XException&) {
+      // Shown with its defaults; opening it for the wipe measures again and
+      // says what fails.
+    }
+  }
 
   method& m = methods.at(static_cast<std::size_t>(cl.method_index.value_or(0)));
   const std::string method_name = m.name.empty() ? "Zero (built-in)" : m.name;
@@ -246,11 +316,34 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
     return kExitRefused;
   }
 
+  // Single keys from the terminal while the wipe runs, lines for questions.
+  std::unique_ptr<ConsoleKeys> keys;
+  if (!io.poll_key && options.AllowUserAbort) {
+    keys = std::make_unique<ConsoleKeys>();
+    io.poll_key = [&keys] { return keys->poll(); };
+    io.keys_for_question = [&keys](bool lines) {
+      if (lines) keys->suspend();
+      else keys->resume();
+    };
+  }
+  if (options.AllowUserAbort && is_terminal(StdStream::in)) std::fprintf(io.out, "%s\n", blankora_text("CONSOLE_KEYS").c_str());
   RunResult result;
   std::vector<TBlockDisk*> one(1);
-  for (TBlockDisk* d : chosen) {
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    TBlockDisk* d = chosen[i];
     manager.start_disk();
     std::fprintf(io.out, "%s\n", fill(blankora_text("WIPING"), d->fCaption).c_str());
+    // The confirmation may be long past: a device replaced meanwhile under
+    // the same name is not the one the person agreed to.
+    if (const std::string why = manager.changed_since_listing(*d); !why.empty()) {
+      say(io.err, why, d->fName);
+      report->BeginDisk(*d);
+      report->WriteLine(blankora_text(why) + " " + d->fName);
+      say(io.err, "CONSOLE_DISKFAILED", d->fName);
+      result.clean.push_back(false);
+      result.status = RunStatus::error;
+      continue;
+    }
     one[0] = d;
     RunResult r = run_wipe(manager, one, m, options, *report);
     manager.end_line();
@@ -268,6 +361,14 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
       break;
     }
     if (r.status == RunStatus::error) result.status = RunStatus::error;
+    // What to do after this disk; there is no disk viewer to offer here, and
+    // after the last disk there is nothing left to decide.
+    if (options.SHowAskDialog && i + 1 < chosen.size()) {
+      const int a = manager.choose(blankora_text("ASKDLGTEXT"), blankora_text("ASKDLGCAPTION"),
+                                   {{"continue", mrOk}, {"abort", mrAbort}}, mrAbort);
+      // Raised by the next disk's first progress report, before it is written.
+      if (a != mrOk) manager.request_abort(blankora_text("USERABORTMESSAGE"));
+    }
   }
   report->Finish();
   bool certificate_ok = true;

@@ -15,6 +15,7 @@
 
 namespace vp {
 class MethodList;
+class Registry;
 }
 
 namespace vp::disk {
@@ -33,6 +34,11 @@ struct ConsoleIo {
   std::FILE* err = stderr;
   // One answer line; nothing at end of input.
   std::function<std::optional<std::string>()> read_line;
+  // A key pressed while a wipe runs, without waiting ("p" pauses and lets
+  // it go on); the terminal's keys when not given.
+  std::function<std::optional<char>()> poll_key;
+  // Around a question: the terminal gives whole lines again, then keys.
+  std::function<void(bool)> keys_for_question;
   // Writes the PDF certificate (the Qt side, given by main).
   std::function<bool(const std::string& report, const std::string& pdf, std::string* error)> write_certificate;
 };
@@ -41,5 +47,10 @@ struct ConsoleIo {
 int run_console(const std::vector<std::string>& args, ConsoleIo io = {});
 // The run itself with a method list and stored options given by the caller.
 int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodList& methods, TFSOptions options);
+// The run between loading the stored options from `reg` and saving them at
+// exit: a command line sets the options of this run only, and what was
+// stored is written back whole (every value, missing ones with their
+// defaults).
+int run_console_stored(const std::vector<std::string>& args, ConsoleIo io, MethodList& methods, Registry* reg);
 
 }  // namespace vp::disk

@@ -110,6 +110,7 @@ class TDisk {
   bool fUseIsaac = false;  // random passes from ISAAC (else the standard generator)
   int64_t fCurrentBlock = 0;
   bool fVerifying = false;  // the current pass is being read back
+  std::string fFormattingAs;  // the file system being made after the wipe, while it is made
   std::vector<TGenericProperty> fProperties;
   // The bytes the current pass meant to write into fCurrentBlock, for the
   // report of a bad block (never what the medium holds: that may be the

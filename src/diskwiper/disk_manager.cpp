@@ -1,6 +1,8 @@
 #include "diskwiper/disk_manager.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "diskwiper/disk_exceptions.h"
 #include "diskwiper/disk_texts.h"
@@ -15,10 +17,13 @@ bool listed_in(const std::vector<fs::DevNo>& list, uint32_t major, uint32_t mino
 
 }  // namespace
 
-void TDiskManager::detect(bool include_loops, const std::string& sysfs) {
+void TDiskManager::detect(bool include_loops, const std::string& sysfs, bool measure) {
   disks_.clear();
   refused_.clear();
   refused_why_.clear();
+  // Listening starts before the listing, so no change falls between them.
+  events_ = std::make_unique<fs::DeviceEvents>();
+  replaced_.clear();
   const std::vector<fs::BlockDeviceRecord> all = fs::enumerate_block_devices(sysfs);
   const std::vector<fs::DevNo> system = fs::system_devices(sysfs);
   auto refuse = [&](const fs::BlockDeviceRecord& r, const char* why) {
@@ -42,7 +47,7 @@ void TDiskManager::detect(bool include_loops, const std::string& sysfs) {
     }
     if (r.has_holders || (parent != nullptr && parent->has_holders)) { refuse(r, "CONSOLE_HELD"); continue; }
     if (r.read_only) { refuse(r, "CONSOLE_READONLY"); continue; }
-    disks_.push_back(std::make_unique<TBlockDisk>(r, this, false));
+    disks_.push_back(std::make_unique<TBlockDisk>(r, this, false, measure));
   }
   // Partitions get the disk that holds them as owner.
   for (auto& d : disks_) {
@@ -65,6 +70,34 @@ TBlockDisk* TDiskManager::find(const std::string& path, std::string& why) const 
     }
   why = "CONSOLE_UNLISTED";
   return nullptr;
+}
+
+namespace {
+
+bool same_device(const fs::BlockDeviceRecord& a, const fs::BlockDeviceRecord& b) {
+  return a.name == b.name && a.major == b.major && a.minor == b.minor && a.size == b.size &&
+         a.start_offset == b.start_offset && a.partition_number == b.partition_number && a.parent == b.parent &&
+         a.loop_backing == b.loop_backing && a.serial == b.serial && a.model == b.model;
+}
+
+}  // namespace
+
+std::string TDiskManager::changed_since_listing(const TBlockDisk& d) {
+  if (events_)
+    for (const fs::DeviceEvent& e : events_->take())
+      if (e.action == "add" || e.action == "remove") replaced_.push_back(e.name);
+  const fs::BlockDeviceRecord& was = d.record();
+  for (const std::string& n : replaced_)
+    if (n == was.name || (was.partition && n == was.parent)) return "CONSOLE_CHANGED";
+  // The device and, for a partition, its disk as the system sees them now.
+  const std::optional<fs::BlockDeviceRecord> is = fs::block_device_record(was.name);
+  if (!is || !same_device(*is, was)) return "CONSOLE_CHANGED";
+  if (was.partition) {
+    const std::optional<fs::BlockDeviceRecord> disk_now = fs::block_device_record(was.parent);
+    const TBlockDisk* owner = dynamic_cast<const TBlockDisk*>(d.fOwner);
+    if (!disk_now || (owner != nullptr && !same_device(*disk_now, owner->record()))) return "CONSOLE_CHANGED";
+  }
+  return {};
 }
 
 std::string TDiskManager::question_text(uint8_t code) {
@@ -119,8 +152,16 @@ int TDiskManager::Ask(uint8_t code, const std::string& caption, Buttons buttons,
 
 void TDiskManager::Progress() {
   raise_pending();
+  poll_controls();
+  while (paused_) {
+    pause_step();
+    poll_controls();
+  }
+  raise_pending();
   show_progress();
 }
+
+void TDiskManager::pause_step() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 
 std::string category_text(const XException& e) {
   const std::string cls = e.class_name();

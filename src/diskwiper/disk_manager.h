@@ -13,14 +13,17 @@
 #include "diskwiper/disk_exceptions.h"
 #include "diskwiper/disk.h"
 #include "diskwiper/report.h"
+#include "platform/device_events.h"
 
 namespace vp::disk {
 
 class TDiskManager : public TMessageObject {
  public:
   TDiskManager() = default;
-  // Empties the lists and enumerates anew.
-  void detect(bool include_loops, const std::string& sysfs = "/sys");
+  // Empties the lists and enumerates anew. `measure` false leaves opening
+  // each device (size, label, file system) to whoever picks it: a run that
+  // names its devices need not probe every other one.
+  void detect(bool include_loops, const std::string& sysfs = "/sys", bool measure = true);
   void clear() { disks_.clear(); }
   const std::vector<std::unique_ptr<TBlockDisk>>& disks() const { return disks_; }
 
@@ -28,6 +31,13 @@ class TDiskManager : public TMessageObject {
   // `why` holds the text key that says why (not found, not a block device,
   // the system disk, a loop device without the switch, read-only).
   TBlockDisk* find(const std::string& path, std::string& why) const;
+
+  // Empty while `d` is still the device that was listed, else the text key
+  // that says why not: a device added or removed since (under its own name
+  // or its disk's) may be another one now, and what the system says of it
+  // now (numbers, size, offset, image file, serial, model) must match what
+  // was listed. Asked right before a disk is opened for writing.
+  std::string changed_since_listing(const TBlockDisk& d);
 
   // Questions: written to the report, answered (without asking in
   // no-intervention mode), the answer written to the report; codes 1 and 2
@@ -39,6 +49,10 @@ class TDiskManager : public TMessageObject {
   void set_no_intervention(bool on) { no_intervention_ = on; }
   // The next Ask or Progress raises XAbort with this text.
   void request_abort(const std::string& text);
+  // While paused, Progress holds the wipe between two transfers; an abort
+  // asked for meanwhile takes effect when the pause ends.
+  void set_paused(bool on) { paused_ = on; }
+  bool paused() const { return paused_; }
 
   // The question's text for a code ("Error_Write", ...).
   static std::string question_text(uint8_t code);
@@ -48,14 +62,22 @@ class TDiskManager : public TMessageObject {
   // How the front end asks: the text, the caption, the buttons.
   virtual int show_question(const std::string& text, const std::string& caption, Buttons buttons, DialogKind kind) = 0;
   virtual void show_progress() {}
+  // The front end's controls (pause, stop), looked at before every progress
+  // report and while paused.
+  virtual void poll_controls() {}
+  // One wait of a pause: the front end stays responsive.
+  virtual void pause_step();
 
  private:
   void raise_pending();
   std::vector<std::unique_ptr<TBlockDisk>> disks_;
   std::vector<fs::BlockDeviceRecord> refused_;  // seen but never offered, with why
   std::vector<std::string> refused_why_;
+  std::unique_ptr<fs::DeviceEvents> events_;  // from just before the listing
+  std::vector<std::string> replaced_;         // names added or removed since
   TFSReport* report_ = nullptr;
   bool no_intervention_ = false;
+  bool paused_ = false;
   std::unique_ptr<XAbort> pending_;
 };
 

@@ -89,6 +89,14 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"FORMATTED", "File system after the wipe:"},
     {"NOTFORMATTED", "none: no formatter for the file system it had,"},
     {"Error_QueryForceDisMount_CONSOLE", "Unmount its file systems now (never lazily) so that it can be wiped?"},
+    {"ASKDLGCAPTION", "Disk wiped"},
+    {"ASKDLGTEXT", "Go on with the next disk, or abort the run?"},
+    {"CONSOLE_KEYS", "Press p to pause the wipe and p again to go on; Ctrl-C stops it."},
+    {"CONSOLE_PAUSED", "Paused: nothing is written until you press p again (Ctrl-C stops)."},
+    {"CONSOLE_RESUMED", "Going on."},
+    {"CONSOLE_FORMATTING", "%s: making the file system %s"},
+    {"CONSOLE_OPTIONSNOTSAVED", "The stored options could not be saved."},
+    {"CONSOLE_CHANGED", "The device changed since it was listed (removed, replaced or another image), nothing written:"},
 };
 
 constexpr KeyDefault kReportKeys[] = {

@@ -54,6 +54,9 @@ void TRandomAccessDisk::Wipe() {
   TMessageObject& sink = *fMessages;
   sink.SetDisk(this);
   sink.fProgress = 0;
+  // Before the first block: an abort asked for while the previous disk
+  // ended (or a pause) takes effect before anything of this disk is written.
+  sink.Progress();
   method& m = *fMethod;
   m.begin_run(fUseIsaac);
   m.force_refill();

@@ -1,6 +1,8 @@
 #include "diskwiper/format.h"
 
+#include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "diskwiper/disk_exceptions.h"
 #include "platform/append_file.h"
@@ -132,7 +134,7 @@ std::array<uint8_t, 512> floppy_boot_sector(uint32_t serial) {
   return b;
 }
 
-void run_format(const FormatCommand& cmd, const std::string& device) {
+void run_format(const FormatCommand& cmd, const std::string& device, const std::function<void()>& progress) {
   const std::string path = tool_path(cmd.tool);
   if (path.empty()) throw XFormatError("FORMAT - Format Error - " + cmd.tool + " not installed", 0);
   std::vector<std::string> argv = {cmd.tool};
@@ -142,7 +144,23 @@ void run_format(const FormatCommand& cmd, const std::string& device) {
   child.set_output_file("/dev/null");
   std::string error;
   if (!child.start(path, argv, &error)) throw XFormatError("FORMAT - Format Error - " + error, 0);
-  const int code = child.wait();
+  int code = 0;
+  for (;;) {
+    if (const std::optional<int> ended = child.wait_for(std::chrono::milliseconds(100))) {
+      code = *ended;
+      break;
+    }
+    if (!progress) continue;
+    try {
+      progress();
+    } catch (...) {
+      // Stopped: the tool must not go on writing to a device the run has
+      // given up.
+      child.terminate();
+      child.wait();
+      throw;
+    }
+  }
   if (code != 0)
     throw XFormatError("FORMAT - Format Error - " + cmd.tool + " ended with " + std::to_string(code), 0);
 }

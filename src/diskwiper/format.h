@@ -4,6 +4,7 @@
 // full path with an argument list from a fixed table, never through a shell.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,8 +31,11 @@ std::string format_fs_name(uint8_t file_system, const std::string& measured);
 // the formatter recognises it: FAT12, 2880 sectors of 512 bytes, media F0h.
 std::array<uint8_t, 512> floppy_boot_sector(uint32_t serial);
 
-// Runs the formatter on `device`; `progress` gets 0..1. Raises XFormatError
-// with the tool's exit code when it fails.
-void run_format(const FormatCommand& cmd, const std::string& device);
+// Runs the formatter on `device`. The tools tell no share done, so
+// `progress` is called about every 100 ms while one runs, to keep the
+// display alive; when it raises (an abort) the tool is ended and waited for
+// before the exception goes on. Raises XFormatError with the tool's exit
+// code when it fails.
+void run_format(const FormatCommand& cmd, const std::string& device, const std::function<void()>& progress = {});
 
 }  // namespace vp::disk

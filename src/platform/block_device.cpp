@@ -63,42 +63,52 @@ bool dir_has_entries(const sfs::path& p) {
 
 }  // namespace
 
+namespace {
+
+// The record of one device from its sysfs directory; false when it is not
+// a device (no "dev" numbers).
+bool read_record(const sfs::path& entry, BlockDeviceRecord& r) {
+  r.name = entry.filename().string();
+  r.path = "/dev/" + r.name;
+  // The entry is a link into the device tree; its target's parent is the
+  // whole disk for a partition.
+  std::error_code e2;
+  const sfs::path real = sfs::canonical(entry, e2);
+  if (e2) return false;
+  if (!parse_devno(read_line(real / "dev"), r.major, r.minor)) return false;
+  r.partition = sfs::exists(real / "partition");
+  sfs::path disk_dir = real;
+  if (r.partition) {
+    disk_dir = real.parent_path();
+    r.parent = disk_dir.filename().string();
+    r.partition_number = static_cast<uint32_t>(read_number(real / "partition"));
+    r.start_offset = read_number(real / "start") * 512;
+  }
+  r.size = read_number(real / "size") * 512;
+  r.logical_block = static_cast<uint32_t>(read_number(disk_dir / "queue" / "logical_block_size", 512));
+  r.physical_block = static_cast<uint32_t>(read_number(disk_dir / "queue" / "physical_block_size", 512));
+  r.removable = read_number(disk_dir / "removable") == 1;
+  r.rotational = read_number(disk_dir / "queue" / "rotational") == 1;
+  r.read_only = read_number(real / "ro") == 1;
+  r.loop = r.name.rfind("loop", 0) == 0 || r.parent.rfind("loop", 0) == 0;
+  r.optical = r.name.rfind("sr", 0) == 0 || read_number(disk_dir / "device" / "type", 0) == 5;
+  r.has_holders = dir_has_entries(real / "holders");
+  r.model = read_line(disk_dir / "device" / "model");
+  r.serial = read_line(disk_dir / "device" / "serial");
+  if (r.serial.empty()) r.serial = read_line(disk_dir / "serial");
+  if (r.loop && !r.partition) r.loop_backing = read_line(real / "loop" / "backing_file");
+  return true;
+}
+
+}  // namespace
+
 std::vector<BlockDeviceRecord> enumerate_block_devices(const std::string& sysfs) {
   std::vector<BlockDeviceRecord> out;
   const sfs::path cls = sfs::path(sysfs) / "class" / "block";
   std::error_code ec;
   for (sfs::directory_iterator it(cls, ec), end; !ec && it != end; it.increment(ec)) {
     BlockDeviceRecord r;
-    r.name = it->path().filename().string();
-    r.path = "/dev/" + r.name;
-    // The entry is a link into the device tree; its target's parent is the
-    // whole disk for a partition.
-    std::error_code e2;
-    const sfs::path real = sfs::canonical(it->path(), e2);
-    if (e2) continue;
-    if (!parse_devno(read_line(real / "dev"), r.major, r.minor)) continue;
-    r.partition = sfs::exists(real / "partition");
-    sfs::path disk_dir = real;
-    if (r.partition) {
-      disk_dir = real.parent_path();
-      r.parent = disk_dir.filename().string();
-      r.partition_number = static_cast<uint32_t>(read_number(real / "partition"));
-      r.start_offset = read_number(real / "start") * 512;
-    }
-    r.size = read_number(real / "size") * 512;
-    r.logical_block = static_cast<uint32_t>(read_number(disk_dir / "queue" / "logical_block_size", 512));
-    r.physical_block = static_cast<uint32_t>(read_number(disk_dir / "queue" / "physical_block_size", 512));
-    r.removable = read_number(disk_dir / "removable") == 1;
-    r.rotational = read_number(disk_dir / "queue" / "rotational") == 1;
-    r.read_only = read_number(real / "ro") == 1;
-    r.loop = r.name.rfind("loop", 0) == 0 || r.parent.rfind("loop", 0) == 0;
-    r.optical = r.name.rfind("sr", 0) == 0 || read_number(disk_dir / "device" / "type", 0) == 5;
-    r.has_holders = dir_has_entries(real / "holders");
-    r.model = read_line(disk_dir / "device" / "model");
-    r.serial = read_line(disk_dir / "device" / "serial");
-    if (r.serial.empty()) r.serial = read_line(disk_dir / "serial");
-    if (r.loop && !r.partition) r.loop_backing = read_line(real / "loop" / "backing_file");
-    out.push_back(std::move(r));
+    if (read_record(it->path(), r)) out.push_back(std::move(r));
   }
   // Whole disks in name order, each followed by its partitions.
   std::sort(out.begin(), out.end(), [](const BlockDeviceRecord& a, const BlockDeviceRecord& b) {
@@ -108,6 +118,29 @@ std::vector<BlockDeviceRecord> enumerate_block_devices(const std::string& sysfs)
     if (a.partition != b.partition) return !a.partition;
     return a.partition_number < b.partition_number;
   });
+  return out;
+}
+
+std::optional<BlockDeviceRecord> block_device_record(const std::string& name, const std::string& sysfs) {
+  BlockDeviceRecord r;
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return std::nullopt;
+  if (!read_record(sfs::path(sysfs) / "class" / "block" / name, r)) return std::nullopt;
+  return r;
+}
+
+std::vector<BlockDeviceRecord> partitions_of(const std::string& disk, const std::string& sysfs) {
+  std::vector<BlockDeviceRecord> out;
+  std::error_code ec;
+  const sfs::path real = sfs::canonical(sfs::path(sysfs) / "class" / "block" / disk, ec);
+  if (ec) return out;
+  // A disk's partitions are the directories beside its own files that say
+  // they are one.
+  for (sfs::directory_iterator it(real, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    if (!sfs::exists(it->path() / "partition", e2)) continue;
+    BlockDeviceRecord r;
+    if (read_record(it->path(), r)) out.push_back(std::move(r));
+  }
   return out;
 }
 

@@ -5,6 +5,7 @@
 // holders), opening a whole device for writing with O_EXCL, block transfers
 // and unmounting. Functions return 0 or the system's error number.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ struct BlockDeviceRecord {
 // disks first-level, their partitions after them. Devices of size 0 (empty
 // loop devices, drives without media) are listed with size 0.
 std::vector<BlockDeviceRecord> enumerate_block_devices(const std::string& sysfs = "/sys");
+
+// One device's record by kernel name ("sdb1"), read afresh: nothing when
+// there is no such device now.
+std::optional<BlockDeviceRecord> block_device_record(const std::string& name, const std::string& sysfs = "/sys");
+// The partitions of a whole disk, read afresh.
+std::vector<BlockDeviceRecord> partitions_of(const std::string& disk, const std::string& sysfs = "/sys");
 
 // Label, file system type and serial (UUID) of a device as libblkid reads
 // them from the device; empty fields where it finds none.

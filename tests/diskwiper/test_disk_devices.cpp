@@ -3,127 +3,14 @@
 // are refused, and real I/O errors from an image that fails chosen offsets.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include <cstdio>
-#include <deque>
-#include <filesystem>
-#include <fstream>
-
 #include "../fs/faulty_image.h"
-#include "../fs/fs_volume_fixture.h"
-#include "../support/temp_dir.h"
 #include "common/byte_search.h"
-#include "diskwiper/console.h"
-#include "diskwiper/options.h"
-#include "wipe/method_list.h"
+#include "disk_fixture.h"
 
 namespace vp::disk {
 namespace {
 
-namespace sfs = std::filesystem;
-using fstest::run_tool;
-using test_support::TempDir;
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-
-std::string slurp(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void plant(const std::string& path, uint64_t offset, const std::string& bytes) {
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  f.seekp(static_cast<std::streamoff>(offset));
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A console run in-process, with scripted answers and its output kept.
-struct ConsoleRun {
-  int code = -1;
-  std::string out, err;
-};
-
-ConsoleRun run(const std::vector<std::string>& args, std::deque<std::string> answers, MethodList* methods = nullptr) {
-  MethodList defaults;
-  ConsoleIo io;
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  io.out = out;
-  io.err = err;
-  io.read_line = [&answers]() -> std::optional<std::string> {
-    if (answers.empty()) return std::nullopt;
-    std::string a = answers.front();
-    answers.pop_front();
-    return a;
-  };
-  ConsoleRun r;
-  r.code = run_console_with(args, io, methods ? *methods : defaults, TFSOptions{});
-  for (auto [f, s] : {std::pair{out, &r.out}, std::pair{err, &r.err}}) {
-    std::rewind(f);
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s->append(buf, n);
-    std::fclose(f);
-  }
-  return r;
-}
-
-std::string machine_lacks() {
-  if (::geteuid() != 0) return "needs root for loop devices";
-  if (::access("/dev/loop-control", F_OK) != 0) return "no loop device support";
-  for (const char* t : {"sfdisk", "partx", "losetup", "mkfs.ext4"})
-    if (!fstest::have_tool(t)) return std::string(t) + " not installed";
-  return {};
-}
-
-// A GPT image on a loop device with three partitions and gaps between them.
-class PartitionedDisk {
- public:
-  ~PartitionedDisk() {
-    if (!mounted_.empty()) run_tool({"umount", mounted_});
-    detach();
-  }
-  // With `image_file`: attach that image again as it is (no new table).
-  std::string create(const TempDir& dir, const std::string& image_file = {}) {
-    image_ = image_file.empty() ? (dir.path / "disk.img").string() : image_file;
-    if (!image_file.empty()) return attach();
-    std::ofstream(image_).close();
-    sfs::resize_file(image_, kSize);
-    // 1 MiB gaps before, between and after the partitions.
-    const std::string table = "label: gpt\nstart=2048, size=8192\nstart=12288, size=8192\nstart=22528, size=16384\n";
-    const std::string table_file = (dir.path / "table").string();
-    std::ofstream(table_file) << table;
-    if (run_tool({"sh", "-c", "sfdisk -q " + image_ + " < " + table_file}) != 0) return "sfdisk failed";
-    return attach();
-  }
-  std::string attach() {
-    std::string dev;
-    if (run_tool({"losetup", "-f", "--show", image_}, &dev) != 0) return "losetup failed";
-    dev_ = trimmed(dev);
-    if (run_tool({"partx", "-a", dev_}) != 0) return "partx could not add the partitions";
-    for (int i = 0; i < 50 && ::access(part(3).c_str(), F_OK) != 0; ++i) ::usleep(100000);
-    if (::access(part(3).c_str(), F_OK) != 0) return "no partition device nodes";
-    return {};
-  }
-  void detach() {
-    if (dev_.empty()) return;
-    run_tool({"partx", "-d", dev_});
-    run_tool({"losetup", "-d", dev_});
-    dev_.clear();
-  }
-  std::string part(int n) const { return dev_ + "p" + std::to_string(n); }
-  const std::string& dev() const { return dev_; }
-  const std::string& image() const { return image_; }
-  std::string mounted_;
-  static constexpr uint64_t kSize = 24ull << 20;  // 49152 sectors
-
- private:
-  std::string image_, dev_;
-};
+using namespace disk_test;
 
 TEST(DiskDevices, AWipedPartitionedDiskHoldsNoMarkerAnywhere) {
   if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
@@ -176,11 +63,8 @@ TEST(DiskDevices, AMountedPartitionIsLeftAloneUntilTheUserSaysYes) {
   TempDir dir("vp-disk-dev");
   PartitionedDisk disk;
   if (std::string why = disk.create(dir); !why.empty()) GTEST_SKIP() << why;
-  ASSERT_EQ(run_tool({"mkfs.ext4", "-q", "-F", disk.part(2)}), 0);
-  const std::string mnt = (dir.path / "mnt").string();
-  sfs::create_directories(mnt);
-  ASSERT_EQ(run_tool({"mount", disk.part(2), mnt}), 0);
-  disk.mounted_ = mnt;
+  const std::string mnt = disk.mount_ext4(2, dir);
+  ASSERT_FALSE(HasFailure());
   std::ofstream(mnt + "/kept.txt") << "MARKER-MOUNTED-FILE";
   ::sync();
 

@@ -2,10 +2,14 @@
 // boot sector.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "../fs/fs_volume_fixture.h"
 #include "../support/temp_dir.h"
+#include "diskwiper/disk_exceptions.h"
 #include "diskwiper/format.h"
 
 namespace vp::disk {
@@ -82,6 +86,32 @@ TEST(DiskFormat, TheDisketteBootSectorIsAValidFat12BootSector) {
   ASSERT_EQ(fstest::run_tool({"blkid", "-p", "-o", "export", img}, &out), 0);
   EXPECT_NE(out.find("TYPE=vfat"), std::string::npos) << out;
   EXPECT_NE(out.find("VERSION=FAT12"), std::string::npos) << out;
+}
+
+TEST(DiskFormat, TheDisplayLivesWhileTheToolRunsAndAnAbortEndsTheTool) {
+  test_support::TempDir dir("vp-disk-fmtrun");
+  const std::string done = (dir.path / "tool-finished").string();
+  // A stand-in formatter that takes a while and then leaves a file; the
+  // "device" is the last argument, as for the real tools.
+  const FormatCommand slow{"sh", {"-c", "sleep 1; echo > \"$0\""}};
+  int calls = 0;
+  run_format(slow, done, [&calls] { ++calls; });
+  EXPECT_GE(calls, 2) << "progress while the tool ran";
+  ASSERT_TRUE(std::filesystem::exists(done));
+  std::filesystem::remove(done);
+
+  calls = 0;
+  EXPECT_THROW(run_format(slow, done, [&calls] {
+                 ++calls;
+                 throw XAbort("stopped", 0);
+               }),
+               XAbort);
+  EXPECT_EQ(calls, 1);
+  // The tool was ended, not left to finish on a device the run gave up.
+  ::sleep(2);
+  EXPECT_FALSE(std::filesystem::exists(done));
+
+  EXPECT_THROW(run_format(FormatCommand{"sh", {"-c", "exit 3"}}, "x"), XFormatError);
 }
 
 }  // namespace

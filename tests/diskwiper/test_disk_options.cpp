@@ -1,12 +1,14 @@
 // Options and command line of the disk wiper.
 #include <gtest/gtest.h>
 
+#include "diskwiper/console.h"
 #include "diskwiper/disk_exceptions.h"
 #include "diskwiper/options.h"
 
 #include <fstream>
 #include <iterator>
 #include "platform/registry.h"
+#include "wipe/method_list.h"
 #include "../support/temp_dir.h"
 
 namespace vp::disk {
@@ -103,6 +105,41 @@ TEST(DiskOptions, LoadStopsAtTheFirstMissingValueAndReadsOnlyExactOnes) {
   EXPECT_FALSE(odd.load(reg));
   EXPECT_FALSE(odd.UseIsaac);
   EXPECT_EQ(odd.OverwriteBuffer, 10);
+}
+
+TEST(DiskOptions, TheStoredOptionsAreSavedWholeAtExitAndNotTheCommandLines) {
+  TempDir dir("vp-disk-reg");
+  Registry reg(RegistryLocation{dir.path.string(), dir.path.string()});
+  RegKey key;
+  ASSERT_EQ(reg.create_key(RegRoot::current_user, kOptionsKey, key), RegStatus::ok);
+  ASSERT_EQ(key.set_string("GenerateReportFile", "1"), RegStatus::ok);
+  ASSERT_EQ(key.set_string("UseDoDLogStyle", "true"), RegStatus::ok);  // read as off
+  MethodList methods;
+  ConsoleIo io;
+  std::FILE* sink = std::tmpfile();
+  io.out = io.err = sink;
+  // This run's switches (DoD style, another report file, no format) apply
+  // to it alone: a bad switch ends it, and still the store is written.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--console", "/D", "/R/srv/other.txt", "--help"},
+        std::vector<std::string>{"--console", "/D", "/Z"}}) {
+    run_console_stored(args, io, methods, &reg);
+    struct Want {
+      const char* name;
+      const char* value;
+    } wants[] = {
+        {"GenerateReportFile", "1"}, {"UseDoDLogStyle", "0"}, {"AppendLog", "0"},     {"LogFileName", ""},
+        {"AllowUserAbort", "1"},     {"WipeWithoutIntervention", "0"}, {"UseIsaac", "0"}, {"NoBuffering", "1"},
+        {"OverwriteBuffer", "10"},   {"QuickEraseCDDVD", "0"},  {"FormatPartitions", "1"}, {"SHowAskDialog", "0"},
+        {"Xposition", "50"},         {"Yposition", "50"},
+    };
+    for (const Want& w : wants) {
+      std::string got = "(missing)";
+      key.get_string(w.name, got);
+      EXPECT_EQ(got, w.value) << w.name;
+    }
+  }
+  std::fclose(sink);
 }
 
 TEST(DiskExceptionLog, EveryFailureIsLoggedOnlyWhileTheLogIsOn) {
