@@ -1,5 +1,6 @@
 #include "dialogs/area_targets.h"
 
+#include "lang/normalize.h"
 #include "lang/target_describe.h"
 
 namespace vp::dialogs {
@@ -20,7 +21,9 @@ std::vector<ListedTarget> listed_targets(const Interpreter& interp, int32_t area
 int32_t append_user_target(Program& program, int32_t area, const std::string& text) {
   if (area < 0 || area > program.last_area()) return kErrUndefinedArea;
   const size_t targets_before = program.areas[static_cast<size_t>(area)].targets.size();
-  const int32_t line = program.add_line("USERTARGET  " + text);
+  // Kept as the reader keeps a line it read: normalized, so that it is
+  // written back as a file's own line would be.
+  const int32_t line = program.add_line(normalize("USERTARGET  " + text));
   program.lines[static_cast<size_t>(line)].area_index = area;
   const int32_t code = program.parse_user_target(area, line, text);
   if (code != kErrNone) {

@@ -17,7 +17,7 @@ struct ListedTarget {
 
 std::vector<ListedTarget> listed_targets(const Interpreter& interp, int32_t area);
 
-// Appends "USERTARGET  " + `text` as a line of the program and reads it as a
+// Appends "USERTARGET " + `text` as a line of the program and reads it as a
 // user target of `area`. Returns the reader's code (0: the new target is the
 // area's last one); on failure the area gets no target.
 int32_t append_user_target(Program& program, int32_t area, const std::string& text);
