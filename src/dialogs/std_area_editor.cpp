@@ -84,7 +84,9 @@ StdAreaEditor::StdAreaEditor(Interpreter& interp, int32_t area, DialogEnv env, Q
   // OK and Escape only close: the list's changes are made as they happen.
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
   refresh_list();
-  resize(sizeHint().expandedTo(QSize(520, 320)));
+  // Wide enough for the longest row, up to what a screen holds.
+  const int rows_width = std::min(list_->columnWidth(0) - 100 + 60, 900);
+  resize(sizeHint().expandedTo(QSize(std::max(520, rows_width), 320)));
 }
 
 void StdAreaEditor::refresh_list() { rows_ = fill_target_list(list_, interp_, area_); }
