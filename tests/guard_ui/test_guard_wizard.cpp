@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <map>
 
 #include "dialogs/descriptor_dialog.h"
 #include "dialogs/std_area_editor.h"
@@ -25,6 +26,7 @@
 #include "guard/ui/wizard_texts.h"
 #include "guard_ui/guard_fixture.h"
 #include "ui/message_dialog.h"
+#include "ui/look.h"
 #include "ui/text_fit.h"
 
 // Failures show texts, not their bytes.
@@ -171,6 +173,26 @@ TEST(GuardWizard, PagesGoForwardAndBackToStartAndBasicStartsAtOnce) {
   basic.basic_choice()->setChecked(true);
   QTest::mouseClick(basic.next_button(), Qt::LeftButton);
   EXPECT_EQ(basic.result(), QDialog::Accepted);
+}
+
+// Every Alt+letter of a page reaches one control.
+TEST(GuardWizard, NoTwoControlsOfAPageShareAMnemonic) {
+  Catalog cat;
+  GuardWizard w(cat.package, {}, {}, "Velmar Purgo 2006");
+  w.show();
+  for (int page = GuardWizard::kModePage; page <= GuardWizard::kFinishPage; ++page) {
+    if (page == GuardWizard::kAreasPage) w.tab_widget()->setCurrentIndex(kCustom);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    std::map<QString, QString> taken;
+    for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
+      if (!b->isVisible()) continue;
+      const QString letter = ui::mnemonic_of(b->text());
+      if (letter.isEmpty()) continue;
+      EXPECT_TRUE(taken.emplace(letter, b->text()).second)
+          << "page " << page << ": " << b->text().toStdString() << " and " << taken[letter].toStdString();
+    }
+    if (page < GuardWizard::kFinishPage) w.next();
+  }
 }
 
 TEST(GuardWizard, UsersOwnAreasAreAddedAndRemovedAfterAYes) {

@@ -96,7 +96,8 @@ QWidget* GuardWizard::make_start_page() {
   layout->addWidget(new QLabel(wt("GUARDWIZ_TABS_HEADER"), page));
   const auto& cats = categories();
   for (size_t c = 0; c < cats.size(); ++c) {
-    auto* box = new QCheckBox(wt("GUARDWIZ_TAB_" + std::string(cats[c].setting_key)).replace("&&", "&"), page);
+    // The tab's caption; its "&&" shows one "&" here too.
+    auto* box = new QCheckBox(wt("GUARDWIZ_TAB_" + std::string(cats[c].setting_key)), page);
     box->setChecked(settings_.tabs[c]);
     connect(box, &QCheckBox::toggled, this, [this, c](bool on) { switch_tab(static_cast<int>(c), on); });
     switches_[c] = box;

@@ -12,7 +12,7 @@ namespace {
 constexpr KeyDefault kWizardKeys[] = {
     {"GUARDWIZ_CAPTION", "*%s Privacy Guard"},
     {"GUARDWIZ_MODE_HEADER", "*How would you like to clean up?"},
-    {"GUARDWIZ_BASIC", "*&Basic: erase the areas checked last time, now"},
+    {"GUARDWIZ_BASIC", "*Ba&sic: erase the areas checked last time, now"},
     {"GUARDWIZ_ADVANCED", "*&Advanced: choose the areas to erase and their options"},
     {"GUARDWIZ_START_HEADER", "*Before you start"},
     {"GUARDWIZ_START_TEXT",
