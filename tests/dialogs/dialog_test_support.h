@@ -12,6 +12,7 @@
 #include "dialogs/definition_load.h"
 #include "dialogs/dialog_env.h"
 #include "dialogs/descriptor_fixture.h"
+#include "dialogs/modal_wait.h"
 #include "exec_ui/qt_app.h"
 #include "lang/dll_call.h"
 #include "support/temp_dir.h"
@@ -58,23 +59,3 @@ inline QPushButton* button_with_text(QWidget* w, const QString& text) {
 
 }  // namespace vp::test
 
-namespace vp::test {
-
-// Runs `act` once a modal dialog of type T is up (tries on each turn of the
-// event loop; gives up, and fails, after `tries` turns).
-template <typename T>
-void when_modal_is(std::function<void(T*)> act, int tries = 20000) {
-  QTimer::singleShot(0, [act, tries] {
-    if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget()); d != nullptr && d->isVisible()) {
-      act(d);
-      return;
-    }
-    if (tries <= 0) {
-      ADD_FAILURE() << "no modal " << T::staticMetaObject.className();
-      return;
-    }
-    when_modal_is<T>(act, tries - 1);
-  });
-}
-
-}  // namespace vp::test

@@ -102,6 +102,41 @@ TEST(DescriptorDialog, EveryComponentKindShowsItsVariable) {
   EXPECT_TRUE(ok->isDefault());
 }
 
+// A value a control cannot show leaves the control as it is, and the
+// variable then holds what the control shows: the box's state, the group's
+// selection (none in a new group), the selected drive.
+TEST(DescriptorDialog, ValueTheControlCannotShowIsReplacedByWhatItShows) {
+  const struct {
+    const char* variable;
+    const char* odd;
+    const char* fresh;   // after loading into the new dialog
+    const char* shown;   // after loading again into a control that had a state
+  } cases[] = {
+      {"CACHE", "MAYBE", "NO", "YES"},
+      {"MODE", "SOME", "", "OLD"},
+      {"DRIVE", "/media/gone", "/", "/home"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable);
+    std::string text = test::kBrowserDefinition;
+    const std::string decl = std::string("DEFVAR ") + c.variable + " = \"";
+    const size_t at = text.find(decl) + decl.size();
+    text.replace(at, text.find('"', at) - at, c.odd);
+    LoadedDefinition def(text);
+    ASSERT_TRUE(def.load.interp) << def.load.problem;
+    auto d = open_dialog(def);
+    EXPECT_EQ(def.var("BROWSER", c.variable), c.fresh);
+    // The user picks a state, then a handler writes an odd value again.
+    tick(view_of<dialogs::checkbox>(*d, ComponentKind::kCheckBox, 1)->control());
+    view_of<dialogs::radiogroup>(*d, ComponentKind::kRadioGroup)->buttons()[1]->click();
+    qobject_cast<QComboBox*>(view_of<dialogs::drivecombo>(*d, ComponentKind::kDriveCombo)->control())->setCurrentIndex(2);
+    for (t_variable& v : d->area().vars)
+      if (v.name == c.variable) v.value = c.odd;
+    d->refresh();
+    EXPECT_EQ(def.var("BROWSER", c.variable), c.shown);
+  }
+}
+
 TEST(DescriptorDialog, EveryUserChangeIsInTheVariableAtOnceAndOkKeepsIt) {
   LoadedDefinition def;
   ASSERT_TRUE(def.load.interp) << def.load.problem;

@@ -24,6 +24,7 @@
 #include "exec_ui/qt_app.h"
 #include "guard/ui/guard_wizard.h"
 #include "guard/ui/wizard_texts.h"
+#include "dialogs/modal_wait.h"
 #include "guard_ui/guard_fixture.h"
 #include "ui/message_dialog.h"
 #include "ui/look.h"
@@ -42,20 +43,7 @@ using guard::Package;
 
 constexpr int kWindows = 0, kBrowsers = 1, kCustom = 5;
 
-template <typename T>
-void when_modal_is(std::function<void(T*)> act, int tries = 20000) {
-  QTimer::singleShot(0, [act, tries] {
-    if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget()); d != nullptr && d->isVisible()) {
-      act(d);
-      return;
-    }
-    if (tries <= 0) {
-      ADD_FAILURE() << "no modal " << T::staticMetaObject.className();
-      return;
-    }
-    when_modal_is<T>(act, tries - 1);
-  });
-}
+using test::when_modal_is;
 
 QStringList rows(const QListWidget* list) {
   QStringList out;

@@ -18,23 +18,11 @@
 #include "dialogs/descriptor_fixture.h"
 #include "dialogs/std_area_editor.h"
 #include "dialogs/target_dialogs.h"
+#include "dialogs/gallery/shot.h"
 #include "lang/dll_call.h"
 #include "ui/look.h"
 
-namespace {
-
-void save(QWidget& w, const QString& folder, const QString& name) {
-  w.show();
-  w.raise();
-  w.activateWindow();
-  for (int i = 0; i < 20; ++i) QApplication::processEvents();
-  const QString path = folder + "/" + name + ".png";
-  if (!w.grab().save(path)) std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
-  else std::printf("%s\n", qPrintable(path));
-  w.hide();
-}
-
-}  // namespace
+using vp::test::save_shot;
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
@@ -70,21 +58,21 @@ int main(int argc, char** argv) {
   vp::dialogs::DescriptorDialog options(*def.interp, 0, env);
   options.save_variables();
   options.refresh();
-  save(options, folder, prefix + "descriptor-dialog");
+  save_shot(options, folder, prefix + "descriptor-dialog");
 
   vp::dialogs::StdAreaEditor standard(*def.interp, 1, env);
-  save(standard, folder, prefix + "standard-editor");
+  save_shot(standard, folder, prefix + "standard-editor");
 
   vp::dialogs::AddTargetDialog add_target;
-  save(add_target, folder, prefix + "add-target");
+  save_shot(add_target, folder, prefix + "add-target");
   vp::dialogs::AddFilesDialog add_files(env);
   add_files.folder_edit()->setText("/srv/data/projects/2026/customer-archive/scans");
-  save(add_files, folder, prefix + "add-files");
+  save_shot(add_files, folder, prefix + "add-files");
   vp::dialogs::AddRegDialog add_reg;
   add_reg.key_edit()->setText("HKEY_CURRENT_USER\\Software\\Example Viewer\\Recent File List");
-  save(add_reg, folder, prefix + "add-registry");
+  save_shot(add_reg, folder, prefix + "add-registry");
   vp::dialogs::NewAreaDialog new_area;
   new_area.name_edit()->setText("Scanner drafts");
-  save(new_area, folder, prefix + "new-area");
+  save_shot(new_area, folder, prefix + "new-area");
   return 0;
 }

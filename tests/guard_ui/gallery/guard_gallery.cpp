@@ -9,6 +9,7 @@
 #include "common/language_load.h"
 #include "common/string_table.h"
 #include "guard/ui/guard_wizard.h"
+#include "dialogs/gallery/shot.h"
 #include "guard_ui/guard_fixture.h"
 #include "ui/look.h"
 
@@ -35,18 +36,12 @@ int main(int argc, char** argv) {
   settings.tabs[3] = false;  // Peer2Peer off: its tab is hidden
   settings.last_tab = 1;
   vp::guard::GuardWizard w(package, settings, {}, "Velmar Purgo 2006");
-  w.show();
   const char* names[] = {"mode", "start", "areas", "finish"};
   for (int page = 0; page < 4; ++page) {
-    for (int i = 0; i < 20; ++i) QApplication::processEvents();
-    const QString path = folder + "/" + prefix + "guard-" + names[page] + ".png";
-    if (!w.grab().save(path)) std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
-    else std::printf("%s\n", qPrintable(path));
+    vp::test::save_shot(w, folder, prefix + "guard-" + names[page], false);
     if (page == 2) {
       w.tab_widget()->setCurrentIndex(5);
-      for (int i = 0; i < 20; ++i) QApplication::processEvents();
-      const QString custom = folder + "/" + prefix + "guard-areas-custom.png";
-      if (w.grab().save(custom)) std::printf("%s\n", qPrintable(custom));
+      vp::test::save_shot(w, folder, prefix + "guard-areas-custom", false);
     }
     if (page < 3) w.next();
   }
