@@ -2,7 +2,8 @@
 # The layering the code promises: only src/platform/ (and src/backup/, the
 # stream lister loaded as a library of its own) call the operating system,
 # and an include never points up the layers or across to a sibling:
-#   platform < common < job < lang, wipe < exec, helperlib, guard, diskwiper, search < app
+#   platform < common < job < lang, wipe < dialogs < exec, helperlib, guard, diskwiper, search < app
+# (dialogs: the descriptor dialogs, one body of window code for purgo and silent)
 # Usage: check-layers.sh <source root>. Exits 1 naming every breach.
 #
 # The KNOWN lists name the breaches that are still in the tree, each to be
@@ -45,8 +46,9 @@ level() {
     common) echo 1 ;;
     job) echo 2 ;;
     lang|wipe) echo 3 ;;
-    exec|helperlib|guard|diskwiper|search) echo 4 ;;
-    app) echo 5 ;;
+    dialogs) echo 4 ;;
+    exec|helperlib|guard|diskwiper|search) echo 5 ;;
+    app) echo 6 ;;
     *) echo 9 ;;
   esac
 }

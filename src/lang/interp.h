@@ -111,6 +111,8 @@ class Interpreter {
   // The statement being run, or the end-of-program text between statements.
   std::string current_text() const;
   FormResult form_result() const { return form_result_; }
+  // A dialog opening or a button's handler starts without a close request.
+  void clear_form_result() { form_result_ = FormResult::kNone; }
   int32_t current_area() const { return current_area_; }
 
   // ---- environment ---------------------------------------------------------

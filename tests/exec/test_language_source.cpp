@@ -19,6 +19,7 @@
 #include "common/language_text.h"
 #include "common/search_texts.h"
 #include "common/string_table.h"
+#include "dialogs/dialog_texts.h"
 #include "diskwiper/disk_texts.h"
 #include "exec/locked_texts.h"
 #include "exec/status_texts.h"
@@ -27,6 +28,7 @@
 #include "helperlib/helper_texts.h"
 #include "exec/window_texts.h"
 #include "guard/guard_texts.h"
+#include "guard/ui/wizard_texts.h"
 #include "wipe/storage_notice.h"
 #include "wipe/wipe_texts.h"
 
@@ -75,6 +77,8 @@ std::map<std::string, std::string> compiled_texts() {
   for (const KeyDefault& k : purgo::message_text_keys()) add(purgo::kMessagesSection, k.key, k.text);
   for (const KeyDefault& k : purgo::right_text_keys()) add(purgo::kRightsSection, k.key, k.text);
   for (const KeyDefault& k : guard::guard_text_keys()) add(guard::kGuardSection, k.key, k.text);
+  for (const KeyDefault& k : dialogs::dialog_text_keys()) add("SILENT", k.key, k.text);
+  for (const KeyDefault& k : guard::wizard_text_keys()) add(guard::kGuardSection, k.key, k.text);
   for (const KeyDefault& k : disk::blankora_text_keys()) add("Blankora", k.key, k.text);
   for (const KeyDefault& k : disk::report_text_keys()) add("report", k.key, k.text);
   for (int n = kInterpErrorFirst; n <= kInterpErrorLast; ++n)

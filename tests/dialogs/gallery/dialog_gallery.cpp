@@ -1,0 +1,78 @@
+// Shows the descriptor dialogs and the area editors with realistic contents
+// on the current display and saves a picture of each into a folder: an
+// options dialog with every kind of component, the standard area editor,
+// the add-target wizard, the Add files and Add registry entry dialogs and
+// the new-area dialog. scripts/window-shots.sh runs it.
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "common/language_load.h"
+#include "common/string_table.h"
+#include "dialogs/definition_load.h"
+#include "dialogs/descriptor_dialog.h"
+#include "dialogs/descriptor_fixture.h"
+#include "dialogs/std_area_editor.h"
+#include "dialogs/target_dialogs.h"
+#include "dialogs/gallery/shot.h"
+#include "lang/dll_call.h"
+#include "ui/look.h"
+
+using vp::test::save_shot;
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+#endif
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: dialog_gallery FOLDER [LANGUAGE_FILE] [PREFIX]\n");
+    return 2;
+  }
+  QApplication app(argc, argv);
+  vp::ui::apply_plain_look(app);
+  if (argc >= 3) vp::load_language_file(argv[2], vp::string_table());
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  const QString prefix = argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString();
+  QDir().mkpath(folder);
+
+  const std::string def_path = (std::filesystem::temp_directory_path() /
+                                ("vp-dialog-gallery-" + std::to_string(QCoreApplication::applicationPid()) + ".def"))
+                                   .string();
+  vp::test::write_text(def_path, vp::test::kBrowserDefinition);
+  vp::DllLoader loader = vp::DllLoader::standard();
+  vp::dialogs::DefinitionLoad def = vp::dialogs::load_definition(def_path, &loader);
+  std::filesystem::remove(def_path);
+  if (!def.interp) {
+    std::fprintf(stderr, "%s\n", def.problem.c_str());
+    return 1;
+  }
+  vp::dialogs::DialogEnv env;
+  env.loader = &loader;
+  env.drives = [] { return std::vector<std::string>{"/", "/srv", "/media/backup-disk"}; };
+
+  vp::dialogs::DescriptorDialog options(*def.interp, 0, env);
+  options.save_variables();
+  options.refresh();
+  save_shot(options, folder, prefix + "descriptor-dialog");
+
+  vp::dialogs::StdAreaEditor standard(*def.interp, 1, env);
+  save_shot(standard, folder, prefix + "standard-editor");
+
+  vp::dialogs::AddTargetDialog add_target;
+  save_shot(add_target, folder, prefix + "add-target");
+  vp::dialogs::AddFilesDialog add_files(env);
+  add_files.folder_edit()->setText("/srv/data/projects/2026/customer-archive/scans");
+  save_shot(add_files, folder, prefix + "add-files");
+  vp::dialogs::AddRegDialog add_reg;
+  add_reg.key_edit()->setText("HKEY_CURRENT_USER\\Software\\Example Viewer\\Recent File List");
+  save_shot(add_reg, folder, prefix + "add-registry");
+  vp::dialogs::NewAreaDialog new_area;
+  new_area.name_edit()->setText("Scanner drafts");
+  save_shot(new_area, folder, prefix + "new-area");
+  return 0;
+}

@@ -1,0 +1,51 @@
+// Shows each page of the Privacy Guard window over an example catalog and
+// saves a picture of each into a folder. scripts/window-shots.sh runs it.
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTabWidget>
+#include <cstdio>
+
+#include "common/language_load.h"
+#include "common/string_table.h"
+#include "guard/ui/guard_wizard.h"
+#include "dialogs/gallery/shot.h"
+#include "guard_ui/guard_fixture.h"
+#include "ui/look.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+#endif
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: guard_gallery FOLDER [LANGUAGE_FILE] [PREFIX]\n");
+    return 2;
+  }
+  QApplication app(argc, argv);
+  vp::ui::apply_plain_look(app);
+  if (argc >= 3) vp::load_language_file(argv[2], vp::string_table());
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  const QString prefix = argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString();
+  QDir().mkpath(folder);
+
+  vp::test::CatalogFolder catalog;
+  vp::guard::Package package;
+  for (const auto& p : package.load(catalog.path(), nullptr, true)) std::fprintf(stderr, "%s\n", vp::guard::describe(p).c_str());
+  vp::guard::GuardWindowSettings settings;
+  settings.tabs[3] = false;  // Peer2Peer off: its tab is hidden
+  settings.last_tab = 1;
+  vp::guard::GuardWizard w(package, settings, {}, "Velmar Purgo 2006");
+  const char* names[] = {"mode", "start", "areas", "finish"};
+  for (int page = 0; page < 4; ++page) {
+    vp::test::save_shot(w, folder, prefix + "guard-" + names[page], false);
+    if (page == 2) {
+      w.tab_widget()->setCurrentIndex(5);
+      vp::test::save_shot(w, folder, prefix + "guard-areas-custom", false);
+    }
+    if (page < 3) w.next();
+  }
+  // The window saves the catalog as it closes; the scratch copy goes with it.
+  w.reject();
+  return 0;
+}

@@ -1,0 +1,214 @@
+// The Privacy Guard window over a real catalog: each category's tab lists
+// its areas (installed ones first, the others marked), a tick checks the
+// area and opens its options, tabs can be switched off but not all of them,
+// the pages go forward and back to Start, the user's own areas are added and
+// removed, and what the window changed is in the definition files when it
+// closes.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <map>
+
+#include "dialogs/descriptor_dialog.h"
+#include "dialogs/std_area_editor.h"
+#include "dialogs/target_dialogs.h"
+#include "exec_ui/qt_app.h"
+#include "guard/ui/guard_wizard.h"
+#include "guard/ui/wizard_texts.h"
+#include "dialogs/modal_wait.h"
+#include "guard_ui/guard_fixture.h"
+#include "ui/message_dialog.h"
+#include "ui/look.h"
+#include "ui/text_fit.h"
+
+// Failures show texts, not their bytes.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace vp {
+namespace {
+
+using guard::GuardWizard;
+
+QString wt(const char* key) { return ui::from_bytes(guard::wizard_text(key)); }
+using guard::Package;
+
+constexpr int kWindows = 0, kBrowsers = 1, kCustom = 5;
+
+using test::when_modal_is;
+
+QStringList rows(const QListWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+  return out;
+}
+
+struct Catalog {
+  test::CatalogFolder folder;
+  Package package;
+  Catalog() {
+    test::qt_app();
+    EXPECT_TRUE(package.load(folder.path(), nullptr, true).empty());
+  }
+  // The check mark an area has in its file now.
+  bool checked_on_disk(const std::string& caption) {
+    Package reread;
+    reread.load(folder.path(), nullptr, false);
+    for (const auto& c : guard::categories())
+      for (const auto& item : reread.list_category(c.filter))
+        if (item.caption == caption) return reread.area_of(item).checked != 0;
+    ADD_FAILURE() << "no area " << caption << " on disk";
+    return false;
+  }
+  bool on_disk(const std::string& caption) {
+    Package reread;
+    reread.load(folder.path(), nullptr, false);
+    for (const auto& c : guard::categories())
+      for (const auto& item : reread.list_category(c.filter))
+        if (item.caption == caption) return true;
+    return false;
+  }
+};
+
+TEST(GuardWizard, EachTabListsItsAreasInstalledFirstWithTheirMarks) {
+  Catalog cat;
+  GuardWizard w(cat.package, {}, {}, "Velmar Purgo 2006");
+  EXPECT_EQ(w.windowTitle(), wt("GUARDWIZ_CAPTION").replace("%s", "Velmar Purgo 2006"));
+  EXPECT_EQ(w.tab_widget()->count(), 6);
+  EXPECT_EQ(w.tab_widget()->tabText(4), wt("GUARDWIZ_TAB_NewsAndEmail"));
+  EXPECT_EQ(rows(w.list(kWindows)), (QStringList{"Recent documents", "Thumbnail cache"}));
+  EXPECT_EQ(w.list(kWindows)->item(0)->checkState(), Qt::Checked);
+  EXPECT_EQ(w.list(kWindows)->item(1)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(rows(w.list(kBrowsers)), (QStringList{"Alpha browser", "Zeta browser " + wt("GUARDWIZ_NOTINSTALLED")}));
+  EXPECT_EQ(rows(w.list(kCustom)), QStringList{"My drafts"});
+  for (int c : {2, 3, 4}) EXPECT_EQ(w.list(c)->count(), 0);
+}
+
+TEST(GuardWizard, TickingAnAreaChecksItOpensItsOptionsAndClosingSavesIt) {
+  Catalog cat;
+  bool options_shown = false;
+  {
+    GuardWizard w(cat.package, {}, {}, "Velmar Purgo 2006");
+    w.show();
+    when_modal_is<dialogs::DescriptorDialog>([&](dialogs::DescriptorDialog* d) {
+      options_shown = d->windowTitle() == QStringLiteral("Alpha browser options");
+      QTest::keyClick(d, Qt::Key_Escape);
+    });
+    w.list(kBrowsers)->item(0)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(options_shown);
+    // Unticking opens nothing.
+    w.list(kWindows)->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(cat.checked_on_disk("Alpha browser"));  // not saved before the window closes
+    w.reject();
+  }
+  EXPECT_TRUE(cat.checked_on_disk("Alpha browser"));
+  EXPECT_FALSE(cat.checked_on_disk("Recent documents"));
+}
+
+TEST(GuardWizard, TabsCanBeSwitchedOffButNotAllOfThem) {
+  Catalog cat;
+  GuardWizard w(cat.package, {}, {}, "Velmar Purgo 2006");
+  for (int c = 0; c < 6; ++c) w.tab_switch(c)->setChecked(false);
+  // The last one springs back on.
+  EXPECT_TRUE(w.tab_switch(5)->isChecked());
+  for (int c = 0; c < 5; ++c) {
+    EXPECT_FALSE(w.tab_widget()->isTabVisible(c)) << c;
+  }
+  EXPECT_TRUE(w.tab_widget()->isTabVisible(5));
+  w.tab_switch(kBrowsers)->setChecked(true);
+  const std::set<std::string> excluded = w.excluded_categories();
+  EXPECT_EQ(excluded, (std::set<std::string>{"WINDOWS", "APPLICATION", "PEER2PEER", "NEWS&EMAILREADERS"}));
+  w.reject();
+  EXPECT_EQ(w.settings().tabs, (std::array<bool, 6>{false, true, false, false, false, true}));
+}
+
+TEST(GuardWizard, PagesGoForwardAndBackToStartAndBasicStartsAtOnce) {
+  Catalog cat;
+  guard::GuardWindowSettings s;
+  s.scramble = true;
+  GuardWizard w(cat.package, s, {}, "Velmar Purgo 2006");
+  w.show();
+  EXPECT_EQ(w.page(), GuardWizard::kModePage);
+  EXPECT_FALSE(w.back_button()->isEnabled());
+  QTest::mouseClick(w.next_button(), Qt::LeftButton);
+  EXPECT_EQ(w.page(), GuardWizard::kStartPage);
+  QTest::mouseClick(w.next_button(), Qt::LeftButton);
+  EXPECT_EQ(w.page(), GuardWizard::kAreasPage);
+  QTest::mouseClick(w.back_button(), Qt::LeftButton);
+  EXPECT_EQ(w.page(), GuardWizard::kStartPage);
+  w.next();
+  w.next();
+  EXPECT_EQ(w.page(), GuardWizard::kFinishPage);
+  EXPECT_EQ(w.next_button()->text(), wt("GUARDWIZ_START"));
+  // Recent documents and My drafts are checked.
+  EXPECT_TRUE(w.checked_count_label()->text().endsWith(" 2"));
+  EXPECT_TRUE(w.scramble_box()->isChecked());
+  QTest::mouseClick(w.auto_restart_box(), Qt::LeftButton, {}, QPoint(6, w.auto_restart_box()->height() / 2));
+  QTest::mouseClick(w.next_button(), Qt::LeftButton);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_TRUE(w.settings().auto_restart);
+
+  GuardWizard basic(cat.package, {}, {}, "Velmar Purgo 2006");
+  basic.show();
+  basic.basic_choice()->setChecked(true);
+  QTest::mouseClick(basic.next_button(), Qt::LeftButton);
+  EXPECT_EQ(basic.result(), QDialog::Accepted);
+}
+
+// Every Alt+letter of a page reaches one control.
+TEST(GuardWizard, NoTwoControlsOfAPageShareAMnemonic) {
+  Catalog cat;
+  GuardWizard w(cat.package, {}, {}, "Velmar Purgo 2006");
+  w.show();
+  for (int page = GuardWizard::kModePage; page <= GuardWizard::kFinishPage; ++page) {
+    if (page == GuardWizard::kAreasPage) w.tab_widget()->setCurrentIndex(kCustom);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    std::map<QString, QString> taken;
+    for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
+      if (!b->isVisible()) continue;
+      const QString letter = ui::mnemonic_of(b->text());
+      if (letter.isEmpty()) continue;
+      EXPECT_TRUE(taken.emplace(letter, b->text()).second)
+          << "page " << page << ": " << b->text().toStdString() << " and " << taken[letter].toStdString();
+    }
+    if (page < GuardWizard::kFinishPage) w.next();
+  }
+}
+
+TEST(GuardWizard, UsersOwnAreasAreAddedAndRemovedAfterAYes) {
+  Catalog cat;
+  GuardWizard w(cat.package, {}, {}, "Velmar Purgo 2006");
+  w.show();
+  when_modal_is<dialogs::NewAreaDialog>([](dialogs::NewAreaDialog* d) {
+    d->name_edit()->setText("Scanner output");
+    d->accept();
+  });
+  when_modal_is<dialogs::StdAreaEditor>([](dialogs::StdAreaEditor* e) { e->accept(); });
+  QTest::mouseClick(w.add_button(), Qt::LeftButton);
+  ASSERT_EQ(rows(w.list(kCustom)), (QStringList{"My drafts", "Scanner output"}));
+  EXPECT_EQ(w.list(kCustom)->currentRow(), 1);
+  EXPECT_EQ(w.list(kCustom)->item(1)->checkState(), Qt::Checked);
+
+  // No: nothing goes.
+  w.list(kCustom)->setCurrentRow(0);
+  when_modal_is<ui::MessageDialog>([](ui::MessageDialog* box) { box->button(ui::kMsgNo)->click(); });
+  QTest::mouseClick(w.remove_button(), Qt::LeftButton);
+  EXPECT_EQ(w.list(kCustom)->count(), 2);
+  // Yes: the area goes, from the list and from User.Def at once.
+  when_modal_is<ui::MessageDialog>([](ui::MessageDialog* box) { box->button(ui::kMsgYes)->click(); });
+  QTest::mouseClick(w.remove_button(), Qt::LeftButton);
+  EXPECT_EQ(rows(w.list(kCustom)), QStringList{"Scanner output"});
+  EXPECT_FALSE(cat.on_disk("My drafts"));
+  EXPECT_TRUE(cat.on_disk("Scanner output"));
+}
+
+}  // namespace
+}  // namespace vp
