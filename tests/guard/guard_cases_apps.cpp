@@ -145,13 +145,33 @@ std::vector<GuardCase> application_cases(const sfs::path& scratch) {
     c.trace_markers = {M("SH", "BASH"), M("SH", "ZSH"), M("SH", "PY"), M("SH", "LESS"), M("SH", "LESS2"),
                        M("SH", "VIM"), M("SH", "SQLITE"), M("SH", "PSQL")};
     c.kept_markers = {M("SH", "BASHRC"), M("SH", "ZSHRC"), M("SH", "VIMRC")};
-    // bash itself writes its history when an interactive shell ends.
+    c.trace_markers.insert(c.trace_markers.end(), {M("SH", "PYREAL"), M("SH", "LESSREAL"), M("SH", "VIMREAL")});
+    // bash itself writes its history when an interactive shell ends; the
+    // Python prompt, less and Vim write theirs when they end on a terminal
+    // (script gives them one).
     c.real = [scratch](const std::string& home, std::string& note) {
       const sfs::path input = scratch / "bash-input";
       put(input, "echo " + marker("SH", "BASH") + "\nexit\n");
       const int rc = fstest::run_tool({"bash", "-c", "env -u HISTFILE bash --norc -i < \"$0\" >/dev/null 2>&1", input.string()});
       if (rc != 0 || !sfs::exists(home + "/.bash_history")) return note = "bash wrote no history", false;
-      return true;
+      if (!fstest::have_tool("script")) return note = "script not installed: bash only", false;
+      const struct {
+        const char* name;
+        std::string command, typed, history;
+      } programs[] = {
+          {"python", "/usr/bin/python3 -q", "print('" + marker("SH", "PYREAL") + "')\nexit()\n", ".python_history"},
+          {"less", "less /etc/os-release", "/" + marker("SH", "LESSREAL") + "\nq", ".lesshst"},
+          {"vim", "vim -N -u NONE -i \"$HOME/.viminfo\"", ":echo '" + marker("SH", "VIMREAL") + "'\n:q!\n", ".viminfo"},
+      };
+      for (const auto& prog : programs) {
+        const sfs::path typed = scratch / (std::string("typed-") + prog.name);
+        put(typed, prog.typed);
+        const std::string before = fstest::read_file(home + "/" + prog.history);
+        fstest::run_tool({"bash", "-c", "TERM=xterm timeout 60 script -qec \"$0\" /dev/null < \"$1\" >/dev/null 2>&1",
+                          prog.command, typed.string()});
+        if (fstest::read_file(home + "/" + prog.history) == before) note += std::string(prog.name) + " wrote no history; ";
+      }
+      return note.empty();
     };
     out.push_back(c);
   }

@@ -142,24 +142,43 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
   {
     GuardCase c;
     c.app = "chromium";
-    c.areas = {"CHROMIUM_CACHE", "CHROMIUM_HISTORY", "CHROMIUM_COOKIES", "CHROMIUM_SESSION"};
+    c.areas = {"CHROMIUM_CACHE", "CHROMIUM_HISTORY", "CHROMIUM_COOKIES", "CHROMIUM_FORMS", "CHROMIUM_SESSION"};
+    // A second profile with the stores' tables as the browser makes them.
+    const std::string p = ".config/chromium/Profile 1/";
     c.files = {{".config/chromium/Default/Bookmarks", block(M("CR", "BOOKMARKS"))},
-               {".config/chromium/Profile 1/History", block(M("CR", "HISTORY2"))},
-               {".config/chromium/Profile 1/Network/Cookies", block(M("CR", "COOKIES2"))},
-               {".config/chromium/Profile 1/Current Session", block(M("CR", "SESSION2"))},
-               {".config/chromium/Profile 1/Preferences", block(M("CR", "PREFS2"))},
+               {p + "History",
+                "BEGIN;"
+                "CREATE TABLE urls (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR, visit_count INTEGER);"
+                "CREATE TABLE visits (id INTEGER PRIMARY KEY, url INTEGER NOT NULL, visit_time INTEGER NOT NULL);"
+                "INSERT INTO urls VALUES (1, 'https://visited.example/', " + sql_text(M("CR", "HISTORY2")) + ", 1);"
+                "INSERT INTO visits VALUES (1, 1, 13350000000000000);"
+                "COMMIT;",
+                true},
+               {p + "Network/Cookies",
+                "BEGIN;"
+                "CREATE TABLE cookies (creation_utc INTEGER, host_key TEXT, name TEXT, value TEXT, encrypted_value BLOB);"
+                "INSERT INTO cookies VALUES (0, '.shop.example', 'sid', " + sql_text(M("CR", "COOKIES2")) + ", x'');"
+                "COMMIT;",
+                true},
+               {p + "Web Data",
+                "BEGIN;"
+                "CREATE TABLE autofill (name VARCHAR, value VARCHAR, value_lower VARCHAR, date_created INTEGER);"
+                "INSERT INTO autofill VALUES ('q', " + sql_text(M("CR", "FORM2")) + ", '', 0);"
+                "COMMIT;",
+                true},
+               {p + "Visited Links", block(M("CR", "VISITED2"))},
+               {p + "Current Session", block(M("CR", "SESSION2"))},
+               {p + "Preferences", block(M("CR", "PREFS2"))},
                {".cache/chromium/Profile 1/Cache/Cache_Data/f_000001", block(M("CR", "CACHE2"))}};
-    c.gone = {".config/chromium/Profile 1/History", ".config/chromium/Profile 1/Network/Cookies",
-              ".config/chromium/Profile 1/Current Session", ".cache/chromium",
-              ".config/chromium/Default/History", ".config/chromium/Default/History-journal",
-              ".config/chromium/Default/Top Sites", ".config/chromium/Default/Top Sites-journal",
-              ".config/chromium/Default/Visited Links", ".config/chromium/Default/Shortcuts",
-              ".config/chromium/Default/Shortcuts-journal", ".config/chromium/Default/Cookies",
-              ".config/chromium/Default/Cookies-journal", ".config/chromium/Default/Network/Cookies",
-              ".config/chromium/Default/Network/Cookies-journal", ".config/chromium/Default/Sessions",
+    c.gone = {".config/chromium/*/Current Session", ".config/chromium/*/Sessions", ".cache/chromium",
+              ".config/chromium/*/History-journal", ".config/chromium/*/Top Sites", ".config/chromium/*/Top Sites-journal",
+              ".config/chromium/*/Visited Links", ".config/chromium/*/Shortcuts", ".config/chromium/*/Shortcuts-journal",
               ".config/chromium/segmentation_platform/ukm_db"};
+    c.cleaned = {".config/chromium/*/History", ".config/chromium/*/Cookies", ".config/chromium/*/Network/Cookies",
+                 ".config/chromium/*/Web Data"};
     c.emptied = {".cache/chromium"};
-    c.trace_markers = {M("CR", "HISTORY2"), M("CR", "COOKIES2"), M("CR", "SESSION2"), M("CR", "CACHE2"), M("CR", "VISIT")};
+    c.trace_markers = {M("CR", "HISTORY2"), M("CR", "COOKIES2"), M("CR", "FORM2"),  M("CR", "VISITED2"),
+                       M("CR", "SESSION2"), M("CR", "CACHE2"),   M("CR", "VISIT")};
     c.kept_markers = {M("CR", "BOOKMARKS"), M("CR", "PREFS2")};
     c.real = [scratch](const std::string& home, std::string& note) {
       if (!fstest::have_tool("chromium")) return note = "chromium not installed", false;
