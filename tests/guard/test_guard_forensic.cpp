@@ -256,47 +256,79 @@ TEST(GuardForensic, EveryShippedDefinitionErasesItsTracesAndKeepsTheRest) {
   }
 }
 
-// While Firefox holds a profile (its lock link names a running process) the
-// stores are not touched and nothing is erased around them: the area says
-// which profile it left and why.
-TEST(GuardStores, AProfileFirefoxHoldsIsReportedAndLeftWhole) {
-  test_support::TempDir scratch("vp-guard-locked");
-  test_support::ScopedEnv env;
-  test_support::enter_silent_sandbox(scratch.path / "sandbox", env);
-  const std::string home = (scratch.path / "home").string();
-  enter_home(env, home, {});
-  GuardFolders folders{(sfs::path(VP_SOURCE_DIR) / "data" / "deffiles").string(), (scratch.path / "data").string()};
-  ASSERT_EQ(synchronize_definition_files(folders.shipped_definitions, folders.working_definitions()).error, "");
+// While the browser holds a profile (Firefox: its lock link names a running
+// process; Chromium: SingletonLock in the user-data folder names this
+// machine and a running process) the stores are not touched and nothing is
+// erased around them: the area says which profile it left and why.
+TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
+  const std::string pid = std::to_string(::getpid());  // this test's process stands in for the browser
+  const std::string host = fstest::read_file("/proc/sys/kernel/hostname");
+  struct Row {
+    const char* browser;
+    std::string profile;
+    std::vector<File> stores;
+    std::string lock, lock_target;
+    std::vector<std::string> areas;
+    std::string said;  // the start of each report, then "its <what> were not erased"
+    std::vector<std::string> what;
+  } rows[] = {
+      {"firefox",
+       ".config/mozilla/firefox/x1y2z3.default-esr",
+       {{"places.sqlite", "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT, title TEXT);"
+                          "INSERT INTO moz_places VALUES (1, 'https://visited.example/', 'page');", true},
+        {"cookies.sqlite", "CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, name TEXT, value TEXT, host TEXT);"
+                           "INSERT INTO moz_cookies (name, value, host) VALUES ('sid', 'v', '.shop.example');", true},
+        {"formhistory.sqlite", "CREATE TABLE moz_formhistory (id INTEGER PRIMARY KEY, fieldname TEXT, value TEXT);"
+                               "INSERT INTO moz_formhistory (fieldname, value) VALUES ('q', 'typed');", true}},
+       "lock",
+       "127.0.0.1:+" + pid,
+       {"FIREFOX_HISTORY", "FIREFOX_COOKIES", "FIREFOX_FORMS"},
+       "Firefox is using the profile ",
+       {"history entries were not erased. Quit Firefox", "cookies were not erased. Quit Firefox",
+        "form entries were not erased. Quit Firefox"}},
+      {"chromium",
+       ".config/chromium/Default",
+       {{"History", "CREATE TABLE urls (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR);"
+                    "INSERT INTO urls VALUES (1, 'https://visited.example/', 'page');", true},
+        {"Visited Links", "links"},
+        {"Network/Cookies", "CREATE TABLE cookies (host_key TEXT, name TEXT, value TEXT);"
+                            "INSERT INTO cookies VALUES ('.shop.example', 'sid', 'v');", true},
+        {"Web Data", "CREATE TABLE autofill (name VARCHAR, value VARCHAR);"
+                     "INSERT INTO autofill VALUES ('q', 'typed');", true},
+        {"../segmentation_platform/ukm_db", "addresses"}},
+       "../SingletonLock",
+       host.substr(0, host.find('\n')) + "-" + pid,
+       {"CHROMIUM_HISTORY", "CHROMIUM_COOKIES", "CHROMIUM_FORMS"},
+       "The browser is using the profile ",
+       {"history was not erased. Quit the browser", "cookies were not erased. Quit the browser",
+        "form entries were not erased. Quit the browser"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.browser);
+    test_support::TempDir scratch("vp-guard-locked");
+    test_support::ScopedEnv env;
+    test_support::enter_silent_sandbox(scratch.path / "sandbox", env);
+    const std::string home = (scratch.path / "home").string();
+    enter_home(env, home, {});
+    GuardFolders folders{(sfs::path(VP_SOURCE_DIR) / "data" / "deffiles").string(), (scratch.path / "data").string()};
+    ASSERT_EQ(synchronize_definition_files(folders.shipped_definitions, folders.working_definitions()).error, "");
+    std::vector<File> files;
+    for (const File& f : r.stores) files.push_back({r.profile + "/" + f.rel, f.text, f.sqlite});
+    make_files(home, files);
+    sfs::create_symlink(r.lock_target, sfs::path(home) / r.profile / r.lock);
+    const auto before = snapshot(home);
 
-  const std::string profile = ".config/mozilla/firefox/x1y2z3.default-esr";
-  make_files(home, {{profile + "/places.sqlite",
-                     "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT, title TEXT);"
-                     "INSERT INTO moz_places VALUES (1, 'https://visited.example/', 'page');",
-                     true},
-                    {profile + "/cookies.sqlite",
-                     "CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, name TEXT, value TEXT, host TEXT);"
-                     "INSERT INTO moz_cookies (name, value, host) VALUES ('sid', 'v', '.shop.example');",
-                     true},
-                    {profile + "/formhistory.sqlite",
-                     "CREATE TABLE moz_formhistory (id INTEGER PRIMARY KEY, fieldname TEXT, value TEXT);"
-                     "INSERT INTO moz_formhistory (fieldname, value) VALUES ('q', 'typed');",
-                     true}});
-  // Firefox's lock: a link to "address:+pid" of the running browser (this
-  // test's own process stands in for it).
-  sfs::create_symlink("127.0.0.1:+" + std::to_string(::getpid()), sfs::path(home) / profile / "lock");
-  const auto before = snapshot(home);
-
-  check_only(folders, {"FIREFOX_HISTORY", "FIREFOX_COOKIES", "FIREFOX_FORMS"}, nullptr);
-  testing::internal::CaptureStderr();
-  const GuardRun run = run_job(folders, (scratch.path / "erase.log").string());
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(run.error, "");
-  EXPECT_EQ(run.areas, 3);
-  EXPECT_EQ(differences(before, snapshot(home)), "") << "the profile in use must stay as it was";
-  const std::string held = "Firefox is using the profile " + home + "/" + profile + ": its ";
-  for (const char* what : {"history entries", "cookies", "form entries"}) {
-    EXPECT_NE(said.find(held + what + " were not erased. Quit Firefox and run the Privacy Guard again."), std::string::npos)
-        << what << " not reported:\n" << said;
+    check_only(folders, r.areas, nullptr);
+    testing::internal::CaptureStderr();
+    const GuardRun run = run_job(folders, (scratch.path / "erase.log").string());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(run.areas, 3);
+    EXPECT_EQ(differences(before, snapshot(home)), "") << "the profile in use must stay as it was";
+    for (const std::string& what : r.what) {
+      const std::string line = r.said + home + "/" + r.profile + ": its " + what + " and run the Privacy Guard again.";
+      EXPECT_NE(said.find(line), std::string::npos) << line << "\nnot in:\n" << said;
+    }
   }
 }
 
