@@ -122,27 +122,41 @@ std::vector<GuardCase> editor_player_and_chat_cases() {
     out.push_back(c);
   }
   {
-    // Settings and data moved elsewhere in the home; the state folder set
-    // to a relative path, which the XDG rules say to ignore, so the usual
-    // one counts. The lists in the moved folders go; the files at the usual
+    // Settings, data and caches moved elsewhere in the home; the state
+    // folder set to a relative path, which the XDG rules say to ignore, so
+    // the usual one counts. The lists in the moved folders go; the files at the usual
     // places of the moved folders are not the applications' any more and
     // stay.
     GuardCase c;
     c.app = "moved-xdg";
-    c.areas = {"NANO_HISTORY", "GEANY_RECENT", "MPV_WATCH_LATER", "KDE_RECENT_LISTS"};
-    c.xdg = {{"XDG_CONFIG_HOME", "/Settings"}, {"XDG_DATA_HOME", "/Data"}, {"XDG_STATE_HOME", "relative/state"}};
+    c.areas = {"NANO_HISTORY", "GEANY_RECENT", "MPV_WATCH_LATER", "KDE_RECENT_LISTS", "THUMBNAILS",
+               "RECENT_GTK",   "GIMP_RECENT",  "LIBREOFFICE_BACKUP", "EVOLUTION_CACHE"};
+    c.xdg = {{"XDG_CONFIG_HOME", "/Settings"},
+             {"XDG_DATA_HOME", "/Data"},
+             {"XDG_CACHE_HOME", "/Cache"},
+             {"XDG_STATE_HOME", "relative/state"}};
     c.files = {{"Data/nano/search_history", block(M("MX", "NANO"))},
                {"Settings/geany/geany.conf", geany_conf(geany_recent(M("MX", "GEANY")), M("MX", "GEANYKEEP"))},
                {"Settings/mpv/watch_later/0A1B2C3D4E5F60718293A4B5C6D7E8F9", block(M("MX", "MPVCONFIG"))},
                {".local/state/mpv/watch_later/99887766554433221100AABBCCDDEEFF", block(M("MX", "MPVSTATE"))},
                {"Settings/katerc", kde_rc(M("MX", "KATEKEEP"), kde_recent(M("MX", "KATE")))},
+               {"Cache/thumbnails/normal/0a1b2c3d4e5f60718293a4b5c6d7e8f9.png", block(M("MX", "THUMB"))},
+               {"Data/recently-used.xbel", block(M("MX", "XBEL"))},
+               {"Settings/GIMP/2.10/documents", block(M("MX", "GIMP"))},
+               {"Settings/libreoffice/4/user/backup/salary_0.odt", block(M("MX", "LOBACKUP"))},
+               {"Cache/evolution/mail/1a2b/folders/INBOX/cur/1", block(M("MX", "EVOLUTION"))},
                {".config/geany/geany.conf", geany_conf("", M("MX", "OLDPLACE"))}};
     c.gone = {"Data/nano/search_history", "Settings/mpv/watch_later/0A1B2C3D4E5F60718293A4B5C6D7E8F9",
-              ".local/state/mpv/watch_later/99887766554433221100AABBCCDDEEFF"};
-    c.emptied = {"Settings/mpv/watch_later", ".local/state/mpv/watch_later"};
+              ".local/state/mpv/watch_later/99887766554433221100AABBCCDDEEFF", "Cache/thumbnails/normal",
+              "Data/recently-used.xbel", "Settings/GIMP/2.10/documents", "Settings/libreoffice/4/user/backup/salary_0.odt",
+              "Cache/evolution/mail"};
+    c.emptied = {"Settings/mpv/watch_later", ".local/state/mpv/watch_later", "Cache/thumbnails",
+                 "Settings/libreoffice/4/user/backup", "Cache/evolution"};
     c.edited = {{"Settings/geany/geany.conf", geany_conf("", M("MX", "GEANYKEEP"))},
                 {"Settings/katerc", kde_rc(M("MX", "KATEKEEP"), "")}};
-    c.trace_markers = {M("MX", "NANO"), M("MX", "GEANY"), M("MX", "MPVCONFIG"), M("MX", "MPVSTATE"), M("MX", "KATE")};
+    c.trace_markers = {M("MX", "NANO"),  M("MX", "GEANY"), M("MX", "MPVCONFIG"), M("MX", "MPVSTATE"),
+                       M("MX", "KATE"),  M("MX", "THUMB"), M("MX", "XBEL"),      M("MX", "GIMP"),
+                       M("MX", "LOBACKUP"), M("MX", "EVOLUTION")};
     c.kept_markers = {M("MX", "GEANYKEEP"), M("MX", "KATEKEEP"), M("MX", "OLDPLACE")};
     out.push_back(c);
   }
