@@ -198,13 +198,17 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
     c.app = "thunderbird";
     c.areas = {"THUNDERBIRD_CACHE", "THUNDERBIRD_COOKIES"};
     const std::string p = ".thunderbird/x7w2.default-release/";
-    c.files = {{p + "cookies.sqlite", block(M("TB", "COOKIE"))},
+    c.files = {{p + "cookies.sqlite",
+                "CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, name TEXT, value TEXT, host TEXT);"
+                "INSERT INTO moz_cookies (name, value, host) VALUES ('sid', " + sql_text(M("TB", "COOKIE")) + ", '.news.example');",
+                true},
                {".cache/thunderbird/x7w2.default-release/cache2/entries/77AA", block(M("TB", "CACHE"))},
                {p + "Mail/Local Folders/Inbox", block(M("TB", "INBOX"))},
                {p + "ImapMail/imap.example.org/INBOX", block(M("TB", "IMAP"))},
                {p + "abook.sqlite", block(M("TB", "ABOOK"))},
                {p + "prefs.js", block(M("TB", "PREFS"))}};
-    c.gone = {p + "cookies.sqlite", ".cache/thunderbird/x7w2.default-release"};
+    c.gone = {".cache/thunderbird/x7w2.default-release"};
+    c.cleaned = {p + "cookies.sqlite"};
     c.emptied = {".cache/thunderbird"};
     c.trace_markers = {M("TB", "COOKIE"), M("TB", "CACHE")};
     c.kept_markers = {M("TB", "INBOX"), M("TB", "IMAP"), M("TB", "ABOOK"), M("TB", "PREFS")};
