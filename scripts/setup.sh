@@ -18,6 +18,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-utils imagemagick fonts-dejavu-core
   chromium firefox-esr
   libsecret-1-dev gnome-keyring dbus-daemon thunderbird
+  python3 bsdutils less vim
 )
 
 missing=()

@@ -108,11 +108,13 @@ TEST(PurgoEndToEnd, PrivacyGuardRunsTheCheckedAreasHeadless) {
   box.env.set("HOME", home.string());
   write_file(home / ".bash_history", "ssh MARKER-HISTORY\n");
   write_file(home / ".bashrc", "alias ll='ls -l'\n");
-  write_file(home / ".local" / "share" / "recently-used.xbel", "<xbel>MARKER-RECENT</xbel>");
+  // GTK keeps its recent list in XDG_DATA_HOME, which the sandbox moves.
+  const sfs::path recent = box.dir.path / "xdg" / "recently-used.xbel";
+  write_file(recent, "<xbel>MARKER-RECENT</xbel>");
   auto r = box.run({"/P"});
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_FALSE(sfs::exists(home / ".bash_history")) << r.output;
-  EXPECT_FALSE(sfs::exists(home / ".local" / "share" / "recently-used.xbel")) << r.output;
+  EXPECT_FALSE(sfs::exists(recent)) << r.output;
   EXPECT_TRUE(sfs::exists(home / ".bashrc"));
   EXPECT_TRUE(box.scripts().empty()) << "the Privacy Guard job was left behind";
   EXPECT_TRUE(sfs::exists(box.data_folder() / "deffiles" / "shells.def")) << "the definition files were not synchronised";

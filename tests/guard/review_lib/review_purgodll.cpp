@@ -1,10 +1,13 @@
 // The helper library as the review of the shipped definition files sees the
-// world: HOME is "/srv/reviewer", every file and folder exists and every
-// folder holds one subfolder "PROFILE", so that running a definition file
-// reaches every path it can name. The list functions work as the real ones.
+// world: HOME is "/srv/reviewer" and no other variable is set, every file
+// and folder exists and every folder holds one subfolder "PROFILE", so that
+// running a definition file reaches every path it can name. The list and
+// string functions work as the real ones; the functions that rewrite a file
+// or clean a store answer with the backup name the real ones would give.
 #include <string>
 
 #include "helperlib/dll_frame.h"
+#include "helperlib/string_functions.h"
 
 namespace {
 
@@ -29,6 +32,13 @@ std::string rest(const Params& p) {
   return z == std::string::npos ? std::string() : p[0].substr(z + 1);
 }
 
+std::string del_after(const Params& p) { return vp::helper::str_delete_after(p[0], p[1], 1); }
+std::string nothing(const Params&) { return {}; }
+// The old contents lie beside the file under its name and three hex digits.
+std::string text_backup(const Params& p) { return p[0] + "/" + p[1] + ".1A2"; }
+std::string path_backup(const Params& p) { return p[0] + ".1A2"; }
+std::string store_backup(const Params& p) { return p[0] + "/store.sqlite.1A2"; }
+
 }  // namespace
 
 using namespace vp::helper;
@@ -40,3 +50,14 @@ VP_HELPER_EXPORT(DIRECTORY_EXISTS, exactly(1), yes)
 VP_HELPER_EXPORT(GET_DIR_SUBDIRS, at_least(1), one_subfolder)
 VP_HELPER_EXPORT(STRS_GET_FIRST, exactly(1), first)
 VP_HELPER_EXPORT(STRS_DEL_FIRST, exactly(1), rest)
+VP_HELPER_EXPORT(STR_DELETE_AFTER, at_least(2), del_after)
+VP_HELPER_EXPORT(SHOW_MESSAGE, at_least(1), nothing)
+VP_HELPER_EXPORT(CLEAR_TEXT_LINES, at_least(3), text_backup)
+VP_HELPER_EXPORT(CLEAR_TEXT_LINES_BETWEEN, at_least(5), path_backup)
+VP_HELPER_EXPORT(FIREFOX_COOKIES_DELETE, at_least(2), store_backup)
+VP_HELPER_EXPORT(FIREFOX_FORMHISTORY_DELETE, exactly(1), store_backup)
+VP_HELPER_EXPORT(FIREFOX_HISTORY_DELETE, exactly(1), store_backup)
+VP_HELPER_EXPORT(THUNDERBIRD_COOKIES_DELETE, at_least(2), store_backup)
+VP_HELPER_EXPORT(CHROMIUM_COOKIES_DELETE, at_least(2), store_backup)
+VP_HELPER_EXPORT(CHROMIUM_HISTORY_DELETE, exactly(1), store_backup)
+VP_HELPER_EXPORT(CHROMIUM_WEBDATA_DELETE, exactly(1), store_backup)

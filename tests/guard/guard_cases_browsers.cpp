@@ -1,0 +1,220 @@
+// The browsers' and mail program's traces for the forensic test of the
+// shipped definition files: Firefox and Chromium run for real where they are
+// installed (a visit to a local server that sets a cookie), beside profiles
+// laid out as their documentation describes them.
+#include <chrono>
+#include <thread>
+
+#include "fs/fs_volume_fixture.h"
+#include "guard_case.h"
+#include "platform/process.h"
+
+namespace vp::guard::test {
+
+namespace sfs = std::filesystem;
+using fstest::filled;
+
+std::string marker(const std::string& app, const std::string& what) { return "VPG-" + app + "-" + what + "-7f3a"; }
+std::string block(const std::string& m) { return filled(m + "|", 8192); }
+
+bool put_sqlite(const sfs::path& p, const std::string& sql) {
+  sfs::create_directories(p.parent_path());
+  return fstest::run_tool({"/usr/bin/python3", "-c",
+                           "import sqlite3, sys\n"
+                           "c = sqlite3.connect(sys.argv[1])\n"
+                           "c.executescript(sys.argv[2])\n"
+                           "c.commit()\n"
+                           "c.close()\n",
+                           p.string(), sql}) == 0;
+}
+
+namespace {
+
+// A marker repeated to 2 KiB as an SQL string, so that a row fills a good
+// part of a page.
+std::string sql_text(const std::string& m) { return "'" + filled(m + "|", 2048) + "'"; }
+
+// A small web server that sets a cookie and forbids caching, so that the
+// browsers keep what a visit leaves in their profiles and nothing in their
+// caches.
+class CookieServer {
+ public:
+  bool start(const sfs::path& dir, const std::string& cookie) {
+    const sfs::path script = dir / "server.py", port = dir / "port";
+    put(script,
+        "import http.server, sys\n"
+        "class H(http.server.BaseHTTPRequestHandler):\n"
+        "    def do_GET(self):\n"
+        "        body = b'<html><head><title>t</title></head><body>page</body></html>'\n"
+        "        self.send_response(200)\n"
+        "        self.send_header('Set-Cookie', 'vpmark=' + sys.argv[2] + '; Max-Age=86400; Path=/')\n"
+        "        self.send_header('Cache-Control', 'no-store')\n"
+        "        self.send_header('Content-Type', 'text/html')\n"
+        "        self.send_header('Content-Length', str(len(body)))\n"
+        "        self.end_headers()\n"
+        "        self.wfile.write(body)\n"
+        "    def log_message(self, *a): pass\n"
+        "s = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
+        "open(sys.argv[1] + '.tmp', 'w').write(str(s.server_address[1]))\n"
+        "import os; os.rename(sys.argv[1] + '.tmp', sys.argv[1])\n"
+        "s.serve_forever()\n");
+    if (!child_.start("/usr/bin/python3", {"python3", script.string(), port.string(), cookie})) return false;
+    for (int i = 0; i < 200 && !sfs::exists(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    port_ = fstest::read_file(port.string());
+    return !port_.empty();
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + port_ + "/" + path; }
+  ~CookieServer() {
+    if (child_.started()) {
+      child_.kill_now();
+      child_.wait();
+    }
+  }
+
+ private:
+  ChildProcess child_;
+  std::string port_;
+};
+
+}  // namespace
+
+std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
+  std::vector<GuardCase> out;
+  auto M = marker;
+  {
+    GuardCase c;
+    c.app = "firefox";
+    c.areas = {"FIREFOX_CACHE", "FIREFOX_COOKIES", "FIREFOX_SESSION", "FIREFOX_FORMS", "FIREFOX_HISTORY"};
+    // A profile of an older version (~/.mozilla/firefox), its stores made
+    // with the tables the browser uses: history and bookmarks share
+    // places.sqlite, so a visited page goes and a bookmarked one stays.
+    const std::string p = ".mozilla/firefox/k2v9x1.default-release/";
+    c.files = {{p + "cookies.sqlite",
+                "CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, originAttributes TEXT, name TEXT, value TEXT, host TEXT);"
+                "INSERT INTO moz_cookies (name, value, host) VALUES ('sid', " + sql_text(M("FF", "COOKIE")) + ", '.shop.example');",
+                true},
+               {p + "formhistory.sqlite",
+                "CREATE TABLE moz_formhistory (id INTEGER PRIMARY KEY, fieldname TEXT, value TEXT, timesUsed INTEGER);"
+                "INSERT INTO moz_formhistory (fieldname, value, timesUsed) VALUES ('q', " + sql_text(M("FF", "FORM")) + ", 1);",
+                true},
+               {p + "places.sqlite",
+                "BEGIN;"
+                "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT, title TEXT);"
+                "CREATE TABLE moz_historyvisits (id INTEGER PRIMARY KEY, place_id INTEGER, visit_date INTEGER);"
+                "CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, fk INTEGER, title TEXT);"
+                "INSERT INTO moz_places VALUES (1, 'https://kept.example/', " + sql_text(M("FF", "BOOKMARK")) + ");"
+                "INSERT INTO moz_places VALUES (2, 'https://visited.example/', " + sql_text(M("FF", "HISTORY")) + ");"
+                "INSERT INTO moz_historyvisits VALUES (1, 1, 1765600000000000), (2, 2, 1765600000000000);"
+                "INSERT INTO moz_bookmarks VALUES (1, 1, 'kept');"
+                "COMMIT;",
+                true},
+               {p + "sessionstore.jsonlz4", block(M("FF", "SESSION"))},
+               {p + "sessionstore-backups/recovery.jsonlz4", block(M("FF", "RECOVERY"))},
+               {".cache/mozilla/firefox/k2v9x1.default-release/cache2/entries/0A1B", block(M("FF", "CACHE"))},
+               {p + "prefs.js", block(M("FF", "PREFS"))},
+               {p + "logins.json", block(M("FF", "LOGINS"))},
+               {".mozilla/firefox/profiles.ini", "[Profile0]\nPath=k2v9x1.default-release\n"}};
+    c.gone = {p + "sessionstore.jsonlz4", p + "sessionstore-backups/recovery.jsonlz4", ".cache/mozilla/firefox",
+              // the profiles the real browser made (beside an older profile
+              // it uses ~/.mozilla, else ~/.config/mozilla)
+              ".mozilla/firefox/*/sessionstore.jsonlz4", ".mozilla/firefox/*/sessionstore-backups",
+              ".config/mozilla/firefox/*/sessionstore.jsonlz4", ".config/mozilla/firefox/*/sessionstore-backups"};
+    c.cleaned = {".mozilla/firefox/*/cookies.sqlite", ".mozilla/firefox/*/formhistory.sqlite",
+                 ".mozilla/firefox/*/places.sqlite", ".config/mozilla/firefox/*/cookies.sqlite",
+                 ".config/mozilla/firefox/*/formhistory.sqlite", ".config/mozilla/firefox/*/places.sqlite"};
+    c.emptied = {".cache/mozilla/firefox", p + "sessionstore-backups"};
+    c.trace_markers = {M("FF", "COOKIE"), M("FF", "FORM"), M("FF", "HISTORY"), M("FF", "SESSION"), M("FF", "RECOVERY"),
+                       M("FF", "CACHE"), M("FF", "REALCOOKIE"), M("FF", "VISIT")};
+    c.kept_markers = {M("FF", "BOOKMARK"), M("FF", "PREFS"), M("FF", "LOGINS")};
+    // The real browser makes a profile of today's layout (~/.config/mozilla)
+    // and stores the cookie and the visited address of a visit.
+    c.real = [scratch](const std::string& home, std::string& note) {
+      if (!fstest::have_tool("firefox")) return note = "firefox not installed", false;
+      CookieServer server;
+      if (!server.start(scratch / "ff-server", marker("FF", "REALCOOKIE"))) return note = "no web server", false;
+      const int rc = fstest::run_tool({"timeout", "180", "firefox", "--headless", "--screenshot",
+                                       (scratch / "ff.png").string(), server.url(marker("FF", "VISIT"))});
+      (void)home;
+      return rc == 0 ? true : (note = "firefox ended with " + std::to_string(rc), false);
+    };
+    out.push_back(c);
+  }
+  {
+    GuardCase c;
+    c.app = "chromium";
+    c.areas = {"CHROMIUM_CACHE", "CHROMIUM_HISTORY", "CHROMIUM_COOKIES", "CHROMIUM_FORMS", "CHROMIUM_SESSION"};
+    // A second profile with the stores' tables as the browser makes them.
+    const std::string p = ".config/chromium/Profile 1/";
+    c.files = {{".config/chromium/Default/Bookmarks", block(M("CR", "BOOKMARKS"))},
+               {p + "History",
+                "BEGIN;"
+                "CREATE TABLE urls (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR, visit_count INTEGER);"
+                "CREATE TABLE visits (id INTEGER PRIMARY KEY, url INTEGER NOT NULL, visit_time INTEGER NOT NULL);"
+                "INSERT INTO urls VALUES (1, 'https://visited.example/', " + sql_text(M("CR", "HISTORY2")) + ", 1);"
+                "INSERT INTO visits VALUES (1, 1, 13350000000000000);"
+                "COMMIT;",
+                true},
+               {p + "Network/Cookies",
+                "BEGIN;"
+                "CREATE TABLE cookies (creation_utc INTEGER, host_key TEXT, name TEXT, value TEXT, encrypted_value BLOB);"
+                "INSERT INTO cookies VALUES (0, '.shop.example', 'sid', " + sql_text(M("CR", "COOKIES2")) + ", x'');"
+                "COMMIT;",
+                true},
+               {p + "Web Data",
+                "BEGIN;"
+                "CREATE TABLE autofill (name VARCHAR, value VARCHAR, value_lower VARCHAR, date_created INTEGER);"
+                "INSERT INTO autofill VALUES ('q', " + sql_text(M("CR", "FORM2")) + ", '', 0);"
+                "COMMIT;",
+                true},
+               {p + "Visited Links", block(M("CR", "VISITED2"))},
+               {p + "Current Session", block(M("CR", "SESSION2"))},
+               {p + "Preferences", block(M("CR", "PREFS2"))},
+               {".cache/chromium/Profile 1/Cache/Cache_Data/f_000001", block(M("CR", "CACHE2"))}};
+    c.gone = {".config/chromium/*/Current Session", ".config/chromium/*/Sessions", ".cache/chromium",
+              ".config/chromium/*/History-journal", ".config/chromium/*/Top Sites", ".config/chromium/*/Top Sites-journal",
+              ".config/chromium/*/Visited Links", ".config/chromium/*/Shortcuts", ".config/chromium/*/Shortcuts-journal",
+              ".config/chromium/segmentation_platform/ukm_db"};
+    c.cleaned = {".config/chromium/*/History", ".config/chromium/*/Cookies", ".config/chromium/*/Network/Cookies",
+                 ".config/chromium/*/Web Data"};
+    c.emptied = {".cache/chromium"};
+    c.trace_markers = {M("CR", "HISTORY2"), M("CR", "COOKIES2"), M("CR", "FORM2"),  M("CR", "VISITED2"),
+                       M("CR", "SESSION2"), M("CR", "CACHE2"),   M("CR", "VISIT")};
+    c.kept_markers = {M("CR", "BOOKMARKS"), M("CR", "PREFS2")};
+    c.real = [scratch](const std::string& home, std::string& note) {
+      if (!fstest::have_tool("chromium")) return note = "chromium not installed", false;
+      CookieServer server;
+      if (!server.start(scratch / "cr-server", "chromium-cookie")) return note = "no web server", false;
+      // As root the browser runs only without its sandbox. Its cookies are
+      // stored encrypted, so the visit's address is the marker.
+      const int rc = fstest::run_tool({"timeout", "180", "chromium", "--headless", "--no-sandbox", "--disable-gpu",
+                                       "--user-data-dir=" + home + "/.config/chromium", "--dump-dom",
+                                       server.url(marker("CR", "VISIT"))});
+      return rc == 0 ? true : (note = "chromium ended with " + std::to_string(rc), false);
+    };
+    out.push_back(c);
+  }
+  {
+    GuardCase c;
+    c.app = "thunderbird";
+    c.areas = {"THUNDERBIRD_CACHE", "THUNDERBIRD_COOKIES"};
+    const std::string p = ".thunderbird/x7w2.default-release/";
+    c.files = {{p + "cookies.sqlite",
+                "CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, name TEXT, value TEXT, host TEXT);"
+                "INSERT INTO moz_cookies (name, value, host) VALUES ('sid', " + sql_text(M("TB", "COOKIE")) + ", '.news.example');",
+                true},
+               {".cache/thunderbird/x7w2.default-release/cache2/entries/77AA", block(M("TB", "CACHE"))},
+               {p + "Mail/Local Folders/Inbox", block(M("TB", "INBOX"))},
+               {p + "ImapMail/imap.example.org/INBOX", block(M("TB", "IMAP"))},
+               {p + "abook.sqlite", block(M("TB", "ABOOK"))},
+               {p + "prefs.js", block(M("TB", "PREFS"))}};
+    c.gone = {".cache/thunderbird/x7w2.default-release"};
+    c.cleaned = {p + "cookies.sqlite"};
+    c.emptied = {".cache/thunderbird"};
+    c.trace_markers = {M("TB", "COOKIE"), M("TB", "CACHE")};
+    c.kept_markers = {M("TB", "INBOX"), M("TB", "IMAP"), M("TB", "ABOOK"), M("TB", "PREFS")};
+    out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace vp::guard::test
