@@ -17,7 +17,7 @@ packages=(
   debhelper lintian debootstrap
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-utils imagemagick fonts-dejavu-core
   chromium firefox-esr
-  libsecret-1-dev gnome-keyring dbus-daemon thunderbird
+  libsecret-1-dev gnome-keyring thunderbird
   python3 bsdutils less vim
 )
 
