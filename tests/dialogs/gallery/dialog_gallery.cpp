@@ -18,27 +18,18 @@
 #include "dialogs/descriptor_fixture.h"
 #include "dialogs/std_area_editor.h"
 #include "dialogs/target_dialogs.h"
-#include "dialogs/gallery/shot.h"
+#include "support/gallery.h"
 #include "lang/dll_call.h"
 #include "ui/look.h"
-
-using vp::test::save_shot;
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 #endif
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: dialog_gallery FOLDER [LANGUAGE_FILE] [PREFIX]\n");
-    return 2;
-  }
+  if (!vp::test::Gallery::usage_ok(argc, "dialog_gallery")) return 2;
   QApplication app(argc, argv);
-  vp::ui::apply_plain_look(app);
-  if (argc >= 3) vp::load_language_file(argv[2], vp::string_table());
-  const QString folder = QString::fromLocal8Bit(argv[1]);
-  const QString prefix = argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString();
-  QDir().mkpath(folder);
+  const vp::test::Gallery gallery(app, argc, argv);
 
   const std::string def_path = (std::filesystem::temp_directory_path() /
                                 ("vp-dialog-gallery-" + std::to_string(QCoreApplication::applicationPid()) + ".def"))
@@ -58,21 +49,21 @@ int main(int argc, char** argv) {
   vp::dialogs::DescriptorDialog options(*def.interp, 0, env);
   options.save_variables();
   options.refresh();
-  save_shot(options, folder, prefix + "descriptor-dialog");
+  gallery.shot(options, "descriptor-dialog");
 
   vp::dialogs::StdAreaEditor standard(*def.interp, 1, env);
-  save_shot(standard, folder, prefix + "standard-editor");
+  gallery.shot(standard, "standard-editor");
 
   vp::dialogs::AddTargetDialog add_target;
-  save_shot(add_target, folder, prefix + "add-target");
+  gallery.shot(add_target, "add-target");
   vp::dialogs::AddFilesDialog add_files(env);
   add_files.folder_edit()->setText("/srv/data/projects/2026/customer-archive/scans");
-  save_shot(add_files, folder, prefix + "add-files");
+  gallery.shot(add_files, "add-files");
   vp::dialogs::AddRegDialog add_reg;
   add_reg.key_edit()->setText("HKEY_CURRENT_USER\\Software\\Example Viewer\\Recent File List");
-  save_shot(add_reg, folder, prefix + "add-registry");
+  gallery.shot(add_reg, "add-registry");
   vp::dialogs::NewAreaDialog new_area;
   new_area.name_edit()->setText("Scanner drafts");
-  save_shot(new_area, folder, prefix + "new-area");
+  gallery.shot(new_area, "new-area");
   return 0;
 }

@@ -23,37 +23,16 @@
 #include "ui/message_dialog.h"
 #include "ui/text_fit.h"
 #include "ui/translate.h"
-
-namespace {
-
-void save(QWidget& w, const QString& folder, const QString& name) {
-  w.show();
-  w.raise();
-  w.activateWindow();
-  for (int i = 0; i < 20; ++i) QApplication::processEvents();
-  const QString path = folder + "/" + name + ".png";
-  if (!w.grab().save(path)) std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
-  else std::printf("%s\n", qPrintable(path));
-  w.hide();
-}
-
-}  // namespace
+#include "support/gallery.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 #endif
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: window_gallery FOLDER [LANGUAGE_FILE] [PREFIX]\n");
-    return 2;
-  }
+  if (!vp::test::Gallery::usage_ok(argc, "window_gallery")) return 2;
   QApplication app(argc, argv);
-  vp::ui::apply_plain_look(app);
-  if (argc >= 3) vp::load_language_file(argv[2], vp::string_table());
-  const QString folder = QString::fromLocal8Bit(argv[1]);
-  const QString prefix = argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString();
-  QDir().mkpath(folder);
+  const vp::test::Gallery gallery(app, argc, argv);
 
   vp::ProgressWindow parent;
   vp::ErrorDialog error(&parent);
@@ -62,23 +41,23 @@ int main(int argc, char** argv) {
                                    std::string(300, 'x') + "-summary.ods",
                                vp::wipe_error_text(0), "Permission denied", vp::kDecisionRetry | vp::kDecisionAbort,
                                true});
-  save(error, folder, prefix + "error-dialog");
+  gallery.shot(error, "error-dialog");
   error.advanced_button()->setChecked(true);
-  save(error, folder, prefix + "error-dialog-advanced");
+  gallery.shot(error, "error-dialog-advanced");
 
   vp::AutomationWindow automation(&parent);
   vp::ui::translate_form(&automation);
-  save(automation, folder, prefix + "automation-window");
+  gallery.shot(automation, "automation-window");
 
   vp::ui::MessageDialog box(vp::ui::from_bytes(vp::silent_text("CONFIRMATION_EXITCONFIRM")),
                             vp::ui::MsgKind::confirmation, vp::ui::kMsgYes | vp::ui::kMsgNo, &parent);
-  save(box, folder, prefix + "message-box");
+  gallery.shot(box, "message-box");
 
   vp::RestartDialog restart(&parent);
   vp::ui::translate_form(&restart);
   restart.fill({{"/srv/data/mail/inbox.sqlite", false},
                 {"/srv/data/" + std::string(3900, 'y') + "/locked.log", false},
                 {"/srv/caf\xC3\xA9-\xFF\xFE-name.txt", false}});
-  save(restart, folder, prefix + "restart-dialog-long-names");
+  gallery.shot(restart, "restart-dialog-long-names");
   return 0;
 }

@@ -9,7 +9,7 @@
 #include "common/language_load.h"
 #include "common/string_table.h"
 #include "guard/ui/guard_wizard.h"
-#include "dialogs/gallery/shot.h"
+#include "support/gallery.h"
 #include "guard_ui/guard_fixture.h"
 #include "ui/look.h"
 
@@ -18,16 +18,9 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 #endif
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: guard_gallery FOLDER [LANGUAGE_FILE] [PREFIX]\n");
-    return 2;
-  }
+  if (!vp::test::Gallery::usage_ok(argc, "guard_gallery")) return 2;
   QApplication app(argc, argv);
-  vp::ui::apply_plain_look(app);
-  if (argc >= 3) vp::load_language_file(argv[2], vp::string_table());
-  const QString folder = QString::fromLocal8Bit(argv[1]);
-  const QString prefix = argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString();
-  QDir().mkpath(folder);
+  const vp::test::Gallery gallery(app, argc, argv);
 
   vp::test::CatalogFolder catalog;
   vp::guard::Package package;
@@ -38,10 +31,10 @@ int main(int argc, char** argv) {
   vp::guard::GuardWizard w(package, settings, {}, "Velmar Purgo 2006");
   const char* names[] = {"mode", "start", "areas", "finish"};
   for (int page = 0; page < 4; ++page) {
-    vp::test::save_shot(w, folder, prefix + "guard-" + names[page], false);
+    gallery.shot(w, QStringLiteral("guard-") + names[page], false);
     if (page == 2) {
       w.tab_widget()->setCurrentIndex(5);
-      vp::test::save_shot(w, folder, prefix + "guard-areas-custom", false);
+      gallery.shot(w, "guard-areas-custom", false);
     }
     if (page < 3) w.next();
   }

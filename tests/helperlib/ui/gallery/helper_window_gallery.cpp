@@ -25,19 +25,9 @@
 #include "ui/look.h"
 #include "ui/message_dialog.h"
 #include "ui/text_fit.h"
+#include "support/gallery.h"
 
 namespace {
-
-void save(QWidget& w, const QString& folder, const QString& name) {
-  w.show();
-  w.raise();
-  w.activateWindow();
-  for (int i = 0; i < 20; ++i) QApplication::processEvents();
-  const QString path = folder + "/" + name + ".png";
-  if (!w.grab().save(path)) std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
-  else std::printf("%s\n", qPrintable(path));
-  w.hide();
-}
 
 QString text_of(const char* key) { return vp::ui::from_bytes(vp::helper::helper_text(key)); }
 
@@ -48,29 +38,22 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 #endif
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: helper_window_gallery FOLDER [LANGUAGE_FILE] [PREFIX]\n");
-    return 2;
-  }
+  if (!vp::test::Gallery::usage_ok(argc, "helper_window_gallery")) return 2;
   QApplication app(argc, argv);
-  vp::ui::apply_plain_look(app);
-  if (argc >= 3) vp::load_language_file(argv[2], vp::string_table());
-  const QString folder = QString::fromLocal8Bit(argv[1]);
-  const QString prefix = argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString();
-  QDir().mkpath(folder);
+  const vp::test::Gallery gallery(app, argc, argv);
   using namespace vp::helper;
   const std::string deep = "/srv/data/projects/2026/customer-archive/" + std::string(60, 'q') + "/scans/originals/";
 
   SearchWindow find(text_of("DLL_FIND_CAPTION"));
   find.set_folder(deep);
-  save(find, folder, prefix + "find-window");
+  gallery.shot(find, "find-window");
   SearchWindow stream_search(text_of("DLL_ADS_FIND_CAPTION"));
   stream_search.set_folder("/srv/data/mail/");
-  save(stream_search, folder, prefix + "stream-search-window");
+  gallery.shot(stream_search, "stream-search-window");
 
   AdsSettings empty;
   StreamFinderWindow before(empty, [] { return std::vector<std::string>{}; });
-  save(before, folder, prefix + "stream-finder-empty");
+  gallery.shot(before, "stream-finder-empty");
   AdsSettings found;
   found.keep = true;
   found.entries = {{true, "/srv/data/downloads/setup-tool.run", 1, "Zone.Identifier"},
@@ -78,17 +61,17 @@ int main(int argc, char** argv) {
                    {true, deep + "contract-signed.pdf", 1, "Zone.Identifier"},
                    {false, "/srv/data/notes.txt", 2, "backup, xdg.origin.url"}};
   StreamFinderWindow after(found, [] { return std::vector<std::string>{}; });
-  save(after, folder, prefix + "stream-finder");
+  gallery.shot(after, "stream-finder");
 
   KeepWindow keep(deep + "contract-signed.pdf");
   keep.set_percent(40);
-  save(keep, folder, prefix + "keep-window");
-  save(*make_cannot_keep_box(deep + "contract-signed.pdf"), folder, prefix + "keep-question");
+  gallery.shot(keep, "keep-window");
+  gallery.shot(*make_cannot_keep_box(deep + "contract-signed.pdf"), "keep-question");
 
-  save(*make_message_box(MessageKind::kInformation, "The bins were emptied."), folder, prefix + "message-info");
-  save(*make_message_box(MessageKind::kError, "The profile folder /srv/data/profiles/default cannot be read."), folder,
-       prefix + "message-error");
-  save(*make_message_box(MessageKind::kPlain, "Close the browser before you go on."), folder, prefix + "message-plain");
+  gallery.shot(*make_message_box(MessageKind::kInformation, "The bins were emptied."), "message-info");
+  gallery.shot(*make_message_box(MessageKind::kError, "The profile folder /srv/data/profiles/default cannot be read."),
+               "message-error");
+  gallery.shot(*make_message_box(MessageKind::kPlain, "Close the browser before you go on."), "message-plain");
 
   QDialog host;
   host.setWindowTitle(QStringLiteral("CHECKLIST"));
@@ -102,7 +85,7 @@ int main(int argc, char** argv) {
   list->set_value("\x01History\0\x03"s "Cookies\0Cache\0\x01Recent documents\0Saved form data\0"s);
   list->setFixedSize(300, 160);
   layout->addWidget(list);
-  save(host, folder, prefix + "checklist");
+  gallery.shot(host, "checklist");
 
   const std::string ie = "/srv/windows/Documents and Settings/anna/Cookies/";
   IeCookies ie_cookies;
@@ -113,7 +96,7 @@ int main(int argc, char** argv) {
                      {"tracker.io/", "", ie + "tracker[1].txt", false}};
   ie_cookies.domain_lines = {"example.com", "www.bank.example"};
   CookiesDialog ie_dialog(ie_cookies);
-  save(ie_dialog, folder, prefix + "cookies-dialog");
+  gallery.shot(ie_dialog, "cookies-dialog");
 
   NetscapeCookies jar;
   jar.rows = {{".example.com", "sid", true},     {".example.com", "pref", false}, {"ads.net", "id", false},
@@ -121,21 +104,21 @@ int main(int argc, char** argv) {
               {"www.news.example", "consent", false}};
   jar.domain_lines = {"keep.org"};
   NetscapeCookiesDialog netscape(jar, netscape_first_line(nullptr));
-  save(netscape, folder, prefix + "netscape-cookies-dialog");
+  gallery.shot(netscape, "netscape-cookies-dialog");
   const std::string browser = "Pale Moon";
   NetscapeCookiesDialog custom(jar, netscape_first_line(&browser));
-  save(custom, folder, prefix + "custom-cookies-dialog");
+  gallery.shot(custom, "custom-cookies-dialog");
 
   std::vector<AolUser> aim = {aol_default_user("anna.example", AolFamily::kAol),
                               aol_default_user("bob1987", AolFamily::kAol),
                               aol_default_user("CarlAtWork", AolFamily::kAol)};
   aim[1].cleaned = false;
   AolDialog aol(aim, AolFamily::kAol);
-  save(aol, folder, prefix + "aol-dialog");
+  gallery.shot(aol, "aol-dialog");
   std::vector<AolUser> aim55 = {aol_default_user("anna.example", AolFamily::kAol55)};
   aim55[0].options[6] = true;
   AolDialog aol55(aim55, AolFamily::kAol55);
-  save(aol55, folder, prefix + "aol55-dialog");
-  save(*make_message_box(MessageKind::kInformation, helper_text("DLL_AOL_NOUSERS")), folder, prefix + "aol-no-users");
+  gallery.shot(aol55, "aol55-dialog");
+  gallery.shot(*make_message_box(MessageKind::kInformation, helper_text("DLL_AOL_NOUSERS")), "aol-no-users");
   return 0;
 }

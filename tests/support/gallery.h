@@ -1,0 +1,53 @@
+#pragma once
+// What every window gallery of the screenshot script shares: its command
+// line (FOLDER [LANGUAGE_FILE] [PREFIX]), the plain look and the language
+// file, and one picture of a window.
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+#include <cstdio>
+
+#include "common/language_load.h"
+#include "common/string_table.h"
+#include "ui/look.h"
+
+namespace vp::test {
+
+class Gallery {
+ public:
+  // Before the application is made: false, after the usage line, when the
+  // folder is missing.
+  static bool usage_ok(int argc, const char* program) {
+    if (argc >= 2) return true;
+    std::fprintf(stderr, "usage: %s FOLDER [LANGUAGE_FILE] [PREFIX]\n", program);
+    return false;
+  }
+  // With the application made: its look, the language file, the folder.
+  Gallery(QApplication& app, int argc, char** argv) {
+    vp::ui::apply_plain_look(app);
+    if (argc >= 3) vp::load_language_file(argv[2], vp::string_table());
+    folder_ = QString::fromLocal8Bit(argv[1]);
+    prefix_ = argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString();
+    QDir().mkpath(folder_);
+  }
+
+  // Shows `w`, lets it lay itself out and saves it as FOLDER/PREFIX+NAME.png.
+  void shot(QWidget& w, const QString& name, bool hide_after = true) const {
+    w.show();
+    w.raise();
+    w.activateWindow();
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    const QString path = folder_ + "/" + prefix_ + name + ".png";
+    if (!w.grab().save(path)) std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+    else std::printf("%s\n", qPrintable(path));
+    if (hide_after) w.hide();
+  }
+
+ private:
+  QString folder_;
+  QString prefix_;
+};
+
+}  // namespace vp::test
