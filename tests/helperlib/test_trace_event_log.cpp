@@ -2,8 +2,10 @@
 // the user's archived files are overwritten and removed, the system's and
 // other users' files stay; an active file is rotated by journald first, and
 // without journald (or without the right to change the folders) nothing is
-// touched and the answer is "ERROR". The rights case runs this test program
-// again as an unprivileged user.
+// touched and the answer is "ERROR". Root and the system accounts have no
+// journal of their own (journald writes what they log into the system's
+// files, which stay): "ERROR". The export's cases run this test program
+// again as an ordinary user.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -73,28 +75,32 @@ struct JournalFixture {
   }
 };
 
-TEST(TraceEventLog, ArchivedFilesOfTheUserAreErasedTheRestStays) {
-  VP_REQUIRE_PURGODLL();
-  JournalFixture j(::getuid());
-  const auto others = j.others();
-  ASSERT_EQ(others.size(), 5u);
-  test_support::ScopedEnv env("VP_JOURNAL_DIR", j.root.string());
-  EXPECT_EQ(PurgoDll::get().call("CLEAR_EVENT_LOG", {}), "OK");
-  EXPECT_EQ(snapshot(j.root), others) << "only the user's archived files are gone, everything else is unchanged";
-  // Nothing left to clear is still a clear log.
-  EXPECT_EQ(PurgoDll::get().call("CLEAR_EVENT_LOG", {}), "OK");
-  EXPECT_EQ(PurgoDll::get().call("CLEAR_EVENT_LOG", {"x"}), "");
-}
+// An ordinary user of the journal (the export's own user is tested through a
+// child below).
+constexpr uid_t kUser = 4711;
 
-TEST(TraceEventLog, ThroughTheInterpreter) {
+// Root and the system accounts: their messages are in the system's files,
+// which are never touched, so the log is not cleared and the answer says so
+// (even where files carry their uid).
+TEST(TraceEventLog, RootAndSystemAccountsHaveNoJournalOfTheirOwn) {
+  for (uid_t uid : {uid_t{0}, uid_t{999}}) {
+    SCOPED_TRACE(uid);
+    JournalFixture j(uid);
+    const auto before = snapshot(j.root);
+    const auto r = clear_user_journal(uid, JournalPlace{{j.root.string()}, "/bin/true"});
+    EXPECT_EQ(r.outcome, JournalClearOutcome::kSystemAccount);
+    EXPECT_EQ(snapshot(j.root), before);
+  }
+  if (::getuid() >= kFirstJournalUserUid) GTEST_SKIP() << "the export's answer for root needs a root run";
   VP_REQUIRE_PURGODLL();
   JournalFixture j(::getuid());
-  const auto others = j.others();
+  const auto before = snapshot(j.root);
   test_support::ScopedEnv env("VP_JOURNAL_DIR", j.root.string());
+  EXPECT_EQ(PurgoDll::get().call("CLEAR_EVENT_LOG", {}), "ERROR");
   size_t reports = 0;
-  EXPECT_EQ(testing::run_rundll_script("", "RUNDLL CLEAR_EVENT_LOG\n", &reports), "OK");
-  EXPECT_EQ(reports, 0u);
-  EXPECT_EQ(snapshot(j.root), others);
+  EXPECT_EQ(testing::run_rundll_script("", "RUNDLL CLEAR_EVENT_LOG\n", &reports), "ERROR");
+  EXPECT_EQ(snapshot(j.root), before);
+  EXPECT_EQ(PurgoDll::get().call("CLEAR_EVENT_LOG", {"x"}), "");
 }
 
 // Internet Explorer's AutoComplete and the page file setting have no
@@ -113,11 +119,11 @@ TEST(TraceSystemStandIns, NoCounterpartAnswersNotAvailable) {
 // The active file belongs to journald: it is rotated by journald (by
 // argument list), and when that fails nothing at all is erased.
 TEST(TraceEventLog, ActiveFileNeedsJournald) {
-  JournalFixture j(::getuid());
+  JournalFixture j(kUser);
   put(j.machine / ("user-" + j.uid + ".journal"), "USER-ACTIVE");
   const auto before = snapshot(j.root);
   JournalPlace place{{j.root.string()}, "/bin/false"};
-  auto r = clear_user_journal(::getuid(), place);
+  auto r = clear_user_journal(kUser, place);
   EXPECT_EQ(r.outcome, JournalClearOutcome::kError);
   EXPECT_NE(r.why.find("--rotate"), std::string::npos) << r.why;
   EXPECT_EQ(snapshot(j.root), before);
@@ -125,7 +131,7 @@ TEST(TraceEventLog, ActiveFileNeedsJournald) {
   // journald rotated (here: a stand-in that answers 0): the archived files
   // go, the file journald now writes stays.
   place.journalctl = "/bin/true";
-  r = clear_user_journal(::getuid(), place);
+  r = clear_user_journal(kUser, place);
   EXPECT_EQ(r.outcome, JournalClearOutcome::kCleared) << r.why;
   EXPECT_EQ(r.erased, 2);
   auto expect = j.others();
@@ -135,13 +141,13 @@ TEST(TraceEventLog, ActiveFileNeedsJournald) {
 
 // A link in place of a machine folder or of a file leads nowhere.
 TEST(TraceEventLog, LinksAreNotFollowed) {
-  JournalFixture j(::getuid());
+  JournalFixture j(kUser);
   test_support::TempDir elsewhere("vp-event-log-elsewhere");
   put(elsewhere.path / ("user-" + j.uid + "@0009-0000000000000009-0005f9.journal"), "ELSEWHERE");
   sfs::create_directory_symlink(elsewhere.path, j.root / "fedcba9876543210fedcba9876543210");
   sfs::create_symlink(elsewhere.path / ("user-" + j.uid + "@0009-0000000000000009-0005f9.journal"),
                       j.machine / ("user-" + j.uid + "@0010-0000000000000010-0005fa.journal"));
-  const auto r = clear_user_journal(::getuid(), JournalPlace{{j.root.string()}, "/bin/false"});
+  const auto r = clear_user_journal(kUser, JournalPlace{{j.root.string()}, "/bin/false"});
   EXPECT_EQ(r.outcome, JournalClearOutcome::kCleared) << r.why;
   EXPECT_EQ(r.erased, 2);
   EXPECT_EQ(get(elsewhere.path / ("user-" + j.uid + "@0009-0000000000000009-0005f9.journal")), "ELSEWHERE");
@@ -151,11 +157,10 @@ TEST(TraceEventLog, LinksAreNotFollowed) {
 // On a real file system the erased files' blocks hold none of what they
 // held (the other user's file keeps its marker, so the search can find one).
 TEST(TraceEventLog, ErasedJournalLeavesNoMarkerOnTheVolume) {
-  VP_REQUIRE_PURGODLL();
   fstest::LoopVolume vol(fstest::FsType::kExt4);
   const std::string why = vol.create();
   if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
-  const std::string uid = std::to_string(::getuid());
+  const std::string uid = std::to_string(kUser);
   const sfs::path machine = sfs::path(vol / "journal") / "0123456789abcdef0123456789abcdef";
   sfs::create_directories(machine);
   std::string user, other;
@@ -168,8 +173,9 @@ TEST(TraceEventLog, ErasedJournalLeavesNoMarkerOnTheVolume) {
   vol.unmount();
   ASSERT_TRUE(fstest::raw_contains(vol.raw(), "MARKER-USER-MESSAGE-2999"));
   ASSERT_EQ(vol.mount(), "");
-  test_support::ScopedEnv env("VP_JOURNAL_DIR", vol / "journal");
-  EXPECT_EQ(PurgoDll::get().call("CLEAR_EVENT_LOG", {}), "OK");
+  const auto r = clear_user_journal(kUser, JournalPlace{{vol / "journal"}, "/bin/false"});
+  EXPECT_EQ(r.outcome, JournalClearOutcome::kCleared) << r.why;
+  EXPECT_EQ(r.erased, 1);
   vol.unmount();
   const std::string raw = vol.raw();
   for (int i = 0; i < 3000; i += 271) {
@@ -181,30 +187,48 @@ TEST(TraceEventLog, ErasedJournalLeavesNoMarkerOnTheVolume) {
 
 constexpr uid_t kNobody = 65534;
 
-// The user may read their journal but not change the folder it lies in, as
-// on a real system (root's folder, mode 0755): "ERROR", and every file stays.
-TEST(TraceEventLog, WithoutRightsTheAnswerIsError) {
+// The export as an ordinary user (this test program run again as nobody,
+// directly and through the interpreter): where the user may change the
+// journal folders, their archived files go and the rest stays ("OK"); where
+// the folders are root's, as on a real system (mode 0755), "ERROR" and every
+// file stays.
+TEST(TraceEventLog, AsAnOrdinaryUser) {
   VP_REQUIRE_PURGODLL();
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the unprivileged child as another user";
   if (!sfs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv (util-linux) is not installed";
-  JournalFixture j(kNobody);
-  for (const auto& p : {j.tmp.path, j.root, j.machine})
-    sfs::permissions(p, sfs::perms::owner_all | sfs::perms::group_read | sfs::perms::group_exec |
-                            sfs::perms::others_read | sfs::perms::others_exec);
-  const auto before = snapshot(j.root);
-  const sfs::path out = j.tmp.path / "child.out";
-  test_support::ScopedEnv env("VP_JOURNAL_DIR", j.root.string());
-  env.set("VP_EVENT_LOG_CHILD", "1");
-  ChildProcess child;
-  child.set_output_file(out.string());
-  ASSERT_TRUE(child.start("/usr/bin/setpriv",
-                          {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self_executable_path(),
-                           "--gtest_filter=TraceEventLogChild.*"}));
-  const auto code = child.wait_for(120s);
-  ASSERT_TRUE(code.has_value());
-  const std::string said = get(out);
-  EXPECT_NE(said.find("CLEAR_EVENT_LOG=[ERROR]"), std::string::npos) << said.substr(0, 2000);
-  EXPECT_EQ(snapshot(j.root), before);
+  for (bool own_folders : {true, false}) {
+    SCOPED_TRACE(own_folders ? "the user's folders" : "root's folders");
+    JournalFixture j(kNobody);
+    for (const auto& p : {j.tmp.path, j.root, j.machine}) {
+      sfs::permissions(p, sfs::perms::owner_all | sfs::perms::group_read | sfs::perms::group_exec |
+                              sfs::perms::others_read | sfs::perms::others_exec);
+    }
+    // The user's folders and files (a real journald keeps them root's: then
+    // only root could clear them, and root has no journal of its own).
+    if (own_folders) {
+      ASSERT_EQ(::chown(j.root.c_str(), kNobody, kNobody), 0);
+      for (const auto& e : sfs::recursive_directory_iterator(j.root)) {
+        ASSERT_EQ(::chown(e.path().c_str(), kNobody, kNobody), 0) << e.path();
+      }
+    }
+    const auto before = snapshot(j.root);
+    const auto others = j.others();
+    const sfs::path out = j.tmp.path / "child.out";
+    test_support::ScopedEnv env("VP_JOURNAL_DIR", j.root.string());
+    env.set("VP_EVENT_LOG_CHILD", "1");
+    ChildProcess child;
+    child.set_output_file(out.string());
+    ASSERT_TRUE(child.start("/usr/bin/setpriv",
+                            {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self_executable_path(),
+                             "--gtest_filter=TraceEventLogChild.*"}));
+    const auto code = child.wait_for(120s);
+    ASSERT_TRUE(code.has_value());
+    const std::string said = get(out);
+    const std::string answer = own_folders ? "OK" : "ERROR";
+    EXPECT_NE(said.find("CLEAR_EVENT_LOG=[" + answer + "]"), std::string::npos) << said.substr(0, 2000);
+    EXPECT_NE(said.find("SCRIPT=[" + answer + "]"), std::string::npos) << said.substr(0, 2000);
+    EXPECT_EQ(snapshot(j.root), own_folders ? others : before);
+  }
 }
 
 // Runs only as the child of the test above.
@@ -213,6 +237,9 @@ TEST(TraceEventLogChild, AnswerAsThisUser) {
   if (!child || std::string(child) != "1") GTEST_SKIP() << "runs only as the unprivileged child of TraceEventLog";
   VP_REQUIRE_PURGODLL();
   std::cout << "CLEAR_EVENT_LOG=[" << PurgoDll::get().call("CLEAR_EVENT_LOG", {}) << "]" << std::endl;
+  // Through the interpreter: nothing left to clear is still a clear log.
+  size_t reports = 0;
+  std::cout << "SCRIPT=[" << testing::run_rundll_script("", "RUNDLL CLEAR_EVENT_LOG\n", &reports) << "]" << std::endl;
 }
 
 }  // namespace
