@@ -35,8 +35,12 @@ DescriptorDialog::~DescriptorDialog() = default;
 
 t_area& DescriptorDialog::area() { return interp_.program().areas[static_cast<size_t>(area_)]; }
 
-void DescriptorDialog::save_variables() {
+void DescriptorDialog::keep_area_values() {
   for (t_variable& v : area().vars) v.saved = v.value;
+}
+
+void DescriptorDialog::save_variables() {
+  keep_area_values();
   interp_.save_globals();
 }
 
@@ -62,7 +66,7 @@ void DescriptorDialog::run_button_handler(const std::string& target) {
 }
 
 void DescriptorDialog::accept_dialog() {
-  for (t_variable& v : area().vars) v.saved = v.value;
+  keep_area_values();
   closing_ = true;
   QDialog::accept();
 }

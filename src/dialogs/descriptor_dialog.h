@@ -54,6 +54,8 @@ class DescriptorDialog : public QDialog {
   void reject() override;
 
  private:
+  // What the area's variables hold now becomes what Cancel goes back to.
+  void keep_area_values();
   Interpreter& interp_;
   int32_t area_;
   DialogEnv env_;
