@@ -44,8 +44,8 @@ std::vector<int32_t> fill_target_list(QTreeWidget* list, const Interpreter& inte
 }
 
 int32_t current_target(const QTreeWidget* list, const std::vector<int32_t>& rows) {
-  const QTreeWidgetItem* item = list->currentItem();
-  const int row = item != nullptr ? list->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)) : -1;
+  const QModelIndex current = list->currentIndex();
+  const int row = current.isValid() ? current.row() : -1;
   if (row < 0 || static_cast<size_t>(row) >= rows.size()) return -1;
   return rows[static_cast<size_t>(row)];
 }
