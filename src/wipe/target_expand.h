@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "job/target_entry.h"
+#include "platform/look_pool.h"
 #include "wipe/erase_run.h"
 #include "wipe/walk.h"
 
@@ -89,6 +91,8 @@ class TargetExpander {
   // `known`: what a look at the entry already found (nullptr: look now).
   void count_file(int dir, const std::string& name, const std::string& path, fs::FsKind kind,
                   const fs::ItemInfo* known = nullptr);
+  // Counts the files of a batch the look pool looked at.
+  void count_looked(const fs::LookBatch& b);
   void count_entry(const eitem& e);
   void erase_entry(const eitem& e);
 
@@ -97,6 +101,8 @@ class TargetExpander {
   bool no_filter_ = false;
   bool identifying_ = false;
   std::map<std::string, Identified> identified_;  // by path, without a trailing "/"
+  // Looks at the files of the folders the counting walk enters (made at the first).
+  std::unique_ptr<fs::LookPool> look_pool_;
 };
 
 }  // namespace vp

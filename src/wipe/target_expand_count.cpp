@@ -5,6 +5,7 @@
 
 #include "common/texts.h"
 #include "job/mask.h"
+#include "platform/look_pool.h"
 #include "wipe/erase_file.h"
 #include "wipe/target_expand.h"
 
@@ -37,7 +38,22 @@ void in_inode_order(WalkFrame& f) {
             [](const fs::DirEntry& a, const fs::DirEntry& b) { return a.inode < b.inode; });
 }
 
+// Helpers looking at files (look_pool.h). Their looks wait for the disk,
+// not for a processor, so there are more of them than processors.
+constexpr unsigned kLookThreads = 8;
+// Batches out at a time: what the walk holds beyond the folders it is in.
+constexpr size_t kLookBatchesOut = 64;
+
 }  // namespace
+
+void TargetExpander::count_looked(const fs::LookBatch& b) {
+  const auto kind = static_cast<fs::FsKind>(b.folder->tag);
+  for (size_t i = 0; i < b.names.size(); ++i) {
+    const fs::ItemInfo none;
+    count_file(b.folder->dir.get(), b.names[i], join_path(b.folder->path, b.names[i]), kind,
+               b.err[i] == 0 ? &b.info[i] : &none);
+  }
+}
 
 void TargetExpander::count_tree(const std::string& folder, const std::string& mask, bool subfolders,
                                 bool all_files, bool folder_weights, bool top_weight) {
@@ -46,9 +62,61 @@ void TargetExpander::count_tree(const std::string& folder, const std::string& ma
   if (folder.empty() || folder[0] != '/' || resolve_target(folder, named) != 0 || named.item_error != 0 ||
       open_named_frame(named, folder, root) != 0)
     return;
-  in_inode_order(root);
+  // A folder's files are handed to the look pool in batches as the walk
+  // enters it, and counted on this thread when their looks come back, while
+  // the walk lists the folders below. Counting only adds up, so the order in
+  // which the batches come back changes no total. The descriptor of a folder
+  // stays open until its last batch is counted.
+  if (!look_pool_) look_pool_ = std::make_unique<fs::LookPool>(kLookThreads, kLookBatchesOut);
+  auto count_back = [&](bool wait) {
+    while (auto b = look_pool_->take(wait)) count_looked(*b);
+  };
+  struct Settle {
+    TargetExpander& self;
+    // A stopped walk leaves no batch behind for the next one to count.
+    ~Settle() {
+      while (self.look_pool_->take(true)) {
+      }
+    }
+  } settle{*this};
   std::vector<WalkFrame> stack;
-  stack.push_back(std::move(root));
+  auto hand_out_files = [&](const WalkFrame& frame) {
+    std::shared_ptr<fs::LookFolder> folder;
+    std::unique_ptr<fs::LookBatch> batch;
+    auto hand_out = [&] {
+      if (auto done = look_pool_->submit(std::move(batch))) count_looked(*done);
+      batch.reset();
+    };
+    for (const fs::DirEntry& e : frame.entries) {
+      if (e.kind != fs::ItemKind::kFile || !(all_files || match_name_mask(mask, e.name))) continue;
+      if (!folder) {
+        folder = std::make_shared<fs::LookFolder>();
+        if (fs::duplicate(frame.dir.get(), folder->dir) != 0) return false;  // looked at one by one below
+        folder->path = frame.path;
+        folder->tag = static_cast<int>(frame.fs_kind);
+      }
+      if (!batch) {
+        batch = std::make_unique<fs::LookBatch>();
+        batch->folder = folder;
+      }
+      batch->names.push_back(e.name);
+      if (batch->names.size() >= fs::LookPool::kBatchNames) hand_out();
+    }
+    if (batch) hand_out();
+    return true;
+  };
+  auto enter = [&](WalkFrame&& frame) {
+    in_inode_order(frame);
+    // The files handed out leave the listing: the walk goes on through the
+    // folders and the entries whose kind the listing did not tell.
+    if (hand_out_files(frame))
+      std::erase_if(frame.entries, [&](const fs::DirEntry& e) {
+        return e.kind == fs::ItemKind::kFile && (all_files || match_name_mask(mask, e.name));
+      });
+    count_back(false);
+    stack.push_back(std::move(frame));
+  };
+  enter(std::move(root));
   while (!stack.empty()) {
     if (run_.stopped()) return;
     WalkFrame& f = stack.back();
@@ -71,10 +139,7 @@ void TargetExpander::count_tree(const std::string& folder, const std::string& ma
       if (k == fs::ItemKind::kFolder) {
         if (!subfolders) continue;
         WalkFrame child;
-        if (open_child_frame(f, e.name, child) == 0) {
-          in_inode_order(child);
-          stack.push_back(std::move(child));
-        }
+        if (open_child_frame(f, e.name, child) == 0) enter(std::move(child));
         continue;
       }
       if (all_files || match_name_mask(mask, e.name))
@@ -85,6 +150,7 @@ void TargetExpander::count_tree(const std::string& folder, const std::string& ma
     stack.pop_back();
     if (folder_weights && (!is_top || top_weight) && !run_.stopped()) run_.total_weight += 1000;
   }
+  count_back(true);
 }
 
 void TargetExpander::count_entry(const eitem& e) {

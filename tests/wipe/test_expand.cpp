@@ -5,8 +5,10 @@
 #include <sys/sysmacros.h>
 #include <utime.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "test_expand_util.h"
 #include "wipe/method.h"
@@ -182,6 +184,56 @@ TEST(Expand, CountingWalkCountsWhatTheEraseErases) {
     ex.erase(list);
     EXPECT_EQ(j.run.erased_files, c.files) << what;  // the hard-linked pair too: both names are inside
     EXPECT_EQ(read_file(j.dir / "outside"), "OUT") << what;
+  }
+}
+
+// The files of a folder are looked at by helper threads in batches, counted
+// as the batches come back, with only so many batches out at a time. A
+// folder larger than all of them together, files that come back in any
+// order, a hard-linked name in another folder: the totals must be those of
+// looking at every file in turn. A walk stopped with batches out leaves
+// none of them to the next count.
+TEST(Expand, CountingManyFilesAddsUpAsOneLookAfterTheOther) {
+  Job j;
+  uint64_t files = 0, bytes = 0, masked_files = 0, masked_bytes = 0;
+  auto add = [&](const std::string& p, size_t n) {
+    write_file(p, std::string(n, 'x'));
+    ++files;
+    bytes += n;
+    if (p.ends_with(".x")) ++masked_files, masked_bytes += n;
+  };
+  for (size_t i = 0; i < 9000; ++i) add(j.dir / ("T/big/f" + std::to_string(i) + (i % 3 ? ".y" : ".x")), i % 7);
+  for (size_t i = 0; i < 300; ++i) add(j.dir / ("T/big/sub/g" + std::to_string(i) + ".x"), 1 + i % 5);
+  ASSERT_EQ(::link((j.dir / "T/big/sub/g1.x").c_str(), (j.dir / "T/g1-link.x").c_str()), 0);
+  ++files, bytes += 2, ++masked_files, masked_bytes += 2;
+
+  struct Case {
+    eitem entry;
+    uint64_t files, bytes;
+  };
+  const Case cases[] = {
+      {Job::entry(kTargetFolder, {j.dir / "T"}), files, bytes},
+      {Job::entry(kTargetSubFiles, {"*.x", j.dir / "T"}), masked_files, masked_bytes},
+  };
+  for (const Case& c : cases) {
+    TargetExpander ex(j.run, [&](const std::string&) -> method& { return j.m; });
+    // Stopped once the walk has entered the top folder and handed out its
+    // batch of one file (the count's own look, then this); that batch is
+    // looked at by the time the stop is taken, and may have been counted.
+    int polls = 0;
+    j.run.poll_stop = [&] {
+      if (++polls < 2) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return true;
+    };
+    ex.count({c.entry});
+    EXPECT_LE(j.run.identified_files, 1u);
+    j.run.poll_stop = nullptr;
+    ex.count({c.entry});
+    EXPECT_EQ(j.run.identified_files, c.files) << c.entry.args.front();
+    EXPECT_EQ(j.run.identified_bytes, c.bytes) << c.entry.args.front();
+    // The two names of the linked file are both inside the target.
+    EXPECT_EQ(j.run.linked_names.size(), 1u) << c.entry.args.front();
   }
 }
 
