@@ -113,9 +113,27 @@ class TConsoleManager : public TDiskManager {
       set_paused(false);
       return;
     }
-    if (!io_.poll_key) return;
     // The formatter runs on its own and cannot be held: no pause then.
     const bool formatting = disk() != nullptr && !disk()->fFormattingAs.empty();
+    if (take_pause_signal()) {
+      if (formatting) {
+        // The tool is stopped with the rest of the process, as the shell asked.
+        stop_until_continued();
+      } else {
+        const auto at = Clock::now();
+        end_line();
+        std::fprintf(io_.out, "%s\n", blankora_text("CONSOLE_STOPPED").c_str());
+        std::fflush(io_.out);
+        // The terminal as the shell left it while the process is stopped.
+        if (io_.keys_for_question) io_.keys_for_question(true);
+        stop_until_continued();
+        if (io_.keys_for_question) io_.keys_for_question(false);
+        if (!paused()) started_ += Clock::now() - at;
+        std::fprintf(io_.out, "%s\n", blankora_text("CONSOLE_RESUMED").c_str());
+        std::fflush(io_.out);
+      }
+    }
+    if (!io_.poll_key) return;
     for (std::optional<char> key = io_.poll_key(); key; key = io_.poll_key()) {
       if ((*key != 'p' && *key != 'P') || formatting) continue;
       set_paused(!paused());
@@ -299,6 +317,7 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
   }
 
   install_stop_signals();
+  if (options.AllowUserAbort) install_pause_signal();
   std::unique_ptr<TFSReport> report;
   try {
     ReportSetup setup;

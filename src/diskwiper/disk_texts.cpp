@@ -94,6 +94,7 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"CONSOLE_KEYS", "Press p to pause the wipe and p again to go on; Ctrl-C stops it."},
     {"CONSOLE_PAUSED", "Paused: nothing is written until you press p again (Ctrl-C stops)."},
     {"CONSOLE_RESUMED", "Going on."},
+    {"CONSOLE_STOPPED", "Stopped between two transfers: nothing is written until the process is continued (fg, or kill -CONT)."},
     {"CONSOLE_FORMATTING", "%s: making the file system %s"},
     {"CONSOLE_OPTIONSNOTSAVED", "The stored options could not be saved."},
     {"CONSOLE_CHANGED", "The device changed since it was listed (removed, replaced or another image), nothing written:"},

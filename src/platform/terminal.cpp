@@ -37,6 +37,9 @@ int terminal_columns() {
 namespace {
 
 volatile std::sig_atomic_t g_stop_signal = 0;
+volatile std::sig_atomic_t g_pause_signal = 0;
+
+extern "C" void on_pause_signal(int) { g_pause_signal = 1; }
 
 extern "C" void on_stop_signal(int sig) {
   // SIGINT only counts when nothing stronger came first.
@@ -63,6 +66,26 @@ StopSignal take_stop_signal() {
   // A signal arriving between the read and the reset is the same request.
   g_stop_signal = 0;
   return seen == 1 ? StopSignal::interrupt : StopSignal::session_end;
+}
+
+void install_pause_signal() {
+  struct sigaction sa {};
+  sa.sa_handler = on_pause_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGTSTP, &sa, nullptr);
+}
+
+bool take_pause_signal() {
+  if (g_pause_signal == 0) return false;
+  g_pause_signal = 0;
+  return true;
+}
+
+void stop_until_continued() {
+  // SIGSTOP stops every thread at once and cannot be caught; the process
+  // runs on from here when SIGCONT comes.
+  ::kill(::getpid(), SIGSTOP);
 }
 
 StopSignal peek_stop_signal() {

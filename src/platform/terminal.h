@@ -40,4 +40,16 @@ StopSignal take_stop_signal();
 // window thread that must end a question the run is blocked in.
 StopSignal peek_stop_signal();
 
+// Job-control stop (Ctrl-Z, or SIGTSTP sent by another program to a run
+// without a terminal). Once the handler is installed the signal only sets a
+// flag; a run that may be paused takes it between transfers, says it pauses
+// and then stops itself, so it never stops in the middle of one. SIGCONT
+// (the shell's fg or bg, or kill -CONT) lets it go on. Without the handler
+// the system stops the process wherever it is.
+void install_pause_signal();
+// True once for every SIGTSTP since the last call.
+bool take_pause_signal();
+// Stops the whole process as SIGTSTP would have; returns once it is continued.
+void stop_until_continued();
+
 }  // namespace vp

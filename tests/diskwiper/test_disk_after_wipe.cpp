@@ -3,6 +3,12 @@
 // checkers, and a file system that cannot be unmounted because a file on it
 // is open, which must end that disk with nothing written.
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +170,62 @@ TEST(DiskAfterWipe, APausedWipeWritesNothingUntilTheKeyComesAgain) {
   const ConsoleRun u = run({"--console", "--yes", "--loop", "/U", disk.part(3)}, {}, nullptr, keys);
   EXPECT_EQ(u.code, kExitWiped) << u.out << u.err;
   EXPECT_EQ(polls, 0);
+}
+
+// Without a terminal a wipe is paused by job control: SIGTSTP (kill -TSTP, or
+// Ctrl-Z) is taken between two transfers, said, and only then does the
+// process stop; SIGCONT lets it finish. The run is a child process, so the
+// stop is the child's alone.
+TEST(DiskAfterWipe, AStopSignalPausesBetweenTransfersAndContinueFinishesTheWipe) {
+  if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir("vp-disk-tstp");
+  PartitionedDisk disk;
+  if (std::string why = disk.create(dir); !why.empty()) GTEST_SKIP() << why;
+  disk.detach();
+  const uint64_t p3 = 22528 * 512ull, p3_size = 16384 * 512ull;
+  plant(disk.image(), p3 + 11, "MARKER-P3");
+  if (std::string why = disk.create(dir, disk.image()); !why.empty()) GTEST_SKIP() << why;
+
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(out[0]);
+    // The signal comes as another program would send it, at the first look
+    // for keys, while the wipe runs.
+    bool sent = false;
+    const ConsoleRun r = run({"--console", "--yes", "--loop", disk.part(3)}, {}, nullptr, [&](ConsoleIo& io) {
+      io.poll_key = [&]() -> std::optional<char> {
+        if (!sent) sent = ::kill(::getpid(), SIGTSTP) == 0;
+        return std::nullopt;
+      };
+    });
+    const std::string said = std::to_string(r.code) + "\n" + r.out + r.err;
+    [[maybe_unused]] ssize_t w = ::write(out[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  int st = 0;
+  ASSERT_EQ(::waitpid(child, &st, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(st)) << "the run ended without stopping";
+  // Stopped by the run itself after it said so, not by the signal's own
+  // action in the middle of a transfer.
+  EXPECT_EQ(WSTOPSIG(st), SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(::kill(child, SIGCONT), 0);
+  std::string said;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+  ::close(out[0]);
+  ASSERT_EQ(::waitpid(child, &st, 0), child);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(said.substr(0, said.find('\n')), std::to_string(kExitWiped)) << said;
+  const size_t stopped = said.find("Stopped between two transfers");
+  EXPECT_NE(stopped, std::string::npos) << said;
+  EXPECT_NE(said.find("Going on.", stopped == std::string::npos ? 0 : stopped), std::string::npos) << said;
+  const std::string raw = slurp(disk.image());
+  EXPECT_TRUE(raw.substr(p3, p3_size) == std::string(p3_size, '\0'));
 }
 
 TEST(DiskAfterWipe, ADeviceReplacedAfterTheConfirmationIsNotWritten) {
