@@ -1,10 +1,17 @@
 #include "platform/look_pool.h"
 
+#include <system_error>
+
 namespace vp::fs {
 
 LookPool::LookPool(unsigned threads, std::size_t in_flight) : in_flight_(in_flight > 0 ? in_flight : 1) {
   threads_.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  // Where the system gives fewer threads (a limit on tasks), the pool works
+  // with those it got; with none the caller looks itself.
+  try {
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+  }
 }
 
 LookPool::~LookPool() {

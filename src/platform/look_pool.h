@@ -46,10 +46,10 @@ class LookPool {
 
   // Hands a batch to the helpers. When `in_flight` batches are out already,
   // waits for one to finish first and returns it (else nullptr).
-  std::unique_ptr<LookBatch> submit(std::unique_ptr<LookBatch> batch);
+  [[nodiscard]] std::unique_ptr<LookBatch> submit(std::unique_ptr<LookBatch> batch);
   // A finished batch, or nullptr: at once when `wait` is false, else when
   // nothing is out any more.
-  std::unique_ptr<LookBatch> take(bool wait);
+  [[nodiscard]] std::unique_ptr<LookBatch> take(bool wait);
   // Batches handed out and not taken back.
   std::size_t out() const;
 
