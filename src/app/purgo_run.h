@@ -1,5 +1,7 @@
 #pragma once
 // purgo's start without windows and its command-line run.
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,11 +16,19 @@ enum ExitCode {
   kExitRefusedRight = 21,   // a right refused, or undecided
   kExitNoSilent = 22,       // silent missing or not started
   kExitStore = 23,          // settings store or data folder unusable, script not written
-  kExitNotAvailable = 24,   // a feature not built yet (/P)
+  kExitNotAvailable = 24,   // a feature not built yet, or a window without a display
   kExitPassword = 25,       // entry password wrong or not typed
   kExitStealthAlive = 26,   // /KV: the stealth run did not stop
 };
 
-int purgo_main(const std::vector<std::string>& args);
+class GuardWindowFront;
+
+// The windows purgo can open; main() fills them, so that purgo's library
+// and its runs without a window need no window toolkit.
+struct PurgoWindows {
+  std::function<std::unique_ptr<GuardWindowFront>()> privacy_guard;
+};
+
+int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows = {});
 
 }  // namespace vp::purgo
