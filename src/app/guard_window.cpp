@@ -6,7 +6,7 @@
 
 #include "app/job_options.h"
 #include "app/launch.h"
-#include "app/purgo_run.h"
+#include "app/exit_codes.h"
 #include "app/purgo_texts.h"
 #include "app/rights.h"
 #include "guard/catalog_start.h"

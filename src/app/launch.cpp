@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/purgo_run.h"
+#include "app/exit_codes.h"
 #include "app/purgo_texts.h"
 #include "platform/named_mutex.h"
 #include "platform/paths.h"
