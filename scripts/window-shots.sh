@@ -13,7 +13,8 @@
 # descriptor dialogs from theirs (an options dialog with every kind of
 # component, the standard area editor, the add-target, add-files,
 # add-registry and new-area dialogs), and the Privacy Guard window's pages
-# from its gallery. Everything at 100 % and at 200 % scale
+# from its gallery, and the boxes of purgo's Privacy Guard window (the
+# limited-account warning, the refused right). Everything at 100 % and at 200 % scale
 # (QT_SCALE_FACTOR=2), and with the German language file
 # (share/velmar-purgo/language-de.lng) as language.lng. Look at every picture.
 set -euo pipefail
@@ -46,7 +47,7 @@ if [ -f "$build/share/velmar-purgo/language-de.lng" ]; then
   mkdir -p "$tree_de/bin" "$tree_de/share"
   cp "$build/bin/silent" "$build/bin/window_gallery" "$build/bin/helper_window_gallery" "$tree_de/bin/"
   # The dialog gallery finds the helper library (its CHECKLIST) beside it.
-  cp "$build/bin/dialog_gallery" "$build/bin/guard_gallery" "$build/bin/libpurgodll.so" "$tree_de/bin/"
+  cp "$build/bin/dialog_gallery" "$build/bin/guard_gallery" "$build/bin/purgo_gallery" "$build/bin/libpurgodll.so" "$tree_de/bin/"
   cp -r "$build/share/velmar-purgo" "$tree_de/share/"
   cp "$build/share/velmar-purgo/language-de.lng" "$tree_de/share/velmar-purgo/language.lng"
 fi
@@ -133,6 +134,7 @@ shots() {  # shots TREE SUFFIX CONFIRM-TITLE RESTART-TITLE WAIT-TITLE
   "$tree/bin/helper_window_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "helper-" > /dev/null
   "$tree/bin/dialog_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
   "$tree/bin/guard_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
+  "$tree/bin/purgo_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
   for f in "$out"/gallery-*.png "$out"/helper-*.png "$out"/dialog-*.png; do
     [ -f "$f" ] || continue
     case "$f" in *@*) continue ;; esac

@@ -124,7 +124,10 @@ bool read_plain_switch(const std::string& arg, const std::string& up, CommandLin
       return false;
     }
     queue_job(cl, JobKind::privacy_guard);
-    if (up.size() > 2) cl.privacy_scramble = true;
+    if (up.size() > 2) {
+      cl.privacy_scramble = true;
+      set(cl, G::erase_options, "ScrambleFilePropertiesPrivacy", "1");
+    }
   } else {
     handled = false;
   }
@@ -180,6 +183,10 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& cl, s
     }
     if (!list_mode && arg == "--shell-integration") {
       cl.shell_integration = true;
+      continue;
+    }
+    if (!list_mode && arg == "--privacy-guard") {
+      cl.privacy_guard_window = true;
       continue;
     }
     if (list_mode) {

@@ -75,4 +75,16 @@ JobOptions job_options_from_settings(Settings& settings, const OptionChoices& ch
   return op;
 }
 
+JobOptions privacy_job_options(Settings& settings, const OptionChoices& choices) {
+  SettingsSection& eo = settings.erase_options;
+  const bool write_through = eo.write_through();
+  eo.set_write_through(false);
+  const std::string scramble = eo.get("ScrambleFileProperties");
+  eo.set_string("ScrambleFileProperties", eo.get("ScrambleFilePropertiesPrivacy"));
+  JobOptions op = job_options_from_settings(settings, choices);
+  eo.set_string("ScrambleFileProperties", scramble);
+  eo.set_write_through(write_through);
+  return op;
+}
+
 }  // namespace vp::purgo

@@ -18,6 +18,11 @@ struct OptionChoices {
 // defaults.
 JobOptions job_options_from_settings(Settings& settings, const OptionChoices& choices = {});
 
+// The options of a Privacy Guard job: ScrambleFilePropertiesPrivacy stands
+// in for ScrambleFileProperties, and nothing of that swap (nor the
+// recomputed ShowConfirmation) reaches the store.
+JobOptions privacy_job_options(Settings& settings, const OptionChoices& choices = {});
+
 // PRIORITY index 0..3 as its name; empty for anything else (normal).
 std::string priority_name(std::string_view index);
 

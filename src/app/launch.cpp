@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/exit_codes.h"
+#include "app/purgo_texts.h"
 #include "platform/named_mutex.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -45,6 +47,26 @@ LaunchResult launch_silent(const std::string& program_folder, const std::string&
   r.exit_code = child.wait();
   r.state = LaunchResult::State::finished;
   return r;
+}
+
+LaunchReport launch_job(const std::string& program_folder, const std::string& script, bool stealth) {
+  const LaunchResult r = launch_silent(program_folder, script, stealth);
+  if (r.state == LaunchResult::State::missing || r.state == LaunchResult::State::not_started) {
+    std::error_code ec;
+    std::filesystem::remove(script, ec);
+  }
+  switch (r.state) {
+    case LaunchResult::State::missing:
+      return {kExitNoSilent, fill(text("SILENT_MISSING"), {r.detail, kProductTitle})};
+    case LaunchResult::State::not_started:
+      return {kExitNoSilent, fill(text("SILENT_NOT_STARTED"), {r.detail})};
+    case LaunchResult::State::started_stealth:
+      return {kExitOk, text("STEALTH_STARTED")};
+    case LaunchResult::State::finished:
+      if (r.exit_code == 0) return {kExitOk, text("SILENT_DONE")};
+      return {r.exit_code, fill(text("SILENT_FAILED"), {std::to_string(r.exit_code), script})};
+  }
+  return {kExitNoSilent, fill(text("SILENT_NOT_STARTED"), {r.detail})};
 }
 
 KillStealthResult kill_stealth(Registry& registry, const std::function<void()>& hold) {

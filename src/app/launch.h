@@ -19,6 +19,18 @@ struct LaunchResult {
 // argument list and waits for it to end; a stealth run is left running.
 LaunchResult launch_silent(const std::string& program_folder, const std::string& script, bool stealth);
 
+// A launch as purgo reports it: the exit code purgo ends with (0, silent's
+// own failure code, or kExitNoSilent) and the line that says what happened.
+struct LaunchReport {
+  int exit_code = 0;
+  std::string message;
+  bool failed() const { return exit_code != 0; }
+};
+
+// launch_silent, then the report. A job that silent never started is
+// removed: nobody will run it, and it names what was to be erased.
+LaunchReport launch_job(const std::string& program_folder, const std::string& script, bool stealth);
+
 struct KillStealthResult {
   bool was_running = false;
   bool still_running = false;

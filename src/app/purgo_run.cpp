@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/erase_list.h"
+#include "app/guard_window.h"
 #include "app/job_options.h"
 #include "app/job_script.h"
 #include "app/launch.h"
@@ -39,7 +40,6 @@ namespace vp::purgo {
 namespace {
 
 constexpr std::string_view kGuiMutex = "Zentrix Graphical User Interface Module";
-constexpr std::string_view kProductTitle = "Velmar Purgo 2006";
 constexpr std::size_t kMaxListFile = 16u << 20;
 
 void say(const std::string& line) { std::cerr << "purgo: " << line << '\n'; }
@@ -125,49 +125,20 @@ class Run {
 
  private:
   bool allowed(uint32_t right) {
-    const std::string account = current_account_name().value_or("");
-    RightsAnswer a = account.empty() ? RightsAnswer::undecided : rights_.user_have_rights(account, right);
-    if (a == RightsAnswer::allowed) return true;
-    if (a == RightsAnswer::undecided) {
-      say(fill(text("RIGHTS_UNDECIDED"), {rights_.last_error().empty() ? account : rights_.last_error()}) + ":\n\r\n\r" +
-          right_name(right));
-    } else {
-      say(refusal_text(right));
-    }
-    return false;
+    const std::string refusal = current_account_refusal(rights_, right);
+    if (!refusal.empty()) say(refusal);
+    return refusal.empty();
   }
 
   int launch(const std::string& script) {
-    const bool stealth = settings_.erase_options.is_on("StealthMode");
-    LaunchResult r = launch_silent(folders_.program, script, stealth);
-    if (r.state == LaunchResult::State::missing || r.state == LaunchResult::State::not_started) {
-      // Nobody will run it, and it names what was to be erased.
-      std::error_code ec;
-      std::filesystem::remove(script, ec);
-    }
-    switch (r.state) {
-      case LaunchResult::State::missing:
-        say(fill(text("SILENT_MISSING"), {r.detail, kProductTitle}));
-        return kExitNoSilent;
-      case LaunchResult::State::not_started:
-        say(fill(text("SILENT_NOT_STARTED"), {r.detail}));
-        return kExitNoSilent;
-      case LaunchResult::State::started_stealth:
-        say(text("STEALTH_STARTED"));
-        return kExitOk;
-      case LaunchResult::State::finished:
-        if (r.exit_code == 0) {
-          say(text("SILENT_DONE"));
-          return kExitOk;
-        }
-        say(fill(text("SILENT_FAILED"), {std::to_string(r.exit_code), script}));
-        return r.exit_code;
-    }
-    return kExitNoSilent;
+    const LaunchReport r = launch_job(folders_.program, script, settings_.erase_options.is_on("StealthMode"));
+    say(r.message);
+    return r.exit_code;
   }
 
-  JobOptions options(const CommandLine& cl, bool retention_and_exclude) {
-    JobOptions op = job_options_from_settings(settings_, OptionChoices{false, retention_and_exclude});
+  JobOptions options(const CommandLine& cl, bool retention_and_exclude, bool privacy_guard = false) {
+    const OptionChoices choices{false, retention_and_exclude};
+    JobOptions op = privacy_guard ? privacy_job_options(settings_, choices) : job_options_from_settings(settings_, choices);
     if (cl.shell_mode && settings_.configurations.is_on("AutoCloseFromShell")) op.auto_close = true;
     return op;
   }
@@ -304,7 +275,7 @@ int Run::privacy_guard_job(const CommandLine& cl) {
   if (!allowed(kRightPrivacyGuard)) return kExitRefusedRight;
   guard::GuardRunSettings g;
   g.folders = guard::guard_folders(folders_);
-  g.options = options(cl, true);
+  g.options = options(cl, true, true);
   g.silent = paths::join(folders_.program, "silent");
   g.stealth = settings_.erase_options.is_on("StealthMode");
   const guard::GuardRun r = guard::run_privacy_guard(g);
@@ -403,22 +374,28 @@ int Run::command_line(const CommandLine& cl) {
   return result;
 }
 
-bool check_password(Settings& settings) {
+// "" when the run may go on, else why not (already said on the terminal's
+// line when there is one).
+std::string password_refusal(Settings& settings) {
   const std::string stored = settings.configurations.get("Reserved20");
-  if (stored.empty()) return true;
-  if (!is_password_hash(stored)) {
-    say(text("PASSWORD_OLD_FORM"));
-    return false;
-  }
-  if (!is_terminal(StdStream::in)) {
-    say(text("PASSWORD_NO_TERMINAL"));
-    return false;
-  }
+  if (stored.empty()) return {};
+  if (!is_password_hash(stored)) return text("PASSWORD_OLD_FORM");
+  if (!is_terminal(StdStream::in)) return text("PASSWORD_NO_TERMINAL");
   std::cerr << text("PASSWORD_PROMPT") << std::flush;
   auto typed = read_stdin_line();
-  if (typed && verify_password(*typed, stored)) return true;
-  say(text("PASSWORD_WRONG"));
-  return false;
+  if (typed && verify_password(*typed, stored)) return {};
+  return text("PASSWORD_WRONG");
+}
+
+GuardWindowPlaces guard_window_places(const SystemFolders& folders) {
+  GuardWindowPlaces p;
+  p.program_folder = folders.program;
+  p.folders = guard::guard_folders(folders);
+  const FolderInputs inputs = read_folder_inputs();
+  p.apps = guard::system_app_sources(inputs.env, inputs.home);
+  const std::optional<std::string> account = current_account_name();
+  p.administrator = account && is_administrator(*account);
+  return p;
 }
 
 int shell_integration(Settings& settings, const SystemFolders& folders) {
@@ -450,7 +427,7 @@ int shell_integration(Settings& settings, const SystemFolders& folders) {
 
 }  // namespace
 
-int purgo_main(const std::vector<std::string>& args) {
+int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows) {
   // Held to the end; a second purgo may run (the windows decide what that means).
   NamedMutex gui;
   gui.create(kGuiMutex);
@@ -470,6 +447,21 @@ int purgo_main(const std::vector<std::string>& args) {
   if (cl.version) {
     std::cout << "purgo (Velmar Purgo) 0.1\n";
     return kExitOk;
+  }
+  // The window is opened before anything else is done: without a display
+  // the run ends here, having changed nothing.
+  std::unique_ptr<GuardWindowFront> window;
+  if (cl.privacy_guard_window) {
+    if (args.size() != 1) {
+      say(text("GUARD_WINDOW_ALONE"));
+      return kExitBadInput;
+    }
+    std::string why = "no window toolkit";
+    if (windows.privacy_guard) window = windows.privacy_guard();
+    if (!window || !window->open(why)) {
+      say(fill(text("GUARD_NO_DISPLAY"), {why}));
+      return kExitNotAvailable;
+    }
   }
 
   auto registry = Registry::open_default();
@@ -506,7 +498,12 @@ int purgo_main(const std::vector<std::string>& args) {
   for (const std::string& path : leftovers.finished) say(silent_text("LEFTOVER_FINISHED") + path);
   for (const std::string& path : leftovers.left) say(silent_text("LEFTOVER_NOTREMOVED") + path);
 
-  if (!check_password(settings)) return kExitPassword;
+  if (const std::string refusal = password_refusal(settings); !refusal.empty()) {
+    say(refusal);
+    if (window) window->message(refusal, GuardMessageKind::error);
+    return kExitPassword;
+  }
+  if (window) return run_guard_window(*registry, settings, guard_window_places(folders), *window);
   if (cl.shell_integration) return shell_integration(settings, folders);
   if (args.empty()) {
     say(text("NO_WINDOW"));

@@ -1,24 +1,22 @@
 #pragma once
 // purgo's start without windows and its command-line run.
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/exit_codes.h"
+
 namespace vp::purgo {
 
-// purgo's own exit codes; a job that silent ran and that failed ends purgo
-// with silent's code (1..19; silent's own codes stay below 20) instead.
-enum ExitCode {
-  kExitOk = 0,
-  kExitNoWindow = 1,        // no command line: the main window is not built yet
-  kExitBadInput = 20,       // bad command line, refused path or list file
-  kExitRefusedRight = 21,   // a right refused, or undecided
-  kExitNoSilent = 22,       // silent missing or not started
-  kExitStore = 23,          // settings store or data folder unusable, script not written
-  kExitNotAvailable = 24,   // a feature not built yet (/P)
-  kExitPassword = 25,       // entry password wrong or not typed
-  kExitStealthAlive = 26,   // /KV: the stealth run did not stop
+class GuardWindowFront;
+
+// The windows purgo can open; main() fills them, so that purgo's library
+// and its runs without a window need no window toolkit.
+struct PurgoWindows {
+  std::function<std::unique_ptr<GuardWindowFront>()> privacy_guard;
 };
 
-int purgo_main(const std::vector<std::string>& args);
+int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows = {});
 
 }  // namespace vp::purgo

@@ -20,9 +20,11 @@ constexpr KeyDefault kPurgoKeys[] = {
      "  /V              stealth mode                       /KV stop a stealth-mode run\n"
      "  /S /NC /M<n> /W /L /U /I /H   erase options for this run (see purgo(1))\n"
      "  /P[S]           Privacy Guard: erase the checked areas of the definition files\n"
+     "  --privacy-guard the Privacy Guard window: choose the areas, then Start erases them (needs a display)\n"
      "  --shell-integration  write the file-manager entries   --help   --version\n"
      "exit codes: 0 done; 1-19 silent's code of a failed job; 20 bad input; 21 permission refused;\n"
-     "22 silent missing; 23 store or data folder; 24 not available yet; 25 entry password; 26 stealth run alive\n"},
+     "22 silent missing; 23 store or data folder; 24 not available (yet, or without a display);\n"
+     "25 entry password; 26 stealth run alive\n"},
     {"CL_UNKNOWN_SWITCH", "*Unknown switch: %s (purgo --help lists the switches)"},
     {"CL_RELATIVE_PATH", "*Not a full path (give paths from /): %s"},
     {"CL_DANGEROUS_PATH", "*Refused: this path names the root folder or goes up with \"..\": %s"},
@@ -68,10 +70,20 @@ constexpr KeyDefault kPurgoKeys[] = {
      "*Run Velmar Purgo to ensure that no one will recover the files you have deleted on this drive."},
     {"SHELL_TRASH", "*Erase the Trash beyond recovery"},
     {"SHELL_WRITE_FAILED", "*The file-manager entry %s cannot be written: %s"},
+    {"GUARD_NO_DISPLAY", "*The Privacy Guard window needs a display (%s); purgo /P erases the checked areas without one."},
+    {"GUARD_WINDOW_ALONE", "*--privacy-guard opens the Privacy Guard window and takes no other arguments."},
+    {"GUARD_APPLIST_NOT_WRITTEN", "*The list of installed applications %s cannot be written: %s"},
+    {"SHELL_PRIVACY_GUARD", "*Velmar Purgo Privacy Guard"},
+    {"SHELL_PRIVACY_GUARD_HELP", "*Erase the traces your system and your applications leave behind."},
 };
 
 constexpr KeyDefault kMessageKeys[] = {
     {"UserHaveNoPermission", "*You have no permission to this feature"},
+    {"msg_PrivacyWarning",
+     "*You are running %s on a limited user account.\n\n"
+     "Some sensitive areas lie in places that only an administrator may change: their items may not be erased "
+     "from this account. Files that cannot be erased now are scheduled as locked files and erased at the next "
+     "log-on."},
 };
 
 constexpr KeyDefault kRightKeys[] = {

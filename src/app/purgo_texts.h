@@ -13,6 +13,8 @@ namespace vp::purgo {
 inline constexpr std::string_view kPurgoSection = "PURGO";
 inline constexpr std::string_view kMessagesSection = "MESSAGES";
 inline constexpr std::string_view kRightsSection = "FRIGHTFRAME";
+// The title the product's messages name it by.
+inline constexpr std::string_view kProductTitle = "Velmar Purgo 2006";
 
 std::string text(std::string_view key);           // section PURGO
 std::string message_text(std::string_view key);   // section MESSAGES

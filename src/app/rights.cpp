@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/purgo_texts.h"
+#include "platform/accounts.h"
 
 namespace vp::purgo {
 
@@ -221,6 +222,15 @@ std::string right_name(uint32_t right) {
 
 std::string refusal_text(uint32_t right) {
   return message_text("UserHaveNoPermission") + ":\n\r\n\r" + right_name(right);
+}
+
+std::string current_account_refusal(Rights& rights, uint32_t right) {
+  const std::string account = current_account_name().value_or("");
+  const RightsAnswer a = account.empty() ? RightsAnswer::undecided : rights.user_have_rights(account, right);
+  if (a == RightsAnswer::allowed) return {};
+  if (a == RightsAnswer::refused) return refusal_text(right);
+  return fill(text("RIGHTS_UNDECIDED"), {rights.last_error().empty() ? account : rights.last_error()}) +
+         ":\n\r\n\r" + right_name(right);
 }
 
 }  // namespace vp::purgo

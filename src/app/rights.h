@@ -87,4 +87,9 @@ std::string refusal_text(uint32_t right);
 // The right's name (its text of the permissions page).
 std::string right_name(uint32_t right);
 
+// The rights check of a guarded action for the account this process runs
+// as: "" when it may go on, else what to tell the person - the refusal, or
+// why the store could not decide (which refuses too).
+std::string current_account_refusal(Rights& rights, uint32_t right);
+
 }  // namespace vp::purgo

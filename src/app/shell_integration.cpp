@@ -158,6 +158,12 @@ std::vector<ShellFile> shell_files(const ShellPlaces& places, const std::string&
   if (wishes.trash) app += "Actions=eraseTrash;\n\n[Desktop Action eraseTrash]\nName=" + trash_name + "\nExec=" + exe + " /X /GR=\n";
   out.push_back({paths::join(places.data_home, "applications/velmar-purgo.desktop"), app, 0644});
 
+  // The menu entry of the Privacy Guard window, beside purgo's own.
+  std::string guard = "[Desktop Entry]\nType=Application\nName=" + entry_value(text("SHELL_PRIVACY_GUARD")) +
+                      "\nComment=" + entry_value(text("SHELL_PRIVACY_GUARD_HELP")) + "\nExec=" + exe +
+                      " --privacy-guard\nIcon=edit-clear\nTerminal=false\nCategories=Utility;Security;\n";
+  out.push_back({paths::join(places.data_home, "applications/velmar-purgo-privacy-guard.desktop"), guard, 0644});
+
   std::string sched = "[Desktop Entry]\nType=Application\nName=Purgo Scheduler\nExec=" +
                       desktop_exec_arg(scheduler_path) + " /SYSTRAY\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n";
   out.push_back({paths::join(places.config_home, "autostart/velmar-purgo-scheduler.desktop"),

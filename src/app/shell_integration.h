@@ -1,7 +1,7 @@
 #pragma once
 // The file-manager entries that call purgo with the selected items (shell
-// mode, "/X"), the desktop entry, the scheduler's log-on entry, and the
-// add-ons listed in AddOns.ini.
+// mode, "/X"), the desktop entries (purgo and its Privacy Guard window),
+// the scheduler's log-on entry, and the add-ons listed in AddOns.ini.
 #include <string>
 #include <vector>
 

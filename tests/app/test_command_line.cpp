@@ -134,6 +134,20 @@ TEST(PurgoCommandLine, PrivacyGuardIsQueuedWithItsLetter) {
   CommandLine cl = parse_ok({"/PS"});
   EXPECT_EQ(cl.queue, std::vector<JobKind>{JobKind::privacy_guard});
   EXPECT_TRUE(cl.privacy_scramble);
+  // "S" scrambles in Privacy Guard jobs: their own setting, for this run.
+  EXPECT_TRUE(has_change(cl, "ScrambleFilePropertiesPrivacy", "1"));
+  EXPECT_FALSE(has_change(cl, "ScrambleFileProperties", "1"));
+  cl = parse_ok({"/P"});
+  EXPECT_TRUE(cl.changes.empty());
+}
+
+// The window is asked for by its long switch alone; "/P" stays the run
+// without a window.
+TEST(PurgoCommandLine, PrivacyGuardWindowSwitch) {
+  CommandLine cl = parse_ok({"--privacy-guard"});
+  EXPECT_TRUE(cl.privacy_guard_window);
+  EXPECT_TRUE(cl.queue.empty());
+  EXPECT_FALSE(parse_ok({"/P"}).privacy_guard_window);
 }
 
 TEST(PurgoCommandLine, PathRefusals) {

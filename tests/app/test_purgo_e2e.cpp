@@ -120,6 +120,34 @@ TEST(PurgoEndToEnd, PrivacyGuardRunsTheCheckedAreasHeadless) {
   EXPECT_TRUE(sfs::exists(box.data_folder() / "deffiles" / "shells.def")) << "the definition files were not synchronised";
 }
 
+// The Privacy Guard window without a display to show it on: said, a code
+// that is not success, and nothing started or written - not even the
+// settings store. With other arguments beside it: refused as bad input.
+TEST(PurgoEndToEnd, PrivacyGuardWindowWithoutADisplayChangesNothing) {
+  PurgoSandbox box;
+  struct Case {
+    std::string display;
+    std::vector<std::string> args;
+    int code;
+    std::string says;
+  } cases[] = {
+      {"", {"--privacy-guard"}, 24, "needs a display (DISPLAY is not set)"},
+      {":4711", {"--privacy-guard"}, 24, "needs a display (cannot connect to display :4711)"},
+      {"", {"--privacy-guard", "/P"}, 20, "takes no other arguments"},
+  };
+  for (const Case& c : cases) {
+    box.env.set("QT_QPA_PLATFORM", "");
+    box.env.set("DISPLAY", c.display);
+    auto r = box.run(c.args);
+    EXPECT_EQ(r.code, c.code) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_TRUE(sfs::is_empty(box.dir.path / "registry")) << "the settings store was touched";
+    EXPECT_FALSE(sfs::exists(box.data_folder())) << "the data folder was made";
+  }
+  auto r = box.run({"--help"});
+  EXPECT_NE(r.output.find("--privacy-guard"), std::string::npos) << r.output;
+}
+
 TEST(PurgoEndToEnd, ListFileWithStarIsDeletedAfterItsItemsAreErased) {
   PurgoSandbox box;
   const sfs::path a = box.dir.path / "d" / "a.txt", b = box.dir.path / "d" / "b.txt", keep = box.dir.path / "d" / "c.txt";

@@ -157,5 +157,29 @@ TEST(PurgoJobOptions, SettingsFeedTheOptionBlock) {
   EXPECT_EQ(eo.get("ShowConfirmation"), "0");
 }
 
+// A Privacy Guard job scrambles names as the Privacy Guard's own setting
+// says, whatever the erase list's setting is, and the swap reaches neither
+// the store nor the values the next job reads.
+TEST(PurgoJobOptions, PrivacyGuardJobsTakeTheirOwnScrambleSetting) {
+  Store s;
+  Settings settings(s.registry);
+  ASSERT_TRUE(settings.start());
+  auto& eo = settings.erase_options;
+  struct Case {
+    const char* list;     // ScrambleFileProperties
+    const char* privacy;  // ScrambleFilePropertiesPrivacy
+    bool scrambled;
+  } cases[] = {{"1", "0", false}, {"0", "1", true}, {"1", "1", true}, {"0", "0", false}};
+  for (const Case& c : cases) {
+    eo.set_string("ScrambleFileProperties", c.list);
+    eo.set_string("ScrambleFilePropertiesPrivacy", c.privacy);
+    EXPECT_EQ(privacy_job_options(settings).scramble_file_properties, c.scrambled) << c.list << c.privacy;
+    EXPECT_EQ(job_options_from_settings(settings).scramble_file_properties, c.list[0] == '1');
+    EXPECT_EQ(eo.get("ScrambleFileProperties"), c.list);
+    EXPECT_EQ(stored(s.registry, "Erase Options", "ScrambleFileProperties"), c.list);
+    EXPECT_TRUE(eo.write_through());
+  }
+}
+
 }  // namespace
 }  // namespace vp::purgo

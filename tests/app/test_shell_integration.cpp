@@ -55,6 +55,10 @@ TEST_F(ShellOnFreshAccount, EveryFileManagerGetsItsEntry) {
   EXPECT_NE(uca.find("<command>'/usr/bin/purgo' /X %F</command>"), std::string::npos) << uca;
   const std::string app = slurp(d / "applications/velmar-purgo.desktop");
   EXPECT_NE(app.find("Exec=/usr/bin/purgo /X /GR="), std::string::npos) << app;
+  const std::string guard = slurp(d / "applications/velmar-purgo-privacy-guard.desktop");
+  EXPECT_NE(guard.find("\nName=Velmar Purgo Privacy Guard\n"), std::string::npos) << guard;
+  EXPECT_NE(guard.find("\nExec=/usr/bin/purgo --privacy-guard\n"), std::string::npos) << guard;
+  EXPECT_NE(guard.find("\nTerminal=false\n"), std::string::npos) << guard;
   EXPECT_NE(slurp(c / "autostart/velmar-purgo-scheduler.desktop").find("Exec=/usr/bin/purgo-scheduler /SYSTRAY"),
             std::string::npos);
   struct stat st{};

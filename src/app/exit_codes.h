@@ -1,0 +1,20 @@
+#pragma once
+// How purgo ends, for the scripts and menus that start it.
+
+namespace vp::purgo {
+
+// purgo's own exit codes; a job that silent ran and that failed ends purgo
+// with silent's code (1..19; silent's own codes stay below 20) instead.
+enum ExitCode {
+  kExitOk = 0,
+  kExitNoWindow = 1,        // no command line: the main window is not built yet
+  kExitBadInput = 20,       // bad command line, refused path or list file
+  kExitRefusedRight = 21,   // a right refused, or undecided
+  kExitNoSilent = 22,       // silent missing or not started
+  kExitStore = 23,          // settings store or data folder unusable, script not written
+  kExitNotAvailable = 24,   // a feature not built yet, or a window without a display
+  kExitPassword = 25,       // entry password wrong or not typed
+  kExitStealthAlive = 26,   // /KV: the stealth run did not stop
+};
+
+}  // namespace vp::purgo
