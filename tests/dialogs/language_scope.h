@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
 #include <filesystem>
@@ -77,9 +78,15 @@ inline std::string text_problems(QWidget* window, bool mnemonics = true) {
     const bool fits = l->wordWrap() ? l->height() >= l->heightForWidth(l->width()) : l->width() >= l->sizeHint().width();
     if (!fits) cut(l, l->text());
   }
-  for (QTabWidget* t : window->findChildren<QTabWidget*>())
+  for (QTabWidget* t : window->findChildren<QTabWidget*>()) {
+    if (!t->isVisibleTo(window)) continue;
     for (int i = 0; i < t->count(); ++i)
-      if (t->isVisibleTo(window) && t->isTabVisible(i)) take(t->tabText(i));
+      if (t->isTabVisible(i)) take(t->tabText(i));
+    // Tabs that do not fit side by side are shortened or scrolled away.
+    if (t->tabBar()->sizeHint().width() > t->width())
+      out += "the tabs need " + std::to_string(t->tabBar()->sizeHint().width()) + " pixels, they have " +
+             std::to_string(t->width()) + "\n";
+  }
   return out;
 }
 
