@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/language_text.h"
 #include "common/string_table.h"
@@ -28,6 +29,21 @@ inline const char* const kLanguageSources[] = {"english.txt", "german.txt"};
 inline std::string language_source(const std::string& name) {
   std::ifstream in(std::filesystem::path(VP_SOURCE_DIR) / "data" / "language" / name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Of the full names (section.key) given, those whose German text is the
+// English one (or that either source lacks), one line each.
+inline std::string still_english(const std::vector<std::string>& names) {
+  TValueList english, german;
+  if (!load_language_text(language_source("english.txt"), english) ||
+      !load_language_text(language_source("german.txt"), german))
+    return "the language sources do not load\n";
+  std::string out;
+  for (const std::string& name : names) {
+    std::string e, g;
+    if (!english.find(name, &e) || !german.find(name, &g) || g == e) out += name + "\n";
+  }
+  return out;
 }
 
 // data/language/NAME loaded into the program's string table; the table is

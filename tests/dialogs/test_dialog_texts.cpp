@@ -31,20 +31,12 @@ bool shown_by_the_dialogs(std::string_view key) {
 }
 
 TEST(DialogTexts, EveryTextOfTheDialogsHasItsGermanTranslation) {
-  TValueList english, german;
-  ASSERT_TRUE(load_language_text(test::language_source("english.txt"), english));
-  ASSERT_TRUE(load_language_text(test::language_source("german.txt"), german));
-  std::vector<std::string> keys;
+  std::vector<std::string> names;
   for (const KeyDefault& k : silent_keys())
-    if (shown_by_the_dialogs(k.key)) keys.emplace_back(k.key);
-  for (const KeyDefault& k : dialogs::dialog_text_keys()) keys.emplace_back(k.key);
-  ASSERT_GT(keys.size(), 40u);
-  for (const std::string& key : keys) {
-    std::string e, g;
-    ASSERT_TRUE(english.find("SILENT." + key, &e)) << key;
-    ASSERT_TRUE(german.find("SILENT." + key, &g)) << key;
-    EXPECT_NE(g, e) << key << " is still English in german.txt (data/language/tools/german.py)";
-  }
+    if (shown_by_the_dialogs(k.key)) names.push_back("SILENT." + std::string(k.key));
+  for (const KeyDefault& k : dialogs::dialog_text_keys()) names.push_back("SILENT." + std::string(k.key));
+  ASSERT_GT(names.size(), 40u);
+  EXPECT_EQ(test::still_english(names), "") << "(data/language/tools/german.py writes german.txt)";
 }
 
 class DialogsInLanguage : public ::testing::TestWithParam<const char*> {};

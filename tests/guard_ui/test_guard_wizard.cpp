@@ -191,20 +191,12 @@ INSTANTIATE_TEST_SUITE_P(Shipped, GuardWizardInLanguage, ::testing::ValuesIn(tes
 // Each text of the window reads German in the German language file; only
 // the feature's name and the file-sharing tab's stay as they are.
 TEST(GuardWizardTexts, EveryTextHasItsGermanTranslation) {
-  TValueList english, german;
-  ASSERT_TRUE(load_language_text(test::language_source("english.txt"), english));
-  ASSERT_TRUE(load_language_text(test::language_source("german.txt"), german));
   const std::set<std::string_view> same = {"GUARDWIZ_CAPTION", "GUARDWIZ_TAB_Peer2Peer"};
   std::vector<std::string> names;
   for (const KeyDefault& k : guard::wizard_text_keys())
     if (!same.count(k.key)) names.push_back(std::string(guard::kGuardSection) + "." + std::string(k.key));
   for (const char* k : {"GENERIC_BTN_NEXT_NN", "GENERIC_BTN_CANCEL"}) names.push_back(std::string("SILENT.") + k);
-  for (const std::string& name : names) {
-    std::string e, g;
-    ASSERT_TRUE(english.find(name, &e)) << name;
-    ASSERT_TRUE(german.find(name, &g)) << name;
-    EXPECT_NE(g, e) << name << " is still English in german.txt (data/language/tools/german.py)";
-  }
+  EXPECT_EQ(test::still_english(names), "") << "(data/language/tools/german.py writes german.txt)";
 }
 
 TEST(GuardWizard, UsersOwnAreasAreAddedAndRemovedAfterAYes) {
