@@ -18,7 +18,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-utils imagemagick fonts-dejavu-core
   chromium firefox-esr
   libsecret-1-dev gnome-keyring thunderbird
-  python3 bsdutils less vim
+  python3 bsdutils less vim zsh nano sqlite3
 )
 
 missing=()

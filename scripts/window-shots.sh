@@ -12,9 +12,11 @@
 # messenger dialogs of both AOL families and their "no users" message), the
 # descriptor dialogs from theirs (an options dialog with every kind of
 # component, the standard area editor, the add-target, add-files,
-# add-registry and new-area dialogs), and the Privacy Guard window's pages
-# from its gallery, and the boxes of purgo's Privacy Guard window (the
-# limited-account warning, the refused right). Everything at 100 % and at 200 % scale
+# add-registry and new-area dialogs, the add-files dialog's message when no
+# folder was given), the Privacy Guard window's pages and its question
+# before areas are removed from its gallery, and the boxes of purgo's Privacy
+# Guard window (the limited-account warning, the refused right). Everything
+# at 100 % and at 200 % scale
 # (QT_SCALE_FACTOR=2), and with the German language file
 # (share/velmar-purgo/language-de.lng) as language.lng. Look at every picture.
 set -euo pipefail

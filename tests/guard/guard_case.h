@@ -21,6 +21,16 @@ struct File {
   bool sqlite = false;
 };
 
+// A marker a real program writes into its own file while it runs in the
+// home: that file (below the home; a "*" stands for one name) must hold it
+// before the job runs wherever the program is installed, so that a program
+// that wrote nothing fails the test instead of passing it unseen.
+struct RealTrace {
+  std::vector<std::string> tools;  // the program, and what drives it (script for a terminal)
+  std::string rel;
+  std::string marker;
+};
+
 struct GuardCase {
   std::string app;
   std::vector<std::string> areas;    // areas checked for the run
@@ -38,6 +48,13 @@ struct GuardCase {
   // Runs the real program in the home folder; false with a note when it
   // cannot run here (the documented files are checked all the same).
   std::function<bool(const std::string& home, std::string& note)> real;
+  std::vector<RealTrace> real_traces;  // their markers are trace markers too
+
+  // A marker the real program `tools[0]` writes into `rel`, which must go.
+  void real_trace(std::vector<std::string> tools, std::string rel, std::string m) {
+    trace_markers.push_back(m);
+    real_traces.push_back({std::move(tools), std::move(rel), std::move(m)});
+  }
 };
 
 std::string marker(const std::string& app, const std::string& what);
@@ -47,6 +64,14 @@ bool put_sqlite(const std::filesystem::path& p, const std::string& sql);
 
 std::vector<GuardCase> browser_cases(const std::filesystem::path& scratch);
 std::vector<GuardCase> application_cases(const std::filesystem::path& scratch);
-std::vector<GuardCase> editor_player_and_chat_cases();
+std::vector<GuardCase> editor_player_and_chat_cases(const std::filesystem::path& scratch);
+
+// Runs `command` (a shell command line) on a terminal of its own, as a
+// person would: waits until the terminal shows `ready`, then types `typed`
+// (programs that set up the terminal as they start drop what was typed
+// before), and waits up to a minute for the program to end. True when it
+// ended with 0. `scratch` holds the keys and the screen (outside the home).
+bool type_on_terminal(const std::filesystem::path& scratch, const std::string& name, const std::string& command,
+                      const std::string& ready, const std::string& typed);
 
 }  // namespace vp::guard::test

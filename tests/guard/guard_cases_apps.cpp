@@ -1,12 +1,34 @@
 // Traces of the desktop's applications and of the system for the forensic
 // test of the shipped definition files, laid out as the applications'
-// documentation describes them; bash writes its history for real.
+// documentation describes them; the shells, the Python prompt, less, Vim
+// and the SQLite shell also write their histories for real.
 #include "fs/fs_volume_fixture.h"
 #include "guard_case.h"
 
 namespace vp::guard::test {
 
 namespace sfs = std::filesystem;
+
+bool type_on_terminal(const sfs::path& scratch, const std::string& name, const std::string& command,
+                      const std::string& ready, const std::string& typed) {
+  const sfs::path dir = scratch / ("terminal-" + name);
+  sfs::create_directories(dir);
+  put(dir / "typed", typed);
+  // script gives the program its terminal and copies the screen to a file
+  // as it goes; the keys come through a pipe that stays open until the
+  // program ends, so that no end of input reaches it early.
+  static const char* const kDrive = R"sh(keys="$1/keys" screen="$1/screen"
+rm -f "$keys"; mkfifo "$keys" || exit 90
+: > "$screen"
+LC_ALL=C TERM=xterm timeout 60 script -qfec "$0" "$screen" < "$keys" > /dev/null 2>&1 & pid=$!
+exec 3> "$keys"
+for _ in $(seq 1 300); do grep -qF -- "$2" "$screen" && break; sleep 0.1; done
+cat "$1/typed" >&3
+wait "$pid"; rc=$?
+exec 3>&-
+exit "$rc")sh";
+  return fstest::run_tool({"bash", "-c", kDrive, command, dir.string(), ready}) == 0;
+}
 
 std::vector<GuardCase> application_cases(const sfs::path& scratch) {
   std::vector<GuardCase> out;
@@ -142,35 +164,52 @@ std::vector<GuardCase> application_cases(const sfs::path& scratch) {
                {".vimrc", block(M("SH", "VIMRC"))}};
     c.gone = {".bash_history", ".zsh_history", ".python_history", ".lesshst", ".local/state/lesshst", ".viminfo",
               ".sqlite_history", ".psql_history"};
-    c.trace_markers = {M("SH", "BASH"), M("SH", "ZSH"), M("SH", "PY"), M("SH", "LESS"), M("SH", "LESS2"),
+    c.trace_markers = {M("SH", "ZSH"), M("SH", "PY"), M("SH", "LESS"), M("SH", "LESS2"),
                        M("SH", "VIM"), M("SH", "SQLITE"), M("SH", "PSQL")};
     c.kept_markers = {M("SH", "BASHRC"), M("SH", "ZSHRC"), M("SH", "VIMRC")};
-    c.trace_markers.insert(c.trace_markers.end(), {M("SH", "PYREAL"), M("SH", "LESSREAL"), M("SH", "VIMREAL")});
-    // bash itself writes its history when an interactive shell ends; the
-    // Python prompt, less and Vim write theirs when they end on a terminal
-    // (script gives them one).
+    c.real_trace({"bash"}, ".bash_history", M("SH", "BASH"));
+    c.real_trace({"zsh"}, ".zsh_history", M("SH", "ZSHREAL"));
+    c.real_trace({"python3", "script"}, ".python_history", M("SH", "PYREAL"));
+    c.real_trace({"less", "script"}, ".lesshst", M("SH", "LESSREAL"));
+    c.real_trace({"vim", "script"}, ".viminfo", M("SH", "VIMREAL"));
+    c.real_trace({"sqlite3", "script"}, ".sqlite_history", M("SH", "SQLITEREAL"));
+    // bash and zsh write their histories when an interactive shell ends,
+    // whatever its input (zsh without its start-up files, told where and
+    // how, as a user's .zshrc would); the Python prompt, less, Vim and the
+    // SQLite shell write theirs when they end on a terminal.
     c.real = [scratch](const std::string& home, std::string& note) {
-      const sfs::path input = scratch / "bash-input";
-      put(input, "echo " + marker("SH", "BASH") + "\nexit\n");
-      const int rc = fstest::run_tool({"bash", "-c", "env -u HISTFILE bash --norc -i < \"$0\" >/dev/null 2>&1", input.string()});
-      if (rc != 0 || !sfs::exists(home + "/.bash_history")) return note = "bash wrote no history", false;
-      if (!fstest::have_tool("script")) return note = "script not installed: bash only", false;
-      const struct {
-        const char* name;
-        std::string command, typed, history;
-      } programs[] = {
-          {"python", "/usr/bin/python3 -q", "print('" + marker("SH", "PYREAL") + "')\nexit()\n", ".python_history"},
-          {"less", "less /etc/os-release", "/" + marker("SH", "LESSREAL") + "\nq", ".lesshst"},
-          {"vim", "vim -N -u NONE -i \"$HOME/.viminfo\"", ":echo '" + marker("SH", "VIMREAL") + "'\n:q!\n", ".viminfo"},
+      (void)home;
+      auto missing = [&note](const std::string& tool) {
+        if (fstest::have_tool(tool)) return false;
+        note += tool + " not installed; ";
+        return true;
       };
-      for (const auto& prog : programs) {
-        const sfs::path typed = scratch / (std::string("typed-") + prog.name);
-        put(typed, prog.typed);
-        const std::string before = fstest::read_file(home + "/" + prog.history);
-        fstest::run_tool({"bash", "-c", "TERM=xterm timeout 60 script -qec \"$0\" /dev/null < \"$1\" >/dev/null 2>&1",
-                          prog.command, typed.string()});
-        if (fstest::read_file(home + "/" + prog.history) == before) note += std::string(prog.name) + " wrote no history; ";
+      const sfs::path input = scratch / "shell-input";
+      if (!missing("bash")) {
+        put(input, "echo " + marker("SH", "BASH") + "\nexit\n");
+        fstest::run_tool({"bash", "-c", "env -u HISTFILE bash --norc -i < \"$0\" >/dev/null 2>&1", input.string()});
       }
+      if (!missing("zsh")) {
+        put(input, "setopt INC_APPEND_HISTORY EXTENDED_HISTORY\necho " + marker("SH", "ZSHREAL") + "\nexit\n");
+        fstest::run_tool({"bash", "-c",
+                          "HISTFILE=\"$HOME/.zsh_history\" SAVEHIST=1000 HISTSIZE=1000 zsh -f -i < \"$0\" >/dev/null 2>&1",
+                          input.string()});
+      }
+      if (missing("script")) return false;
+      const struct {
+        const char* tool;
+        std::string command, ready, typed;
+      } programs[] = {
+          {"python3", "/usr/bin/python3 -q", ">>>", "print('" + marker("SH", "PYREAL") + "')\nexit()\n"},
+          {"less", "less /etc/os-release", "NAME=", "/" + marker("SH", "LESSREAL") + "\nq"},
+          {"vim", "vim -N -u NONE -i \"$HOME/.viminfo\"", "~", ":echo '" + marker("SH", "VIMREAL") + "'\n:q!\n"},
+          // The SQLite shell takes the home from the password file, not from
+          // HOME, so the history file is named.
+          {"sqlite3", "SQLITE_HISTORY=\"$HOME/.sqlite_history\" sqlite3 :memory:", "sqlite>",
+           "select '" + marker("SH", "SQLITEREAL") + "';\n.quit\n"},
+      };
+      for (const auto& prog : programs)
+        if (!missing(prog.tool)) type_on_terminal(scratch, prog.tool, prog.command, prog.ready, prog.typed);
       return note.empty();
     };
     out.push_back(c);

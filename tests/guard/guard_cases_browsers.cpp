@@ -124,10 +124,13 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
                  ".config/mozilla/firefox/*/formhistory.sqlite", ".config/mozilla/firefox/*/places.sqlite"};
     c.emptied = {".cache/mozilla/firefox", p + "sessionstore-backups"};
     c.trace_markers = {M("FF", "COOKIE"), M("FF", "FORM"), M("FF", "HISTORY"), M("FF", "SESSION"), M("FF", "RECOVERY"),
-                       M("FF", "CACHE"), M("FF", "REALCOOKIE"), M("FF", "VISIT")};
+                       M("FF", "CACHE")};
     c.kept_markers = {M("FF", "BOOKMARK"), M("FF", "PREFS"), M("FF", "LOGINS")};
-    // The real browser makes a profile of today's layout (~/.config/mozilla)
-    // and stores the cookie and the visited address of a visit.
+    // The real browser makes a profile of its own beside the older one (in
+    // ~/.mozilla, which is there) and stores the cookie and the visited
+    // address of a visit.
+    c.real_trace({"firefox"}, ".mozilla/firefox/*/places.sqlite", M("FF", "VISIT"));
+    c.real_trace({"firefox"}, ".mozilla/firefox/*/cookies.sqlite", M("FF", "REALCOOKIE"));
     c.real = [scratch](const std::string& home, std::string& note) {
       if (!fstest::have_tool("firefox")) return note = "firefox not installed", false;
       CookieServer server;
@@ -178,8 +181,9 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
                  ".config/chromium/*/Web Data"};
     c.emptied = {".cache/chromium"};
     c.trace_markers = {M("CR", "HISTORY2"), M("CR", "COOKIES2"), M("CR", "FORM2"),  M("CR", "VISITED2"),
-                       M("CR", "SESSION2"), M("CR", "CACHE2"),   M("CR", "VISIT")};
+                       M("CR", "SESSION2"), M("CR", "CACHE2")};
     c.kept_markers = {M("CR", "BOOKMARKS"), M("CR", "PREFS2")};
+    c.real_trace({"chromium"}, ".config/chromium/Default/History", M("CR", "VISIT"));
     c.real = [scratch](const std::string& home, std::string& note) {
       if (!fstest::have_tool("chromium")) return note = "chromium not installed", false;
       CookieServer server;

@@ -1,11 +1,13 @@
 // Traces of editors, players, network tools and chat programs for the
 // forensic test of the shipped definition files, laid out as the
-// applications' documentation describes them, and a home whose XDG folders
-// are moved.
+// applications' documentation describes them (nano also writes its logs for
+// real), and a home whose XDG folders are moved.
 #include "fs/fs_volume_fixture.h"
 #include "guard_case.h"
 
 namespace vp::guard::test {
+
+namespace sfs = std::filesystem;
 
 namespace {
 
@@ -25,7 +27,7 @@ std::string kde_recent(const std::string& m) { return "File1=file:///srv/" + m +
 
 }  // namespace
 
-std::vector<GuardCase> editor_player_and_chat_cases() {
+std::vector<GuardCase> editor_player_and_chat_cases(const std::filesystem::path& scratch) {
   std::vector<GuardCase> out;
   auto M = marker;
   {
@@ -61,6 +63,26 @@ std::vector<GuardCase> editor_player_and_chat_cases() {
                        M("ED", "OKULAR"),     M("ED", "GWENVIEW"), M("ED", "DOCDATA")};
     c.kept_markers = {M("ED", "NANORC"), M("ED", "NVIMINIT"), M("ED", "GEANYKEEP"), M("ED", "KATEKEEP"),
                       M("ED", "OKULARKEEP"), M("ED", "KDEGLOBALS")};
+    c.real_trace({"nano", "script"}, ".local/share/nano/search_history", M("ED", "NANOSEARCHREAL"));
+    c.real_trace({"nano", "script"}, ".local/share/nano/filepos_history", M("ED", "NANOPOSREAL"));
+    // nano keeps what was searched and where a file was left when it ends
+    // normally, with its search and position logs on (-H, -P: "set
+    // historylog", "set positionlog"; -I leaves the nanorc of the account
+    // that runs the test unread). As root it takes the home from the
+    // password file, but its logs go below XDG_DATA_HOME, which is this
+    // home's. The file it edits lies outside the home: the log names it.
+    c.real = [scratch](const std::string& home, std::string& note) {
+      (void)home;
+      for (const char* tool : {"nano", "script"})
+        if (!fstest::have_tool(tool)) return note = std::string(tool) + " not installed", false;
+      const sfs::path edited = scratch / (marker("ED", "NANOPOSREAL") + ".txt");
+      put(edited, "one\ntwo\nthree " + marker("ED", "NANOSEARCHREAL") + " end\nfour\n");
+      // Ctrl-W finds the word (the cursor leaves the first line, so the
+      // position is worth keeping), Ctrl-X ends: nothing was changed.
+      type_on_terminal(scratch, "nano", "nano -I -H -P '" + edited.string() + "'", "Exit",
+                       "\x17" + marker("ED", "NANOSEARCHREAL") + "\r\x18");
+      return true;
+    };
     out.push_back(c);
   }
   {

@@ -1,14 +1,16 @@
 // The shipped definition files at work: for each application, its files as
-// the real program makes them (Firefox, Chromium, bash, where they run
-// headless here) or as their documented formats lay them out, in a home
-// folder on a loop-mounted ext4 image; the Privacy Guard job run through
-// the real silent; then every trace must be gone from the folder listing
-// and, after unmounting, from the raw image, while every other file of the
-// home is byte for byte what it was.
+// the real program makes them (Firefox, Chromium, the shells, the Python
+// prompt, less, Vim, nano and the SQLite shell, where they are installed;
+// what they wrote is checked before the job) or as their documented formats
+// lay them out, in a home folder on a loop-mounted ext4 image; the Privacy
+// Guard job run through the real silent; then every trace must be gone from
+// the folder listing and, after unmounting, from the raw image, while every
+// other file of the home is byte for byte what it was.
 #include <fnmatch.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -138,7 +140,7 @@ TEST(GuardForensic, EveryShippedDefinitionErasesItsTracesAndKeepsTheRest) {
   ASSERT_FALSE(sync.copied.empty());
 
   std::vector<GuardCase> all = test::browser_cases(scratch.path);
-  for (auto more : {test::application_cases(scratch.path), test::editor_player_and_chat_cases()})
+  for (auto more : {test::application_cases(scratch.path), test::editor_player_and_chat_cases(scratch.path)})
     all.insert(all.end(), more.begin(), more.end());
   struct FreeCopies {
     std::set<uint64_t> offsets;  // every copy in the image before the job
@@ -155,9 +157,28 @@ TEST(GuardForensic, EveryShippedDefinitionErasesItsTracesAndKeepsTheRest) {
     make_files(home, c.files);
     if (c.real) {
       std::string note;
-      if (!c.real(home, note)) std::cout << c.app << ": real program not run here (" << note << "); documented files only\n";
+      if (!c.real(home, note)) std::cout << c.app << ": not every real program ran here (" << note << ")\n";
     }
     const auto before = snapshot(home);
+    // What the real programs wrote is there before the job, or the test
+    // would prove nothing about it.
+    for (const test::RealTrace& t : c.real_traces) {
+      const auto absent = std::find_if_not(t.tools.begin(), t.tools.end(), fstest::have_tool);
+      if (absent != t.tools.end()) {
+        std::cout << c.app << ": " << *absent << " is not installed, so " << t.tools.front() << " did not write "
+                  << t.rel << " here: skipped, the documented files are checked\n";
+        continue;
+      }
+      std::string holders;
+      bool written = false;
+      for (const auto& [rel, text] : before)
+        if (text.find(t.marker) != std::string::npos) {
+          holders += " " + rel;
+          written = written || below(rel, t.rel);
+        }
+      EXPECT_TRUE(written) << t.tools.front() << " wrote no " << t.marker << " into " << t.rel
+                           << " (files holding it:" << (holders.empty() ? " none" : holders) << ")";
+    }
     if (c.real) {
       // A program deletes files of its own (journals, old copies) while it
       // runs; their blocks are free space before the job starts, out of

@@ -17,13 +17,16 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "dialogs/descriptor_dialog.h"
 #include "dialogs/std_area_editor.h"
 #include "dialogs/target_dialogs.h"
 #include "exec_ui/qt_app.h"
 #include "guard/ui/guard_wizard.h"
+#include "guard/guard_texts.h"
 #include "guard/ui/wizard_texts.h"
+#include "dialogs/language_scope.h"
 #include "dialogs/modal_wait.h"
 #include "guard_ui/guard_fixture.h"
 #include "ui/message_dialog.h"
@@ -163,24 +166,37 @@ TEST(GuardWizard, PagesGoForwardAndBackToStartAndBasicStartsAtOnce) {
   EXPECT_EQ(basic.result(), QDialog::Accepted);
 }
 
-// Every Alt+letter of a page reaches one control.
-TEST(GuardWizard, NoTwoControlsOfAPageShareAMnemonic) {
+// Every Alt+letter of a page reaches one control, and no caption or label
+// of a page is cut off, in each shipped language.
+class GuardWizardInLanguage : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GuardWizardInLanguage, NoTwoControlsOfAPageShareAMnemonicAndNoTextIsCutOff) {
   Catalog cat;
+  const test::LanguageScope language(GetParam());
   GuardWizard w(cat.package, {}, {}, "Velmar Purgo 2006");
   w.show();
   for (int page = GuardWizard::kModePage; page <= GuardWizard::kFinishPage; ++page) {
     if (page == GuardWizard::kAreasPage) w.tab_widget()->setCurrentIndex(kCustom);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    std::map<QString, QString> taken;
-    for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
-      if (!b->isVisible()) continue;
-      const QString letter = ui::mnemonic_of(b->text());
-      if (letter.isEmpty()) continue;
-      EXPECT_TRUE(taken.emplace(letter, b->text()).second)
-          << "page " << page << ": " << b->text().toStdString() << " and " << taken[letter].toStdString();
-    }
+    EXPECT_EQ(test::text_problems(&w), "") << "page " << page;
     if (page < GuardWizard::kFinishPage) w.next();
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, GuardWizardInLanguage, ::testing::ValuesIn(test::kLanguageSources),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param).substr(0, std::string(p.param).find('.'));
+                         });
+
+// Each text of the window reads German in the German language file; only
+// the feature's name and the file-sharing tab's stay as they are.
+TEST(GuardWizardTexts, EveryTextHasItsGermanTranslation) {
+  const std::set<std::string_view> same = {"GUARDWIZ_CAPTION", "GUARDWIZ_TAB_Peer2Peer"};
+  std::vector<std::string> names;
+  for (const KeyDefault& k : guard::wizard_text_keys())
+    if (!same.count(k.key)) names.push_back(std::string(guard::kGuardSection) + "." + std::string(k.key));
+  for (const char* k : {"GENERIC_BTN_NEXT_NN", "GENERIC_BTN_CANCEL"}) names.push_back(std::string("SILENT.") + k);
+  EXPECT_EQ(test::still_english(names), "") << "(data/language/tools/german.py writes german.txt)";
 }
 
 TEST(GuardWizard, UsersOwnAreasAreAddedAndRemovedAfterAYes) {

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 # Writes german.txt from english.txt: every key of the English source, with
 # the German texts below where there is one (the windows of silent, its log
-# lines and the message dialog's buttons) and the English text elsewhere.
+# lines and the message dialog's buttons, the helper library's windows, the
+# descriptor dialogs with the area editors, and the Privacy Guard window)
+# and the English text elsewhere.
+# Mnemonics ("&") are chosen per window: no two controls one window shows at
+# once share a letter (the window tests check it in both languages).
 # Run again after English texts were added: german.txt must hold every key.
 import pathlib, re, sys
 
@@ -105,6 +109,83 @@ de.update({('PURGODLL', k): v for k, v in {
  'DLL_ADS_KEEP_CANT': 'Datei kann nicht behalten werden:', 'DLL_ADS_KEEP_ERASE': 'Die ganze Datei löschen, ohne sie zu behalten?',
 }.items()})
 
+# The descriptor dialogs, the standard area editor and the dialogs that add
+# targets and areas (section SILENT), with the target descriptions their
+# lists show: each description is its parts joined in this order, so the
+# parts read as one German sentence.
+de.update({
+ 'GENERIC_BTN_NEXT_NN': '&Weiter >', 'GENERIC_ADD': 'Hinzufügen', 'GENERIC_REMOVE': 'Entfernen',
+ 'ADDFILES_CAPTION': 'Dateien hinzufügen',
+ 'ADDFILES_SUBFOLDER': 'Ich möchte alle Dateien und Unterordner löschen',
+ 'ADDFILES_ALLFILES': 'Ich möchte alle Dateien löschen',
+ 'ADDFILES_FILES_MATCHING_FILTER': 'Ich möchte alle Dateien löschen, die zu diesem Filter passen:',
+ 'ADDFILES_FOLDER': 'Aus diesem Ordner:', 'ADDFILES_SUBFOLDERS': 'Und aus allen seinen Unterordnern',
+ 'ADDFILES_NOFOLDER': 'Bitte wählen Sie den Ordner, aus dem die Dateien gelöscht werden sollen.',
+ 'ADDREGISTRY_CAPTION': 'Registry-Eintrag hinzufügen', 'ADDREGISTRY_KEY': 'Registry-&Schlüssel:',
+ 'ADDREGISTRY_DELETEKEY': '&Ganzen Schlüssel mit allen Unterschlüsseln und Werten löschen',
+ 'ADDREGISTRY_DELETEVALUE': 'Nur den folgenden &Wert löschen:',
+ 'ADDREGISTRY_NOKEY': 'Bitte geben Sie den Registry-Schlüssel ein.',
+ 'ADDTARGET_CAPTION': 'Ziel hinzufügen', 'ADDTARGET_SINGLEFILE': 'Ich möchte eine einzelne &Datei löschen',
+ 'ADDTARGET_SOMEFILE': 'Ich möchte &einige oder alle Dateien eines Ordners löschen',
+ 'ADDTARGET_FOLDER': 'Ich möchte einen &Ordner mit allen Unterordnern und Dateien löschen',
+ 'ADDTARGET_REGISTRY': 'Ich möchte &Registry-Einträge löschen',
+ 'ADDTARGET_CANNOTWRITE': 'Dieser Name kann nicht in eine Definitionsdatei geschrieben werden:',
+ 'ADDAREA_CAPTION': 'Neuen sensiblen Bereich hinzufügen',
+ 'ADDAREA_ENTERNAME': 'Geben Sie den Namen des sensiblen Bereichs ein:',
+ 'ADDAREA_PLEASEENTER': 'Bitte geben Sie den Namen des sensiblen Bereichs ein',
+ 'STDEDIT_CAPTION': 'Sensiblen Bereich bearbeiten',
+ 'STDEDIT_TEXT': 'Beim Bereinigen dieses sensiblen Bereichs die folgenden Dateien und Ordner unwiederbringlich löschen:',
+ 'STDEDIT_BTN_ADD': '&Hinzufügen', 'STDEDIT_BTN_REMOVE': '&Entfernen',
+ 'TARGETNAME_THEFILE': 'Die Datei', 'TARGETNAME_FREESPACE': 'Freien Speicher löschen auf Laufwerk',
+ 'TARGETNAME_DELETEDFILESPROPERTIES': 'einschließlich der Eigenschaften gelöschter Dateien',
+ 'TARGETNAME_FILES': 'Alle Dateien wie', 'TARGETNAME_FROMFOLDER': 'aus dem Ordner',
+ 'TARGETNAME_FOLDER': 'Ganzer Ordner', 'TARGETNAME_ALLITSFILES': 'mit allen Dateien und Unterordnern',
+ 'TARGETNAME_REGKEY': 'Ganzer Registry-Schlüssel', 'TARGETNAME_THEVALUE': 'Der Wert',
+ 'TARGETNAME_FROMKEY': 'aus dem folgenden Registry-Schlüssel:',
+ 'TARGETNAME_ALLFILES': 'Alle Dateien und Unterordner des Ordners',
+ 'TARGETNAME_FROMALLSUBFOLDERS': 'und aus allen seinen Unterordnern',
+ 'TARGETNAME_FILESLACK': 'Dateiende-Reste aller Dateien löschen in', 'TARGETNAME_EMPTYRECYCLE': 'Papierkorb leeren',
+})
+# The Privacy Guard window and its catalog's messages (section PrivacyGuard).
+# "Privacy Guard" is the feature's name and stays.
+de.update({('PrivacyGuard', k): v for k, v in {
+ 'GUARD_DEFFILEERROR': 'Definitionsdatei ausgelassen, sie konnte nicht gelesen werden:', 'GUARD_LINE': 'Zeile',
+ 'GUARD_NOTHINGCHECKED': 'In den Definitionsdateien ist kein sensibler Bereich angehakt: nichts zu löschen.',
+ 'GUARD_SYNCSTOPPED': 'Die Definitionsdateien konnten nicht alle aktualisiert werden:',
+ 'GUARDWIZ_CAPTION': '%s Privacy Guard', 'GUARDWIZ_MODE_HEADER': 'Wie möchten Sie aufräumen?',
+ 'GUARDWIZ_BASIC': 'Ein&fach: die zuletzt angehakten Bereiche jetzt löschen',
+ 'GUARDWIZ_ADVANCED': '&Erweitert: die zu löschenden Bereiche und ihre Optionen wählen',
+ 'GUARDWIZ_START_HEADER': 'Bevor Sie beginnen',
+ 'GUARDWIZ_START_TEXT': 'Der Privacy Guard löscht die Spuren, die Ihr System und Ihre Anwendungen hinterlassen: '
+                        'Verläufe, Caches, Listen zuletzt benutzter Dateien und mehr. Haken Sie auf der nächsten Seite '
+                        'die zu löschenden Bereiche an; „Eigenschaften“ zeigt die Optionen des gewählten Bereichs. '
+                        'Alles wird unwiederbringlich gelöscht.',
+ 'GUARDWIZ_TABS_HEADER': 'Diese Gruppen von Bereichen zeigen:',
+ 'GUARDWIZ_AREAS_HEADER': 'Haken Sie die zu löschenden sensiblen Bereiche an',
+ 'GUARDWIZ_PROPERTIES': 'E&igenschaften...', 'GUARDWIZ_ADD': '&Hinzufügen...', 'GUARDWIZ_REMOVE': '&Entfernen',
+ 'GUARDWIZ_NOTINSTALLED': '(nicht installiert)', 'GUARDWIZ_FINISH_HEADER': 'Bereit zum Löschen',
+ 'GUARDWIZ_FINISH_TEXT': 'Klicken Sie auf „Starten“, um die angehakten Bereiche unwiederbringlich zu löschen.',
+ 'GUARDWIZ_CHECKEDCOUNT': 'Angehakte sensible Bereiche:',
+ 'GUARDWIZ_AUTORESTART': 'Computer automatisch neu starten und den Vorgang abschließen.',
+ 'GUARDWIZ_SCRAMBLE': 'Eigenschaften von Dateien und Ordnern verwürfeln (Name, Datum, Größe...)',
+ 'GUARDWIZ_BACK': '< &Zurück', 'GUARDWIZ_START': '&Starten',
+ 'GUARDWIZ_REMOVECONFIRM': 'Möchten Sie die gewählten sensiblen Bereiche wirklich endgültig aus der Liste entfernen?',
+ 'GUARDWIZ_SAVEFAILED': 'Diese Definitionsdateien konnten nicht gespeichert werden:',
+ 'GUARDWIZ_TAB_Windows': 'System', 'GUARDWIZ_TAB_Browsers': 'Browser', 'GUARDWIZ_TAB_Applications': 'Anwendungen',
+ 'GUARDWIZ_TAB_Peer2Peer': 'Peer2Peer', 'GUARDWIZ_TAB_NewsAndEmail': 'News- && E-Mail-Programme',
+ 'GUARDWIZ_TAB_Custom': 'Eigene',
+ 'PageWindowsText': 'Mit dieser Option entfernen Sie vertrauliche Daten, die das Betriebssystem ohne Ihr Wissen '
+                    'oder Ihre Erlaubnis auf Ihrem Computer gespeichert hat.',
+ 'PageBrowserText': 'Mit dieser Option entfernen Sie, was Ihre Webbrowser aufbewahren: Verlauf, Cookies, Cache und '
+                    'gespeicherte Formulardaten.',
+ 'PageApplicationText': 'Mit dieser Option entfernen Sie die Listen zuletzt benutzter Dateien und andere Spuren Ihrer '
+                        'Anwendungen.',
+ 'PagePeer2PeerText': 'Mit dieser Option entfernen Sie die Spuren von Tauschbörsen-Programmen.',
+ 'PageNewsEmailText': 'Mit dieser Option entfernen Sie die Spuren Ihrer E-Mail- und News-Programme.',
+ 'PageCustomText': 'Ihre eigenen sensiblen Bereiche: Fügen Sie die zu löschenden Dateien, Ordner und '
+                   'Registry-Einträge hinzu.',
+}.items()})
+
 src = (here / 'english.txt').read_text(encoding='utf-8')
 out = []
 section = None
@@ -122,7 +203,7 @@ for m in token.finditer(src, head_end):
         out.append('\n{%s}\n' % section)
         continue
     key, value = m.group(2), m.group(3)
-    own = section in ('General', 'PURGODLL')
+    own = section in ('General', 'PURGODLL', 'PrivacyGuard')
     t = de.get((section, key)) if own else de.get(key) if section == 'SILENT' else None
     if t is not None:
         done.add((section, key) if own else key)

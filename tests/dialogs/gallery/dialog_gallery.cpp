@@ -1,8 +1,9 @@
 // Shows the descriptor dialogs and the area editors with realistic contents
 // on the current display and saves a picture of each into a folder: an
 // options dialog with every kind of component, the standard area editor,
-// the add-target wizard, the Add files and Add registry entry dialogs and
-// the new-area dialog. scripts/window-shots.sh runs it.
+// the add-target wizard, the Add files dialog and its message when no
+// folder was given, the Add registry entry dialog and the new-area dialog.
+// scripts/window-shots.sh runs it.
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -16,11 +17,14 @@
 #include "dialogs/definition_load.h"
 #include "dialogs/descriptor_dialog.h"
 #include "dialogs/descriptor_fixture.h"
+#include "dialogs/dialog_texts.h"
 #include "dialogs/std_area_editor.h"
 #include "dialogs/target_dialogs.h"
 #include "support/gallery.h"
 #include "lang/dll_call.h"
 #include "ui/look.h"
+#include "ui/message_dialog.h"
+#include "ui/text_fit.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
@@ -65,5 +69,9 @@ int main(int argc, char** argv) {
   vp::dialogs::NewAreaDialog new_area;
   new_area.name_edit()->setText("Scanner drafts");
   gallery.shot(new_area, "new-area");
+  // What the Add files dialog says when no folder was given.
+  vp::ui::MessageDialog no_folder(vp::ui::from_bytes(vp::dialogs::dialog_text("ADDFILES_NOFOLDER")),
+                                  vp::ui::MsgKind::error, vp::ui::kMsgOk, &add_files);
+  gallery.shot(no_folder, "add-files-no-folder");
   return 0;
 }

@@ -1,5 +1,6 @@
-// Shows each page of the Privacy Guard window over an example catalog and
-// saves a picture of each into a folder. scripts/window-shots.sh runs it.
+// Shows each page of the Privacy Guard window over an example catalog, and
+// its question before areas are removed, and saves a picture of each into a
+// folder. scripts/window-shots.sh runs it.
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -9,9 +10,12 @@
 #include "common/language_load.h"
 #include "common/string_table.h"
 #include "guard/ui/guard_wizard.h"
+#include "guard/ui/wizard_texts.h"
 #include "support/gallery.h"
 #include "guard_ui/guard_fixture.h"
 #include "ui/look.h"
+#include "ui/message_dialog.h"
+#include "ui/text_fit.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
@@ -38,6 +42,10 @@ int main(int argc, char** argv) {
     }
     if (page < 3) w.next();
   }
+  // The question before the user's own areas are removed.
+  vp::ui::MessageDialog confirm(vp::ui::from_bytes(vp::guard::wizard_text("GUARDWIZ_REMOVECONFIRM")),
+                                vp::ui::MsgKind::confirmation, vp::ui::kMsgYes | vp::ui::kMsgNo, &w);
+  gallery.shot(confirm, "guard-remove-confirm");
   // The window saves the catalog as it closes; the scratch copy goes with it.
   w.reject();
   return 0;
