@@ -324,8 +324,8 @@ void RunController::finish_job(const std::string& path, Interpreter& interp, boo
   if (options.safe_key && registration_) registration_->unregister_job();
   sink_->stage(silent_text("EXEC_DONE"));
 
-  const uint64_t failures =
-      stats_.items_not_erased + stats_.declined + stats_.refused_entries + stats_.unsupported_targets;
+  const uint64_t failures = stats_.items_not_erased + stats_.declined + stats_.refused_entries +
+                            stats_.unsupported_targets + stats_.library_failures;
   if (failures > 0) {
     outcome_.items_not_erased = true;
     flags_.not_completed = true;
