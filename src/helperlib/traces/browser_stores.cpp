@@ -325,16 +325,16 @@ StoreResult clean_store(const std::string& profile, const std::string& store, Br
 }
 
 void report_store_left(PurgoMsg* sink, const StoreResult& r) {
+  // A held folder without the store (Chromium keeps other folders beside
+  // its profiles, under the same lock) leaves nothing behind: the script
+  // still hears LOCKED, and erases nothing around the lock.
+  if (r.outcome == StoreOutcome::kLocked && !r.store_there) return;
   struct Report {
     int32_t kind;
     const char* text_key;
     uint32_t error;
   };
   Report how;
-  // A held folder without the store (Chromium keeps other folders beside
-  // its profiles, under the same lock) leaves nothing behind: the script
-  // still hears LOCKED, and erases nothing around the lock.
-  if (r.outcome == StoreOutcome::kLocked && !r.store_there) return;
   switch (r.outcome) {
     case StoreOutcome::kDone:
     case StoreOutcome::kNotFound: return;
