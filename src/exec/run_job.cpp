@@ -177,8 +177,10 @@ bool RunController::collect_targets(Interpreter& interp) {
   }
   // A script that holds targets but selected none ran without a fault and
   // erased nothing; say which areas never ran theirs, or the run looks done.
+  // Areas whose library calls reported work left undone did run: those
+  // reports already say why nothing was erased.
   if (code == kErrTerminatedNormally && !flags_.any_stop() && interp.targets().entries().empty() &&
-      interp.targets().refused().empty()) {
+      interp.targets().refused().empty() && stats_.library_failures == 0) {
     std::string names;
     for (const t_area& a : interp.program().areas) {
       if (a.removed || a.targets.empty()) continue;

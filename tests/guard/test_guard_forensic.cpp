@@ -357,6 +357,8 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
       EXPECT_NE(log.find(line), std::string::npos) << line << "\nnot in:\n" << log;
     }
     EXPECT_NE(log.find(english("RUN_ITEMSNOTERASED") + " 3"), std::string::npos) << log;
+    // The areas ran (and said why they left the profile): not "selected none".
+    EXPECT_EQ(log.find(english("RUN_NOTHINGSELECTED")), std::string::npos) << log;
   }
 }
 
