@@ -177,8 +177,10 @@ bool RunController::collect_targets(Interpreter& interp) {
   }
   // A script that holds targets but selected none ran without a fault and
   // erased nothing; say which areas never ran theirs, or the run looks done.
+  // Areas whose library calls reported work left undone did run: those
+  // reports already say why nothing was erased.
   if (code == kErrTerminatedNormally && !flags_.any_stop() && interp.targets().entries().empty() &&
-      interp.targets().refused().empty()) {
+      interp.targets().refused().empty() && stats_.library_failures == 0) {
     std::string names;
     for (const t_area& a : interp.program().areas) {
       if (a.removed || a.targets.empty()) continue;
@@ -324,8 +326,8 @@ void RunController::finish_job(const std::string& path, Interpreter& interp, boo
   if (options.safe_key && registration_) registration_->unregister_job();
   sink_->stage(silent_text("EXEC_DONE"));
 
-  const uint64_t failures =
-      stats_.items_not_erased + stats_.declined + stats_.refused_entries + stats_.unsupported_targets;
+  const uint64_t failures = stats_.items_not_erased + stats_.declined + stats_.refused_entries +
+                            stats_.unsupported_targets + stats_.library_failures;
   if (failures > 0) {
     outcome_.items_not_erased = true;
     flags_.not_completed = true;

@@ -146,11 +146,17 @@ uint32_t RunSink::decide() {
 }
 
 void RunSink::ReportError() {
+  // A library call offers no answers: it reports what it left undone (a
+  // library or function missing, a store the browser holds), and that is
+  // an item of the job not erased, whatever the script does afterwards.
+  const bool library_report = allowed == kDecisionNone;
+  if (library_report) ++stats_.library_failures;
   if (log_ != nullptr) {
-    if (error_code >= -1 && error_code <= 16)
-      log_->engine_error(error_code, error_detail.empty() ? system_message_line(win_error)
-                                                          : error_detail + ": " + system_message_line(win_error));
-    else log_->error_line(operation_text + "  -  " + system_message_line(win_error));
+    const std::string system = system_message_line(win_error);
+    const std::string detail = !error_detail.empty() ? error_detail : library_report ? current_object : std::string();
+    const std::string shown = detail.empty() ? system : system.empty() ? detail : detail + ": " + system;
+    if (error_code >= -1 && error_code <= 16) log_->engine_error(error_code, shown);
+    else log_->error_line(operation_text + "  -  " + system);
   }
   decision = decide();
   if (log_ != nullptr) log_->decision(decision);

@@ -43,6 +43,7 @@ struct RunStats {
   uint64_t declined = 0;            // answered No in a confirmation
   uint64_t refused_entries = 0;     // targets refused before erasing
   uint64_t unsupported_targets = 0; // target kinds this build cannot erase
+  uint64_t library_failures = 0;    // library calls that reported work left undone (a store not cleaned)
   uint64_t copies_may_remain = 0;   // erased, but old blocks were not overwritten in place
 };
 

@@ -9,6 +9,7 @@
 #include "guard/app_filter.h"
 #include "guard/deffile_sync.h"
 #include "guard/guard_texts.h"
+#include "lang/dll_component.h"
 #include "lang/normalize.h"
 #include "lang/writer.h"
 
@@ -62,11 +63,14 @@ std::vector<LoadProblem> Package::load(const std::string& folder, const TAppList
   }
   std::sort(files.begin(), files.end());
   for (const std::string& path : files) {
-    auto program = std::make_unique<Interpreter>(path);
-    if (program->error_code() != kErrNone) {
-      problems.push_back({path, program->error_line(), program->error_code(), program->error_text()});
+    Program read;
+    read.external_loader = external_component_check(library_loader());
+    if (read.load(path) != kErrNone) {
+      problems.push_back({path, read.error_line, read.error_code, read.error_text});
       continue;
     }
+    auto program = std::make_unique<Interpreter>(std::move(read));
+    program->set_library_loader(&library_loader());
     if (apps) {
       for (t_area& a : program->program().areas) {
         t_variable* keys = find_var(a, "APPFILTER_KEYS");
@@ -101,6 +105,11 @@ std::vector<AreaItem> Package::list_category(std::string_view category) const {
   return out;
 }
 
+DllLoader& Package::library_loader() {
+  if (!loader_) loader_ = std::make_unique<DllLoader>(DllLoader::standard());
+  return *loader_;
+}
+
 t_area& Package::area_of(const AreaItem& item) {
   return defs_.at(static_cast<size_t>(item.def)).program->program().areas.at(static_cast<size_t>(item.area));
 }
@@ -118,6 +127,7 @@ std::optional<AreaItem> Package::add_custom_area(const AskFullName& ask, const R
   bool made = false;
   if (def < 0) {
     defs_.push_back({std::make_unique<Interpreter>("."), user_path_});
+    defs_.back().program->set_library_loader(&library_loader());
     def = static_cast<int32_t>(defs_.size()) - 1;
     made = true;
   }

@@ -13,6 +13,7 @@
 
 #include "guard/app_list.h"
 #include "lang/area_new.h"
+#include "lang/dll_call.h"
 #include "lang/interp.h"
 #include "lang/options.h"
 
@@ -56,7 +57,10 @@ class Package {
   // does not read is left out and reported; the others load. With `apps`,
   // each area declaring APPFILTER_KEYS and APPFILTER_VISIBLE gets "1", "0"
   // or "2" (filter unreadable). With `run_oncreate`, the ONCREATE handlers
-  // run.
+  // run. Each EXTERNAL component's library class is bound while its file is
+  // read: a library or class that is not there leaves the file out with
+  // code 45 at the XCLASS line, as a dialog built from it would miss its
+  // control.
   std::vector<LoadProblem> load(const std::string& folder, const TAppList* apps, bool run_oncreate);
 
   const std::vector<DefEntry>& definitions() const { return defs_; }
@@ -93,6 +97,11 @@ class Package {
   int32_t checked_count(const std::set<std::string>& excluded) const;
 
  private:
+  // The libraries the programs call and their components come from (the
+  // standard folders), made when first needed. Before defs_: the programs
+  // keep pointers to it.
+  DllLoader& library_loader();
+  std::unique_ptr<DllLoader> loader_;
   std::vector<DefEntry> defs_;
   std::string user_path_;
 };

@@ -47,17 +47,25 @@ void set_result(DllResult* result, std::string text) {
 
 const std::string& module_result() { return result_store(); }
 
+namespace {
+// The frame's first part: the library's texts, the result cleared, the
+// count checked. A count above zero without entries is a caller that cannot
+// be read: treated like a count that does not fit.
+bool call_fits(int32_t last_index, const DllParam* params, DllResult* result, CountRule rule) {
+  load_helper_language();
+  set_result(result, {});
+  return count_fits(rule, last_index) && (last_index < 0 || params != nullptr);
+}
+}  // namespace
+
 void run_export(int32_t last_index, const DllParam* params, DllResult* result, CountRule rule,
                 ExportBody body) {
-  load_helper_language();
-  // A count above zero without entries is a caller that cannot be read:
-  // treated like a count that does not fit.
-  if (!count_fits(rule, last_index) || (last_index >= 0 && params == nullptr)) {
-    set_result(result, {});
-    return;
-  }
-  set_result(result, {});
-  set_result(result, body(copy_params(last_index, params)));
+  if (call_fits(last_index, params, result, rule)) set_result(result, body(copy_params(last_index, params)));
+}
+
+void run_export(PurgoMsg* sink, int32_t last_index, const DllParam* params, DllResult* result, CountRule rule,
+                ReportingExportBody body) {
+  if (call_fits(last_index, params, result, rule)) set_result(result, body(sink, copy_params(last_index, params)));
 }
 
 }  // namespace vp::helper

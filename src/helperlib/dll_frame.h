@@ -45,6 +45,12 @@ using ExportBody = std::string (*)(const Params&);
 void run_export(int32_t last_index, const DllParam* params, DllResult* result, CountRule rule,
                 ExportBody body);
 
+// An export that tells the run of work it left undone: the body gets the
+// sink the call came with (null in handler runs and outside a run).
+using ReportingExportBody = std::string (*)(PurgoMsg* sink, const Params&);
+void run_export(PurgoMsg* sink, int32_t last_index, const DllParam* params, DllResult* result, CountRule rule,
+                ReportingExportBody body);
+
 }  // namespace vp::helper
 
 // One export of the RUNDLL shape under its own name.
@@ -52,4 +58,11 @@ void run_export(int32_t last_index, const DllParam* params, DllResult* result, C
   extern "C" __attribute__((visibility("default"))) void NAME(                              \
       vp::PurgoMsg*, int32_t last_index, const vp::DllParam* params, vp::DllResult* result) { \
     vp::helper::run_export(last_index, params, result, RULE, BODY);                         \
+  }
+
+// The same with the sink handed to the body.
+#define VP_HELPER_REPORTING_EXPORT(NAME, RULE, BODY)                                              \
+  extern "C" __attribute__((visibility("default"))) void NAME(                                    \
+      vp::PurgoMsg* sink, int32_t last_index, const vp::DllParam* params, vp::DllResult* result) { \
+    vp::helper::run_export(sink, last_index, params, result, RULE, BODY);                         \
   }

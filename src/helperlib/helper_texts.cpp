@@ -83,6 +83,14 @@ constexpr HelperKey kHelperKeys[] = {
     {"DLL_AOL55_OPT5", "*Wipe the\u00A0shared folder"},
     {"DLL_AOL55_OPT6", "*Wipe the\u00A0most recent screen names"},
     {"DLL_AOL55_OPT7", "*Wipe the\u00A0user profile"},
+    // Why a browser's or mail program's store was left as it was; the run's
+    // log shows the line after the store's path.
+    {"DLL_STORE_LOCKED",
+     "*The program is using this profile (or left unfinished work in it): its store was not cleaned"},
+    {"DLL_STORE_LINK", "*The profile or its store is a symbolic link: the store was not cleaned"},
+    {"DLL_STORE_CORRUPT", "*The store is not a database or is damaged: it was not cleaned"},
+    {"DLL_STORE_NOACCESS", "*The store cannot be read or written: it was not cleaned"},
+    {"DLL_STORE_ERROR", "*The store could not be cleaned"},
 };
 
 }  // namespace

@@ -99,6 +99,7 @@ void Interpreter::prepare_run(PurgoMsg* msg) {
   pc = -1;
   run_pos = -1;
   current_area_ = -1;
+  handler_area_ = -1;
   current_target_ = -1;
   targets_.clear();
   force_counter_ = 0;
@@ -322,11 +323,11 @@ bool Interpreter::execute(const t_line& line) {
     case kKindFormOk:
       form_result_ = FormResult::kOk;
       return true;
-    case kKindUncheck:
-      if (current_area_ >= 0 && current_area_ <= program_.last_area()) {
-        program_.areas[current_area_].checked = 0;
-      }
+    case kKindUncheck: {
+      const int32_t area = current_area_ >= 0 ? current_area_ : handler_area_;
+      if (area >= 0 && area <= program_.last_area()) program_.areas[area].checked = 0;
       return true;
+    }
     case kKindRestartNt:
       // The page-file request has no counterpart here: nothing to schedule,
       // and never a reason to restart the machine. It is only logged.
@@ -437,6 +438,7 @@ int32_t Interpreter::run(PurgoMsg* msg) {
   while (step()) {
   }
   current_line_ = -1;
+  handler_area_ = -1;
   return program_.error_code;
 }
 
@@ -500,6 +502,7 @@ void Interpreter::run_handler(int32_t area, const std::string& target) {
   pc = -1;
   run_pos = -1;
   current_area_ = -1;
+  handler_area_ = area;
   current_target_ = -1;
   steps_ = 0;
   run_end_ = RunEnd::kRunning;
@@ -508,6 +511,7 @@ void Interpreter::run_handler(int32_t area, const std::string& target) {
   while (step()) {
   }
   current_line_ = -1;
+  handler_area_ = -1;
 
   // Handlers keep what they did to the area's variables and the globals.
   // Frames only ever drop variables above their own start, so the slots

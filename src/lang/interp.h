@@ -163,6 +163,10 @@ class Interpreter {
   bool halted_ = false;  // a failed run stays failed until the next prepare_run
   PurgoMsg* msg_ = nullptr;
   int32_t current_area_ = -1;
+  // The area whose handler runs (run_handler): its run list has no area, so
+  // that the area's variables are not pushed twice, but UNCHECK in an
+  // ONCHECK handler is the handler refusing its own area's tick.
+  int32_t handler_area_ = -1;
   int32_t current_target_ = -1;
   int32_t force_counter_ = 0;
   FormResult form_result_ = FormResult::kNone;

@@ -7,6 +7,7 @@
 // the folder listing and, after unmounting, from the raw image, while every
 // other file of the home is byte for byte what it was.
 #include <fnmatch.h>
+#include <cerrno>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <system_error>
 
 #include "fs/fs_volume_fixture.h"
 #include "guard/guard_run.h"
@@ -277,10 +279,25 @@ TEST(GuardForensic, EveryShippedDefinitionErasesItsTracesAndKeepsTheRest) {
   }
 }
 
+// A text of the shipped English language file, as silent and the helper
+// library write it.
+std::string english(const std::string& key) {
+  std::ifstream in(std::string(VP_SOURCE_DIR) + "/data/language/english.txt");
+  const std::string head = "[" + key + "][";
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(head, 0) == 0 && line.back() == ']') return line.substr(head.size(), line.size() - head.size() - 1);
+  }
+  ADD_FAILURE() << key << " is not in english.txt";
+  return key;
+}
+
 // While the browser holds a profile (Firefox: its lock link names a running
 // process; Chromium: SingletonLock in the user-data folder names this
 // machine and a running process) the stores are not touched and nothing is
-// erased around them: the area says which profile it left and why.
+// erased around them: the area says which profile it left and why, the log
+// names each store left, and silent ends with "items not erased" (3), not
+// with success.
 TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
   const std::string pid = std::to_string(::getpid());  // this test's process stands in for the browser
   const std::string host = fstest::read_file("/proc/sys/kernel/hostname");
@@ -292,6 +309,7 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
     std::vector<std::string> areas;
     std::string said;  // the start of each report, then "its <what> were not erased"
     std::vector<std::string> what;
+    std::vector<std::string> left;  // the stores the log names as left
   } rows[] = {
       {"firefox",
        ".config/mozilla/firefox/x1y2z3.default-esr",
@@ -306,7 +324,8 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
        {"FIREFOX_HISTORY", "FIREFOX_COOKIES", "FIREFOX_FORMS"},
        "Firefox is using the profile ",
        {"history entries were not erased. Quit Firefox", "cookies were not erased. Quit Firefox",
-        "form entries were not erased. Quit Firefox"}},
+        "form entries were not erased. Quit Firefox"},
+       {"places.sqlite", "cookies.sqlite", "formhistory.sqlite"}},
       {"chromium",
        ".config/chromium/Default",
        {{"History", "CREATE TABLE urls (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR);"
@@ -322,7 +341,8 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
        {"CHROMIUM_HISTORY", "CHROMIUM_COOKIES", "CHROMIUM_FORMS"},
        "The browser is using the profile ",
        {"history was not erased. Quit the browser", "cookies were not erased. Quit the browser",
-        "form entries were not erased. Quit the browser"}},
+        "form entries were not erased. Quit the browser"},
+       {"History", "Network/Cookies", "Web Data"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.browser);
@@ -343,13 +363,23 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
     testing::internal::CaptureStderr();
     const GuardRun run = run_job(folders, (scratch.path / "erase.log").string());
     const std::string said = testing::internal::GetCapturedStderr();
+    const std::string log = fstest::read_file((scratch.path / "erase.log").string());
     EXPECT_EQ(run.error, "");
     EXPECT_EQ(run.areas, 3);
+    EXPECT_EQ(run.exit_code, 3) << "items not erased\n" << log;
     EXPECT_EQ(differences(before, snapshot(home)), "") << "the profile in use must stay as it was";
     for (const std::string& what : r.what) {
       const std::string line = r.said + home + "/" + r.profile + ": its " + what + " and run the Privacy Guard again.";
       EXPECT_NE(said.find(line), std::string::npos) << line << "\nnot in:\n" << said;
     }
+    for (const std::string& store : r.left) {
+      const std::string line = english("E_ERRORS_0") + "  -  " + home + "/" + r.profile + "/" + store + ": " +
+                               english("DLL_STORE_LOCKED") + ": " + std::system_category().message(EBUSY);
+      EXPECT_NE(log.find(line), std::string::npos) << line << "\nnot in:\n" << log;
+    }
+    EXPECT_NE(log.find(english("RUN_ITEMSNOTERASED") + " 3"), std::string::npos) << log;
+    // The areas ran (and said why they left the profile): not "selected none".
+    EXPECT_EQ(log.find(english("RUN_NOTHINGSELECTED")), std::string::npos) << log;
   }
 }
 

@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "guard/guard_run.h"
 #include "guard/guard_texts.h"
 #include "guard/package.h"
 #include "lang/normalize.h"
+#include "lang/reader_errors.h"
 #include "support/temp_dir.h"
 
 #include "guard_files.h"
@@ -155,6 +157,102 @@ TEST_F(Catalog, CustomAreasLiveInUserDefAndSurviveSaving) {
   Package third;
   third.load(dir_.string(), nullptr, false);
   EXPECT_TRUE(third.list_category("").empty());
+}
+
+// An options dialog that embeds a library's control names its class; a
+// class that is not there is found while the catalog loads, not when the
+// user opens the dialog: the file is reported with its line and left out,
+// the others load.
+TEST(CatalogLoad, AnExternalComponentClassIsBoundWhileLoading) {
+  test_support::TempDir t("vp-guard-xclass");
+  auto with_component = [](const std::string& spec) {
+    return "FILEVERSION 1\nAREA PICK\nFULLNAME \"Pick\"\nFILTER APPLICATION\nDEFVAR CHOICE\nAREAMAIN\nENDMAIN\n"
+           "ENDAREA\nDESCRIPTOR PICK\nEXTERNAL\nVARIABLE CHOICE\nXCLASS " + spec +
+           "\nEND\nDESCRIPTORMAIN\nENDDESCRIPTOR\n";
+  };
+  const struct {
+    const char* file;
+    std::string spec;
+    bool loads;
+  } cases[] = {
+      {"a_helper.def", "CHECKLIST", true},                 // the helper library's class, no library named
+      {"b_named.def", "PURGODLL.CHECKLIST", true},         // the same, library named
+      {"c_noclass.def", "PURGODLL.NOSUCHCLASS", false},    // the library has no such class
+      {"d_nolib.def", "NOSUCHLIBRARY.CHECKLIST", false},   // no such library
+  };
+  for (const auto& c : cases) put(t.path / c.file, with_component(c.spec));
+  // The library is found where purgo finds it: beside the program (the
+  // built one lies beside this test).
+  ASSERT_TRUE(sfs::exists(sfs::path(VP_PURGODLL_DIR) / "libpurgodll.so"));
+  Package p;
+  const std::vector<LoadProblem> problems = p.load(t.path.string(), nullptr, true);
+  std::set<std::string> loaded;
+  for (const DefEntry& d : p.definitions()) loaded.insert(sfs::path(d.path).filename().string());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(loaded.count(c.file), c.loads ? 1u : 0u);
+    const auto it = std::find_if(problems.begin(), problems.end(),
+                                 [&](const LoadProblem& q) { return sfs::path(q.path).filename() == c.file; });
+    ASSERT_EQ(it != problems.end(), !c.loads);
+    if (c.loads) continue;
+    EXPECT_EQ(it->code, kErrExternalComponent);
+    EXPECT_EQ(it->line, 12);  // the XCLASS line
+    EXPECT_NE(describe(*it).find(std::string(c.file) + ", " + guard_text("GUARD_LINE") + " 12: "), std::string::npos)
+        << describe(*it);
+  }
+  EXPECT_EQ(problems.size(), 2u);
+}
+
+// A click ticks the area and runs its ONCHECK handler, which may refuse
+// with UNCHECK: the tick is taken back for that area alone.
+TEST(CatalogTick, AnOnCheckHandlerThatUnchecksRefusesTheTick) {
+  test_support::TempDir t("vp-guard-tick");
+  // PICKY's handler refuses unless ALLOW is "1"; QUIET's handler says
+  // nothing; PLAIN has no handler. QUIET and PLAIN start checked, so a
+  // refusal that reached past its own area would show there.
+  auto picky = [](const std::string& name, const std::string& allow) {
+    return "AREA " + name + "\nFULLNAME \"" + name + "\"\nFILTER WINDOWS\nDEFVAR ALLOW=\"" + allow +
+           "\"\nTARGET TICKED\nSWITCH(ALLOW)\nCASE(\"1\")\nENDCASE\nELSECASE\nUNCHECK\nENDSWITCH\nENDTARGET\n"
+           "AREAMAIN\nERASE FOLDER(\"/srv/" + name + "\")\nENDMAIN\nENDAREA\nDESCRIPTOR " + name +
+           "\nONCHECK TICKED\nDESCRIPTORMAIN\nENDDESCRIPTOR\n";
+  };
+  put(t.path / "tick.def", "FILEVERSION 1\n" + picky("PICKY", "0") + picky("WILLING", "1") +
+                               "AREA QUIET\nCHECKED\nFULLNAME \"QUIET\"\nFILTER WINDOWS\nTARGET SAYNOTHING\nENDTARGET\n"
+                               "AREAMAIN\nENDMAIN\nENDAREA\nDESCRIPTOR QUIET\nONCHECK SAYNOTHING\nDESCRIPTORMAIN\n"
+                               "ENDDESCRIPTOR\n" +
+                               area("PLAIN", "PLAIN", "WINDOWS", true));
+  Package p;
+  ASSERT_TRUE(p.load(t.path.string(), nullptr, false).empty());
+  auto item = [&](const std::string& caption) {
+    for (const AreaItem& i : p.list_category("WINDOWS"))
+      if (i.caption == caption) return i;
+    ADD_FAILURE() << caption << " not listed";
+    return AreaItem{};
+  };
+  auto checked = [&](const std::string& caption) { return p.area_of(item(caption)).checked != 0; };
+  const struct {
+    const char* area;
+    bool tick;
+    bool after;
+  } cases[] = {
+      {"PICKY", true, false},   // refused by its handler
+      {"WILLING", true, true},  // the same handler, allowed
+      {"QUIET", true, true},    // a handler that does not refuse
+      {"PLAIN", false, false},  // clearing runs no handler
+      {"PLAIN", true, true},    // no handler: the tick stands
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.area) + (c.tick ? " ticked" : " cleared"));
+    EXPECT_EQ(p.set_checked(item(c.area), c.tick), c.after);
+    EXPECT_EQ(checked(c.area), c.after);
+  }
+  // The refusal touched its own area only.
+  EXPECT_TRUE(checked("QUIET"));
+  EXPECT_TRUE(checked("WILLING"));
+  // And it is what the job and the file then hold.
+  EXPECT_EQ(p.checked_count({}), 3);
+  ASSERT_TRUE(p.save_all().empty());
+  EXPECT_EQ(slurp(t.path / "tick.def").find("AREA PICKY\r\n   CHECKED"), std::string::npos);
 }
 
 TEST(JobFile, DrawsAnotherNameWhileTheNameIsTaken) {

@@ -29,8 +29,10 @@ class PurgoDll {
 
   // Calls `name` with `params` (each passed with its exact length, empty
   // ones as (0, null)); the result bytes. `data_null` tells whether the
-  // block's pointer was null.
-  std::string call(const std::string& name, const std::vector<std::string>& params, bool* data_null = nullptr) const {
+  // block's pointer was null. `sink` is what a run hands the call (none in
+  // handler runs).
+  std::string call(const std::string& name, const std::vector<std::string>& params, bool* data_null = nullptr,
+                   PurgoMsg* sink = nullptr) const {
     void* sym = lib_.symbol(name);
     EXPECT_NE(sym, nullptr) << name << " is not exported";
     if (!sym) return "<missing>";
@@ -40,7 +42,7 @@ class PurgoDll {
     // A stale block, so that an export that forgets to set it shows.
     static const char stale[] = "stale";
     DllResult r{5, stale};
-    reinterpret_cast<DllFunction>(sym)(nullptr, static_cast<int32_t>(params.size()) - 1,
+    reinterpret_cast<DllFunction>(sym)(sink, static_cast<int32_t>(params.size()) - 1,
                                        blocks.empty() ? nullptr : blocks.data(), &r);
     if (data_null) *data_null = r.data == nullptr;
     if (r.length <= 0 || r.data == nullptr) return {};

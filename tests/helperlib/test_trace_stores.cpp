@@ -4,6 +4,7 @@
 // store byte-identical.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -15,6 +16,7 @@
 #include <sstream>
 
 #include "helperlib/purgodll_handle.h"
+#include "job/purgo_msg.h"
 #include "helperlib/traces/browser_stores.h"
 #include "platform/foreign_files.h"
 #include "platform/sys_calls.h"
@@ -230,6 +232,84 @@ TEST(TraceStores, RefusalsLeaveTheStoreAsItWas) {
   }
   EXPECT_EQ(unchanged("no access"), 3u) << "cookies.sqlite, .parentlock, lock";
   EXPECT_EQ(call("FIREFOX_COOKIES_DELETE", {prof.string()}), "") << "count rule";
+}
+
+// A store left as it was is told to the run through the sink the call came
+// with (which counts it as an item not erased and logs it): the store, why,
+// and no answers to choose from. A store cleaned, or one that is not there
+// (held or not), is no report.
+TEST(TraceStores, EveryStoreLeftIsReportedToTheRun) {
+  VP_REQUIRE_PURGODLL();
+  struct Report {
+    int32_t kind;
+    std::string object;
+    uint32_t allowed;
+    uint32_t error;
+    std::string detail;
+  };
+  struct Recorder : PurgoMsg {
+    std::vector<Report> reports;
+    void ReportError() override {
+      reports.push_back({error_code, current_object, allowed, win_error, error_detail});
+      decision = kDecisionIgnore;
+    }
+  };
+  test_support::TempDir tmp("vp-trace-report");
+  const sfs::path held = tmp.path / "held", linked = tmp.path / "linked", bad = tmp.path / "bad",
+                  fine = tmp.path / "fine", bare = tmp.path / "bare";
+  firefox_profile(held);
+  sfs::create_symlink("127.0.0.1:+" + std::to_string(::getpid()), held / "lock");
+  run_sql(held / "places.sqlite", "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url TEXT);");
+  sfs::create_directory_symlink(held, linked);
+  sfs::create_directory(bad);
+  std::ofstream(bad / "cookies.sqlite", std::ios::binary) << "SQLite format 3" << '\0' << std::string(4000, 'Z');
+  firefox_profile(fine);
+  sfs::create_directory(bare);
+  const struct {
+    const char* what;
+    const char* export_name;
+    sfs::path profile;
+    std::string answer;   // "" for a backup path
+    int32_t kind;         // -2: no report
+    std::string store;
+    uint32_t error;
+  } cases[] = {
+      {"held, cookies", "FIREFOX_COOKIES_DELETE", held, "LOCKED", kErrorOpenFile, "cookies.sqlite", EBUSY},
+      {"held, history", "FIREFOX_HISTORY_DELETE", held, "LOCKED", kErrorOpenFile, "places.sqlite", EBUSY},
+      {"linked", "FIREFOX_COOKIES_DELETE", linked, "LINK", kErrorOpenFile, "cookies.sqlite", ELOOP},
+      {"damaged", "FIREFOX_COOKIES_DELETE", bad, "CORRUPT", kErrorReadFile, "cookies.sqlite", 0},
+      // Held, but without that store: nothing left behind to report (the
+      // script still hears LOCKED and erases nothing around the lock).
+      {"held, no such store", "FIREFOX_FORMHISTORY_DELETE", held, "LOCKED", -2, "", 0},
+      {"no store", "FIREFOX_HISTORY_DELETE", bare, "NOT FOUND", -2, "", 0},
+      {"cleaned", "FIREFOX_COOKIES_DELETE", fine, "", -2, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder sink;
+    const std::vector<std::string> params =
+        std::string(c.export_name) == "FIREFOX_COOKIES_DELETE" ? std::vector<std::string>{c.profile.string(), ""}
+                                                               : std::vector<std::string>{c.profile.string()};
+    const std::string answer = PurgoDll::get().call(c.export_name, params, nullptr, &sink);
+    if (c.answer.empty()) {
+      EXPECT_EQ(answer.rfind((c.profile / "cookies.sqlite.").string(), 0), 0u) << answer;
+    } else {
+      EXPECT_EQ(answer, c.answer);
+    }
+    if (c.kind == -2) {
+      EXPECT_TRUE(sink.reports.empty());
+      continue;
+    }
+    ASSERT_EQ(sink.reports.size(), 1u);
+    const Report& r = sink.reports[0];
+    const std::string store = (c.profile / c.store).string();
+    EXPECT_EQ(r.kind, c.kind);
+    EXPECT_EQ(r.object, store);
+    EXPECT_EQ(r.allowed, static_cast<uint32_t>(kDecisionNone));
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.detail.rfind(store + ": ", 0), 0u) << r.detail;
+    EXPECT_GT(r.detail.size(), store.size() + 2) << "says why";
+  }
 }
 
 }  // namespace

@@ -1,12 +1,19 @@
 // Exports for the SQLite stores of today's browsers and mail programs. Each
 // cleaning export answers with the name the old store now lies under (for
 // the script to erase), or with a word that says why nothing was changed:
-// "LOCKED", "NOT FOUND", "LINK", "CORRUPT", "NO ACCESS", "ERROR".
+// "LOCKED", "NOT FOUND", "LINK", "CORRUPT", "NO ACCESS", "ERROR". A store
+// left as it was is also reported to the run, which counts it as an item
+// not erased: the script's message alone would let the run end as done.
 #include "helperlib/dll_frame.h"
 #include "helperlib/traces/browser_stores.h"
 
 namespace vp::helper {
 namespace {
+
+std::string answer(PurgoMsg* sink, const StoreResult& r) {
+  report_store_left(sink, r);
+  return store_result_text(r);
+}
 
 std::string moz_cookies_net_x(const Params& p) {
   return netscape_net_listing(store_cookies(p[0], Browser::kMozilla, p[1]));
@@ -14,23 +21,23 @@ std::string moz_cookies_net_x(const Params& p) {
 std::string chromium_cookies_net_x(const Params& p) {
   return netscape_net_listing(store_cookies(p[0], Browser::kChromium, p[1]));
 }
-std::string moz_cookies_x(const Params& p) {
-  return store_result_text(delete_store_cookies(p[0], Browser::kMozilla, p[1]));
+std::string moz_cookies_x(PurgoMsg* sink, const Params& p) {
+  return answer(sink, delete_store_cookies(p[0], Browser::kMozilla, p[1]));
 }
-std::string chromium_cookies_x(const Params& p) {
-  return store_result_text(delete_store_cookies(p[0], Browser::kChromium, p[1]));
+std::string chromium_cookies_x(PurgoMsg* sink, const Params& p) {
+  return answer(sink, delete_store_cookies(p[0], Browser::kChromium, p[1]));
 }
-std::string moz_history_x(const Params& p) {
-  return store_result_text(delete_store_history(p[0], Browser::kMozilla, StoreKind::kHistory));
+std::string moz_history_x(PurgoMsg* sink, const Params& p) {
+  return answer(sink, delete_store_history(p[0], Browser::kMozilla, StoreKind::kHistory));
 }
-std::string moz_forms_x(const Params& p) {
-  return store_result_text(delete_store_history(p[0], Browser::kMozilla, StoreKind::kFormHistory));
+std::string moz_forms_x(PurgoMsg* sink, const Params& p) {
+  return answer(sink, delete_store_history(p[0], Browser::kMozilla, StoreKind::kFormHistory));
 }
-std::string chromium_history_x(const Params& p) {
-  return store_result_text(delete_store_history(p[0], Browser::kChromium, StoreKind::kHistory));
+std::string chromium_history_x(PurgoMsg* sink, const Params& p) {
+  return answer(sink, delete_store_history(p[0], Browser::kChromium, StoreKind::kHistory));
 }
-std::string chromium_forms_x(const Params& p) {
-  return store_result_text(delete_store_history(p[0], Browser::kChromium, StoreKind::kFormHistory));
+std::string chromium_forms_x(PurgoMsg* sink, const Params& p) {
+  return answer(sink, delete_store_history(p[0], Browser::kChromium, StoreKind::kFormHistory));
 }
 
 }  // namespace
@@ -39,14 +46,14 @@ std::string chromium_forms_x(const Params& p) {
 using namespace vp::helper;
 
 VP_HELPER_EXPORT(FIREFOX_COOKIES_SHOW_NET, at_least(2), moz_cookies_net_x)
-VP_HELPER_EXPORT(FIREFOX_COOKIES_DELETE, at_least(2), moz_cookies_x)
-VP_HELPER_EXPORT(FIREFOX_HISTORY_DELETE, exactly(1), moz_history_x)
-VP_HELPER_EXPORT(FIREFOX_FORMHISTORY_DELETE, exactly(1), moz_forms_x)
+VP_HELPER_REPORTING_EXPORT(FIREFOX_COOKIES_DELETE, at_least(2), moz_cookies_x)
+VP_HELPER_REPORTING_EXPORT(FIREFOX_HISTORY_DELETE, exactly(1), moz_history_x)
+VP_HELPER_REPORTING_EXPORT(FIREFOX_FORMHISTORY_DELETE, exactly(1), moz_forms_x)
 // Thunderbird keeps the same stores in its profiles.
 VP_HELPER_EXPORT(THUNDERBIRD_COOKIES_SHOW_NET, at_least(2), moz_cookies_net_x)
-VP_HELPER_EXPORT(THUNDERBIRD_COOKIES_DELETE, at_least(2), moz_cookies_x)
-VP_HELPER_EXPORT(THUNDERBIRD_HISTORY_DELETE, exactly(1), moz_history_x)
+VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_COOKIES_DELETE, at_least(2), moz_cookies_x)
+VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_HISTORY_DELETE, exactly(1), moz_history_x)
 VP_HELPER_EXPORT(CHROMIUM_COOKIES_SHOW_NET, at_least(2), chromium_cookies_net_x)
-VP_HELPER_EXPORT(CHROMIUM_COOKIES_DELETE, at_least(2), chromium_cookies_x)
-VP_HELPER_EXPORT(CHROMIUM_HISTORY_DELETE, exactly(1), chromium_history_x)
-VP_HELPER_EXPORT(CHROMIUM_WEBDATA_DELETE, exactly(1), chromium_forms_x)
+VP_HELPER_REPORTING_EXPORT(CHROMIUM_COOKIES_DELETE, at_least(2), chromium_cookies_x)
+VP_HELPER_REPORTING_EXPORT(CHROMIUM_HISTORY_DELETE, exactly(1), chromium_history_x)
+VP_HELPER_REPORTING_EXPORT(CHROMIUM_WEBDATA_DELETE, exactly(1), chromium_forms_x)

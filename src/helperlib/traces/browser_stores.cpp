@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "helperlib/helper_texts.h"
 #include "helperlib/traces/backup_rewrite.h"
 #include "helperlib/traces/protected_list.h"
+#include "job/purgo_msg.h"
 #include "platform/foreign_files.h"
 #include "platform/fs_handle.h"
 #include "platform/paths.h"
@@ -86,6 +88,15 @@ int copy_file(int from, int to) {
 bool exists_at(int dir, const std::string& name) {
   fs::ItemInfo info;
   return fs::info_at(dir, name, info) == 0 && info.kind != fs::ItemKind::kMissing;
+}
+
+// Whether `store` (a name, or one subfolder and a name) is there below the
+// folder `dir`; only looked at, nothing opened for reading.
+bool store_in(int dir, const std::string& store) {
+  const size_t slash = store.find('/');
+  if (slash == std::string::npos) return exists_at(dir, store);
+  fs::Fd sub;
+  return fs::open_folder_at(dir, store.substr(0, slash), sub) == 0 && exists_at(sub.get(), store.substr(slash + 1));
 }
 
 // A write-ahead log or a rollback journal with content holds changes the
@@ -208,7 +219,9 @@ bool profile_in_use(const std::string& profile, Browser b) {
   return b == Browser::kChromium && folder_in_use(paths::parent(profile), b);
 }
 
-StoreResult clean_store(const std::string& profile, const std::string& store, Browser b, const StoreEdit& edit) {
+namespace {
+
+StoreResult clean_store_here(const std::string& profile, const std::string& store, Browser b, const StoreEdit& edit) {
   if (profile.empty() || !paths::is_absolute(profile) || !paths::is_passable(profile) || store.empty() ||
       paths::has_parent_reference(store))
     return outcome(StoreOutcome::kNotFound);
@@ -225,7 +238,11 @@ StoreResult clean_store(const std::string& profile, const std::string& store, Br
     }
     return outcome(from_errno(e));
   }
-  if (profile_in_use(profile, b)) return outcome(StoreOutcome::kLocked);
+  if (profile_in_use(profile, b)) {
+    StoreResult r = outcome(StoreOutcome::kLocked);
+    r.store_there = store_in(top.get(), store);
+    return r;
+  }
   // A store in a subfolder of the profile (Chromium's Network/Cookies).
   std::string folder = paths::without_trailing_separator(profile);
   fs::Fd dir(std::move(top));
@@ -297,6 +314,40 @@ StoreResult clean_store(const std::string& profile, const std::string& store, Br
   fs::flush_folder(dir.get());
   r.backup = paths::join(folder, backup);
   return r;
+}
+
+}  // namespace
+
+StoreResult clean_store(const std::string& profile, const std::string& store, Browser b, const StoreEdit& edit) {
+  StoreResult r = clean_store_here(profile, store, b, edit);
+  r.store = paths::join(paths::without_trailing_separator(profile), store);
+  return r;
+}
+
+void report_store_left(PurgoMsg* sink, const StoreResult& r) {
+  // A held folder without the store (Chromium keeps other folders beside
+  // its profiles, under the same lock) leaves nothing behind: the script
+  // still hears LOCKED, and erases nothing around the lock.
+  if (r.outcome == StoreOutcome::kLocked && !r.store_there) return;
+  struct Report {
+    int32_t kind;
+    const char* text_key;
+    uint32_t error;
+  };
+  Report how;
+  switch (r.outcome) {
+    case StoreOutcome::kDone:
+    case StoreOutcome::kNotFound: return;
+    // A busy item: the run passes over it without asking, as it does for a
+    // file another program holds.
+    case StoreOutcome::kLocked: how = {kErrorOpenFile, "DLL_STORE_LOCKED", EBUSY}; break;
+    case StoreOutcome::kLink: how = {kErrorOpenFile, "DLL_STORE_LINK", ELOOP}; break;
+    case StoreOutcome::kCorrupt: how = {kErrorReadFile, "DLL_STORE_CORRUPT", 0}; break;
+    case StoreOutcome::kNoAccess: how = {kErrorOpenFile, "DLL_STORE_NOACCESS", EACCES}; break;
+    default: how = {kErrorUnclassified, "DLL_STORE_ERROR", 0}; break;
+  }
+  const std::string text = helper_text(how.text_key);
+  report_error(sink, how.kind, text, kDecisionNone, r.store, how.error, r.store + ": " + text);
 }
 
 std::string cookie_store_name(const std::string& profile, Browser b) {

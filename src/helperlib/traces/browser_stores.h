@@ -19,6 +19,10 @@ namespace vp::sql {
 class Database;
 }
 
+namespace vp {
+class PurgoMsg;
+}
+
 namespace vp::helper {
 
 enum class Browser { kMozilla, kChromium };
@@ -35,6 +39,8 @@ enum class StoreOutcome {
 
 struct StoreResult {
   StoreOutcome outcome = StoreOutcome::kError;
+  std::string store;      // the store concerned (profile/store), whatever the outcome
+  bool store_there = true;  // on kLocked: whether the held folder holds the store
   std::string backup;     // on kDone: the old file, for the script to erase
   int64_t removed = 0;    // rows deleted
 };
@@ -42,6 +48,12 @@ struct StoreResult {
 // The export's answer: the backup path, or a word that says why not
 // ("LOCKED", "NOT FOUND", "LINK", "CORRUPT", "NO ACCESS", "ERROR").
 std::string store_result_text(const StoreResult& r);
+
+// A store left as it was (any outcome but done or not found; held only
+// when the store is there) is reported to the run's sink: an item of the
+// job that was not erased, logged with the store and why. Without a sink
+// (handler runs) the script's own message is all there is.
+void report_store_left(PurgoMsg* sink, const StoreResult& r);
 
 // Whether the browser holds the profile: Mozilla's "lock" link naming a
 // running process or its ".parentlock" locked; Chromium's "SingletonLock"
