@@ -125,15 +125,21 @@ TEST(DiskAfterWipe, AbortAfterADiskLeavesTheNextOneUntouchedAndContinueWipesIt) 
   EXPECT_TRUE(raw.substr(p2, p2_size) == std::string(p2_size, '\0'));
 }
 
+// The partitioned disk with a marker planted in its third partition, which
+// the pause tests wipe. Empty, or why the machine cannot give it.
+constexpr uint64_t p3 = 22528 * 512ull, p3_size = 16384 * 512ull;
+std::string marked_third_partition(TempDir& dir, PartitionedDisk& disk) {
+  if (std::string why = disk.create(dir); !why.empty()) return why;
+  disk.detach();
+  plant(disk.image(), p3 + 11, "MARKER-P3");
+  return disk.create(dir, disk.image());
+}
+
 TEST(DiskAfterWipe, APausedWipeWritesNothingUntilTheKeyComesAgain) {
   if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
   TempDir dir("vp-disk-pause");
   PartitionedDisk disk;
-  if (std::string why = disk.create(dir); !why.empty()) GTEST_SKIP() << why;
-  disk.detach();
-  const uint64_t p3 = 22528 * 512ull, p3_size = 16384 * 512ull;
-  plant(disk.image(), p3 + 11, "MARKER-P3");
-  if (std::string why = disk.create(dir, disk.image()); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why = marked_third_partition(dir, disk); !why.empty()) GTEST_SKIP() << why;
   const std::string before = slurp(disk.image());
 
   // "p" at the first look, then the test watches the image while the wipe
@@ -180,11 +186,7 @@ TEST(DiskAfterWipe, AStopSignalPausesBetweenTransfersAndContinueFinishesTheWipe)
   if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
   TempDir dir("vp-disk-tstp");
   PartitionedDisk disk;
-  if (std::string why = disk.create(dir); !why.empty()) GTEST_SKIP() << why;
-  disk.detach();
-  const uint64_t p3 = 22528 * 512ull, p3_size = 16384 * 512ull;
-  plant(disk.image(), p3 + 11, "MARKER-P3");
-  if (std::string why = disk.create(dir, disk.image()); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why = marked_third_partition(dir, disk); !why.empty()) GTEST_SKIP() << why;
 
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
