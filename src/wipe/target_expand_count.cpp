@@ -80,39 +80,41 @@ void TargetExpander::count_tree(const std::string& folder, const std::string& ma
     }
   } settle{*this};
   std::vector<WalkFrame> stack;
-  auto hand_out_files = [&](const WalkFrame& frame) {
+  // The folder's files go out in batches and leave the listing, in one pass
+  // over it: the walk goes on through the folders and the entries whose kind
+  // the listing did not tell. Where the folder's descriptor cannot be shared,
+  // its files stay and are looked at one by one below.
+  auto enter = [&](WalkFrame&& frame) {
+    in_inode_order(frame);
     std::shared_ptr<fs::LookFolder> folder;
     std::unique_ptr<fs::LookBatch> batch;
     auto hand_out = [&] {
       if (auto done = look_pool_->submit(std::move(batch))) count_looked(*done);
-      batch.reset();
     };
-    for (const fs::DirEntry& e : frame.entries) {
-      if (e.kind != fs::ItemKind::kFile || !(all_files || match_name_mask(mask, e.name))) continue;
-      if (!folder) {
-        folder = std::make_shared<fs::LookFolder>();
-        if (fs::duplicate(frame.dir.get(), folder->dir) != 0) return false;  // looked at one by one below
-        folder->path = frame.path;
-        folder->tag = static_cast<int>(frame.fs_kind);
+    bool shared = true;
+    std::vector<fs::DirEntry> rest;
+    for (fs::DirEntry& e : frame.entries) {
+      if (shared && e.kind == fs::ItemKind::kFile && (all_files || match_name_mask(mask, e.name))) {
+        if (!folder) {
+          folder = std::make_shared<fs::LookFolder>();
+          shared = fs::duplicate(frame.dir.get(), folder->dir) == 0;
+          folder->path = frame.path;
+          folder->tag = static_cast<int>(frame.fs_kind);
+        }
+        if (shared) {
+          if (!batch) {
+            batch = std::make_unique<fs::LookBatch>();
+            batch->folder = folder;
+          }
+          batch->names.push_back(std::move(e.name));
+          if (batch->names.size() >= fs::LookPool::kBatchNames) hand_out();
+          continue;
+        }
       }
-      if (!batch) {
-        batch = std::make_unique<fs::LookBatch>();
-        batch->folder = folder;
-      }
-      batch->names.push_back(e.name);
-      if (batch->names.size() >= fs::LookPool::kBatchNames) hand_out();
+      rest.push_back(std::move(e));
     }
     if (batch) hand_out();
-    return true;
-  };
-  auto enter = [&](WalkFrame&& frame) {
-    in_inode_order(frame);
-    // The files handed out leave the listing: the walk goes on through the
-    // folders and the entries whose kind the listing did not tell.
-    if (hand_out_files(frame))
-      std::erase_if(frame.entries, [&](const fs::DirEntry& e) {
-        return e.kind == fs::ItemKind::kFile && (all_files || match_name_mask(mask, e.name));
-      });
+    frame.entries = std::move(rest);
     count_back(false);
     stack.push_back(std::move(frame));
   };
