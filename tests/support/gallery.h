@@ -13,6 +13,12 @@
 #include "common/string_table.h"
 #include "ui/look.h"
 
+// Every gallery is one program that includes this once: the leaks that Qt's
+// font and bus libraries keep until the process ends are not ours.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+#endif
+
 namespace vp::test {
 
 class Gallery {

@@ -26,10 +26,6 @@
 #include "ui/message_dialog.h"
 #include "ui/text_fit.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
-#endif
-
 int main(int argc, char** argv) {
   if (!vp::test::Gallery::usage_ok(argc, "dialog_gallery")) return 2;
   QApplication app(argc, argv);

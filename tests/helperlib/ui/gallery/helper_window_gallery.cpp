@@ -33,10 +33,6 @@ QString text_of(const char* key) { return vp::ui::from_bytes(vp::helper::helper_
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
-#endif
-
 int main(int argc, char** argv) {
   if (!vp::test::Gallery::usage_ok(argc, "helper_window_gallery")) return 2;
   QApplication app(argc, argv);
