@@ -1,11 +1,11 @@
 #include "exec/autostart_entry.h"
 
-#include <filesystem>
-
 #include "platform/append_file.h"
 #include "platform/durable_file.h"
 #include "platform/folders.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/write_place.h"
 
 namespace vp {
 
@@ -23,16 +23,27 @@ bool run_once_has_values(Registry& registry) {
 }
 
 // Written beside the entry and renamed over it: a session starting meanwhile
-// sees the old entry or the new one, never half of one.
+// sees the old entry or the new one, never half of one. The folders are
+// reached (and made) without following another account's links: root run
+// with a user's HOME must not be led into a folder that user cannot write.
 bool write_whole(const std::string& path, const std::string& text, std::string* error) {
-  const std::string folder = std::filesystem::path(path).parent_path();
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (int e = replace_file_durably(path, text, 0644)) {
+  fs::Fd dir;
+  int e = fs::open_write_folder(paths::parent(path), dir, nullptr, {.make_missing = true});
+  if (!e) e = replace_file_durably_in(dir.get(), paths::last_component(path), text, 0644);
+  if (e) {
     if (error) *error = path + ": " + system_message(e);
     return false;
   }
   return true;
+}
+
+void remove_entry(const std::string& path) {
+  fs::Fd dir;
+  std::string last;
+  fs::ItemInfo info;
+  if (fs::open_write_parent(path, dir, last) == 0 && fs::info_at(dir.get(), last, info) == 0 &&
+      (info.kind == fs::ItemKind::kFile || info.kind == fs::ItemKind::kLink))
+    fs::remove_file_at(dir.get(), last);
 }
 
 }  // namespace
@@ -82,7 +93,7 @@ bool sync_autostart_entry(Registry& registry, const std::string& path, const std
                           std::string* error) {
   if (path.empty()) return true;
   if (!run_once_has_values(registry)) {
-    remove_regular_file(path);
+    remove_entry(path);
     return true;
   }
   const std::string text = autostart_entry_text(silent_path);

@@ -8,6 +8,7 @@
 #include "platform/fs_mode.h"
 #include "platform/fs_handle.h"
 #include "platform/paths.h"
+#include "platform/write_place.h"
 #include "wipe/streams.h"
 
 namespace vp::helper {
@@ -75,7 +76,9 @@ struct Attempt {
 Attempt try_keep(const std::string& path, const KeepQuestions& ask) {
   fs::Fd dir;
   std::string last;
-  if (fs::open_parent(path, dir, last) != 0 || last.empty()) return {};
+  // The copy and the renames happen in this folder: reached as every write
+  // path is.
+  if (fs::open_write_parent(path, dir, last) != 0 || last.empty()) return {};
   fs::Fd src;
   if (fs::open_for_reading(dir.get(), last, src) != 0) return {};
   const std::string copy = free_name(dir.get(), last);

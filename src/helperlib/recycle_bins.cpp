@@ -10,6 +10,7 @@
 #include "helperlib/info2.h"
 #include "helperlib/string_functions.h"
 #include "platform/fill_file.h"
+#include "platform/write_place.h"
 #include "platform/fs_handle.h"
 #include "platform/fs_rename_file.h"
 #include "platform/paths.h"
@@ -62,7 +63,8 @@ void write_new_file(int dir, const std::string& name, const std::string& bytes) 
 std::string remove_older_info2(const std::string& folder, long days, int64_t now) {
   std::string out = std::string("1") + '\0' + join(folder, "info2.000") + '\0';
   fs::Fd dir;
-  if (fs::open_folder(paths::without_trailing_separator(folder), dir) != 0)
+  // The index is rewritten in this folder: reached as every write path is.
+  if (fs::open_write_folder(paths::without_trailing_separator(folder), dir, nullptr, {.follow_last = false}) != 0)
     throw RecycleError(helper_text("DLL_RECYCLE_INVALID1") + folder);
   std::string data;
   int err = read_small_file(join(folder, "info2"), kIndexLimit, data);

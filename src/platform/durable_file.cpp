@@ -12,6 +12,7 @@
 #include "platform/fs_handle.h"
 #include "platform/paths.h"
 #include "platform/sys_calls.h"
+#include "platform/write_place.h"
 
 namespace vp {
 namespace {
@@ -52,17 +53,12 @@ int create_temporary(int dir, const std::string& last, mode_t mode, std::string&
 
 namespace {
 
-int write_durably(const std::string& path, std::string_view bytes, unsigned new_mode, bool may_replace) {
-  if (!paths::is_passable(path)) return EINVAL;
-  fs::Fd dir;
-  std::string last;
-  // A bare name is one in the current folder.
-  const std::string named = path.find('/') == std::string::npos ? "./" + path : path;
-  if (int e = fs::open_parent(named, dir, last)) return e;
+int write_durably_in(int dir, const std::string& last, std::string_view bytes, unsigned new_mode, bool may_replace) {
+  if (last.empty() || last.find('/') != std::string::npos || !paths::is_passable(last)) return EINVAL;
   if (last == "." || last == "..") return EISDIR;
   mode_t mode = static_cast<mode_t>(new_mode & 07777);
   struct stat st {};
-  if (::fstatat(dir.get(), last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (::fstatat(dir, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (!may_replace) return EEXIST;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
@@ -71,7 +67,7 @@ int write_durably(const std::string& path, std::string_view bytes, unsigned new_
   }
   std::string tmp;
   fs::Fd file;
-  if (int e = create_temporary(dir.get(), last, mode, tmp, file)) return e;
+  if (int e = create_temporary(dir, last, mode, tmp, file)) return e;
   int e = write_all(file.get(), bytes);
   // The mode given at creation was cut by the umask; the target's own
   // bits are what a reader expects to find after the rename.
@@ -79,19 +75,29 @@ int write_durably(const std::string& path, std::string_view bytes, unsigned new_
   if (e == 0 && sys::fsync(file.get()) != 0) e = errno;
   if (int c = file.close_checked(); e == 0) e = c;
   if (e == 0) {
-    const int r = may_replace ? sys::renameat(dir.get(), tmp.c_str(), dir.get(), last.c_str())
-                              : sys::renameat2(dir.get(), tmp.c_str(), dir.get(), last.c_str(), RENAME_NOREPLACE);
+    const int r = may_replace ? sys::renameat(dir, tmp.c_str(), dir, last.c_str())
+                              : sys::renameat2(dir, tmp.c_str(), dir, last.c_str(), RENAME_NOREPLACE);
     if (r != 0) e = errno;
   }
   if (e != 0) {
-    sys::unlinkat(dir.get(), tmp.c_str(), 0);
+    sys::unlinkat(dir, tmp.c_str(), 0);
     return e;
   }
   // The rename is in the folder's data: until that is flushed a crash may
   // bring back the old name. The new content is in place either way, so a
   // failure here is told, not undone.
-  if (sys::fsync(dir.get()) != 0) return errno;
+  if (sys::fsync(dir) != 0) return errno;
   return 0;
+}
+
+int write_durably(const std::string& path, std::string_view bytes, unsigned new_mode, bool may_replace) {
+  if (!paths::is_passable(path)) return EINVAL;
+  fs::Fd dir;
+  std::string last;
+  // The folder is reached as every write path is: a link of another
+  // account on the way is not followed (a bare name is in the current folder).
+  if (int e = fs::open_write_parent(path, dir, last)) return e;
+  return write_durably_in(dir.get(), last, bytes, new_mode, may_replace);
 }
 
 }  // namespace
@@ -102,6 +108,10 @@ int replace_file_durably(const std::string& path, std::string_view bytes, unsign
 
 int create_file_durably(const std::string& path, std::string_view bytes, unsigned mode) {
   return write_durably(path, bytes, mode, false);
+}
+
+int replace_file_durably_in(int dir, const std::string& name, std::string_view bytes, unsigned new_mode) {
+  return write_durably_in(dir, name, bytes, new_mode, true);
 }
 
 }  // namespace vp

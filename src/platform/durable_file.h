@@ -11,10 +11,15 @@
 namespace vp {
 
 // Replaces (or creates) the file at `path` with `bytes`. An existing file's
-// permission bits are kept; a new one gets `new_mode`. Returns 0 or the
+// permission bits are kept; a new one gets `new_mode`. The folder is reached
+// as write_place.h says: a link of another account on the way gives EPERM. Returns 0 or the
 // system's error number; on an error the target is as it was and no
 // temporary file is left behind.
 int replace_file_durably(const std::string& path, std::string_view bytes, unsigned new_mode = 0644);
+
+// The same inside a folder already opened (see write_place.h), for a
+// writer that reached the folder itself; `name` is one component.
+int replace_file_durably_in(int dir, const std::string& name, std::string_view bytes, unsigned new_mode = 0644);
 
 // The same for a file that must be new: EEXIST when the name is taken
 // (by anything, a link included), and nothing is changed then.

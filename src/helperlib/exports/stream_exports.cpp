@@ -7,6 +7,7 @@
 #include "platform/fs_handle.h"
 #include "platform/fs_mode.h"
 #include "platform/paths.h"
+#include "platform/write_place.h"
 
 namespace vp::helper {
 namespace {
@@ -40,7 +41,7 @@ std::string full_access_x(const Params& p) {
   std::vector<FolderEntry> entries;
   if (!list_entries(folder, entries)) return {};
   fs::Fd dir;
-  if (fs::open_folder(paths::without_trailing_separator(folder), dir) != 0) return {};
+  if (fs::open_write_folder(paths::without_trailing_separator(folder), dir, nullptr, {.follow_last = false}) != 0) return {};
   for (const auto& e : entries)
     if (!e.folder && match_name_mask(p[1], e.name)) fs::grant_owner_read_write(dir.get(), e.name);
   return {};
