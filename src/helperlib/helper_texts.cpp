@@ -91,6 +91,12 @@ constexpr HelperKey kHelperKeys[] = {
     {"DLL_STORE_CORRUPT", "*The store is not a database or is damaged: it was not cleaned"},
     {"DLL_STORE_NOACCESS", "*The store cannot be read or written: it was not cleaned"},
     {"DLL_STORE_ERROR", "*The store could not be cleaned"},
+    // Why a text file (a history, a settings file) was left as it was.
+    {"DLL_REWRITE_LINK", "*The file was not rewritten: the way to it leads through a link of another account, or out of its owner's folders:"},
+    {"DLL_REWRITE_PROTECTED", "*The file is protected against changes (immutable or append-only): it was not rewritten"},
+    {"DLL_REWRITE_READ", "*The file cannot be read: it was not rewritten"},
+    {"DLL_REWRITE_WRITE", "*The file could not be rewritten; it is left as it was"},
+    {"DLL_REWRITE_BADPATH", "*The file is not named by a full path: it was not rewritten"},
 };
 
 }  // namespace

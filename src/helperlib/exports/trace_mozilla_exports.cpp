@@ -3,15 +3,18 @@
 #include "helperlib/dll_frame.h"
 #include "helperlib/traces/backup_rewrite.h"
 #include "helperlib/traces/mozilla_files.h"
+#include "platform/paths.h"
 #include "platform/read_file.h"
 
 namespace vp::helper {
 namespace {
 
-std::string clear_urls_x(const Params& p) {
-  return rewrite_with_backup(p[0], p[1], [](const std::string& line) {
-           return line.find("RDF:li>") == std::string::npos;
-         }).backup;
+std::string clear_urls_x(PurgoMsg* sink, const Params& p) {
+  const RewriteResult r = rewrite_with_backup(p[0], p[1], [](const std::string& line) {
+    return line.find("RDF:li>") == std::string::npos;
+  });
+  report_rewrite_left(sink, paths::join(p[0], p[1]), r);
+  return r.backup;
 }
 
 std::string firefox_history_x(const Params& p) { return find_profile_file(p[0], "history.dat"); }
@@ -28,7 +31,7 @@ std::string mozilla_regvalue_x(const Params& p) {
 
 using namespace vp::helper;
 
-VP_HELPER_EXPORT(CLEAR_NETSCAPE_URLS, at_least(2), clear_urls_x)
+VP_HELPER_REPORTING_EXPORT(CLEAR_NETSCAPE_URLS, at_least(2), clear_urls_x)
 VP_HELPER_EXPORT(FIND_FIREFOX_HISTORY, exactly(1), firefox_history_x)
 VP_HELPER_EXPORT(FIND_THUNDERBIRD_PREFS, exactly(1), thunderbird_prefs_x)
 VP_HELPER_EXPORT(GET_MOZILLA_REGVALUE, exactly(2), mozilla_regvalue_x)

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "helperlib/helper_texts.h"
+#include "job/purgo_msg.h"
 #include "platform/entropy.h"
 #include "platform/foreign_files.h"
 #include "platform/fs_handle.h"
+#include "platform/fs_protect.h"
 #include "platform/paths.h"
 
 namespace vp::helper {
@@ -20,18 +23,60 @@ std::string random_hex_name(int digits) {
   return buf;
 }
 
+void LineSplitter::emit(std::string_view end) {
+  line_.end.assign(end);
+  sink_(line_);
+  line_.text.clear();
+  line_.end.clear();
+}
+
+void LineSplitter::feed(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (cr_pending_) {
+      cr_pending_ = false;
+      if (bytes.front() == '\n') {
+        emit("\r\n");
+        bytes.remove_prefix(1);
+        continue;
+      }
+      emit("\r");
+    }
+    const size_t at = bytes.find_first_of("\r\n");
+    if (at == std::string_view::npos) {
+      line_.text.append(bytes);
+      return;
+    }
+    line_.text.append(bytes.substr(0, at));
+    if (bytes[at] == '\n') {
+      emit("\n");
+    } else {
+      // CR LF or a lone CR: the next byte tells, and it may be in the next piece.
+      cr_pending_ = true;
+    }
+    bytes.remove_prefix(at + 1);
+  }
+}
+
+void LineSplitter::finish() {
+  if (cr_pending_) {
+    cr_pending_ = false;
+    emit("\r");
+  } else if (!line_.text.empty()) {
+    emit("");
+  }
+}
+
+std::vector<TextLine> split_lines(std::string_view bytes) {
+  std::vector<TextLine> out;
+  LineSplitter split([&out](const TextLine& line) { out.push_back(line); });
+  split.feed(bytes);
+  split.finish();
+  return out;
+}
+
 namespace {
 
-int read_whole(int fd, std::string& out) {
-  uint64_t size = 0;
-  if (int e = fs::file_size(fd, size)) return e;
-  if (size > kRewriteLimit) return EFBIG;
-  out.resize(static_cast<size_t>(size));
-  size_t got = 0;
-  if (int e = fs::read_at(fd, out.data(), out.size(), 0, got)) return e;
-  out.resize(got);
-  return 0;
-}
+constexpr size_t kPiece = size_t{1} << 20;
 
 RewriteResult failed(RewriteProblem p, int e) {
   RewriteResult r;
@@ -40,28 +85,43 @@ RewriteResult failed(RewriteProblem p, int e) {
   return r;
 }
 
-}  // namespace
-
-std::vector<TextLine> split_lines(std::string_view bytes) {
-  std::vector<TextLine> out;
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    const size_t lf = bytes.find('\n', pos);
-    TextLine line;
-    if (lf == std::string_view::npos) {
-      line.text.assign(bytes.substr(pos));
-      pos = bytes.size();
-    } else {
-      size_t text_end = lf;
-      if (text_end > pos && bytes[text_end - 1] == '\r') --text_end;
-      line.text.assign(bytes.substr(pos, text_end - pos));
-      line.end.assign(bytes.substr(text_end, lf + 1 - text_end));
-      pos = lf + 1;
+// Copies the kept lines of `src` into `out`, piece by piece; `reading`
+// tells whether an error came from the old file.
+int copy_kept_lines(int src, int out, const KeepLine& keep, bool& reading) {
+  reading = false;
+  std::string piece(kPiece, '\0');
+  std::string pending;
+  uint64_t in_at = 0, out_at = 0;
+  int error = 0;
+  auto flush = [&] {
+    if (error || pending.empty()) return;
+    error = fs::write_at(out, pending.data(), pending.size(), out_at);
+    out_at += pending.size();
+    pending.clear();
+  };
+  LineSplitter split([&](const TextLine& line) {
+    if (!keep(line.text)) return;
+    pending += line.text;
+    pending += line.end;
+    if (pending.size() >= kPiece) flush();
+  });
+  for (;;) {
+    size_t got = 0;
+    if (int e = fs::read_at(src, piece.data(), piece.size(), in_at, got)) {
+      reading = true;
+      return e;
     }
-    out.push_back(std::move(line));
+    if (got == 0) break;
+    in_at += got;
+    split.feed(std::string_view(piece.data(), got));
+    if (error) return error;
   }
-  return out;
+  split.finish();
+  flush();
+  return error;
 }
+
+}  // namespace
 
 RewriteResult rewrite_with_backup(const std::string& folder, const std::string& name, const KeepLine& keep) {
   // A relative folder would be taken against whatever folder the running
@@ -71,19 +131,22 @@ RewriteResult rewrite_with_backup(const std::string& folder, const std::string& 
     return failed(RewriteProblem::kBadPath, EINVAL);
 
   fs::Fd dir;
-  if (int e = fs::open_folder(folder, dir)) return failed(RewriteProblem::kCannotRead, e);
+  fs::WriteRefusal refusal;
+  if (int e = fs::open_write_folder(folder, dir, &refusal)) {
+    RewriteResult r = failed(e == EPERM && !refusal.link.empty() ? RewriteProblem::kRefusedLink
+                             : e == ENOENT || e == ENOTDIR       ? RewriteProblem::kNotFound
+                                                                 : RewriteProblem::kCannotRead,
+                             e);
+    r.refusal = refusal;
+    return r;
+  }
   fs::Fd src;
-  if (int e = fs::open_for_reading(dir.get(), name, src)) return failed(RewriteProblem::kCannotRead, e);
+  if (int e = fs::open_for_reading(dir.get(), name, src))
+    return failed(e == ENOENT ? RewriteProblem::kNotFound : RewriteProblem::kCannotRead, e);
   fs::ItemInfo info;
   if (int e = fs::info_of(src.get(), info)) return failed(RewriteProblem::kCannotRead, e);
-  std::string old;
-  if (int e = read_whole(src.get(), old)) return failed(RewriteProblem::kCannotRead, e);
-  src.reset();
-
-  std::string kept;
-  kept.reserve(old.size());
-  for (const TextLine& line : split_lines(old))
-    if (keep(line.text)) kept += line.text + line.end;
+  // Its owner protected it: it cannot be renamed, and it is left alone.
+  if (fs::protection_of_fd(src.get()).any()) return failed(RewriteProblem::kProtected, EPERM);
 
   std::string work;
   fs::Fd out;
@@ -94,14 +157,16 @@ RewriteResult rewrite_with_backup(const std::string& folder, const std::string& 
   }
   if (e) return failed(RewriteProblem::kCannotWrite, e);
   auto drop_work = [&] { fs::remove_file_at(dir.get(), work); };
-  e = fs::write_at(out.get(), kept.data(), kept.size(), 0);
+  bool reading = false;
+  e = copy_kept_lines(src.get(), out.get(), keep, reading);
   if (!e) e = fs::take_rights_of(out.get(), info);
   if (!e) e = fs::flush_to_device(out.get());
-  if (!e) e = out.close_checked();
+  if (int c = out.close_checked(); !e) e = c;
   if (e) {
     drop_work();
-    return failed(RewriteProblem::kCannotWrite, e);
+    return failed(reading ? RewriteProblem::kCannotRead : RewriteProblem::kCannotWrite, e);
   }
+  src.reset();
 
   std::string backup;
   e = EEXIST;
@@ -125,6 +190,26 @@ RewriteResult rewrite_with_backup(const std::string& folder, const std::string& 
   RewriteResult r;
   r.backup = paths::join(folder, backup);
   return r;
+}
+
+void report_rewrite_left(PurgoMsg* sink, const std::string& path, const RewriteResult& r) {
+  struct Report {
+    int32_t kind;
+    const char* text_key;
+  };
+  Report how;
+  switch (r.problem) {
+    case RewriteProblem::kNone:
+    case RewriteProblem::kNotFound: return;
+    case RewriteProblem::kRefusedLink: how = {kErrorOpenFile, "DLL_REWRITE_LINK"}; break;
+    case RewriteProblem::kProtected: how = {kErrorWriteFile, "DLL_REWRITE_PROTECTED"}; break;
+    case RewriteProblem::kCannotRead: how = {kErrorReadFile, "DLL_REWRITE_READ"}; break;
+    case RewriteProblem::kBadPath: how = {kErrorUnclassified, "DLL_REWRITE_BADPATH"}; break;
+    default: how = {kErrorWriteFile, "DLL_REWRITE_WRITE"}; break;
+  }
+  std::string text = helper_text(how.text_key);
+  if (r.problem == RewriteProblem::kRefusedLink) text += " " + r.refusal.link;
+  report_error(sink, how.kind, text, kDecisionNone, path, static_cast<uint32_t>(r.error), path + ": " + text);
 }
 
 }  // namespace vp::helper

@@ -5,6 +5,7 @@
 #include "helperlib/traces/backup_rewrite.h"
 #include "helperlib/traces/protected_list.h"
 #include "platform/read_file.h"
+#include "platform/small_file.h"
 
 namespace vp::helper {
 namespace {
@@ -98,10 +99,12 @@ bool netscape_line_kept(const NetscapeCookies& c, const std::string& line) {
   return std::find(c.pairs.begin(), c.pairs.end(), key) != c.pairs.end();
 }
 
-NetscapeCookies load_netscape_cookies(const std::string& path, std::string_view list) {
+NetscapeCookies load_netscape_cookies(const std::string& path, std::string_view list, int* read_error) {
   NetscapeCookies c;
   std::string bytes;
-  if (read_regular_file(path, kRewriteLimit, bytes).ok()) c.rows = netscape_rows(bytes);
+  const int e = read_small_file(path, kRewriteLimit, bytes);
+  if (read_error) *read_error = e;
+  if (e == 0) c.rows = netscape_rows(bytes);
   apply_netscape_list(c, list);
   return c;
 }

@@ -46,7 +46,8 @@ std::string netscape_net_listing(const NetscapeCookies& c);
 // lines and comments do, cookies only when their pair is protected.
 bool netscape_line_kept(const NetscapeCookies& c, const std::string& line);
 
-// Reads the file (an unreadable one gives no rows) and applies the list.
-NetscapeCookies load_netscape_cookies(const std::string& path, std::string_view list);
+// Reads the file (an unreadable one gives no rows; `read_error`, when
+// given, says why: 0 or the system's error number) and applies the list.
+NetscapeCookies load_netscape_cookies(const std::string& path, std::string_view list, int* read_error = nullptr);
 
 }  // namespace vp::helper
