@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 namespace vp::sql {
 namespace {
@@ -70,6 +71,64 @@ Status Database::open_snapshot(const std::string& path) {
     db_.reset();
     return s;
   }
+  return Status::kOk;
+}
+
+namespace {
+
+// Bytes 18 and 19 of the header: the write and read format versions, 1 for
+// rollback journals, 2 for WAL.
+constexpr size_t kFormatBytes = 18;
+
+}  // namespace
+
+Status Database::open_image(std::string_view image) {
+  db_.reset();
+  image_was_wal_ = false;
+  if (image.size() < 100) return Status::kCorrupt;
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE, nullptr);
+  db_.reset(raw);
+  if (rc != SQLITE_OK) {
+    Status s = fail(rc);
+    db_.reset();
+    return s;
+  }
+  auto* buf = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
+  if (buf == nullptr) {
+    db_.reset();
+    message_ = sqlite3_errstr(SQLITE_NOMEM);
+    return Status::kError;
+  }
+  std::memcpy(buf, image.data(), image.size());
+  // An in-memory database has no WAL; the file goes back in its own mode.
+  if (buf[kFormatBytes] == 2 && buf[kFormatBytes + 1] == 2) {
+    buf[kFormatBytes] = buf[kFormatBytes + 1] = 1;
+    image_was_wal_ = true;
+  }
+  const auto size = static_cast<sqlite3_int64>(image.size());
+  rc = sqlite3_deserialize(db_.get(), "main", buf, size, size,
+                           SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+  if (rc != SQLITE_OK) {
+    Status s = fail(rc);
+    db_.reset();
+    return s;
+  }
+  return Status::kOk;
+}
+
+Status Database::image(std::string& out) {
+  out.clear();
+  if (!db_) return Status::kError;
+  sqlite3_int64 size = 0;
+  unsigned char* bytes = sqlite3_serialize(db_.get(), "main", &size, 0);
+  if (bytes == nullptr) {
+    message_ = sqlite3_errstr(SQLITE_NOMEM);
+    return Status::kError;
+  }
+  out.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+  sqlite3_free(bytes);
+  if (image_was_wal_ && out.size() > kFormatBytes + 1) out[kFormatBytes] = out[kFormatBytes + 1] = 2;
   return Status::kOk;
 }
 

@@ -36,6 +36,14 @@ class Database {
   // Opens a database that another program may be using, for reading only:
   // nothing is written beside it, no journal, no lock taken.
   Status open_snapshot(const std::string& path);
+  // A database held in memory only, made from the bytes of a database file
+  // (`image`): nothing is read from or written to any file while it is
+  // worked on, no journal, no temporary file. A database kept in WAL mode
+  // is taken as one in rollback mode (the two header bytes that say so);
+  // image() gives them back.
+  Status open_image(std::string_view image);
+  // The bytes of the database as a file would hold them (open_image only).
+  Status image(std::string& out);
   // Runs statements without parameters (PRAGMA, VACUUM, schema lookups).
   Status exec(std::string_view sql);
   // PRAGMA integrity_check: kOk only when the database reads back whole.
@@ -54,6 +62,7 @@ class Database {
   };
   std::unique_ptr<sqlite3, Closer> db_;
   std::string message_;
+  bool image_was_wal_ = false;
 };
 
 class Statement {

@@ -14,6 +14,8 @@
 #include "platform/fs_handle.h"
 #include "platform/paths.h"
 #include "platform/sqlite_file.h"
+#include "platform/sqlite_hold.h"
+#include "platform/write_place.h"
 
 namespace vp::helper {
 namespace {
@@ -72,19 +74,6 @@ bool folder_in_use(const std::string& folder, Browser b) {
   return link_names_live_owner(dir.get(), "SingletonLock", b);
 }
 
-int copy_file(int from, int to) {
-  std::vector<char> buf(size_t{1} << 20);
-  uint64_t offset = 0;
-  for (;;) {
-    size_t got = 0;
-    if (int e = fs::read_at(from, buf.data(), buf.size(), offset, got)) return e;
-    if (got == 0) return 0;
-    if (int e = fs::write_at(to, buf.data(), got, offset)) return e;
-    offset += got;
-    if (got < buf.size()) return 0;
-  }
-}
-
 bool exists_at(int dir, const std::string& name) {
   fs::ItemInfo info;
   return fs::info_at(dir, name, info) == 0 && info.kind != fs::ItemKind::kMissing;
@@ -99,42 +88,45 @@ bool store_in(int dir, const std::string& store) {
   return fs::open_folder_at(dir, store.substr(0, slash), sub) == 0 && exists_at(sub.get(), store.substr(slash + 1));
 }
 
-// A write-ahead log or a rollback journal with content holds changes the
-// store does not: the program runs, or stopped before it finished. Empty
-// ones are what Firefox and Chromium leave after a clean exit.
-bool unfinished_beside(int dir, const std::string& name) {
-  for (const char* suffix : {"-wal", "-journal"}) {
-    fs::ItemInfo info;
-    if (fs::info_at(dir, name + suffix, info) == 0 && info.kind != fs::ItemKind::kMissing &&
-        (info.kind != fs::ItemKind::kFile || info.size > 0))
-      return true;
-  }
-  return false;
-}
-
 std::string query_text(sql::Database& db, std::string_view q) {
   sql::Statement st;
   if (st.prepare(db, q) != sql::Status::kOk || st.step() != sql::Status::kRow) return {};
   return st.column_text(0);
 }
 
-// Runs the edit on the working copy at `path`: our own file, so its journal
-// is kept in memory (a journal file would hold the deleted rows and be
-// unlinked unerased), deleted rows are zeroed in place, and VACUUM leaves
-// no free page behind.
-StoreOutcome edit_copy(const std::string& path, const StoreEdit& edit, int64_t& removed) {
+// Stores are cleaned in memory: the old rows never reach a working file,
+// a journal or a temporary file, where they would stay in the blocks those
+// give back (the old file itself lies under the backup name, which the wipe
+// engine erases). Larger ones are left and reported.
+constexpr size_t kStoreLimit = size_t{512} << 20;
+
+int read_store(int fd, std::string& out) {
+  uint64_t size = 0;
+  if (int e = fs::file_size(fd, size)) return e;
+  if (size > kStoreLimit) return EFBIG;
+  out.resize(static_cast<size_t>(size));
+  size_t got = 0;
+  if (int e = fs::read_at(fd, out.data(), out.size(), 0, got)) return e;
+  out.resize(got);
+  return 0;
+}
+
+// Runs the edit on the store's bytes held in memory: deleted rows zeroed
+// in place (secure_delete), and VACUUM rebuilds the database from the rows
+// that are left, so the bytes handed back hold no free page and no trace of
+// a deleted row.
+StoreOutcome edit_image(std::string& bytes, const StoreEdit& edit, int64_t& removed) {
   sql::Database db;
-  sql::Status s = db.open_existing(path);
+  sql::Status s = db.open_image(bytes);
+  bytes.clear();
+  bytes.shrink_to_fit();
   if (s == sql::Status::kCorrupt) return StoreOutcome::kCorrupt;
   if (s != sql::Status::kOk) return StoreOutcome::kError;
-  const std::string mode = query_text(db, "PRAGMA journal_mode");
-  if (mode.empty()) return StoreOutcome::kCorrupt;
-  if (db.exec("PRAGMA journal_mode=MEMORY") != sql::Status::kOk) return StoreOutcome::kError;
+  if (query_text(db, "PRAGMA journal_mode").empty()) return StoreOutcome::kCorrupt;
+  if (db.exec("PRAGMA secure_delete=ON; PRAGMA temp_store=MEMORY") != sql::Status::kOk) return StoreOutcome::kError;
   s = db.check_integrity();
   if (s == sql::Status::kCorrupt) return StoreOutcome::kCorrupt;
   if (s != sql::Status::kOk) return StoreOutcome::kError;
-  if (db.exec("PRAGMA secure_delete=ON; PRAGMA temp_store=MEMORY; PRAGMA synchronous=FULL") != sql::Status::kOk)
-    return StoreOutcome::kError;
   if (db.exec("BEGIN IMMEDIATE") != sql::Status::kOk) return StoreOutcome::kError;
   if (!edit(db, removed)) {
     db.exec("ROLLBACK");
@@ -142,8 +134,7 @@ StoreOutcome edit_copy(const std::string& path, const StoreEdit& edit, int64_t& 
   }
   if (db.exec("COMMIT") != sql::Status::kOk) return StoreOutcome::kError;
   if (db.exec("VACUUM") != sql::Status::kOk) return StoreOutcome::kError;
-  // The store goes back in the journal mode its program set.
-  if (mode == "wal" && db.exec("PRAGMA journal_mode=WAL") != sql::Status::kOk) return StoreOutcome::kError;
+  if (db.image(bytes) != sql::Status::kOk) return StoreOutcome::kError;
   if (db.close() != sql::Status::kOk) return StoreOutcome::kError;
   return StoreOutcome::kDone;
 }
@@ -226,7 +217,11 @@ StoreResult clean_store_here(const std::string& profile, const std::string& stor
       paths::has_parent_reference(store))
     return outcome(StoreOutcome::kNotFound);
   fs::Fd top;
-  if (int e = fs::open_folder(profile, top)) {
+  // Reached as every write path is: no link of another account on the way,
+  // none that leads a home's owner out of their own folders.
+  fs::WriteRefusal refusal;
+  if (int e = fs::open_write_folder(paths::without_trailing_separator(profile), top, &refusal, {.follow_last = false})) {
+    if (e == EPERM && !refusal.link.empty()) return outcome(StoreOutcome::kLink);
     // ENOTDIR is also a plain file named as the profile: only a link is LINK.
     if (e == ENOTDIR || e == ELOOP) {
       fs::Fd parent;
@@ -257,10 +252,20 @@ StoreResult clean_store_here(const std::string& profile, const std::string& stor
   if (int e = fs::info_at(dir.get(), name, info)) return outcome(from_errno(e));
   if (info.kind == fs::ItemKind::kLink) return outcome(StoreOutcome::kLink);
   if (info.kind != fs::ItemKind::kFile) return outcome(StoreOutcome::kError);
-  if (unfinished_beside(dir.get(), name)) return outcome(StoreOutcome::kLocked);
 
-  fs::Fd src;
-  if (int e = fs::open_for_reading(dir.get(), name, src)) return outcome(from_errno(e));
+  // SQLite's own locks say whether a program uses the store, whatever its
+  // lock files say; the hold keeps it that way until the swap is done.
+  sql::StoreHold hold;
+  bool held = false;
+  if (int e = hold.take(dir.get(), name, held)) return outcome(from_errno(e));
+  if (held) return outcome(StoreOutcome::kLocked);
+  std::string bytes;
+  if (int e = read_store(hold.fd(), bytes)) return outcome(e == EFBIG ? StoreOutcome::kError : from_errno(e));
+
+  StoreResult r;
+  r.outcome = edit_image(bytes, edit, r.removed);
+  if (r.outcome != StoreOutcome::kDone) return outcome(r.outcome);
+
   std::string work;
   fs::Fd out;
   int e = EEXIST;
@@ -269,29 +274,18 @@ StoreResult clean_store_here(const std::string& profile, const std::string& stor
     e = fs::create_new_file_at(dir.get(), work, 0600, out);
   }
   if (e) return outcome(from_errno(e));
+  // The working file holds only what the store keeps.
   auto drop_work = [&] { fs::remove_file_at(dir.get(), work); };
-  e = copy_file(src.get(), out.get());
+  e = fs::write_at(out.get(), bytes.data(), bytes.size(), 0);
+  if (!e) e = fs::take_rights_of(out.get(), info);
   if (!e) e = fs::flush_to_device(out.get());
+  if (int c = out.close_checked(); !e) e = c;
   if (e) {
     drop_work();
     return outcome(from_errno(e));
   }
-  src.reset();
-
-  StoreResult r;
-  r.outcome = edit_copy(paths::join(folder, work), edit, r.removed);
-  if (r.outcome == StoreOutcome::kDone) {
-    e = fs::take_rights_of(out.get(), info);
-    if (!e) e = fs::flush_to_device(out.get());
-    if (!e) e = out.close_checked();
-    if (e) r.outcome = from_errno(e);
-  }
-  if (r.outcome != StoreOutcome::kDone) {
-    drop_work();
-    return outcome(r.outcome);
-  }
-  // The program may have started while the copy was cleaned.
-  if (profile_in_use(profile, b) || unfinished_beside(dir.get(), name)) {
+  // The program may have started while the store was cleaned.
+  if (profile_in_use(profile, b) || hold.held_elsewhere()) {
     drop_work();
     return outcome(StoreOutcome::kLocked);
   }
@@ -312,6 +306,7 @@ StoreResult clean_store_here(const std::string& profile, const std::string& stor
     return outcome(from_errno(e));
   }
   fs::flush_folder(dir.get());
+  hold.release();
   r.backup = paths::join(folder, backup);
   return r;
 }
