@@ -121,13 +121,19 @@ Status Database::image(std::string& out) {
   out.clear();
   if (!db_) return Status::kError;
   sqlite3_int64 size = 0;
-  unsigned char* bytes = sqlite3_serialize(db_.get(), "main", &size, 0);
-  if (bytes == nullptr) {
-    message_ = sqlite3_errstr(SQLITE_NOMEM);
-    return Status::kError;
+  // The database's own memory where it has one (no second copy of a large
+  // store), else a copy.
+  if (const unsigned char* own = sqlite3_serialize(db_.get(), "main", &size, SQLITE_SERIALIZE_NOCOPY)) {
+    out.assign(reinterpret_cast<const char*>(own), static_cast<size_t>(size));
+  } else {
+    unsigned char* bytes = sqlite3_serialize(db_.get(), "main", &size, 0);
+    if (bytes == nullptr) {
+      message_ = sqlite3_errstr(SQLITE_NOMEM);
+      return Status::kError;
+    }
+    out.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+    sqlite3_free(bytes);
   }
-  out.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
-  sqlite3_free(bytes);
   if (image_was_wal_ && out.size() > kFormatBytes + 1) out[kFormatBytes] = out[kFormatBytes + 1] = 2;
   return Status::kOk;
 }

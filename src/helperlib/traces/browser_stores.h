@@ -1,11 +1,12 @@
 #pragma once
 // The SQLite stores of today's browsers and mail programs (Firefox and
 // Thunderbird: cookies.sqlite, places.sqlite, formhistory.sqlite; Chromium
-// and Chrome: Cookies, History, Web Data). A store is cleaned on a copy
-// beside it (entries deleted with bound parameters, secure_delete, VACUUM);
-// the copy then takes the store's name and the old file lies under a backup
-// name that the script erases with the wipe engine. Nothing is touched
-// while the program holds its profile.
+// and Chrome: Cookies, History, Web Data). A store is cleaned in memory
+// (entries deleted with bound parameters, secure_delete, VACUUM) and written
+// as a new file beside it, which takes the store's name; the old file lies
+// under a backup name that the script erases with the wipe engine. Nothing
+// is touched while the program holds its profile or SQLite's locks say a
+// program holds the store.
 #include <cstdint>
 #include <algorithm>
 #include <functional>
@@ -29,9 +30,9 @@ enum class Browser { kMozilla, kChromium };
 
 enum class StoreOutcome {
   kDone,
-  kLocked,     // the program runs on this profile, or left unfinished work beside the store
+  kLocked,     // the program runs on this profile, holds the store, or left unfinished work beside it
   kNotFound,   // no such profile folder or store
-  kLink,       // the profile folder or the store is a symbolic link
+  kLink,       // the profile folder or the store is a symbolic link, or the way to it one not followed
   kCorrupt,    // not a database, or a damaged one
   kNoAccess,   // the folder or the file cannot be read or written
   kError,      // anything else
