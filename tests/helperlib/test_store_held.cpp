@@ -260,6 +260,14 @@ TEST(StoreHeld, FreeAgainOnceTheHolderEnds) {
   const std::string backup = PurgoDll::get().call("CHROMIUM_HISTORY_DELETE", {profile.string()});
   EXPECT_EQ(backup.rfind((profile / "History.").string(), 0), 0u) << backup;
   EXPECT_EQ(rows(profile / "History"), 0);
+  // Cleaned in memory, it goes back in the journal mode its program keeps.
+  const std::string header = get(profile / "History").substr(0, 20);
+  ASSERT_EQ(header.size(), 20u);
+  EXPECT_EQ(header[18], 2);
+  EXPECT_EQ(header[19], 2);
+  SqliteShell after(profile / "History", tmp.path);
+  EXPECT_EQ(after.ask("INSERT INTO urls(url) VALUES ('https://next.example/');", "PRAGMA journal_mode;"), "wal\n");
+  EXPECT_EQ(after.finish(), 0) << after.errors();
 }
 
 }  // namespace
