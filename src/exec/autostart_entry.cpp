@@ -26,8 +26,7 @@ bool run_once_has_values(Registry& registry) {
 // sees the old entry or the new one, never half of one.
 bool write_whole(const std::string& path, const std::string& text, std::string* error) {
   const std::string folder = std::filesystem::path(path).parent_path();
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  make_folders(folder);
   if (int e = replace_file_durably(path, text, 0644)) {
     if (error) *error = path + ": " + system_message(e);
     return false;

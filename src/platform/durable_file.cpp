@@ -16,18 +16,7 @@
 namespace vp {
 namespace {
 
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = sys::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
-}
+int write_all(int fd, std::string_view bytes) { return sys::write_full(fd, bytes.data(), bytes.size()); }
 
 // A name beside the target that nobody else uses; taken with O_EXCL, so a
 // name that exists (or a planted link) is never written through.

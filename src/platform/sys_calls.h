@@ -40,6 +40,13 @@ struct CallTable {
   int (*linkat)(int from_dir, const char* from, int to_dir, const char* to, int flags);
   int (*unlinkat)(int dir, const char* path, int flags);
   int (*mkdirat)(int dir, const char* path, mode_t mode);
+  int (*fchmodat)(int dir, const char* path, mode_t mode, int flags);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
+  int (*syncfs)(int fd);
+  int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);
+  int (*fremovexattr)(int fd, const char* name);
+  int (*ioctl)(int fd, unsigned long request, void* arg);
+  int (*umount2)(const char* target, int flags);
 };
 
 // The table in force. A test that replaces a slot puts the old one back
@@ -88,6 +95,24 @@ int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsign
 int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags);
 int unlinkat(int dir, const char* path, int flags);
 int mkdirat(int dir, const char* path, mode_t mode);
+int fchmodat(int dir, const char* path, mode_t mode, int flags);
+int fchown(int fd, uid_t owner, gid_t group);
+int syncfs(int fd);
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags);
+int fremovexattr(int fd, const char* name);
+// Every request goes through here, the ones that only ask as well: a file
+// system that cannot answer one must be met as honestly as one that cannot
+// take a write.
+int ioctl(int fd, unsigned long request, void* arg = nullptr);
+int umount2(const char* target, int flags);
+
+// The one loop that writes a whole buffer: `n` bytes at `offset`, again
+// after an interrupted or short write. 0, or the error that stopped it (a
+// write that moves nothing is ENOSPC); `done` gets the bytes that reached
+// the file either way, so a caller can name the offset that failed.
+int pwrite_full(int fd, const void* data, size_t n, off_t offset, size_t* done = nullptr);
+// The same at the descriptor's own position (append mode included).
+int write_full(int fd, const void* data, size_t n, size_t* done = nullptr);
 
 // Routes the registry store's own file I/O (SQLite's) through the table
 // too. Called once before the first database is opened.
