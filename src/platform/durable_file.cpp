@@ -77,9 +77,15 @@ int write_durably(const std::string& path, std::string_view bytes, unsigned new_
     return e;
   }
   // The rename is in the folder's data: until that is flushed a crash may
-  // bring back the old name. The new content is in place either way, so a
-  // failure here is told, not undone.
-  if (sys::fsync(dir.get()) != 0) return errno;
+  // bring back the old name. A replaced file's new content is in place
+  // either way (the old one is gone), so the failure is told, not undone; a
+  // new file nobody knows of yet is taken back, so that what the caller
+  // hears ("not made") is what a later reader finds.
+  if (sys::fsync(dir.get()) != 0) {
+    const int e = errno;
+    if (!may_replace) sys::unlinkat(dir.get(), last.c_str(), 0);
+    return e;
+  }
   return 0;
 }
 

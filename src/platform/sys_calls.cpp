@@ -222,8 +222,10 @@ int write_full(int fd, const void* data, size_t n, size_t* done) {
 namespace {
 
 // SQLite's own file layer has a table of its system calls as well; the
-// store's reads, writes, truncations and removals are pointed at ours.
-// (SQLite flushes with calls it does not let anyone replace.)
+// store's reads, writes, truncations, mode and owner changes and removals
+// are pointed at ours. (SQLite flushes with calls it does not let anyone
+// replace, and its fallocate answers in another convention: both stay its
+// own.)
 int store_open(const char* path, int flags, int mode) { return sys::open(path, flags, static_cast<mode_t>(mode)); }
 int store_close(int fd) { return sys::close(fd); }
 ssize_t store_read(int fd, void* b, size_t n) { return sys::read(fd, b, n); }
@@ -232,6 +234,10 @@ ssize_t store_write(int fd, const void* b, size_t n) { return sys::write(fd, b, 
 ssize_t store_pwrite(int fd, const void* b, size_t n, off_t o) { return sys::pwrite(fd, b, n, o); }
 int store_ftruncate(int fd, off_t n) { return sys::ftruncate(fd, n); }
 int store_unlink(const char* path) { return sys::unlinkat(AT_FDCWD, path, 0); }
+int store_fchmod(int fd, mode_t mode) { return sys::fchmod(fd, mode); }
+int store_fchown(int fd, uid_t owner, gid_t group) { return sys::fchown(fd, owner, group); }
+int store_mkdir(const char* path, mode_t mode) { return sys::mkdirat(AT_FDCWD, path, mode); }
+int store_rmdir(const char* path) { return sys::unlinkat(AT_FDCWD, path, AT_REMOVEDIR); }
 
 }  // namespace
 
@@ -253,6 +259,10 @@ void route_store_calls() {
     set("pwrite64", store_pwrite);
     set("ftruncate", store_ftruncate);
     set("unlink", store_unlink);
+    set("fchmod", store_fchmod);
+    set("fchown", store_fchown);
+    set("mkdir", store_mkdir);
+    set("rmdir", store_rmdir);
   });
 }
 

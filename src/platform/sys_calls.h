@@ -1,16 +1,22 @@
 #pragma once
-// The system calls that change or persist data (erase, fill, slack, log,
-// registry store, file replacement) go through one table. The Linux backend
-// fills it with the real calls; a test can put its own function in a slot,
-// or have the Nth next call through the table fail with a chosen error, once
-// or from then on. That is how every write, flush, rename and removal of a
-// run is made to fail in turn, instead of only the few a full volume or a
-// read-only mount can reach.
+// Every system call of the platform that changes or persists data or a
+// file's state goes through one table: opens, writes (the overwrite passes'
+// own, on the I/O thread too), flushes and syncfs, truncation and
+// allocation, renames, removals, new folders, mode and owner changes, times,
+// named-stream (xattr) writes and removals, ioctl requests and unmounts;
+// reads go through it as well. The Linux backend fills it with the real
+// calls; a test can put its own function in a slot, or have the Nth next
+// call through the table fail with a chosen error, once or from then on.
+// That is how every write, flush, rename and removal of a run is made to
+// fail in turn, instead of only the few a full volume or a read-only mount
+// can reach. scripts/check-layers.sh refuses a raw call of these kinds
+// anywhere in the platform but sys_calls.cpp.
 //
 // The wrappers behave like the calls they stand for: -1 and errno set on
 // failure. Above the platform layer nothing calls them directly; the
 // platform's own functions (fs_handle.h, fill_file.h, append_file.h,
-// durable_file.h, the registry store) do.
+// durable_file.h, io_thread.h, block_device.h, fs_streams.h, the registry
+// store) do.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -50,7 +56,7 @@ struct CallTable {
 };
 
 // The table in force. A test that replaces a slot puts the old one back
-// (ScopedCall below does both).
+// (tests/support/sys_call_guard.h: ScopedCall, ScopedFailingCall).
 CallTable& calls();
 // The real calls of this system.
 const CallTable& system_calls();

@@ -58,8 +58,17 @@ TEST(JobFaultWalk, AScriptIsHandedOverWholeOrNotAtAllAndSaid) {
       EXPECT_TRUE(honest) << "the script of another run was touched";
       if (path.empty()) {
         EXPECT_FALSE(error.empty());
-        EXPECT_EQ(now.size(), 1u) << "a script was left though none was handed over";
-        honest = honest && !error.empty() && now.size() == 1;
+        // Only a disk that fails every call from then on may keep the
+        // script from being taken back, and then it is whole.
+        const bool once = mode == sys::FaultMode::kOnce;
+        bool left_ok = now.size() == 1;
+        if (!once && now.size() == 2) {
+          left_ok = true;
+          for (const auto& [name, text] : now)
+            if (name != "Main0042.wjb" && text != text_for((folder / name).string())) left_ok = false;
+        }
+        EXPECT_TRUE(left_ok) << "a script was left though none was handed over";
+        honest = honest && !error.empty() && left_ok;
       } else {
         struct stat st {};
         const bool whole = slurp(path) == text_for(path) && ::stat(path.c_str(), &st) == 0 &&

@@ -101,8 +101,12 @@ TEST_F(GuardFaultWalk, JobFileIsWholeOrMissingAndSaid) {
       const auto now = listing(folder);
       if (path.empty()) {
         EXPECT_FALSE(error.empty());
-        EXPECT_TRUE(now.empty()) << "a job file was left though none was handed over: " << now.begin()->first;
-        return !error.empty() && now.empty();
+        // Only a disk that fails every call from then on may keep the job
+        // from being taken back, and then it is whole.
+        const bool left_ok = now.empty() || (mode == sys::FaultMode::kPersistent && now.size() == 1 &&
+                                             now.begin()->second == text);
+        EXPECT_TRUE(left_ok) << "a job file was left though none was handed over: " << now.begin()->first;
+        return !error.empty() && left_ok;
       }
       EXPECT_EQ(now.size(), 1u);
       EXPECT_EQ(slurp(path), text);
