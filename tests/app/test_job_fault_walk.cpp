@@ -15,7 +15,7 @@
 #include "../support/fault_walk.h"
 #include "../support/temp_dir.h"
 #include "app/job_script.h"
-#include "platform/append_file.h"
+#include "platform/durable_file.h"
 
 namespace vp::purgo {
 namespace {
@@ -53,7 +53,14 @@ TEST(JobFaultWalk, AScriptIsHandedOverWholeOrNotAtAllAndSaid) {
       }
       end_fault(step);
       std::map<std::string, std::string> now;
-      for (const auto& e : sfs::directory_iterator(folder)) now[e.path().filename().string()] = slurp(e.path());
+      for (const auto& e : sfs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        // A disk that fails every call from then on cannot even take back
+        // the writer's hidden temporary: never a script silent would run.
+        if (mode == sys::FaultMode::kPersistent && name.find(std::string(durable_temp_marker)) != std::string::npos)
+          continue;
+        now[name] = slurp(e.path());
+      }
       bool honest = now.count("Main0042.wjb") && now.at("Main0042.wjb") == taken;
       EXPECT_TRUE(honest) << "the script of another run was touched";
       if (path.empty()) {

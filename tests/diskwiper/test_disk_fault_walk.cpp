@@ -23,7 +23,7 @@ using test_support::end_fault;
 using test_support::walk_fault_seam;
 using test_support::WalkStep;
 
-constexpr uint64_t kImage = 4ull << 20;
+constexpr uint64_t kImage = 16ull << 20;  // four units of the block pump
 
 // A loop device over a plain image, no partition table: the whole disk.
 class LoopDisk {

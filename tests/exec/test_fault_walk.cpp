@@ -83,14 +83,14 @@ struct WalkRow {
   std::string kind, mode;
   uint64_t steps = 0;
   std::map<int, int> exit_codes;  // exit code -> runs
-  std::set<std::string> calls;    // calls that were failed
+  std::map<std::string, int> calls;  // calls that were failed -> points
 };
 
 void print_rows(const std::vector<WalkRow>& rows) {
   for (const WalkRow& r : rows) {
     std::string codes, calls;
     for (auto [code, n] : r.exit_codes) codes += " " + std::to_string(code) + "x" + std::to_string(n);
-    for (const auto& c : r.calls) calls += " " + c;
+    for (const auto& [c, n] : r.calls) calls += " " + c + "x" + std::to_string(n);
     std::printf("fault walk | %-10s | %-10s | N=%llu |%s |%s\n", r.kind.c_str(), r.mode.c_str(),
                 static_cast<unsigned long long>(r.steps), codes.c_str(), calls.c_str());
   }
@@ -259,7 +259,7 @@ void FaultWalk::walk(const std::string& only) {
                       static_cast<unsigned long long>(n), call.c_str(), struck_at.c_str(), code,
                       static_cast<unsigned long long>(out.items_erased),
                       static_cast<unsigned long long>(out.items_failed), log().c_str());
-        row.calls.insert(call);
+        row.calls[call]++;
         const std::string text = log();
 
         // A write of the registry store that failed is never a success,

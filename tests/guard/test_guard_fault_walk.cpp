@@ -13,6 +13,7 @@
 #include "guard/deffile_sync.h"
 #include "guard/guard_run.h"
 #include "guard_files.h"
+#include "platform/durable_file.h"
 #include "support/fault_walk.h"
 #include "support/temp_dir.h"
 
@@ -32,6 +33,11 @@ std::map<std::string, std::string> listing(const sfs::path& folder) {
   std::error_code ec;
   for (const auto& e : sfs::directory_iterator(folder, ec)) out[e.path().filename().string()] = slurp(e.path());
   return out;
+}
+
+// The durable writer's hidden temporary beside a file it replaces.
+bool is_temporary(const std::string& name) {
+  return name.find(std::string(durable_temp_marker)) != std::string::npos;
 }
 
 class GuardFaultWalk : public ::testing::Test {
@@ -55,6 +61,7 @@ TEST_F(GuardFaultWalk, DefinitionSyncKeepsTheUsersFilesWholeAndSaysWhatItDidNotD
       {"firefox.def", ff_new}, {"vlc.def", vlc_mine}, {"gimp.def", gimp}, {"User.Def", user}};
 
   for (auto mode : {sys::FaultMode::kOnce, sys::FaultMode::kPersistent}) {
+    const bool persistent = mode == sys::FaultMode::kPersistent;
     const auto table = walk_fault_seam("guard definition sync", mode, 400, [&](auto arm, WalkStep& step) {
       sfs::remove_all(working_);
       for (const auto& [name, text] : before) put(working_ / name, text);
@@ -75,8 +82,11 @@ TEST_F(GuardFaultWalk, DefinitionSyncKeepsTheUsersFilesWholeAndSaysWhatItDidNotD
             "firefox.def half written or gone");
       check(!now.count("gimp.def") || now.at("gimp.def") == gimp, "gimp.def half written");
       check(!now.count("retired.def") || now.at("retired.def") == retired, "retired.def changed");
+      // A disk that fails every call from then on cannot even take back the
+      // writer's hidden temporary; anything else is a stray.
       for (const auto& [name, text] : now)
-        check(before.count(name) || done.count(name), "a stray file is left: " + name);
+        check(before.count(name) || done.count(name) || (persistent && is_temporary(name)),
+              "a stray file is left: " + name);
       // Success only for the whole job.
       if (r.error.empty()) check(now == done, "reported as done, but the folder is not in step");
       return honest;
@@ -98,7 +108,10 @@ TEST_F(GuardFaultWalk, JobFileIsWholeOrMissingAndSaid) {
       arm();
       const std::string path = write_job_file(folder.string(), "Priv", text, &error, [] { return 42u; });
       end_fault(step);
-      const auto now = listing(folder);
+      auto now = listing(folder);
+      // A disk that fails every call from then on cannot even take back
+      // the writer's hidden temporary: never a job silent would run.
+      if (mode == sys::FaultMode::kPersistent) std::erase_if(now, [](const auto& e) { return is_temporary(e.first); });
       if (path.empty()) {
         EXPECT_FALSE(error.empty());
         // Only a disk that fails every call from then on may keep the job
