@@ -175,7 +175,8 @@ std::vector<ShellFile> shell_files(const ShellPlaces& places, const std::string&
 std::string install_shell_files(const std::vector<ShellFile>& files) {
   for (const ShellFile& f : files) {
     if (f.content.empty()) {
-      if (int err = remove_regular_file(f.path)) return fill(text("SHELL_WRITE_FAILED"), {f.path, fs::error_message(err)});
+      if (int err = remove_regular_file(f.path))
+        return fill(text("SHELL_WRITE_FAILED"), {f.path, fs::error_message(err)});
       continue;
     }
     if (int err = make_folders(paths::parent(f.path)))

@@ -27,7 +27,8 @@ int grant_owner_read_write(int dir, const std::string& name) {
   if (!S_ISREG(st.st_mode)) return EINVAL;
   if (st.st_uid != ::geteuid()) return EPERM;
   if ((st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR)) return 0;
-  if (sys::fchmodat(AT_FDCWD, descriptor_path(fd.get()).c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR, 0) != 0) return errno;
+  const mode_t wanted = (st.st_mode & 07777) | S_IRUSR | S_IWUSR;
+  if (sys::fchmodat(AT_FDCWD, descriptor_path(fd.get()).c_str(), wanted, 0) != 0) return errno;
   return 0;
 }
 

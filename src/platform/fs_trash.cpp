@@ -135,8 +135,8 @@ int move_to_trash(int dir, const std::string& name, const std::string& path) {
   std::string base = name;
   for (int n = 1; n < 1000; ++n) {
     std::string entry = n == 1 ? base : base + "." + std::to_string(n);
-    int fd = sys::openat(infos.get(), (entry + ".trashinfo").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0600);
+    int fd = sys::openat(infos.get(), (entry + ".trashinfo").c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return errno;
@@ -145,7 +145,7 @@ int move_to_trash(int dir, const std::string& name, const std::string& path) {
     int err = write_at(fd, text.data(), text.size(), 0);
     if (err == 0 && sys::fsync(fd) != 0) err = errno;
     sys::close(fd);
-    if (err == 0) err = sys::renameat2(dir, name.c_str(), files.get(), entry.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    if (err == 0 && sys::renameat2(dir, name.c_str(), files.get(), entry.c_str(), RENAME_NOREPLACE) != 0) err = errno;
     if (err == EEXIST) {
       sys::unlinkat(infos.get(), (entry + ".trashinfo").c_str(), 0);
       continue;
