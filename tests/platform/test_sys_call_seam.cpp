@@ -18,6 +18,7 @@
 #include "../support/sys_call_guard.h"
 #include "../support/temp_dir.h"
 #include "platform/block_device.h"
+#include "platform/durable_file.h"
 #include "platform/foreign_files.h"
 #include "platform/fs_handle.h"
 #include "platform/fs_mode.h"
@@ -168,6 +169,31 @@ TEST_F(SysCallSeam, PwriteFullWritesOnThroughShortAndInterruptedWrites) {
     EXPECT_EQ(done, 8u);
   }
   EXPECT_EQ(sys::calls().pwrite, sys::system_calls().pwrite) << "a guard did not put the slot back";
+}
+
+// The folder flush after the rename fails (the second fsync): a new file
+// the caller is told was not made is not there; a replaced one keeps its
+// new content (the old is gone) and the failure is told.
+TEST_F(SysCallSeam, ANewFileWhoseFolderCannotBeFlushedIsTakenBack) {
+  const std::string made = (dir_.path / "new.wjb").string();
+  {
+    ScopedFailingCall<&sys::CallTable::fsync> fail(2, EIO);
+    EXPECT_EQ(create_file_durably(made, "JOB", 0600), EIO);
+    EXPECT_TRUE(fail.struck());
+  }
+  EXPECT_FALSE(std::filesystem::exists(made)) << "a file reported as not made is there";
+  {
+    ScopedFailingCall<&sys::CallTable::fsync> fail(2, EIO);
+    EXPECT_EQ(replace_file_durably(file_, "NEW", 0600), EIO);
+    EXPECT_TRUE(fail.struck());
+  }
+  EXPECT_TRUE(std::filesystem::exists(file_));
+  fs::Fd again(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
+  char buf[16] = {};
+  EXPECT_EQ(::read(again.get(), buf, sizeof buf), 3);
+  EXPECT_STREQ(buf, "NEW");
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path))
+    EXPECT_EQ(e.path().filename().string().find(std::string(durable_temp_marker)), std::string::npos) << e.path();
 }
 
 // The guard counts only its own kind and puts the table back however the
