@@ -7,6 +7,7 @@
 
 #include "app/exit_codes.h"
 #include "app/purgo_texts.h"
+#include "platform/append_file.h"
 #include "platform/named_mutex.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -52,8 +53,7 @@ LaunchResult launch_silent(const std::string& program_folder, const std::string&
 LaunchReport launch_job(const std::string& program_folder, const std::string& script, bool stealth) {
   const LaunchResult r = launch_silent(program_folder, script, stealth);
   if (r.state == LaunchResult::State::missing || r.state == LaunchResult::State::not_started) {
-    std::error_code ec;
-    std::filesystem::remove(script, ec);
+    remove_regular_file(script);
   }
   switch (r.state) {
     case LaunchResult::State::missing:

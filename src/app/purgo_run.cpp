@@ -23,6 +23,7 @@
 #include "common/texts.h"
 #include "lang/normalize.h"
 #include "platform/accounts.h"
+#include "platform/append_file.h"
 #include "platform/folders.h"
 #include "platform/fs_handle.h"
 #include "platform/fs_trash.h"
@@ -284,8 +285,7 @@ int Run::privacy_guard_job(const CommandLine& cl) {
     // Nothing checked is nothing done, not success; a job that was written
     // but never ran names what was to be erased, so it goes again.
     if (!r.job_path.empty()) {
-      std::error_code ec;
-      std::filesystem::remove(r.job_path, ec);
+      remove_regular_file(r.job_path);
       return kExitNoSilent;
     }
     return r.error.empty() ? kExitBadInput : kExitStore;
@@ -345,10 +345,7 @@ int Run::command_line(const CommandLine& cl) {
       say(fill(text("CL_BAD_METHOD_NUMBER"), {c.value}));
     }
   }
-  for (const std::string& f : delete_after) {
-    std::error_code ec;
-    std::filesystem::remove(f, ec);
-  }
+  for (const std::string& f : delete_after) remove_regular_file(f);
 
   int result = kExitOk;
   if (cl.kill_stealth) {
@@ -471,13 +468,13 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
     return kExitStore;
   }
   const std::string data = folders.data_folder();
-  std::error_code ec;
-  if (data.empty() || (std::filesystem::create_directories(data, ec), ec)) {
-    say(fill(text("DATA_FOLDER_FAILED"), {data, ec.message()}));
+  const int made = data.empty() ? ENOENT : make_folders(data, 0700);
+  if (made != 0) {
+    say(fill(text("DATA_FOLDER_FAILED"), {data, system_message(made)}));
     return kExitStore;
   }
   // Job scripts name what is to be erased: nobody else needs to read them.
-  std::filesystem::permissions(data, std::filesystem::perms::owner_all, ec);
+  change_mode(data, 0700);
 
   const bool first_start = settings.desktop.get("RunCount") == "0";
   long count = std::strtol(settings.desktop.get("RunCount").c_str(), nullptr, 10);

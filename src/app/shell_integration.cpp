@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/purgo_texts.h"
+#include "platform/append_file.h"
 #include "platform/durable_file.h"
 #include "platform/fs_handle.h"
 #include "platform/paths.h"
@@ -173,14 +174,13 @@ std::vector<ShellFile> shell_files(const ShellPlaces& places, const std::string&
 
 std::string install_shell_files(const std::vector<ShellFile>& files) {
   for (const ShellFile& f : files) {
-    std::error_code ec;
     if (f.content.empty()) {
-      std::filesystem::remove(f.path, ec);
-      if (ec) return fill(text("SHELL_WRITE_FAILED"), {f.path, ec.message()});
+      if (int err = remove_regular_file(f.path))
+        return fill(text("SHELL_WRITE_FAILED"), {f.path, fs::error_message(err)});
       continue;
     }
-    std::filesystem::create_directories(paths::parent(f.path), ec);
-    if (ec) return fill(text("SHELL_WRITE_FAILED"), {f.path, ec.message()});
+    if (int err = make_folders(paths::parent(f.path)))
+      return fill(text("SHELL_WRITE_FAILED"), {f.path, fs::error_message(err)});
     int err = replace_file_durably(f.path, f.content, f.mode);
     if (err != 0) return fill(text("SHELL_WRITE_FAILED"), {f.path, fs::error_message(err)});
   }

@@ -1,7 +1,6 @@
 #include "exec/final_actions.h"
 
-#include <fstream>
-
+#include "platform/append_file.h"
 #include "platform/power.h"
 
 namespace vp {
@@ -15,9 +14,7 @@ bool SystemFinalActions::shut_down(std::string* error) {
 bool RecordingFinalActions::record(const char* what, std::string* error) {
   actions_.emplace_back(what);
   if (path_.empty()) return true;
-  std::ofstream out(path_, std::ios::app);
-  out << what << '\n';
-  if (!out) {
+  if (append_to_file(path_, std::string(what) + "\n") != 0) {
     if (error) *error = "cannot write " + path_;
     return false;
   }

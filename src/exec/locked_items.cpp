@@ -102,8 +102,7 @@ int write_script(const LockedSetup& s, const std::string& text, std::string& pat
   }
   if (s.app_data.empty()) return ENOENT;
   const std::string folder = s.app_data + "/Velmar Technologies/Temp";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  make_folders(folder);
   for (int attempt = 0; attempt < 1000; ++attempt) {
     path = folder + "/rst" + hex_name(s.draw, 5) + ".wjb";
     const int e = create_file_durably(path, text, 0600);

@@ -6,6 +6,7 @@
 #include <set>
 #include <system_error>
 
+#include "platform/append_file.h"
 #include "platform/durable_file.h"
 #include "platform/small_file.h"
 
@@ -69,9 +70,9 @@ std::optional<long long> definition_file_version(std::string_view text) {
 SyncReport synchronize_definition_files(const std::string& shipped, const std::string& working) {
   SyncReport report;
   std::error_code ec;
-  sfs::create_directories(working, ec);
-  if (ec || !sfs::is_directory(working)) {
-    report.error = "cannot create the definition folder " + working + ": " + ec.message();
+  const int made = make_folders(working);
+  if (made != 0 || !sfs::is_directory(working, ec)) {
+    report.error = "cannot create the definition folder " + working + ": " + system_message(made != 0 ? made : ENOTDIR);
     return report;
   }
   std::set<std::string> shipped_names;  // upper case: letter case ignored
@@ -124,10 +125,9 @@ SyncReport synchronize_definition_files(const std::string& shipped, const std::s
       report.kept.push_back(name);
       continue;
     }
-    std::error_code rec;
-    sfs::remove(sfs::path(working) / name, rec);
-    if (rec) {
-      report.error = "cannot remove " + (sfs::path(working) / name).string() + ": " + rec.message();
+    const std::string gone = (sfs::path(working) / name).string();
+    if (int err = remove_regular_file(gone)) {
+      report.error = "cannot remove " + gone + ": " + system_message(err);
       return report;
     }
     report.removed.push_back(name);

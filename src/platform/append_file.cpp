@@ -11,32 +11,28 @@
 #include "platform/paths.h"
 
 namespace vp {
-namespace {
 
-int make_folders(const std::string& folder) {
+int make_folders(const std::string& folder, unsigned mode) {
   if (folder.empty()) return 0;
   struct stat st {};
   if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
   if (errno != ENOENT) return errno;
   std::string up = paths::parent(folder);
   if (!up.empty() && up != folder) {
-    if (int e = make_folders(up)) return e;
+    if (int e = make_folders(up, mode)) return e;
   }
-  if (sys::mkdirat(AT_FDCWD, folder.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  if (sys::mkdirat(AT_FDCWD, folder.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return errno;
   return 0;
 }
 
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = sys::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
+int change_mode(const std::string& path, unsigned mode) {
+  if (!paths::is_passable(path)) return EINVAL;
+  return sys::fchmodat(AT_FDCWD, path.c_str(), static_cast<mode_t>(mode), 0) == 0 ? 0 : errno;
 }
+
+namespace {
+
+int write_all(int fd, std::string_view bytes) { return sys::write_full(fd, bytes.data(), bytes.size()); }
 
 constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 

@@ -23,6 +23,15 @@ int append_to_file(const std::string& path, std::string_view bytes);
 // alone: EISDIR / EINVAL.
 int remove_regular_file(const std::string& path);
 
+// Makes `folder` and the folders above it that are missing (a folder made
+// here gets `mode`, less the umask); 0 also when it is there already,
+// ENOTDIR where a file stands in the way.
+int make_folders(const std::string& folder, unsigned mode = 0777);
+
+// Sets the access bits of what `path` names (a link is followed, as
+// chmod(1) does).
+int change_mode(const std::string& path, unsigned mode);
+
 // True when the path names something (a link counts, even a dangling one).
 bool path_exists(const std::string& path);
 

@@ -255,7 +255,7 @@ std::vector<std::string> mounts_of_device(uint32_t major, uint32_t minor) {
   return out;
 }
 
-int unmount(const std::string& mount_point) { return ::umount2(mount_point.c_str(), 0) == 0 ? 0 : errno; }
+int unmount(const std::string& mount_point) { return sys::umount2(mount_point.c_str(), 0) == 0 ? 0 : errno; }
 
 int open_block_device(const std::string& path, bool write, bool direct, Fd& out, bool exclusive) {
   int flags = O_CLOEXEC | O_NOFOLLOW | (write ? O_RDWR : O_RDONLY);
@@ -274,11 +274,11 @@ int open_block_device(const std::string& path, bool write, bool direct, Fd& out,
 
 int device_geometry(int fd, uint64_t& size, uint32_t& logical, uint32_t& physical) {
   uint64_t bytes = 0;
-  if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0) return errno;
+  if (sys::ioctl(fd, BLKGETSIZE64, &bytes) != 0) return errno;
   int lss = 0;
-  if (::ioctl(fd, BLKSSZGET, &lss) != 0) return errno;
+  if (sys::ioctl(fd, BLKSSZGET, &lss) != 0) return errno;
   unsigned int pss = 0;
-  if (::ioctl(fd, BLKPBSZGET, &pss) != 0) pss = static_cast<unsigned int>(lss);
+  if (sys::ioctl(fd, BLKPBSZGET, &pss) != 0) pss = static_cast<unsigned int>(lss);
   size = bytes;
   logical = static_cast<uint32_t>(lss);
   physical = pss;
@@ -287,28 +287,14 @@ int device_geometry(int fd, uint64_t& size, uint32_t& logical, uint32_t& physica
 
 int device_read_only(int fd, bool& read_only) {
   int ro = 0;
-  if (::ioctl(fd, BLKROGET, &ro) != 0) return errno;
+  if (sys::ioctl(fd, BLKROGET, &ro) != 0) return errno;
   read_only = ro != 0;
   return 0;
 }
 
 std::size_t device_pwrite(int fd, const void* data, std::size_t n, uint64_t offset, int& err) {
   std::size_t done = 0;
-  err = 0;
-  while (done < n) {
-    const ssize_t w = sys::pwrite(fd, static_cast<const uint8_t*>(data) + done, n - done,
-                                  static_cast<off_t>(offset + done));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    if (w == 0) {
-      err = ENOSPC;
-      break;
-    }
-    done += static_cast<std::size_t>(w);
-  }
+  err = sys::pwrite_full(fd, data, n, static_cast<off_t>(offset), &done);
   return done;
 }
 
@@ -334,10 +320,10 @@ std::size_t device_pread(int fd, void* data, std::size_t n, uint64_t offset, int
 int device_flush(int fd) { return sys::fsync(fd) == 0 ? 0 : errno; }
 
 void device_drop_cache(int fd) {
-  ::ioctl(fd, BLKFLSBUF, 0);
+  sys::ioctl(fd, BLKFLSBUF, 0);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
 }
 
-int reread_partitions(int fd) { return ::ioctl(fd, BLKRRPART, 0) == 0 ? 0 : errno; }
+int reread_partitions(int fd) { return sys::ioctl(fd, BLKRRPART, 0) == 0 ? 0 : errno; }
 
 }  // namespace vp::fs

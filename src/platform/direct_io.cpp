@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/sys_calls.h"
+
 namespace vp::fs {
 
 namespace {
@@ -36,7 +38,7 @@ int reopen_direct_write(int fd, Fd& out) {
   if (!takes_direct_writes(fd)) return EOPNOTSUPP;
   // The /proc link leads to the very object the descriptor holds, whatever
   // its name is now; no O_CREAT, no O_TRUNC: the file is written in place.
-  int nfd = ::open(descriptor_path(fd).c_str(), O_WRONLY | O_DIRECT | O_CLOEXEC | O_NOCTTY);
+  int nfd = sys::open(descriptor_path(fd).c_str(), O_WRONLY | O_DIRECT | O_CLOEXEC | O_NOCTTY);
   if (nfd < 0) return errno;
   out.reset(nfd);
   return 0;

@@ -17,18 +17,7 @@
 namespace vp {
 namespace {
 
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = sys::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
-}
+int write_all(int fd, std::string_view bytes) { return sys::write_full(fd, bytes.data(), bytes.size()); }
 
 // A name beside the target that nobody else uses; taken with O_EXCL, so a
 // name that exists (or a planted link) is never written through.
@@ -84,9 +73,15 @@ int write_durably_in(int dir, const std::string& last, std::string_view bytes, u
     return e;
   }
   // The rename is in the folder's data: until that is flushed a crash may
-  // bring back the old name. The new content is in place either way, so a
-  // failure here is told, not undone.
-  if (sys::fsync(dir) != 0) return errno;
+  // bring back the old name. A replaced file's new content is in place
+  // either way (the old one is gone), so the failure is told, not undone; a
+  // new file nobody knows of yet is taken back, so that what the caller
+  // hears ("not made") is what a later reader finds.
+  if (sys::fsync(dir) != 0) {
+    const int e = errno;
+    if (!may_replace) sys::unlinkat(dir, last.c_str(), 0);
+    return e;
+  }
   return 0;
 }
 

@@ -8,6 +8,8 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include "platform/sys_calls.h"
+
 namespace vp {
 
 namespace {
@@ -15,7 +17,7 @@ namespace {
 // Older kernels or seccomp sandboxes may refuse getrandom(2); /dev/urandom
 // gives the same pool there.
 bool read_urandom(unsigned char* p, std::size_t n) {
-  int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  int fd = sys::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = true;
   while (n > 0) {

@@ -60,7 +60,7 @@ void EventLoop::unwatch_fd(int fd) { watched_.erase(fd); }
 void EventLoop::wake() {
   std::uint64_t one = 1;
   // A full counter already means "wake up"; nothing else can go wrong here.
-  [[maybe_unused]] ssize_t n = ::write(wake_fd_, &one, sizeof one);
+  ::eventfd_write(wake_fd_, one);
 }
 
 int EventLoop::run() {

@@ -25,10 +25,10 @@ int create_fill_folder(int dir, const std::string& name) {
 
 int no_compression(int fd) {
   int flags = 0;
-  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return 0;  // no flags here: nothing compresses
+  if (sys::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return 0;  // no flags here: nothing compresses
   int wanted = (flags | FS_NOCOMP_FL) & ~FS_COMPR_FL;
   if (wanted == flags) return 0;
-  if (::ioctl(fd, FS_IOC_SETFLAGS, &wanted) != 0) {
+  if (sys::ioctl(fd, FS_IOC_SETFLAGS, &wanted) != 0) {
     // File systems that do not know the flag refuse it; they do not compress.
     if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EINVAL) return 0;
     return errno;
@@ -42,18 +42,7 @@ int allocate(int fd, uint64_t offset, uint64_t length) {
 }
 
 int write_some(int fd, const void* data, size_t n, uint64_t offset, size_t& written) {
-  written = 0;
-  auto p = static_cast<const char*>(data);
-  while (written < n) {
-    ssize_t w = sys::pwrite(fd, p + written, n - written, static_cast<off_t>(offset + written));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (w == 0) return ENOSPC;
-    written += static_cast<size_t>(w);
-  }
-  return 0;
+  return sys::pwrite_full(fd, data, n, static_cast<off_t>(offset), &written);
 }
 
 int flush_data(int fd) { return sys::fdatasync(fd) == 0 ? 0 : errno; }
@@ -104,7 +93,7 @@ void WriteLease::release() {
 
 bool has_system_flags(int fd) {
   int flags = 0;
-  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return false;
+  if (sys::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return false;
   return (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
 }
 

@@ -22,7 +22,7 @@ int create_new_file_at(int dir, const std::string& name, unsigned mode, Fd& out)
 }
 
 int take_rights_of(int fd, const ItemInfo& like) {
-  if (::geteuid() == 0 && ::fchown(fd, like.owner, static_cast<gid_t>(-1)) != 0) return errno;
+  if (::geteuid() == 0 && sys::fchown(fd, like.owner, static_cast<gid_t>(-1)) != 0) return errno;
   return sys::fchmod(fd, static_cast<mode_t>(like.mode & 07777)) == 0 ? 0 : errno;
 }
 
@@ -39,7 +39,7 @@ int read_link_at(int dir, const std::string& name, std::string& out) {
 
 int lock_held_elsewhere(int dir, const std::string& name, bool& held) {
   held = false;
-  const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = sys::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? 0 : errno;
   Fd owned(fd);
   // A process-associated lock test: a lock this very process holds would

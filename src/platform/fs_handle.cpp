@@ -258,19 +258,7 @@ int info_of(int fd, ItemInfo& out) {
 }
 
 int write_at(int fd, const void* data, size_t n, uint64_t offset) {
-  auto p = static_cast<const char*>(data);
-  while (n > 0) {
-    ssize_t w = sys::pwrite(fd, p, n, static_cast<off_t>(offset));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (w == 0) return EIO;
-    p += w;
-    n -= static_cast<size_t>(w);
-    offset += static_cast<uint64_t>(w);
-  }
-  return 0;
+  return sys::pwrite_full(fd, data, n, static_cast<off_t>(offset));
 }
 
 int read_at(int fd, void* data, size_t n, uint64_t offset, size_t& got) {

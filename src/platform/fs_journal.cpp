@@ -14,6 +14,7 @@
 #include "platform/fs_handle.h"
 #include "platform/fs_volume.h"
 #include "platform/volume.h"
+#include "platform/sys_calls.h"
 
 namespace vp::fs {
 
@@ -68,7 +69,7 @@ int checkpoint_journal(int fd) {
   // flags: the journal is only written back to the blocks' homes.
   constexpr unsigned long kCheckpoint = _IOW('f', 43, uint32_t);
   uint32_t flags = 0;
-  return ::ioctl(fd, kCheckpoint, &flags) == 0 ? 0 : errno;
+  return sys::ioctl(fd, kCheckpoint, &flags) == 0 ? 0 : errno;
 }
 
 bool folder_keeps_old_names(int dir, const std::string& fs_type) {
@@ -101,7 +102,7 @@ Fd open_volume_device(int fd, const char* type, const char* alt, std::string& de
   for (const MountEntry& m : list_mounts())
     if (m.device == static_cast<uint64_t>(st.st_dev) && !m.source.empty() && m.source[0] == '/') dev = m.source;
   if (dev.empty()) return Fd();
-  Fd d(::open(dev.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  Fd d(sys::open(dev.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (!d.valid()) {
     err = errno;
     return Fd();
@@ -134,7 +135,7 @@ bool ext4_may_have_journal(uint64_t device) {
   target[n] = '\0';
   const std::string t(target);
   const std::string task = "/sys/fs/ext4/" + t.substr(t.rfind('/') + 1) + "/journal_task";
-  Fd f(::open(task.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd f(sys::open(task.c_str(), O_RDONLY | O_CLOEXEC));
   if (!f.valid()) return true;
   char buf[32] = {};
   if (::read(f.get(), buf, sizeof buf - 1) <= 0) return true;
@@ -205,7 +206,7 @@ JournalInfo xfs_log_of(int fd) {
 
 bool log_head(const JournalInfo& j, uint64_t& position) {
   if (j.head_file.empty() || j.bytes == 0) return false;
-  Fd f(::open(j.head_file.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd f(sys::open(j.head_file.c_str(), O_RDONLY | O_CLOEXEC));
   if (!f.valid()) return false;
   char buf[64] = {};
   const ssize_t n = ::read(f.get(), buf, sizeof buf - 1);

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/sys_calls.h"
+
 namespace vp::fs {
 
 int list_streams(int fd, std::vector<std::string>& names) {
@@ -60,15 +62,15 @@ int read_stream(int fd, const std::string& name, std::string& value) {
 }
 
 int rewrite_stream(int fd, const std::string& name, const void* data, size_t n) {
-  return ::fsetxattr(fd, name.c_str(), data, n, XATTR_REPLACE) == 0 ? 0 : errno;
+  return sys::fsetxattr(fd, name.c_str(), data, n, XATTR_REPLACE) == 0 ? 0 : errno;
 }
 
 int put_stream(int fd, const std::string& name, const void* data, size_t n) {
-  return ::fsetxattr(fd, name.c_str(), data, n, 0) == 0 ? 0 : errno;
+  return sys::fsetxattr(fd, name.c_str(), data, n, 0) == 0 ? 0 : errno;
 }
 
 int remove_stream(int fd, const std::string& name) {
-  return ::fremovexattr(fd, name.c_str()) == 0 ? 0 : errno;
+  return sys::fremovexattr(fd, name.c_str()) == 0 ? 0 : errno;
 }
 
 int stream_blocks(int fd, std::vector<Extent>& out) {
@@ -80,7 +82,7 @@ int stream_blocks(int fd, std::vector<Extent>& out) {
   fm->fm_length = FIEMAP_MAX_OFFSET;
   fm->fm_flags = FIEMAP_FLAG_XATTR | FIEMAP_FLAG_SYNC;
   fm->fm_extent_count = kBatch;
-  if (::ioctl(fd, FS_IOC_FIEMAP, fm) != 0) return errno == ENOTTY || errno == EBADR ? EOPNOTSUPP : errno;
+  if (sys::ioctl(fd, FS_IOC_FIEMAP, fm) != 0) return errno == ENOTTY || errno == EBADR ? EOPNOTSUPP : errno;
   for (unsigned i = 0; i < fm->fm_mapped_extents; ++i) {
     const auto& e = fm->fm_extents[i];
     if (e.fe_flags & (FIEMAP_EXTENT_DATA_INLINE | FIEMAP_EXTENT_NOT_ALIGNED)) continue;

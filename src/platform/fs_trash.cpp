@@ -12,6 +12,7 @@
 
 #include "platform/fs_handle.h"
 #include "platform/fs_volume.h"
+#include "platform/sys_calls.h"
 
 namespace vp::fs {
 
@@ -36,7 +37,7 @@ std::string percent_encode(const std::string& path) {
 
 // Opens (making when missing) folder `name` in `parent` as a private folder.
 int open_or_make(int parent, const std::string& name, Fd& out) {
-  if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  if (sys::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) return errno;
   return open_folder_at(parent, name, out);
 }
 
@@ -134,22 +135,22 @@ int move_to_trash(int dir, const std::string& name, const std::string& path) {
   std::string base = name;
   for (int n = 1; n < 1000; ++n) {
     std::string entry = n == 1 ? base : base + "." + std::to_string(n);
-    int fd = ::openat(infos.get(), (entry + ".trashinfo").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0600);
+    int fd = sys::openat(infos.get(), (entry + ".trashinfo").c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return errno;
     }
     std::string text = trash_info_text(path, static_cast<long long>(std::time(nullptr)));
     int err = write_at(fd, text.data(), text.size(), 0);
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    ::close(fd);
-    if (err == 0) err = ::renameat2(dir, name.c_str(), files.get(), entry.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    if (err == 0 && sys::fsync(fd) != 0) err = errno;
+    sys::close(fd);
+    if (err == 0 && sys::renameat2(dir, name.c_str(), files.get(), entry.c_str(), RENAME_NOREPLACE) != 0) err = errno;
     if (err == EEXIST) {
-      ::unlinkat(infos.get(), (entry + ".trashinfo").c_str(), 0);
+      sys::unlinkat(infos.get(), (entry + ".trashinfo").c_str(), 0);
       continue;
     }
-    if (err != 0) ::unlinkat(infos.get(), (entry + ".trashinfo").c_str(), 0);
+    if (err != 0) sys::unlinkat(infos.get(), (entry + ".trashinfo").c_str(), 0);
     return err;
   }
   return EEXIST;

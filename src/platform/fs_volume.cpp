@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/fs_handle.h"
+#include "platform/sys_calls.h"
 
 namespace vp::fs {
 
@@ -167,7 +168,7 @@ int file_extents(int fd, std::vector<Extent>& out) {
     fm->fm_length = FIEMAP_MAX_OFFSET - start;
     fm->fm_flags = FIEMAP_FLAG_SYNC;
     fm->fm_extent_count = kBatch;
-    if (::ioctl(fd, FS_IOC_FIEMAP, fm) != 0) return errno == ENOTTY ? EOPNOTSUPP : errno;
+    if (sys::ioctl(fd, FS_IOC_FIEMAP, fm) != 0) return errno == ENOTTY ? EOPNOTSUPP : errno;
     if (fm->fm_mapped_extents == 0) return 0;
     bool last = false;
     for (unsigned i = 0; i < fm->fm_mapped_extents; ++i) {
@@ -190,7 +191,7 @@ int file_extents(int fd, std::vector<Extent>& out) {
 bool file_copies_on_write(int fd, const VolumeInfo& volume) {
   if (!volume.copy_on_write) return false;
   unsigned flags = 0;
-  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return true;  // not known: the volume's rule holds
+  if (sys::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return true;  // not known: the volume's rule holds
   return (flags & FS_NOCOW_FL) == 0;
 }
 

@@ -4,30 +4,21 @@
 
 #include <cerrno>
 
+#include "platform/sys_calls.h"
+
 namespace vp::fs {
 
 namespace {
 
 int write_all(int fd, const void* data, std::size_t n, uint64_t offset, std::size_t& done) {
-  done = 0;
-  auto p = static_cast<const char*>(data);
-  while (done < n) {
-    ssize_t w = ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset + done));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (w == 0) return ENOSPC;
-    done += static_cast<std::size_t>(w);
-  }
-  return 0;
+  return sys::pwrite_full(fd, data, n, static_cast<off_t>(offset), &done);
 }
 
 int read_all(int fd, void* data, std::size_t n, uint64_t offset, std::size_t& done) {
   done = 0;
   auto p = static_cast<char*>(data);
   while (done < n) {
-    ssize_t r = ::pread(fd, p + done, n - done, static_cast<off_t>(offset + done));
+    ssize_t r = sys::pread(fd, p + done, n - done, static_cast<off_t>(offset + done));
     if (r < 0) {
       if (errno == EINTR) continue;
       return errno;

@@ -2,6 +2,7 @@
 #include "platform/fs_handle.h"
 
 #include <poll.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,6 +14,7 @@
 
 #include "platform/entropy.h"
 #include "platform/named_mutex.h"
+#include "platform/sys_calls.h"
 
 namespace vp {
 namespace {
@@ -161,7 +163,7 @@ bool MessageWindow::reply(uint32_t result) {
 void MessageWindow::close() {
   if (fd_ >= 0) {
     ::close(fd_);
-    ::unlink(path_.c_str());
+    sys::unlinkat(AT_FDCWD, path_.c_str(), 0);
   }
   fd_ = -1;
   handle_ = 0;

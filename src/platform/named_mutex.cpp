@@ -16,6 +16,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/sys_calls.h"
+
 namespace vp {
 namespace {
 
@@ -25,7 +27,7 @@ std::string folder_error(const std::string& folder, const char* what) {
 
 // Makes (or checks) a private folder: ours, a real folder, closed to others.
 bool ensure_private_folder(const std::string& folder, std::string& error) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+  if (sys::mkdirat(AT_FDCWD, folder.c_str(), 0700) != 0 && errno != EEXIST) {
     error = folder_error(folder, std::strerror(errno));
     return false;
   }
@@ -42,7 +44,7 @@ bool ensure_private_folder(const std::string& folder, std::string& error) {
     error = folder_error(folder, "owned by another user");
     return false;
   }
-  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+  if ((st.st_mode & 077) != 0 && sys::fchmodat(AT_FDCWD, folder.c_str(), 0700, 0) != 0) {
     error = folder_error(folder, "open to other users and cannot be closed");
     return false;
   }
@@ -67,7 +69,7 @@ int open_lock_file(std::string_view name, std::string& error) {
   std::string folder = named_object_folder(&error);
   if (folder.empty()) return -1;
   std::string path = folder + "/" + escape_object_name(name) + ".lock";
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = sys::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) error = path + ": " + std::strerror(errno);
   return fd;
 }

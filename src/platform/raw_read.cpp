@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sys_calls.h"
+
 namespace vp::fs {
 
 namespace {
@@ -39,11 +41,11 @@ int RawReader::open(const std::string& path) {
   if (fd_ >= 0) ::close(fd_);
   path_ = path;
   direct_ = true;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
+  fd_ = sys::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
   if (fd_ < 0 && errno == EINVAL) {
     // tmpfs and some FUSE file systems refuse O_DIRECT at open.
     direct_ = false;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = sys::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   }
   if (fd_ < 0) return errno;
   struct stat st {};
@@ -56,7 +58,7 @@ int RawReader::open(const std::string& path) {
   size_ = 0;
   if (S_ISBLK(st.st_mode)) {
     uint64_t bytes = 0;
-    if (::ioctl(fd_, BLKGETSIZE64, &bytes) == 0) size_ = bytes;
+    if (sys::ioctl(fd_, BLKGETSIZE64, &bytes) == 0) size_ = bytes;
   } else if (S_ISREG(st.st_mode)) {
     size_ = static_cast<uint64_t>(st.st_size);
   }
@@ -68,7 +70,7 @@ int RawReader::open(const std::string& path) {
 }
 
 int RawReader::reopen_cached() {
-  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = sys::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
   ::close(fd_);
   fd_ = fd;

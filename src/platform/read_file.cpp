@@ -7,13 +7,14 @@
 #include <unistd.h>
 
 #include "platform/fs_handle.h"
+#include "platform/sys_calls.h"
 
 namespace vp {
 
 ReadFileResult read_regular_file(const std::string& path, std::size_t max_bytes, std::string& out) {
   out.clear();
   ReadFileResult result;
-  const int raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int raw = sys::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (raw < 0) return {ReadFileProblem::kCannotOpen, errno};
   fs::Fd fd(raw);
   struct stat st {};

@@ -15,6 +15,7 @@
 // ordinary account may not create them in root's folder: so the writer of
 // that hive keeps them (empty) when it closes, and an account that may not
 // write that hive opens it read-only instead of failing.
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -111,7 +112,7 @@ inline bool make_folders(const std::string& folder, mode_t mode, std::string& er
     pos = folder.find('/', pos + 1);
     partial = folder.substr(0, pos);
     if (partial.empty()) continue;
-    if (::mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) {
+    if (sys::mkdirat(AT_FDCWD, partial.c_str(), mode) != 0 && errno != EEXIST) {
       error = partial + ": " + std::strerror(errno);
       return false;
     }

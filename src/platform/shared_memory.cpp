@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/named_mutex.h"
+#include "platform/sys_calls.h"
 
 namespace vp {
 namespace {
@@ -96,8 +97,8 @@ SharedMemory::Result SharedMemory::create(std::string_view name, std::size_t siz
     return e == EEXIST ? Result::exists : Result::failed;
   }
   // A umask cannot widen 0600, but an odd one could narrow it to nothing.
-  ::fchmod(fd, 0600);
-  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+  sys::fchmod(fd, 0600);
+  if (sys::ftruncate(fd, static_cast<off_t>(size)) != 0) {
     const int e = errno;
     ::close(fd);
     ::shm_unlink(sys.c_str());

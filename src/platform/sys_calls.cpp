@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,11 +22,13 @@ int real_openat(int dir, const char* path, int flags, mode_t mode) { return ::op
 int real_renameat2(int fd, const char* from, int td, const char* to, unsigned flags) {
   return ::renameat2(fd, from, td, to, flags);
 }
+int real_ioctl(int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); }
 
 const CallTable kSystem = {
     real_open, real_openat, ::close,     ::read,     ::pread,     ::write,        ::pwrite,
     ::fsync,   ::fdatasync, ::ftruncate, ::fallocate, ::fchmod,   ::futimens,     ::renameat,
-    real_renameat2, ::linkat, ::unlinkat, ::mkdirat,
+    real_renameat2, ::linkat, ::unlinkat, ::mkdirat, ::fchmodat, ::fchown, ::syncfs, ::fsetxattr,
+    ::fremovexattr, real_ioctl, ::umount2,
 };
 
 CallTable g_table = kSystem;
@@ -147,6 +152,17 @@ int renameat2(int fd, const char* from, int td, const char* to, unsigned flags) 
 int linkat(int fd, const char* from, int td, const char* to, int flags) { VP_SEAM(linkat, (Where{fd, from}), fd, from, td, to, flags); }
 int unlinkat(int dir, const char* path, int flags) { VP_SEAM(unlinkat, (Where{dir, path}), dir, path, flags); }
 int mkdirat(int dir, const char* path, mode_t mode) { VP_SEAM(mkdirat, (Where{dir, path}), dir, path, mode); }
+int fchmodat(int dir, const char* path, mode_t mode, int flags) {
+  VP_SEAM(fchmodat, (Where{dir, path}), dir, path, mode, flags);
+}
+int fchown(int fd, uid_t owner, gid_t group) { VP_SEAM(fchown, Where{fd}, fd, owner, group); }
+int syncfs(int fd) { VP_SEAM(syncfs, Where{fd}, fd); }
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+  VP_SEAM(fsetxattr, Where{fd}, fd, name, value, size, flags);
+}
+int fremovexattr(int fd, const char* name) { VP_SEAM(fremovexattr, Where{fd}, fd, name); }
+int ioctl(int fd, unsigned long request, void* arg) { VP_SEAM(ioctl, Where{fd}, fd, request, arg); }
+int umount2(const char* target, int flags) { VP_SEAM(umount2, (Where{AT_FDCWD, target}), target, flags); }
 
 int close(int fd) {
   // The descriptor is given back whatever the answer: a failed close that
@@ -161,11 +177,55 @@ int close(int fd) {
 
 #undef VP_SEAM
 
+int pwrite_full(int fd, const void* data, size_t n, off_t offset, size_t* done) {
+  auto p = static_cast<const char*>(data);
+  size_t moved = 0;
+  int err = 0;
+  while (moved < n) {
+    const ssize_t w = sys::pwrite(fd, p + moved, n - moved, offset + static_cast<off_t>(moved));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (w == 0) {
+      err = ENOSPC;
+      break;
+    }
+    moved += static_cast<size_t>(w);
+  }
+  if (done != nullptr) *done = moved;
+  return err;
+}
+
+int write_full(int fd, const void* data, size_t n, size_t* done) {
+  auto p = static_cast<const char*>(data);
+  size_t moved = 0;
+  int err = 0;
+  while (moved < n) {
+    const ssize_t w = sys::write(fd, p + moved, n - moved);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (w == 0) {
+      err = ENOSPC;
+      break;
+    }
+    moved += static_cast<size_t>(w);
+  }
+  if (done != nullptr) *done = moved;
+  return err;
+}
+
 namespace {
 
 // SQLite's own file layer has a table of its system calls as well; the
-// store's reads, writes, truncations and removals are pointed at ours.
-// (SQLite flushes with calls it does not let anyone replace.)
+// store's reads, writes, truncations, mode and owner changes and removals
+// are pointed at ours. (SQLite flushes with calls it does not let anyone
+// replace, and its fallocate answers in another convention: both stay its
+// own.)
 int store_open(const char* path, int flags, int mode) { return sys::open(path, flags, static_cast<mode_t>(mode)); }
 int store_close(int fd) { return sys::close(fd); }
 ssize_t store_read(int fd, void* b, size_t n) { return sys::read(fd, b, n); }
@@ -174,6 +234,10 @@ ssize_t store_write(int fd, const void* b, size_t n) { return sys::write(fd, b, 
 ssize_t store_pwrite(int fd, const void* b, size_t n, off_t o) { return sys::pwrite(fd, b, n, o); }
 int store_ftruncate(int fd, off_t n) { return sys::ftruncate(fd, n); }
 int store_unlink(const char* path) { return sys::unlinkat(AT_FDCWD, path, 0); }
+int store_fchmod(int fd, mode_t mode) { return sys::fchmod(fd, mode); }
+int store_fchown(int fd, uid_t owner, gid_t group) { return sys::fchown(fd, owner, group); }
+int store_mkdir(const char* path, mode_t mode) { return sys::mkdirat(AT_FDCWD, path, mode); }
+int store_rmdir(const char* path) { return sys::unlinkat(AT_FDCWD, path, AT_REMOVEDIR); }
 
 }  // namespace
 
@@ -195,6 +259,10 @@ void route_store_calls() {
     set("pwrite64", store_pwrite);
     set("ftruncate", store_ftruncate);
     set("unlink", store_unlink);
+    set("fchmod", store_fchmod);
+    set("fchown", store_fchown);
+    set("mkdir", store_mkdir);
+    set("rmdir", store_rmdir);
   });
 }
 

@@ -8,13 +8,15 @@
 #include <csignal>
 #include <cerrno>
 
+#include "platform/sys_calls.h"
+
 namespace vp {
 
 void hold_standard_streams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // Without O_CLOEXEC: the stream reaches the programs this one starts.
-    const int null_fd = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    const int null_fd = sys::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (null_fd >= 0 && null_fd != fd) ::close(null_fd);
   }
 }
@@ -30,7 +32,7 @@ bool is_terminal(StdStream stream) {
 
 int terminal_columns() {
   winsize ws{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+  if (sys::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
   return 80;
 }
 

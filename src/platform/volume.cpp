@@ -18,6 +18,7 @@
 #include "platform/fs_handle.h"
 #include "platform/fs_volume.h"
 #include "platform/volume_reach.h"
+#include "platform/sys_calls.h"
 
 namespace vp::fs {
 
@@ -38,6 +39,13 @@ std::string held_back_knob(int fd) {
   auto it = known.find(st.st_dev);
   if (it == known.end()) it = known.emplace(st.st_dev, find_held_back_knob(st)).first;
   return it->second;
+}
+
+// A file system's tunable is written in one go, as the kernel reads it.
+int write_knob(const std::string& knob, const std::string& value) {
+  Fd fd(sys::open(knob.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!fd.valid()) return errno;
+  return sys::write_full(fd.get(), value.data(), value.size());
 }
 
 std::string find_held_back_knob(const struct stat& st) {
@@ -73,8 +81,7 @@ HeldBackRelease::HeldBackRelease(int fd) {
   std::ifstream in(knob);
   std::string old;
   if (!(in >> old) || old == "0") return;
-  std::ofstream out(knob);
-  if (!(out << "0" << std::flush)) return;
+  if (write_knob(knob, "0") != 0) return;
   knob_ = knob;
   old_ = old;
 }
@@ -82,8 +89,7 @@ HeldBackRelease::HeldBackRelease(int fd) {
 HeldBackRelease::~HeldBackRelease() {
   if (xfs_dir_.valid()) set_xfs_reserve_pool(xfs_dir_.get(), xfs_old_pool_);
   if (knob_.empty()) return;
-  std::ofstream out(knob_);
-  out << old_ << std::flush;
+  write_knob(knob_, old_);
 }
 
 int volume_space(int fd, VolumeSpace& out) {
@@ -129,7 +135,7 @@ VolumeInfo current_volume(int fd) {
   return v;
 }
 
-int sync_volume(int fd) { return ::syncfs(fd) == 0 ? 0 : errno; }
+int sync_volume(int fd) { return sys::syncfs(fd) == 0 ? 0 : errno; }
 
 std::string mount_point_of(int fd) {
   // Asked afresh every time: mount ids are handed out again after an

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/sys_calls.h"
+
 namespace vp::fs {
 
 namespace {
@@ -41,12 +43,12 @@ bool fs_magic_is(int fd, long magic) {
 
 uint64_t btrfs_metadata_room(int fd) {
   btrfs_ioctl_space_args probe {};
-  if (::ioctl(fd, BTRFS_IOC_SPACE_INFO, &probe) != 0 || probe.total_spaces == 0) return 0;
+  if (sys::ioctl(fd, BTRFS_IOC_SPACE_INFO, &probe) != 0 || probe.total_spaces == 0) return 0;
   const size_t slots = static_cast<size_t>(probe.total_spaces);
   std::vector<uint8_t> buf(sizeof(btrfs_ioctl_space_args) + slots * sizeof(btrfs_ioctl_space_info));
   auto* args = reinterpret_cast<btrfs_ioctl_space_args*>(buf.data());
   args->space_slots = slots;
-  if (::ioctl(fd, BTRFS_IOC_SPACE_INFO, args) != 0) return 0;
+  if (sys::ioctl(fd, BTRFS_IOC_SPACE_INFO, args) != 0) return 0;
   uint64_t room = 0;
   const uint64_t n = std::min<uint64_t>(args->total_spaces, slots);
   for (uint64_t i = 0; i < n; ++i) {
@@ -63,12 +65,12 @@ uint64_t btrfs_metadata_room(int fd) {
 
 uint64_t btrfs_unplaced_room(int fd) {
   btrfs_ioctl_fs_info_args info {};
-  if (::ioctl(fd, BTRFS_IOC_FS_INFO, &info) != 0) return 0;
+  if (sys::ioctl(fd, BTRFS_IOC_FS_INFO, &info) != 0) return 0;
   uint64_t room = 0;
   for (uint64_t id = 1; id <= info.max_id; ++id) {
     btrfs_ioctl_dev_info_args dev {};
     dev.devid = id;
-    if (::ioctl(fd, BTRFS_IOC_DEV_INFO, &dev) != 0) continue;  // ids of removed devices
+    if (sys::ioctl(fd, BTRFS_IOC_DEV_INFO, &dev) != 0) continue;  // ids of removed devices
     if (dev.total_bytes > dev.bytes_used + kBtrfsDeviceReserved)
       room += dev.total_bytes - dev.bytes_used - kBtrfsDeviceReserved;
   }
@@ -91,7 +93,7 @@ int free_ranges(int fd, std::vector<DeviceRange>& out) {
   // Every round moves the low key on; a listing that never ends is not
   // believed.
   for (int round = 0; round < 1 << 20; ++round) {
-    if (::ioctl(fd, FS_IOC_GETFSMAP, head) != 0) return errno;
+    if (sys::ioctl(fd, FS_IOC_GETFSMAP, head) != 0) return errno;
     if (head->fmh_entries == 0) return 0;
     for (uint32_t i = 0; i < head->fmh_entries; ++i) {
       const fsmap& r = head->fmh_recs[i];
@@ -113,7 +115,7 @@ bool xfs_reserve_pool(int fd, XfsReservePool& out) {
   if (!on_xfs(fd) || ::fstatvfs(fd, &sv) != 0) return false;
   const uint64_t block = sv.f_frsize ? sv.f_frsize : sv.f_bsize;
   XfsResblks r {};
-  if (::ioctl(fd, kXfsGetResblks, &r) == 0) {
+  if (sys::ioctl(fd, kXfsGetResblks, &r) == 0) {
     out.size = r.resblks * block;
     out.available = r.resblks_avail * block;
     return true;
@@ -132,7 +134,7 @@ int set_xfs_reserve_pool(int fd, uint64_t bytes) {
   const uint64_t block = sv.f_frsize ? sv.f_frsize : sv.f_bsize;
   XfsResblks r {};
   r.resblks = block ? bytes / block : 0;
-  return ::ioctl(fd, kXfsSetResblks, &r) == 0 ? 0 : errno;
+  return sys::ioctl(fd, kXfsSetResblks, &r) == 0 ? 0 : errno;
 }
 
 uint64_t btrfs_room_outside_data(int fd) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/append_file.h"
 #include "platform/durable_file.h"
 #include "platform/folders.h"
 #include "platform/small_file.h"
@@ -31,8 +32,7 @@ std::optional<MethodError> prepare_methods_folder(const std::string& folder, con
   if (folder.empty()) return cant_open(folder);
   std::error_code ec;
   if (fs::is_directory(folder, ec)) return std::nullopt;
-  fs::create_directories(folder, ec);
-  if (ec || !fs::is_directory(folder)) return cant_open(folder);
+  if (make_folders(folder) != 0 || !fs::is_directory(folder, ec)) return cant_open(folder);
   if (shipped.empty() || !fs::is_directory(shipped, ec)) return std::nullopt;
 
   fs::directory_iterator it(shipped, ec);

@@ -83,14 +83,14 @@ struct WalkRow {
   std::string kind, mode;
   uint64_t steps = 0;
   std::map<int, int> exit_codes;  // exit code -> runs
-  std::set<std::string> calls;    // calls that were failed
+  std::map<std::string, int> calls;  // calls that were failed -> points
 };
 
 void print_rows(const std::vector<WalkRow>& rows) {
   for (const WalkRow& r : rows) {
     std::string codes, calls;
     for (auto [code, n] : r.exit_codes) codes += " " + std::to_string(code) + "x" + std::to_string(n);
-    for (const auto& c : r.calls) calls += " " + c;
+    for (const auto& [c, n] : r.calls) calls += " " + c + "x" + std::to_string(n);
     std::printf("fault walk | %-10s | %-10s | N=%llu |%s |%s\n", r.kind.c_str(), r.mode.c_str(),
                 static_cast<unsigned long long>(r.steps), codes.c_str(), calls.c_str());
   }
@@ -224,6 +224,7 @@ void FaultWalk::walk(const std::string& only) {
       row.kind = kind.name;
       row.mode = once ? "once" : "persistent";
       const bool failed_before = HasFailure();
+      uint64_t pass_writes_failed = 0;
       // VP_WALK_FROM=<n> starts every walk there (to look at one step).
       const char* from = std::getenv("VP_WALK_FROM");
       const char* stride_env = std::getenv("VP_WALK_STRIDE");
@@ -254,11 +255,11 @@ void FaultWalk::walk(const std::string& only) {
         }
         row.exit_codes[code]++;
         if (std::getenv("VP_WALK_VERBOSE") != nullptr)
-          std::printf("step %s %s N=%llu call=%s code=%d erased=%llu failed=%llu\n%s\n", kind.name, row.mode.c_str(),
-                      static_cast<unsigned long long>(n), call.c_str(), code,
+          std::printf("step %s %s N=%llu call=%s (%s) code=%d erased=%llu failed=%llu\n%s\n", kind.name, row.mode.c_str(),
+                      static_cast<unsigned long long>(n), call.c_str(), struck_at.c_str(), code,
                       static_cast<unsigned long long>(out.items_erased),
                       static_cast<unsigned long long>(out.items_failed), log().c_str());
-        row.calls.insert(call);
+        row.calls[call]++;
         const std::string text = log();
 
         // A write of the registry store that failed is never a success,
@@ -297,7 +298,18 @@ void FaultWalk::walk(const std::string& only) {
             EXPECT_LE(out.items_erased + left.size(), items.size() + 0u)
                 << "an item still there was counted as erased\n" << text;
           }
-          if (once && !out.log_not_written) {
+          // A job that could not even be read ends before anything is
+          // touched or logged: a message (standard error in a stealth
+          // run) says so, naming the job.
+          if (once && code == exit_code::script_error) {
+            std::string err_lines;
+            for (const auto& l : stderr_lines_) err_lines += l + "\n";
+            for (const auto& l : front_.messages) err_lines += l + "\n";
+            EXPECT_TRUE(contains(err_lines, j.string())) << err_lines;
+            EXPECT_EQ(out.items_erased, 0u);
+            for (const auto& p : items)
+              if (!fs::is_directory(p)) EXPECT_EQ(read_file(p), before[p]) << p << " changed by a run that did not start";
+          } else if (once && !out.log_not_written) {
             for (const auto& p : left) {
               // The item itself, or the folder of the job it was in when
               // that could not even be opened.
@@ -318,6 +330,7 @@ void FaultWalk::walk(const std::string& only) {
             }
             // A failed write of a pass names the pass and the offset, as
             // shred does.
+            if (call == "pwrite" && contains(struck_at, t.string())) ++pass_writes_failed;
             if (!left.empty() && call == "pwrite" && contains(struck_at, t.string())) {
               EXPECT_TRUE(contains(text, wipe_text("WIPE_WRITEERRORAT") + " ") &&
                           contains(text, wipe_text("WIPE_PASS") + " 1/1 ("))
@@ -382,6 +395,12 @@ void FaultWalk::walk(const std::string& only) {
         if (HasFailure() && !failed_before) break;  // one report per kind and mode is enough to go on
       }
       EXPECT_LT(row.steps, kWalkLimit) << "the walk did not end";
+      // The passes themselves are walked: their writes meet the fault too,
+      // so the pass-and-offset check above has had something to check.
+      if (once && (only == "file" || only == "folder")) {
+        EXPECT_TRUE(row.calls.count("pwrite")) << "no write of a pass met the fault";
+        EXPECT_GT(pass_writes_failed, 0u) << "no write of a pass met the fault";
+      }
       rows.push_back(row);
     }
   }
