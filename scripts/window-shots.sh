@@ -141,8 +141,11 @@ shots() {  # shots TREE SUFFIX CONFIRM-TITLE RESTART-TITLE WAIT-TITLE
   "$tree/bin/dialog_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
   "$tree/bin/guard_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
   "$tree/bin/purgo_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
-  "$tree/bin/main_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "purgo-" > /dev/null
-  "$tree/bin/main_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "purgo-dark-" dark > /dev/null
+  # Dates and type names follow the locale, as on a German desktop.
+  local locale=C.UTF-8
+  case "$sfx" in -de*) locale=de_DE.UTF-8 ;; esac
+  LC_ALL=$locale "$tree/bin/main_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "purgo-" > /dev/null
+  LC_ALL=$locale "$tree/bin/main_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "purgo-dark-" dark > /dev/null
   for f in "$out"/gallery-*.png "$out"/helper-*.png "$out"/dialog-*.png "$out"/purgo-*.png; do
     [ -f "$f" ] || continue
     case "$f" in *@*) continue ;; esac

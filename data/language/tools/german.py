@@ -240,6 +240,15 @@ de.update({('MainWindow', k): v for k, v in {
  'msg_DataRetention': 'Die Aufbewahrungsfrist ist auf %s Tag(e) eingestellt. Möchten Sie trotzdem jetzt löschen?',
 }.items()})
 
+# What purgo's windows say of the run (section PURGO); its command-line
+# texts stay English.
+de.update({('PURGO', k): v for k, v in {
+ 'PASSWORD_WRONG': 'Falsches Passwort.',
+ 'PASSWORD_OLD_FORM': 'Das Zugangspasswort ist in einer alten, unsicheren Form gespeichert, die nicht mehr angenommen wird; legen Sie es neu fest.',
+ 'SILENT_MISSING': 'Das Löschmodul fehlt: %s. Bitte installieren Sie %s neu.',
+ 'SCRIPT_NOT_WRITTEN': 'Der Löschauftrag kann nicht in %s geschrieben werden: %s',
+}.items()})
+
 src = (here / 'english.txt').read_text(encoding='utf-8')
 out = []
 section = None
@@ -257,7 +266,7 @@ for m in token.finditer(src, head_end):
         out.append('\n{%s}\n' % section)
         continue
     key, value = m.group(2), m.group(3)
-    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MainWindow')
+    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MainWindow', 'PURGO')
     t = de.get((section, key)) if own else de.get(key) if section == 'SILENT' else None
     if t is not None:
         done.add((section, key) if own else key)

@@ -87,6 +87,9 @@ WelcomeDialog::WelcomeDialog(bool show_at_start, bool guard_enabled, QWidget* pa
     accept();
   });
   specific_->setMenu(menu);
+  // The menu's arrow sits inside the button: room for it beside the text.
+  specific_->setMinimumWidth(specific_->fontMetrics().horizontalAdvance(ui::without_mnemonic(specific_->text())) +
+                             specific_->iconSize().width() + 48);
 }
 
 bool WelcomeDialog::show_at_start() const { return show_->isChecked(); }
@@ -95,7 +98,7 @@ PasswordDialog::PasswordDialog(std::string stored_hash, QWidget* parent) : QDial
   setObjectName(QStringLiteral("TFPassword"));
   setWindowTitle(mt("PASSWORD_CAPTION"));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(wrapped(ui::from_bytes(fill(main_text("PASSWORD_TEXT"), {kProductTitle})), this));
+  layout->addWidget(new QLabel(ui::from_bytes(fill(main_text("PASSWORD_TEXT"), {kProductTitle})), this));
   auto* row = new QHBoxLayout;
   auto* label = new QLabel(mt("PASSWORD_LABEL"), this);
   edit_ = new QLineEdit(this);
@@ -128,6 +131,7 @@ void PasswordDialog::accept() {
   }
   error_->setText(ui::from_bytes(text("PASSWORD_WRONG")));
   error_->setVisible(true);
+  adjustSize();
   edit_->selectAll();
   edit_->setFocus();
 }

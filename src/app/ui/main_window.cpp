@@ -220,7 +220,9 @@ void MainWindow::build_body() {
   // One selection for both views: switching the view keeps what was chosen.
   icons_->setSelectionModel(details_->selectionModel());
   icons_->setModelColumn(EraseListModel::kName);
-  icons_->setUniformItemSizes(true);
+  // Names differ in length: each item gets the room its name needs.
+  icons_->setUniformItemSizes(false);
+  icons_->setTextElideMode(Qt::ElideMiddle);
   icons_->setLayoutMode(QListView::Batched);
   icons_->setBatchSize(500);
   icons_->setResizeMode(QListView::Adjust);
@@ -232,6 +234,8 @@ void MainWindow::build_body() {
   details_->header()->setSectionsClickable(true);
   details_->header()->setSortIndicatorShown(true);
   details_->header()->setSectionHidden(EraseListModel::kNote, true);
+  // Why a row stayed matters more than where it lies: next to its name.
+  details_->header()->moveSection(EraseListModel::kNote, EraseListModel::kName + 1);
   connect(details_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
     proxy_->click_column(column);
     details_->header()->setSortIndicator(column, proxy_->descending(column) ? Qt::DescendingOrder : Qt::AscendingOrder);
@@ -346,7 +350,10 @@ void MainWindow::build_menus() {
   // The side button's pop-up: the four ways to add.
   auto* add_menu = new QMenu(this);
   add_menu->addActions({add_files, add_folders, add_mask, search});
-  side_button("SIDE_ADD")->setMenu(add_menu);
+  QPushButton* add_button = side_button("SIDE_ADD");
+  add_button->setMenu(add_menu);
+  add_button->setMinimumWidth(add_button->fontMetrics().horizontalAdvance(ui::without_mnemonic(add_button->text())) +
+                              add_button->iconSize().width() + 48);
 
   // The list's own menu.
   auto context = [this, add_files, add_folders, remove, clear, erase_all_action, all](const QPoint& at) {
@@ -662,10 +669,22 @@ int MainWindow::erase_all(bool from_shell) {
   // Every named item was erased (a drive row's volume stays, emptied):
   // the rows leave. Otherwise the rows whose item is gone leave, and the
   // rest say why they stayed.
-  if (r.exit_code == kExitOk) model_->clear();
-  else model_->drop_missing(ui::from_bytes(fill(main_text("ROW_NOT_ERASED"), {ui::to_bytes(not_erased_reason(r.exit_code))})));
+  if (r.exit_code == kExitOk) {
+    model_->clear();
+  } else {
+    mark_stayed(ui::from_bytes(fill(main_text("ROW_NOT_ERASED"), {ui::to_bytes(not_erased_reason(r.exit_code))})));
+  }
   update_commands();
   return r.exit_code;
+}
+
+void MainWindow::mark_stayed(const QString& note) {
+  model_->drop_missing(note);
+  update_commands();
+  if (model_->rowCount() == 0) return;
+  details_->resizeColumnToContents(EraseListModel::kNote);
+  fill_label_->setText(note);
+  fill_label_->setVisible(true);
 }
 
 void MainWindow::restore_layout() {
@@ -702,7 +721,7 @@ void MainWindow::restore_layout() {
   // the column at its natural width.
   const QStringList widths = QString::fromStdString(d.get("ColumnWidths")).split(QLatin1Char(','));
   const int em = fontMetrics().averageCharWidth();
-  const int natural[] = {em * 22, em * 16, em * 10, em * 16, em * 5, em * 40};
+  const int natural[] = {em * 26, em * 22, em * 11, em * 24, em * 6, em * 50};
   for (int c = 0; c < 6; ++c) {
     bool ok = false;
     const int v = c < widths.size() ? widths[c].toInt(&ok) : 0;

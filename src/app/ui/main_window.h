@@ -63,6 +63,10 @@ class MainWindow : public QMainWindow {
   // `from_shell`: a file-manager run (its own auto-close setting).
   int erase_all(bool from_shell = false);
 
+  // After a run that did not erase everything: the rows whose item is gone
+  // leave, the others carry `note`, which the status bar repeats.
+  void mark_stayed(const QString& note);
+
   void set_view_style(int style);
   int view_style() const { return view_style_; }
   // Stores the layout in the Desktop section (when SaveOnExit is on).

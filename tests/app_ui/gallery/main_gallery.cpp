@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     const std::string p = w.model()->entry(r).full_path;
     if (p.find("passport") == std::string::npos) sfs::remove_all(p, ec);
   }
-  w.model()->drop_missing(vp::ui::from_bytes(vp::purgo::fill(
+  w.mark_stayed(vp::ui::from_bytes(vp::purgo::fill(
       vp::purgo::main_text("ROW_NOT_ERASED"), {vp::purgo::main_text("REASON_ITEMS")})));
   w.set_view_style(3);
   shoot(w, folder, prefix + "main-after-run");
