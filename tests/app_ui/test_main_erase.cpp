@@ -121,6 +121,27 @@ TEST_F(MainWindowErase, EraseWritesTheMainJobAndTheErasedRowsLeave) {
   EXPECT_TRUE(window->isVisible());
 }
 
+// Data retention on: "Erase now" is the answer that erases everything now,
+// so the job carries no age limit.
+TEST_F(MainWindowErase, EraseNowOnTheRetentionQuestionWritesNoAgeLimit) {
+  put(dir.path / "f" / "a.txt", "A");
+  settings->erase_options.set_string("DataRetention", "1");
+  settings->erase_options.set_string("EraseLaunch", "0");
+  open();
+  add({(dir.path / "f" / "a.txt").string()});
+  QString erase_text;
+  on_modal<EraseQuestion>([&](EraseQuestion* q) {
+    erase_text = q->erase_button()->text();
+    q->erase_button()->click();
+  });
+  EXPECT_EQ(window->erase_all(), kExitOk);
+  EXPECT_EQ(erase_text, QStringLiteral("Erase &now"));
+  const std::string job = slurp(seen_job());
+  ASSERT_FALSE(job.empty());
+  EXPECT_EQ(job.find("ERASEOLDERTHEN"), std::string::npos) << job;
+  EXPECT_FALSE(sfs::exists(dir.path / "f" / "a.txt"));
+}
+
 // No silent beside purgo: said in a box naming it, nothing written, the
 // rows stay.
 TEST_F(MainWindowErase, AMissingSilentIsNamedAndNothingIsWritten) {

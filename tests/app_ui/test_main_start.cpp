@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -160,6 +161,20 @@ TEST_F(MainStartTest, FromTheFileManagerTheConfirmationAloneShowsAndErases) {
   EXPECT_FALSE(sfs::exists(dir.path / "f" / "a.txt"));
   EXPECT_EQ(slurp(dir.path / "f" / "keep.txt"), "K");
   EXPECT_NE(slurp(seen_job()).find("AUTOCLOSE  1"), std::string::npos);
+}
+
+// AutoOpenAddBox "1": the add-files dialog opens over the window at start.
+TEST_F(MainStartTest, AutoOpenAddBoxOpensTheAddFilesDialog) {
+  settings->configurations.set_string("ShowTipOfDay", "0");
+  settings->configurations.set_string("AutoOpenAddBox", "1");
+  bool asked = false;
+  on_modal<QFileDialog>([&](QFileDialog* d) {
+    asked = shown_main_window() != nullptr && d->fileMode() == QFileDialog::ExistingFiles;
+    d->reject();
+    close_main_window_when_up();
+  });
+  EXPECT_EQ(run(CommandLine{}), kExitOk);
+  EXPECT_TRUE(asked);
 }
 
 TEST(MainWindowCommandLine, WhichStartsOpenTheWindow) {

@@ -277,5 +277,39 @@ TEST_F(MainWindowList, AHundredThousandFilesFillWithoutStoppingTheWindow) {
   EXPECT_EQ(window->objects_label()->text(), QStringLiteral("100000 object(s)"));
 }
 
+// A store that cannot be written (its folder is a file): said once, in a
+// box, and the window goes on adding rows and keeping its layout in memory.
+TEST_F(MainWindowList, AStoreThatCannotBeWrittenIsSaidOnceAndTheWindowWorks) {
+  put(dir.path / "not-a-folder", "x");
+  const std::string bad = (dir.path / "not-a-folder" / "registry").string();
+  registry = std::make_unique<Registry>(RegistryLocation{bad, bad});
+  settings = std::make_unique<Settings>(*registry);
+  EXPECT_FALSE(settings->start());
+  put(dir.path / "s" / "a.txt", "A");
+  int boxes = 0;
+  QString said;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* d = qobject_cast<ui::MessageDialog*>(QApplication::activeModalWidget())) {
+      ++boxes;
+      said = d->text_label()->text();
+      d->button(ui::kMsgOk)->click();
+    }
+  });
+  answer.start(5);
+  open();
+  window->say_store_problem();
+  window->action("VIEW_LIST")->trigger();
+  window->say_store_problem();
+  add({(dir.path / "s" / "a.txt").string()});
+  EXPECT_EQ(window->model()->rowCount(), 1);
+  window->close();
+  QApplication::processEvents();
+  answer.stop();
+  EXPECT_EQ(boxes, 1);
+  EXPECT_NE(said.indexOf(QStringLiteral("cannot be saved")), -1) << said.toStdString();
+  EXPECT_EQ(settings->desktop.get("ViewStyle"), "2");
+}
+
 }  // namespace
 }  // namespace vp::purgo
