@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
@@ -106,6 +107,27 @@ TEST_F(MainWindowList, RowsShowTheirTypeSizeAndAttributes) {
   EXPECT_EQ(cell(1, EraseListModel::kAttr), QStringLiteral("DIR"));
   EXPECT_TRUE(cell(1, EraseListModel::kSize).isEmpty());
   EXPECT_FALSE(m->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+}
+
+// Add Folders on a mount point gives a drive row (its contents are what an
+// erase takes; the mount stays); on a plain folder a folder row.
+TEST_F(MainWindowList, AddFoldersOnAMountPointGivesADriveRow) {
+  sfs::create_directories(dir.path / "plain");
+  open();
+  for (const std::string& chosen : {std::string("/proc"), (dir.path / "plain").string()}) {
+    on_modal<QFileDialog>([chosen](QFileDialog* d) {
+      d->setDirectory(QString::fromStdString(chosen));
+      d->selectFile(QString::fromStdString(chosen));
+      static_cast<QDialog*>(d)->accept();  // as its Choose button does
+    });
+    window->open_add_folders();
+    window->wait_for_fill();
+  }
+  ASSERT_EQ(window->model()->rowCount(), 2);
+  EXPECT_EQ(window->model()->entry(0).full_path, "/proc");
+  EXPECT_EQ(window->model()->entry(0).type, "Drive");
+  EXPECT_EQ(window->model()->index(0, EraseListModel::kType).data().toString(), QStringLiteral("Drive"));
+  EXPECT_EQ(window->model()->entry(1).attr, "DIR");
 }
 
 // Size clicked twice: ascending, then descending; Modified puts the newer
@@ -254,7 +276,9 @@ TEST_F(MainWindowList, AHundredThousandFilesFillWithoutStoppingTheWindow) {
   });
   tick.start(1);
   bool stop_pressed = false;
-  QObject::connect(window->filler(), &ListFiller::progress, [&](qulonglong count, const QString&) {
+  // Heard on the window's thread, as the window hears it.
+  const QMetaObject::Connection pressing =
+      QObject::connect(window->filler(), &ListFiller::progress, window.get(), [&](qulonglong count, const QString&) {
     if (!stop_pressed && count >= 1000) {
       stop_pressed = true;
       QTest::mouseClick(window->stop_button(), Qt::LeftButton);
@@ -270,7 +294,7 @@ TEST_F(MainWindowList, AHundredThousandFilesFillWithoutStoppingTheWindow) {
   EXPECT_LT(after_stop, 100000);
   EXPECT_NE(window->fill_label()->text().indexOf(QStringLiteral("stopped")), -1) << window->fill_label()->text().toStdString();
   window->action("MENU_CLEAR")->trigger();
-  QObject::disconnect(window->filler(), &ListFiller::progress, nullptr, nullptr);
+  QObject::disconnect(pressing);
   window->add_items({{big.string() + "/*.dat", false, {}}});
   window->wait_for_fill();
   EXPECT_EQ(window->model()->rowCount(), 100000);

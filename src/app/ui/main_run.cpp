@@ -163,7 +163,8 @@ int QtMainFront::run(MainStart& s) {
     }
     const int code = window.erase_all(cl.shell_mode);
     restore_changes(s.settings);
-    if (!window_after) return code;
+    // Closed meanwhile (or never shown): the start ends with the job.
+    if (!window_after || !window.isVisible()) return code;
   }
   window.say_store_problem();
 
