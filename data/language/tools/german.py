@@ -222,7 +222,7 @@ de.update({('MainWindow', k): v for k, v in {
  'EXCEPT_CAPTION': 'Die Hauptliste',
  'EXCEPT_TEXT': 'Die folgenden Dateien/Ordner wurden nicht in die Hauptliste aufgenommen, weil sie schon in der Liste standen oder beim Zugriff ein Fehler auftrat.',
  'EXCEPT_ALREADY': 'Schon in der Liste', 'EXCEPT_NOTFOUND': 'Datei nicht gefunden', 'EXCEPT_MEMORY': 'Speicherfehler',
- 'EXCEPT_REFUSED': 'Abgelehnt: der Stammordner oder ein Pfad mit „..“, einem Zeilenumbruch oder zwei Backslashes',
+ 'EXCEPT_REFUSED': 'Abgelehnt: kein vollständiger Pfad, der Stammordner oder ein Pfad mit „..“, einem Zeilenumbruch oder zwei Backslashes',
  'EXCEPT_PATH': 'Datei/Ordner', 'EXCEPT_REASON': 'Grund', 'WELCOME_CAPTION': 'Schnellstart %s',
  'WELCOME_HEADER': 'Was möchten Sie tun?', 'WELCOME_GUARD': '&Privacy Guard',
  'WELCOME_GUARD_TEXT': 'Die Spuren löschen, die Ihr System und Ihre Anwendungen hinterlassen.',

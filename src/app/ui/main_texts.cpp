@@ -91,7 +91,7 @@ constexpr KeyDefault kMainKeys[] = {
     {"EXCEPT_ALREADY", "*Already in list"},
     {"EXCEPT_NOTFOUND", "*File not found"},
     {"EXCEPT_MEMORY", "*Memory error"},
-    {"EXCEPT_REFUSED", "*Refused: the root folder, or a path with \"..\", a line break or two backslashes"},
+    {"EXCEPT_REFUSED", "*Refused: not a full path, the root folder, or a path with \"..\", a line break or two backslashes"},
     {"EXCEPT_PATH", "*File/Folder"},
     {"EXCEPT_REASON", "*Reason"},
     {"WELCOME_CAPTION", "*Quick Start %s"},
