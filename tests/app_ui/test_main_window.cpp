@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -85,6 +87,29 @@ TEST_F(MainWindowList, DroppedOddNamesAreListedByTheirBytes) {
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0].second, QStringLiteral("Already in list"));
   EXPECT_EQ(window->objects_label()->text(), QStringLiteral("4 object(s)"));
+}
+
+// The window takes a file manager's drag: text/uri-list is accepted on
+// entering and added on the drop; plain text is not taken.
+TEST_F(MainWindowList, TheWindowAcceptsUriListDragsOnly) {
+  put(dir.path / "dnd" / "a b.txt", "x");
+  open();
+  QMimeData uris;
+  const std::string list = file_uri((dir.path / "dnd" / "a b.txt").string()) + "\r\n";
+  uris.setData(QStringLiteral("text/uri-list"), QByteArray::fromStdString(list));
+  QMimeData plain;
+  plain.setText(QStringLiteral("/etc/passwd"));
+  const QPoint at = window->rect().center();
+  QDragEnterEvent refused(at, Qt::CopyAction, &plain, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window.get(), &refused);
+  EXPECT_FALSE(refused.isAccepted());
+  QDragEnterEvent enter(at, Qt::CopyAction, &uris, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent dropped(QPointF(at), Qt::CopyAction, &uris, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window.get(), &dropped);
+  window->wait_for_fill();
+  EXPECT_EQ(shown_paths(), std::vector<std::string>{(dir.path / "dnd" / "a b.txt").string()});
 }
 
 // The columns a row shows: a folder's type from the MIME database, a
