@@ -22,6 +22,10 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/methods ${PROJECT_SOURCE_DIR}/data/
 install(FILES ${VP_SHARE_DIR}/language.lng ${VP_SHARE_DIR}/language-de.lng DESTINATION ${VP_INSTALL_DATADIR}
         COMPONENT programs)
 
+# The desktop menu entry of purgo: with no file it opens the main window.
+install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/velmar-purgo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+        COMPONENT programs)
+
 # The system-wide settings, with every key at its default.
 install(FILES ${PROJECT_SOURCE_DIR}/data/config/silent.ini DESTINATION ${VP_INSTALL_FULL_CONFDIR}
         COMPONENT programs)

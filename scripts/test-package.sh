@@ -172,7 +172,9 @@ check "the system-wide silent.ini is a conffile and unchanged" \
          sum=\$(md5sum < '$root/etc/velmar-purgo/silent.ini' | cut -d' ' -f1) && grep -q \"\$sum\" <<<\"\$in_conf\""
 
 msg=$(out purgo) && code=0 || code=$?
-check "purgo says it is not available yet and exits 1" bash -c "[ $code -eq 1 ] && grep -q 'not available yet' <<<\"\$1\"" bash "$msg"
+check "purgo without a display says its window needs one and exits 1" bash -c "[ $code -eq 1 ] && grep -q 'needs a display' <<<\"\$1\"" bash "$msg"
+check "the desktop menu entry of purgo is installed and valid" \
+  bash -c "grep -q '^Exec=purgo /X %F' '$root/usr/share/applications/velmar-purgo.desktop' && desktop-file-validate '$root/usr/share/applications/velmar-purgo.desktop'"
 mkdir -p "$root/srv/purgo-pkg"
 echo PKG-MARKER-GONE > "$root/srv/purgo-pkg/erase.txt"
 echo PKG-MARKER-KEEP > "$root/srv/purgo-pkg/keep.txt"

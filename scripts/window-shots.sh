@@ -15,7 +15,11 @@
 # add-registry and new-area dialogs, the add-files dialog's message when no
 # folder was given), the Privacy Guard window's pages and its question
 # before areas are removed from its gallery, and the boxes of purgo's Privacy
-# Guard window (the limited-account warning, the refused right). Everything
+# Guard window (the limited-account warning, the refused right), and purgo's
+# main window from its own gallery (the list of a realistic tree in its four
+# views, also with a dark palette, the welcome page, the entry password, the
+# confirmation, the exception list, add by mask, the list after a run that
+# left one item), taken from the screen with openbox's title bars. Everything
 # at 100 % and at 200 % scale
 # (QT_SCALE_FACTOR=2), and with the German language file
 # (share/velmar-purgo/language-de.lng) as language.lng. Look at every picture.
@@ -24,7 +28,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 out="$build/screenshots"
 mkdir -p "$out"
-for tool in Xvfb import xwininfo; do
+for tool in Xvfb import xwininfo openbox; do
   command -v "$tool" >/dev/null || { echo "window-shots: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -49,7 +53,7 @@ if [ -f "$build/share/velmar-purgo/language-de.lng" ]; then
   mkdir -p "$tree_de/bin" "$tree_de/share"
   cp "$build/bin/silent" "$build/bin/window_gallery" "$build/bin/helper_window_gallery" "$tree_de/bin/"
   # The dialog gallery finds the helper library (its CHECKLIST) beside it.
-  cp "$build/bin/dialog_gallery" "$build/bin/guard_gallery" "$build/bin/purgo_gallery" "$build/bin/libpurgodll.so" "$tree_de/bin/"
+  cp "$build/bin/dialog_gallery" "$build/bin/guard_gallery" "$build/bin/purgo_gallery" "$build/bin/main_gallery" "$build/bin/libpurgodll.so" "$tree_de/bin/"
   cp -r "$build/share/velmar-purgo" "$tree_de/share/"
   cp "$build/share/velmar-purgo/language-de.lng" "$tree_de/share/velmar-purgo/language.lng"
 fi
@@ -137,7 +141,12 @@ shots() {  # shots TREE SUFFIX CONFIRM-TITLE RESTART-TITLE WAIT-TITLE
   "$tree/bin/dialog_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
   "$tree/bin/guard_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
   "$tree/bin/purgo_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
-  for f in "$out"/gallery-*.png "$out"/helper-*.png "$out"/dialog-*.png; do
+  # Dates and type names follow the locale, as on a German desktop.
+  local locale=C.UTF-8
+  case "$sfx" in -de*) locale=de_DE.UTF-8 ;; esac
+  LC_ALL=$locale "$tree/bin/main_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "purgo-" > /dev/null
+  LC_ALL=$locale "$tree/bin/main_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "purgo-dark-" dark > /dev/null
+  for f in "$out"/gallery-*.png "$out"/helper-*.png "$out"/dialog-*.png "$out"/purgo-*.png; do
     [ -f "$f" ] || continue
     case "$f" in *@*) continue ;; esac
     mv "$f" "${f%.png}$sfx.png"
@@ -148,6 +157,9 @@ display=:$((90 + RANDOM % 400))
 Xvfb "$display" -screen 0 2400x1600x24 -nolisten tcp > "$sandbox/xvfb.log" 2>&1 & pids+=("$!")
 export DISPLAY=$display
 for _ in $(seq 1 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+# A window manager, so that the pictures taken from the screen have frames.
+openbox > "$sandbox/openbox.log" 2>&1 & pids+=("$!")
+sleep 1
 
 echo "== screenshots in $out"
 for scale in 1 2; do

@@ -50,11 +50,9 @@ AddRefusal EraseList::add(const std::string& path, bool is_drive, const std::str
     exceptions_.push_back({path, AddRefusal::not_found});
     return AddRefusal::not_found;
   }
-  for (const EraseListEntry& x : entries_) {
-    if (x.full_path == path) {
-      exceptions_.push_back({path, AddRefusal::already_in_list});
-      return AddRefusal::already_in_list;
-    }
+  if (paths_.count(path) != 0) {
+    exceptions_.push_back({path, AddRefusal::already_in_list});
+    return AddRefusal::already_in_list;
   }
   const std::string last = paths::last_component(path);
   if (is_drive) {
@@ -77,9 +75,20 @@ AddRefusal EraseList::add(const std::string& path, bool is_drive, const std::str
     if (last.starts_with('.')) e.attr += 'h';
     if (info.kind != fs::ItemKind::kFile) e.attr += 's';
   }
+  return append(std::move(e));
+}
+
+AddRefusal EraseList::append(EraseListEntry e) {
+  const std::string path = e.full_path;
+  if (paths_.count(path) != 0) {
+    exceptions_.push_back({path, AddRefusal::already_in_list});
+    return AddRefusal::already_in_list;
+  }
   try {
+    paths_.insert(path);
     entries_.push_back(std::move(e));
   } catch (const std::bad_alloc&) {
+    paths_.erase(path);
     exceptions_.push_back({path, AddRefusal::memory_error});
     return AddRefusal::memory_error;
   }
@@ -88,7 +97,11 @@ AddRefusal EraseList::add(const std::string& path, bool is_drive, const std::str
 
 void EraseList::walk(const std::string& folder, const std::string& mask, bool subfolders, uint64_t device,
                      int depth) {
-  if (depth > kMaxDepth) return;
+  if (depth > kMaxDepth || walk_stopped_) return;
+  if (walk_check_ && !walk_check_(folder)) {
+    walk_stopped_ = true;
+    return;
+  }
   fs::Fd dir;
   if (fs::open_folder(folder, dir) != 0) return;
   fs::ItemInfo self;
@@ -97,12 +110,17 @@ void EraseList::walk(const std::string& folder, const std::string& mask, bool su
   if (fs::list_folder(dir.get(), names) != 0) return;
   std::sort(names.begin(), names.end(), [](const fs::DirEntry& a, const fs::DirEntry& b) { return a.name < b.name; });
   for (const fs::DirEntry& n : names) {
+    if (walk_check_ && !walk_check_(folder)) {
+      walk_stopped_ = true;
+      return;
+    }
     fs::ItemInfo info;
     if (fs::info_at(dir.get(), n.name, info) != 0) continue;
     const std::string path = paths::join(folder, n.name);
     if (info.kind == fs::ItemKind::kFolder) {
       // Another volume mounted below the folder is not part of it.
       if (subfolders && info.device == self.device) walk(path, mask, true, self.device, depth + 1);
+      if (walk_stopped_) return;
       continue;
     }
     if (info.kind == fs::ItemKind::kFile && match_name_mask(mask, n.name)) add(path);
@@ -123,11 +141,37 @@ void EraseList::add_by_mask(const std::string& text) {
   const std::string folder = paths::parent(t);
   const std::string mask = paths::last_component(t);
   if (folder.empty() || mask.empty()) return;
+  walk_stopped_ = false;
   walk(folder, mask, subfolders, 0, 0);
 }
 
+std::vector<EraseListEntry> EraseList::take_entries() {
+  std::vector<EraseListEntry> out;
+  out.swap(entries_);
+  paths_.clear();
+  return out;
+}
+
 void EraseList::remove(std::size_t index) {
-  if (index < entries_.size()) entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (index >= entries_.size()) return;
+  paths_.erase(entries_[index].full_path);
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void EraseList::remove(std::vector<std::size_t> indices) {
+  std::vector<bool> gone(entries_.size(), false);
+  for (std::size_t i : indices)
+    if (i < gone.size()) gone[i] = true;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (gone[i]) {
+      paths_.erase(entries_[i].full_path);
+      continue;
+    }
+    if (kept != i) entries_[kept] = std::move(entries_[i]);
+    ++kept;
+  }
+  entries_.resize(kept);
 }
 
 void EraseList::sort(int column) {

@@ -3,7 +3,9 @@
 // with the add rules (existing items only, each once), add by mask, the
 // refusals collected on the exception list, and sorting.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/job_script.h"
@@ -38,13 +40,27 @@ class EraseList {
   // text is added as a path.
   void add_by_mask(const std::string& text);
 
+  // A row made by another list (one filled on a worker thread): appended
+  // unless its path is here already ("Already in list").
+  AddRefusal append(EraseListEntry entry);
+
   void remove(std::size_t index);
-  void clear() { entries_.clear(); }
+  // Several rows at once, in one pass (any order, repeats ignored).
+  void remove(std::vector<std::size_t> indices);
+  void clear() {
+    entries_.clear();
+    paths_.clear();
+  }
+  // Asked for each folder of a mask walk and each name in it; false ends
+  // the walk there (a window's Stop, its progress).
+  void set_walk_check(std::function<bool(const std::string& folder)> check) { walk_check_ = std::move(check); }
   // Column 0..5: name, type, size, modified, attr, full path. Each call on
   // the same column reverses that column's direction; the first ascends.
   void sort(int column);
 
   const std::vector<EraseListEntry>& entries() const { return entries_; }
+  // Hands the rows over (a worker's list to the window's); empty after.
+  std::vector<EraseListEntry> take_entries();
   const std::vector<RefusedPath>& exceptions() const { return exceptions_; }
   void clear_exceptions() { exceptions_.clear(); }
 
@@ -54,7 +70,12 @@ class EraseList {
  private:
   void walk(const std::string& folder, const std::string& mask, bool subfolders, uint64_t device, int depth);
   std::vector<EraseListEntry> entries_;
+  // The full paths of the rows: the duplicate test of a list of 100,000
+  // rows must not compare with every row.
+  std::unordered_set<std::string> paths_;
   std::vector<RefusedPath> exceptions_;
+  std::function<bool(const std::string&)> walk_check_;
+  bool walk_stopped_ = false;
   uint32_t descending_ = 0;  // one bit per column
   bool sorted_once_[6] = {};
 };

@@ -7,7 +7,7 @@ namespace vp::purgo {
 // with silent's code (1..19; silent's own codes stay below 20) instead.
 enum ExitCode {
   kExitOk = 0,
-  kExitNoWindow = 1,        // no command line: the main window is not built yet
+  kExitNoWindow = 1,        // the main window was asked for and there is no display
   kExitBadInput = 20,       // bad command line, refused path or list file
   kExitRefusedRight = 21,   // a right refused, or undecided
   kExitNoSilent = 22,       // silent missing or not started

@@ -12,6 +12,7 @@
 #include "app/job_options.h"
 #include "app/job_script.h"
 #include "app/launch.h"
+#include "app/main_front.h"
 #include "app/purgo_texts.h"
 #include "app/rights.h"
 #include "app/settings.h"
@@ -461,9 +462,26 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
     }
   }
 
+  // Without a display the paths run from the command line as before; a
+  // start that asked for nothing but the window ends here, having changed
+  // nothing.
+  std::unique_ptr<MainWindowFront> main_window;
+  if (!window && wants_main_window(args, cl)) {
+    std::string why = "no window toolkit";
+    if (windows.main_window) main_window = windows.main_window();
+    if (!main_window || !main_window->open(why)) {
+      main_window.reset();
+      if (cl.queue.empty()) {
+        say(fill(text("NO_WINDOW"), {why}));
+        return kExitNoWindow;
+      }
+    }
+  }
+
   auto registry = Registry::open_default();
   Settings settings(*registry);
-  if (!settings.start()) {
+  // The window works on with a store it cannot write, and says so once.
+  if (!settings.start() && !main_window) {
     say(fill(text("STORE_UNAVAILABLE"), {settings.error()}));
     return kExitStore;
   }
@@ -495,6 +513,10 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
   for (const std::string& path : leftovers.finished) say(silent_text("LEFTOVER_FINISHED") + path);
   for (const std::string& path : leftovers.left) say(silent_text("LEFTOVER_NOTREMOVED") + path);
 
+  if (main_window) {
+    MainStart start{*registry, settings, folders, methods, cl, first_start};
+    return main_window->run(start);
+  }
   if (const std::string refusal = password_refusal(settings); !refusal.empty()) {
     say(refusal);
     if (window) window->message(refusal, GuardMessageKind::error);
@@ -502,10 +524,6 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
   }
   if (window) return run_guard_window(*registry, settings, guard_window_places(folders), *window);
   if (cl.shell_integration) return shell_integration(settings, folders);
-  if (args.empty()) {
-    say(text("NO_WINDOW"));
-    return kExitNoWindow;
-  }
   Run run(*registry, settings, folders, methods);
   return run.command_line(cl);
 }

@@ -21,7 +21,14 @@ struct PurgoResult {
 
 class PurgoSandbox {
  public:
-  PurgoSandbox() { test_support::enter_silent_sandbox(dir.path, env); }
+  PurgoSandbox() {
+    test_support::enter_silent_sandbox(dir.path, env);
+    // Without a display purgo runs its command line without windows, as
+    // these cases expect, whatever session the tests were started from.
+    env.set("DISPLAY", "");
+    env.set("QT_QPA_PLATFORM", "");
+    env.set("WAYLAND_DISPLAY", "");
+  }
 
   PurgoResult run(const std::vector<std::string>& args, const std::string& program = {}) {
     const std::string exe = program.empty() ? std::string(VP_BINARY_DIR) + "/bin/purgo" : program;

@@ -120,9 +120,10 @@ TEST(PurgoEndToEnd, PrivacyGuardRunsTheCheckedAreasHeadless) {
   EXPECT_TRUE(sfs::exists(box.data_folder() / "deffiles" / "shells.def")) << "the definition files were not synchronised";
 }
 
-// The Privacy Guard window without a display to show it on: said, a code
-// that is not success, and nothing started or written - not even the
-// settings store. With other arguments beside it: refused as bad input.
+// The Privacy Guard window or the main window without a display to show it
+// on: said, a code that is not success, and nothing started or written -
+// not even the settings store. With other arguments beside it: refused as
+// bad input.
 TEST(PurgoEndToEnd, PrivacyGuardWindowWithoutADisplayChangesNothing) {
   PurgoSandbox box;
   struct Case {
@@ -134,6 +135,9 @@ TEST(PurgoEndToEnd, PrivacyGuardWindowWithoutADisplayChangesNothing) {
       {"", {"--privacy-guard"}, 24, "needs a display (DISPLAY is not set)"},
       {":4711", {"--privacy-guard"}, 24, "needs a display (cannot connect to display :4711)"},
       {"", {"--privacy-guard", "/P"}, 20, "takes no other arguments"},
+      // The main window: no arguments, or the menu entry's "/X" with no file.
+      {"", {}, 1, "The main window needs a display (DISPLAY is not set)"},
+      {":4711", {"/X"}, 1, "The main window needs a display (cannot connect to display :4711)"},
   };
   for (const Case& c : cases) {
     box.env.set("QT_QPA_PLATFORM", "");

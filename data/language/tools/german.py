@@ -186,6 +186,69 @@ de.update({('PrivacyGuard', k): v for k, v in {
                    'Registry-Einträge hinzu.',
 }.items()})
 
+# purgo's main window and the windows it opens (section MainWindow).
+de.update({('MainWindow', k): v for k, v in {
+ 'MENU_FILE': '&Datei', 'MENU_ADDFILES': '&Dateien hinzufügen...', 'MENU_ADDFOLDERS': '&Ordner hinzufügen...',
+ 'MENU_ADDMASK': 'Nach &Maske hinzufügen...', 'MENU_SEARCH': 'Dateien &suchen...',
+ 'MENU_EXPLORER': 'Ziehen und Ablegen aus dem Dateima&nager', 'MENU_ERASE': 'Dateien und Ordner &löschen...',
+ 'MENU_ERASEALL': '&Alle löschen...', 'MENU_QUIT': '&Beenden', 'MENU_EDIT': '&Bearbeiten',
+ 'MENU_REMOVE': 'Auswahl &entfernen', 'MENU_CLEAR': 'Liste &leeren', 'MENU_SELECTALL': '&Alles auswählen',
+ 'MENU_REFRESH': 'A&ktualisieren', 'MENU_VIEW': '&Ansicht', 'VIEW_LARGE': '&Große Symbole', 'VIEW_SMALL': '&Kleine Symbole',
+ 'VIEW_LIST': '&Liste', 'VIEW_DETAILS': '&Details', 'VIEW_ARRANGE': 'Symbole &anordnen', 'SORT_NAME': 'Nach &Name',
+ 'SORT_TYPE': 'Nach &Typ', 'SORT_SIZE': 'Nach &Größe', 'SORT_DATE': 'Nach &Datum', 'SORT_ATTR': 'Nach &Attributen',
+ 'SORT_FOLDER': 'Nach &Ordner', 'VIEW_STATUSBAR': '&Statusleiste', 'MENU_ELIMINATE': '&Vernichten',
+ 'MENU_PRIVACYGUARD': '&Privacy Guard...', 'MENU_ERASEDELETED': 'Gelöschte &Daten löschen...',
+ 'MENU_RECYCLE': 'Papier&korb-Dateien', 'MENU_EMAIL': 'Gelöschte &E-Mails...', 'MENU_OPTIONS': 'Lösch&optionen...',
+ 'MENU_HELP': '&Hilfe', 'MENU_QUICKSTART': '&Schnellstart-Fenster...', 'SIDE_PRIVACYGUARD': 'Privacy Guard',
+ 'SIDE_ERASEDELETED': 'Gelöschte Daten löschen', 'SIDE_ADD': 'Dateien und Ordner hinzufügen',
+ 'SIDE_ERASE': 'Dateien und Ordner löschen', 'HDR_RECYCLE': 'Papierkorb-Dateien',
+ 'HDR_RECYCLE_HINT': 'Die Dateien im Papierkorb unwiederbringlich löschen', 'HDR_EMAIL': 'Gelöschte E-Mails',
+ 'HDR_EMAIL_HINT': 'Sorgen Sie dafür, dass niemand Ihre gelöschten E-Mails wiederherstellt',
+ 'HDR_SCHEDULER': 'Zeitplaner', 'HDR_SCHEDULER_HINT': 'Löschaufgaben automatisch ausführen lassen',
+ 'HDR_DISKORA': 'Diskora', 'HDR_DISKORA_HINT': 'Ganze Laufwerke sicher löschen',
+ 'NOT_AVAILABLE_HINT': '%s: in dieser Version noch nicht verfügbar.', 'COL_NAME': 'Name', 'COL_TYPE': 'Typ',
+ 'COL_SIZE': 'Größe', 'COL_MODIFIED': 'Geändert', 'COL_ATTR': 'Attr.', 'COL_PATH': 'Vollständiger Pfad',
+ 'TYPE_DRIVE': 'Laufwerk',
+ 'Statusbar_Objects': '%s Objekt(e)', 'Statusbar_SecurityLevel': 'Sicherheitsstufe: %s',
+ 'FILL_PROGRESS': 'Wird hinzugefügt... %s Objekt(e) gefunden; durchsucht wird %s', 'FILL_STOP': '&Stopp',
+ 'FILL_STOPPED': 'Hinzufügen gestoppt: %s Objekt(e) wurden hinzugefügt.', 'ROW_NOT_ERASED': 'Nicht gelöscht: %s',
+ 'REASON_ITEMS': 'das Löschmodul konnte es nicht löschen (sein Protokoll und sein Fenster nennen den Grund)',
+ 'REASON_STOPPED': 'der Löschvorgang wurde gestoppt', 'REASON_SCRIPT': 'der Auftrag konnte nicht ausgeführt werden',
+ 'REASON_OTHER': 'das Löschmodul endete mit Code %s',
+ 'STORE_FAILED': 'Ihre Einstellungen können nicht gespeichert werden (%s). Das Fenster arbeitet weiter; Änderungen gehen beim Schließen verloren.',
+ 'ADD_FILES_CAPTION': 'Dateien hinzufügen', 'ADD_FOLDER_CAPTION': 'Ordner suchen', 'MASK_CAPTION': 'Nach Maske hinzufügen',
+ 'MASK_FOLDER': '&Ordner:', 'MASK_BROWSE': '&Durchsuchen...', 'MASK_MASK': '&Maske:',
+ 'MASK_SUBFOLDERS': '&Unterordner einbeziehen', 'BTN_OK': 'OK', 'BTN_CANCEL': 'Abbrechen', 'BTN_CLOSE': '&Schließen',
+ 'EXCEPT_CAPTION': 'Die Hauptliste',
+ 'EXCEPT_TEXT': 'Die folgenden Dateien/Ordner wurden nicht in die Hauptliste aufgenommen, weil sie schon in der Liste standen oder beim Zugriff ein Fehler auftrat.',
+ 'EXCEPT_ALREADY': 'Schon in der Liste', 'EXCEPT_NOTFOUND': 'Datei nicht gefunden', 'EXCEPT_MEMORY': 'Speicherfehler',
+ 'EXCEPT_REFUSED': 'Abgelehnt: kein vollständiger Pfad, der Stammordner oder ein Pfad mit „..“, einem Zeilenumbruch oder zwei Backslashes',
+ 'EXCEPT_PATH': 'Datei/Ordner', 'EXCEPT_REASON': 'Grund', 'WELCOME_CAPTION': 'Schnellstart %s',
+ 'WELCOME_HEADER': 'Was möchten Sie tun?', 'WELCOME_GUARD': '&Privacy Guard',
+ 'WELCOME_GUARD_TEXT': 'Die Spuren löschen, die Ihr System und Ihre Anwendungen hinterlassen.',
+ 'WELCOME_DELETED': 'Gelöschte &Daten löschen',
+ 'WELCOME_DELETED_TEXT': 'Sicherstellen, dass niemand Ihre bereits gelöschten Dateien wiederherstellt.',
+ 'WELCOME_SPECIFIC': 'Bestimmte Dateien oder Ordner &löschen',
+ 'WELCOME_SPECIFIC_TEXT': 'Dateien oder Ordner auswählen und unwiederbringlich löschen.',
+ 'WELCOME_FILES': 'Bestimmte &Dateien', 'WELCOME_FOLDERS': 'Bestimmte &Ordner',
+ 'WELCOME_SHOW': 'Dieses Begrüßungsfenster beim Start &zeigen', 'PASSWORD_CAPTION': 'Zugangspasswort',
+ 'PASSWORD_TEXT': '%s ist durch ein Zugangspasswort geschützt.', 'PASSWORD_LABEL': '&Passwort:',
+ 'CONFIRM_CAPTION': 'Löschen von %d Objekt(en) bestätigen',
+ 'CONFIRM_TEXT': 'Möchten Sie die Objekte der Liste wirklich \nunwiederbringlich löschen?\n\n\nWarnung:\nBitte stellen Sie sicher, dass die Liste nur Dateien und Ordner enthält, die Sie \nvernichten möchten. Mit %s gelöschte Dateien/Ordner können nicht \nwiederhergestellt werden!',
+ 'CONFIRM_ERASE': 'Alle &löschen', 'CONFIRM_ALWAYS': 'Dieses Fenster &immer vor dem Löschen zeigen',
+ 'RETENTION_CAPTION': 'Aufbewahrungsfrist', 'RETENTION_ERASE': '&Jetzt löschen',
+ 'msg_DataRetention': 'Die Aufbewahrungsfrist ist auf %s Tag(e) eingestellt. Möchten Sie trotzdem jetzt löschen?',
+}.items()})
+
+# What purgo's windows say of the run (section PURGO); its command-line
+# texts stay English.
+de.update({('PURGO', k): v for k, v in {
+ 'PASSWORD_WRONG': 'Falsches Passwort.',
+ 'PASSWORD_OLD_FORM': 'Das Zugangspasswort ist in einer alten, unsicheren Form gespeichert, die nicht mehr angenommen wird; legen Sie es neu fest.',
+ 'SILENT_MISSING': 'Das Löschmodul fehlt: %s. Bitte installieren Sie %s neu.',
+ 'SCRIPT_NOT_WRITTEN': 'Der Löschauftrag kann nicht in %s geschrieben werden: %s',
+}.items()})
+
 src = (here / 'english.txt').read_text(encoding='utf-8')
 out = []
 section = None
@@ -203,7 +266,7 @@ for m in token.finditer(src, head_end):
         out.append('\n{%s}\n' % section)
         continue
     key, value = m.group(2), m.group(3)
-    own = section in ('General', 'PURGODLL', 'PrivacyGuard')
+    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MainWindow', 'PURGO')
     t = de.get((section, key)) if own else de.get(key) if section == 'SILENT' else None
     if t is not None:
         done.add((section, key) if own else key)

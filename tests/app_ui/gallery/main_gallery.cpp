@@ -1,0 +1,171 @@
+// purgo's main window and the windows it opens, for the screenshot script:
+// the list filled with a realistic tree in its four views, the welcome page,
+// the entry password (after a wrong try), the confirmation, the exception
+// list, add by mask, and the list after a run that left one item. Pictures
+// are taken from the screen, so that a window manager's title bars are on
+// them (scripts/window-shots.sh runs it under Xvfb with openbox).
+// Usage: main_gallery FOLDER [LANGUAGE_FILE] [PREFIX] [dark]
+#include <QApplication>
+#include <QDir>
+#include <QPalette>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/purgo_texts.h"
+#include "app/settings.h"
+#include "app/ui/main_dialogs.h"
+#include "app/ui/main_texts.h"
+#include "app/ui/main_window.h"
+#include "platform/folders.h"
+#include "platform/password_hash.h"
+#include "platform/registry.h"
+#include "support/gallery.h"
+#include "ui/text_fit.h"
+#include "wipe/method_list.h"
+
+namespace {
+
+namespace sfs = std::filesystem;
+
+void put(const sfs::path& p, std::size_t size, int days_old) {
+  sfs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << std::string(size, 'x');
+  sfs::last_write_time(p, sfs::file_time_type::clock::now() - std::chrono::hours(24 * days_old));
+}
+
+void settle(int ms) {
+  for (int i = 0; i < ms / 20; ++i) {
+    QApplication::processEvents();
+    QThread::msleep(20);
+  }
+}
+
+// The window with its frame, as the screen shows it.
+void shoot(QWidget& w, const QString& folder, const QString& name) {
+  w.show();
+  w.raise();
+  w.activateWindow();
+  settle(700);
+  QRect frame = w.frameGeometry();
+  QPixmap shot = w.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+  const QString path = folder + "/" + name + ".png";
+  if (shot.isNull() || !shot.save(path)) std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+  else std::printf("%s\n", qPrintable(path));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!vp::test::Gallery::usage_ok(argc, "main_gallery")) return 2;
+  QApplication app(argc, argv);
+  const vp::test::Gallery gallery(app, argc, argv);
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  const QString prefix = argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString();
+  if (argc >= 5 && std::string(argv[4]) == "dark") {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3a));
+    dark.setColor(QPalette::ToolTipText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    app.setPalette(dark);
+  }
+
+  // A home folder with what people erase.
+  const sfs::path home = sfs::temp_directory_path() / ("vp-main-gallery-" + std::to_string(::getpid()));
+  const sfs::path docs = home / "Documents";
+  put(docs / "Tax Return 2023.pdf", 482113, 200);
+  put(docs / "Bank Statements" / "2024-01.pdf", 92110, 40);
+  put(docs / "Bank Statements" / "2024-02.pdf", 90544, 12);
+  put(docs / "Contract (signed).odt", 31877, 3);
+  put(home / "Pictures" / "passport scan.jpg", 2318001, 90);
+  put(home / "Pictures" / "Holiday 2019" / "IMG_0412.jpg", 3145728, 1500);
+  put(home / "Downloads" / "old-backup.tar.gz", 734003200 / 100, 30);
+  put(home / "Downloads" / "salary.xlsx", 18211, 6);
+  put(home / ".bash_history", 4096, 0);
+  put(home / "notes \"private\".txt", 612, 1);
+  put(home / std::string("caf\xE9 receipt.txt"), 310, 2);
+
+  vp::Registry registry(vp::RegistryLocation{(home / ".registry").string(), (home / ".registry").string()});
+  vp::purgo::Settings settings(registry);
+  settings.start();
+  settings.erase_options.set_string("CurrentMethod", "DOD.MET");
+  vp::SystemFolders folders;
+  folders.program = (home / "bin").string();
+  folders.user_shell["AppData"] = (home / ".local/share").string();
+  vp::MethodList methods;
+  methods.load_folder(sfs::path(VP_SOURCE_DIR) / "data" / "methods");
+  vp::purgo::MainWindow w(vp::purgo::MainContext{registry, settings, folders, methods, [] {}});
+  w.resize(1000, 560);
+  w.add_items({{(docs / "Tax Return 2023.pdf").string(), false, {}},
+               {(docs / "Bank Statements").string(), false, {}},
+               {(docs / "Contract (signed).odt").string(), false, {}},
+               {(home / "Pictures" / "passport scan.jpg").string(), false, {}},
+               {(home / "Pictures" / "Holiday 2019").string(), false, {}},
+               {(home / "Downloads" / "old-backup.tar.gz").string(), false, {}},
+               {(home / "Downloads" / "salary.xlsx").string(), false, {}},
+               {(home / ".bash_history").string(), false, {}},
+               {(home / "notes \"private\".txt").string(), false, {}},
+               {(home / std::string("caf\xE9 receipt.txt")).string(), false, {}}});
+  w.wait_for_fill();
+  w.proxy()->click_column(vp::purgo::EraseListModel::kName);
+  const char* views[] = {"large-icons", "small-icons", "list", "details"};
+  for (int v = 0; v < 4; ++v) {
+    w.set_view_style(v);
+    shoot(w, folder, prefix + "main-" + views[v]);
+  }
+
+  vp::purgo::WelcomeDialog welcome(true, true, &w);
+  shoot(welcome, folder, prefix + "main-welcome");
+  welcome.hide();
+  vp::purgo::PasswordDialog password(vp::hash_password("x").value_or(""), &w);
+  password.show();
+  password.accept();
+  shoot(password, folder, prefix + "main-password");
+  password.hide();
+  QString caption = vp::ui::from_bytes(vp::purgo::main_text("CONFIRM_CAPTION"));
+  caption.replace(QStringLiteral("%d"), QString::number(w.model()->rowCount()));
+  vp::purgo::EraseQuestion confirm(caption, vp::ui::from_bytes(vp::purgo::fill(vp::purgo::main_text("CONFIRM_TEXT"), {"Purgo"})),
+                                   vp::ui::from_bytes(vp::purgo::main_text("CONFIRM_ERASE")),
+                                   vp::ui::from_bytes(vp::purgo::main_text("CONFIRM_ALWAYS")), true, &w);
+  shoot(confirm, folder, prefix + "main-confirm");
+  confirm.hide();
+  vp::purgo::ExceptionListDialog exceptions(
+      {{(docs / "Tax Return 2023.pdf").string(), vp::ui::from_bytes(vp::purgo::main_text("EXCEPT_ALREADY"))},
+       {(home / "Downloads" / "gone.iso").string(), vp::ui::from_bytes(vp::purgo::main_text("EXCEPT_NOTFOUND"))}},
+      &w);
+  shoot(exceptions, folder, prefix + "main-exceptions");
+  exceptions.hide();
+  vp::purgo::MaskDialog mask(QString::fromStdString((home / "Downloads").string()), &w);
+  shoot(mask, folder, prefix + "main-add-mask");
+  mask.hide();
+
+  // After a run that left one item: the erased rows are gone, the one that
+  // stayed says why (as the window shows it after silent ended with 3).
+  std::error_code ec;
+  for (int r = 0; r < w.model()->rowCount(); ++r) {
+    const std::string p = w.model()->entry(r).full_path;
+    if (p.find("passport") == std::string::npos) sfs::remove_all(p, ec);
+  }
+  w.mark_stayed(vp::ui::from_bytes(vp::purgo::fill(
+      vp::purgo::main_text("ROW_NOT_ERASED"), {vp::purgo::main_text("REASON_ITEMS")})));
+  w.set_view_style(3);
+  shoot(w, folder, prefix + "main-after-run");
+  w.hide();
+  sfs::remove_all(home, ec);
+  return 0;
+}
