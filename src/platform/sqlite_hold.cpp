@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/fs_protect.h"
+#include "platform/sys_calls.h"
 
 namespace vp::sql {
 namespace {
@@ -39,7 +40,7 @@ bool locked_by_others(int fd, off_t start, off_t length) {
 }
 
 int open_beside(int dir, const std::string& name, fs::Fd& out) {
-  const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = sys::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno;
   out.reset(fd);
   return 0;

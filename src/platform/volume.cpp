@@ -28,8 +28,10 @@ namespace {
 // for other file systems.
 std::string find_held_back_knob(const struct stat& st);
 
-// Asked for every directory entry an entry wipe creates: the answer per
-// device is kept (a knob that went away with its volume simply reads as 0).
+// Asked for every directory entry an entry wipe creates: a knob found for a
+// device is kept (one that went away with its volume simply reads as 0). A
+// device without one is asked again: its number is reused by the next
+// volume attached (a loop device, a replaced stick), which may be ext4.
 std::string held_back_knob(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return {};
@@ -37,8 +39,10 @@ std::string held_back_knob(int fd) {
   static std::map<dev_t, std::string> known;
   std::lock_guard<std::mutex> lock(mu);
   auto it = known.find(st.st_dev);
-  if (it == known.end()) it = known.emplace(st.st_dev, find_held_back_knob(st)).first;
-  return it->second;
+  if (it != known.end()) return it->second;
+  std::string knob = find_held_back_knob(st);
+  if (!knob.empty()) known.emplace(st.st_dev, knob);
+  return knob;
 }
 
 // A file system's tunable is written in one go, as the kernel reads it.

@@ -50,10 +50,13 @@ namespace {
 int make_folder(int dir, const std::string& name, uid_t me) {
   if (sys::mkdirat(dir, name.c_str(), 0700) != 0) return errno == EEXIST ? 0 : errno;
   struct stat parent {};
-  if (me == 0 && ::fstat(dir, &parent) == 0 && parent.st_uid != 0 &&
-      ::fchownat(dir, name.c_str(), parent.st_uid, parent.st_gid, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno;
-  return 0;
+  if (me != 0 || ::fstat(dir, &parent) != 0 || parent.st_uid == 0) return 0;
+  // Just made by us with 0700: nobody else can have swapped it for a link.
+  const int fd = sys::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int e = sys::fchown(fd, parent.st_uid, parent.st_gid) != 0 ? errno : 0;
+  sys::close(fd);
+  return e;
 }
 
 struct Walk {

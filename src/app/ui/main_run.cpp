@@ -1,7 +1,6 @@
 #include "app/ui/main_run.h"
 
 #include <QApplication>
-#include <filesystem>
 
 #include "app/exit_codes.h"
 #include "app/guard_window.h"
@@ -12,6 +11,7 @@
 #include "app/ui/main_window.h"
 #include "guard/catalog_start.h"
 #include "platform/accounts.h"
+#include "platform/append_file.h"
 #include "platform/display.h"
 #include "platform/folders.h"
 #include "platform/fs_handle.h"
@@ -157,10 +157,7 @@ int QtMainFront::run(MainStart& s) {
     std::vector<std::string> delete_after;
     window.add_items(command_line_items(cl, delete_after));
     window.wait_for_fill();
-    for (const std::string& f : delete_after) {
-      std::error_code ec;
-      std::filesystem::remove(f, ec);
-    }
+    for (const std::string& f : delete_after) remove_regular_file(f);
     const int code = window.erase_all(cl.shell_mode);
     restore_changes(s.settings);
     // Closed meanwhile (or never shown): the start ends with the job.
