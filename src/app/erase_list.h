@@ -19,7 +19,7 @@ struct EraseListEntry {
   std::string full_path;
 };
 
-enum class AddRefusal { none, already_in_list, not_found, memory_error };
+enum class AddRefusal { none, already_in_list, not_found, memory_error, mount_point };
 
 struct RefusedPath {
   std::string path;
@@ -33,9 +33,11 @@ class EraseList {
   // the exception list instead.
   AddRefusal add(const std::string& path, bool is_drive = false, const std::string& display_name = {});
   // A text with "*" or "?" is a mask: its folder is walked (subfolders too,
-  // unless the text starts with "-"), never following links or leaving the
-  // folder's volume, and every file whose name matches is added. Any other
-  // text is added as a path.
+  // unless the text starts with "-"), never following links or entering
+  // anything mounted below the folder (another volume or a bind mount of
+  // this one): such a folder or matching file goes to the exception list as
+  // a mount point. Every file whose name matches is added. Any other text is
+  // added as a path.
   void add_by_mask(const std::string& text);
 
   void remove(std::size_t index);
@@ -52,7 +54,7 @@ class EraseList {
   std::vector<ScriptEntry> script_entries() const;
 
  private:
-  void walk(const std::string& folder, const std::string& mask, bool subfolders, uint64_t device, int depth);
+  void walk(int dir, const std::string& folder, const std::string& mask, bool subfolders, int depth);
   std::vector<EraseListEntry> entries_;
   std::vector<RefusedPath> exceptions_;
   uint32_t descending_ = 0;  // one bit per column

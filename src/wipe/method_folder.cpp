@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/code_file.h"
 #include "platform/durable_file.h"
 #include "platform/folders.h"
 #include "platform/small_file.h"
+#include "wipe/wipe_texts.h"
 
 namespace vp {
 
@@ -14,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 MethodError cant_open(const fs::path& p) { return MethodError{"METHOD_CANTOPEN", p.string(), {}, false}; }
+MethodError untrusted(const UntrustedItem& u) { return MethodError{"WIPE_UNTRUSTEDCODE", u.path, untrusted_code_text(u), false}; }
 
 // Through a temporary name: a copy cut short would leave a method file that
 // fails to parse, and a bad method file keeps every program from starting.
@@ -33,7 +36,10 @@ std::optional<MethodError> prepare_methods_folder(const std::string& folder, con
   if (fs::is_directory(folder, ec)) return std::nullopt;
   fs::create_directories(folder, ec);
   if (ec || !fs::is_directory(folder)) return cant_open(folder);
+  // Ours alone whatever the umask: a folder others may write is not read.
+  fs::permissions(folder, fs::perms::owner_all, ec);
   if (shipped.empty() || !fs::is_directory(shipped, ec)) return std::nullopt;
+  if (auto bad = untrusted_folder(shipped)) return untrusted(*bad);
 
   fs::directory_iterator it(shipped, ec);
   if (ec) return cant_open(shipped);
@@ -42,6 +48,7 @@ std::optional<MethodError> prepare_methods_folder(const std::string& folder, con
     if (name.empty() || name.front() == '.' || !is_method_file_name(name)) continue;
     std::error_code sec;
     if (!fs::is_regular_file(it->symlink_status(sec))) continue;
+    if (auto bad = untrusted_code_file(it->path().string())) return untrusted(*bad);
     const fs::path target = fs::path(folder) / name;
     if (!copy_whole(it->path(), target)) return cant_open(target);
   }
