@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/rights.h"
+#include "app/shell_integration.h"
 #include "platform/accounts.h"
 #include "platform/registry.h"
 #include "purgo_run.h"
@@ -313,6 +314,49 @@ TEST(PurgoDefinitionTrust, MethodFilesOfOthersAreNotRead) {
     EXPECT_TRUE(sfs::exists(f)) << c.name;
     EXPECT_TRUE(box.scripts().empty()) << c.name;
   }
+}
+
+// AddOns.ini names programs to start: read only when no other account
+// could have written it or its folder.
+TEST(PurgoDefinitionTrust, AddOnListsOfOthersAreNotRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to another account";
+  struct Case {
+    const char* name;
+    mode_t file_mode;
+    uid_t file_owner;
+    uid_t folder_owner;
+    const char* says;  // "" = read
+  } cases[] = {
+      {"root's own", 0644, 0, 0, ""},
+      {"another owner", 0644, kNobody, 0, "AddOns.ini (owner nobody, mode 0644)"},
+      {"writable by all", 0666, 0, 0, "AddOns.ini (owner root, mode 0666)"},
+      {"folder of another owner", 0644, 0, kNobody, "addons (owner nobody, mode 0755)"},
+  };
+  for (const Case& c : cases) {
+    PurgoSandbox box;
+    const sfs::path folder = box.dir.path / "addons", ini = folder / "AddOns.ini";
+    write_file(ini, "[Tool]\nCommand={app}/tool\nAddOnType=Command\n");
+    ASSERT_EQ(::chmod(ini.c_str(), c.file_mode), 0);
+    ASSERT_EQ(::chown(ini.c_str(), c.file_owner, c.file_owner), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(folder.c_str(), c.folder_owner, c.folder_owner), 0);
+    std::vector<AddOn> add_ons;
+    const std::string refusal = read_add_ons_file(ini.string(), add_ons);
+    if (!*c.says) {
+      EXPECT_EQ(refusal, "") << c.name;
+      ASSERT_EQ(add_ons.size(), 1u) << c.name;
+      EXPECT_EQ(add_ons[0].command, "{app}/tool");
+      continue;
+    }
+    EXPECT_NE(refusal.find("Not read: "), std::string::npos) << c.name << ": " << refusal;
+    EXPECT_NE(refusal.find(c.says), std::string::npos) << c.name << ": " << refusal;
+    EXPECT_TRUE(add_ons.empty()) << c.name;
+  }
+  // No list at all: no add-ons, nothing to refuse.
+  PurgoSandbox box;
+  std::vector<AddOn> none;
+  EXPECT_EQ(read_add_ons_file((box.dir.path / "AddOns.ini").string(), none), "");
+  EXPECT_TRUE(none.empty());
 }
 
 }  // namespace
