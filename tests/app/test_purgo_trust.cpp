@@ -313,6 +313,18 @@ TEST(PurgoDefinitionTrust, MethodFilesOfOthersAreNotRead) {
     EXPECT_NE(r.output.find(planted.string() + " " + c.says), std::string::npos) << r.output;
     EXPECT_TRUE(sfs::exists(f)) << c.name;
     EXPECT_TRUE(box.scripts().empty()) << c.name;
+    // silent and blankora read the same folder, and stop the same way
+    // (their code for unreadable method files).
+    const sfs::path job = box.dir.path / "job.wjb";
+    write_file(job, "AREA A\n   CHECKED\n   USERTARGET 1 \"" + f.string() + "\"\nENDAREA\n");
+    for (const auto& [program, args] :
+         {std::pair<std::string, std::vector<std::string>>{"silent", {job.string()}},
+          {"blankora", {"--console", "/L"}}}) {
+      const auto other = box.run(args, std::string(VP_BINARY_DIR) + "/bin/" + program);
+      EXPECT_EQ(other.code, 5) << program << " " << c.name << ": " << other.output;
+      EXPECT_NE(other.output.find(planted.string() + " " + c.says), std::string::npos) << program << ": " << other.output;
+      EXPECT_TRUE(sfs::exists(f)) << program << " " << c.name;
+    }
   }
 }
 
