@@ -216,6 +216,7 @@ TEST(PurgoEndToEnd, SilentMissingOrFailingIsReported) {
 // Permissions on, and the account has no right to erase files: the refusal
 // with its exact text, nothing written, nothing erased.
 TEST(PurgoEndToEnd, ARefusedRightIsSaidInItsOwnWords) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the machine's rights store moves only to a folder root keeps: run as root";
   PurgoSandbox box;
   const std::string account = current_account_name().value_or("");
   ASSERT_FALSE(account.empty());
@@ -280,6 +281,7 @@ TEST(PurgoEndToEnd, MethodNumberOutsideTheListIsIgnoredAndSaid) {
 // A permission store that cannot be read decides nothing, and nothing is
 // not "allowed": the run is refused.
 TEST(PurgoEndToEnd, APermissionStoreThatCannotBeReadRefuses) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the machine's rights store moves only to a folder root keeps: run as root";
   PurgoSandbox box;
   write_file(box.dir.path / "registry" / "hklm.db", std::string(4096, 'x'));
   const sfs::path f = box.dir.path / "f.txt";

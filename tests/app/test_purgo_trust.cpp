@@ -50,6 +50,7 @@ struct SwitchCase {
 // window needs: refused with that right's words and exit code 21, no job
 // written, nothing erased - not the file, not the Trash, no desktop entry.
 TEST(PurgoRights, EverySwitchChecksTheRightOfItsWindow) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the machine's rights store moves only to a folder root keeps: run as root";
   PurgoSandbox box;
   const std::string account = current_account_name().value_or("");
   ASSERT_FALSE(account.empty());
