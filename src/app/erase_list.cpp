@@ -103,8 +103,9 @@ void EraseList::walk(int dir, const std::string& folder, const std::string& mask
     // the folder: the device alone cannot tell a bind mount, the mount can.
     const bool other_mount = info.mount_id != 0 && self.mount_id != 0 ? info.mount_id != self.mount_id
                                                                         : info.device != self.device;
-    const bool wanted = info.kind == fs::ItemKind::kFolder ? subfolders
-                                                           : info.kind == fs::ItemKind::kFile && match_name_mask(mask, n.name);
+    const bool wanted = info.kind == fs::ItemKind::kFolder
+                            ? subfolders
+                            : info.kind == fs::ItemKind::kFile && match_name_mask(mask, n.name);
     if (!wanted) continue;
     if (other_mount) {
       exceptions_.push_back({path, AddRefusal::mount_point});

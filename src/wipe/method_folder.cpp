@@ -16,7 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 
 MethodError cant_open(const fs::path& p) { return MethodError{"METHOD_CANTOPEN", p.string(), {}, false}; }
-MethodError untrusted(const UntrustedItem& u) { return MethodError{"WIPE_UNTRUSTEDCODE", u.path, untrusted_code_text(u), false}; }
+MethodError untrusted(const UntrustedItem& u) {
+  return MethodError{"WIPE_UNTRUSTEDCODE", u.path, untrusted_code_text(u), false};
+}
 
 // Through a temporary name: a copy cut short would leave a method file that
 // fails to parse, and a bad method file keeps every program from starting.

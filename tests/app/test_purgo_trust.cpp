@@ -164,7 +164,8 @@ TEST(PurgoRights, AnAccountCannotMoveRootsStoreToItsOwn) {
   }
   for (const sfs::path& p : {own, box.dir.path / "xdg", box.dir.path / "run", home, docs}) {
     ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0) << p;
-    for (const auto& e : sfs::recursive_directory_iterator(p)) ASSERT_EQ(::chown(e.path().c_str(), kNobody, kNobody), 0);
+    for (const auto& e : sfs::recursive_directory_iterator(p))
+      ASSERT_EQ(::chown(e.path().c_str(), kNobody, kNobody), 0);
   }
   box.env.set("HOME", home.string());
   // Both hives in its own folder, and the machine's moved once more.
@@ -323,7 +324,8 @@ TEST(PurgoDefinitionTrust, MethodFilesOfOthersAreNotRead) {
           {"blankora", {"--console", "/L"}}}) {
       const auto other = box.run(args, std::string(VP_BINARY_DIR) + "/bin/" + program);
       EXPECT_EQ(other.code, 5) << program << " " << c.name << ": " << other.output;
-      EXPECT_NE(other.output.find(planted.string() + " " + c.says), std::string::npos) << program << ": " << other.output;
+      EXPECT_NE(other.output.find(planted.string() + " " + c.says), std::string::npos)
+          << program << ": " << other.output;
       EXPECT_TRUE(sfs::exists(f)) << program << " " << c.name;
     }
   }

@@ -46,8 +46,9 @@ RegistryLocation location_as(uid_t uid, const std::string& machine, const std::s
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    if (uid != 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0))
-      ::_exit(2);
+    const bool become = uid == 0 || (::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 &&
+                                     ::setresuid(uid, uid, uid) == 0);
+    if (!become) ::_exit(2);
     ::unsetenv("VP_MACHINE_REGISTRY_DIR");
     ::unsetenv("VP_REGISTRY_DIR");
     if (!machine.empty()) ::setenv("VP_MACHINE_REGISTRY_DIR", machine.c_str(), 1);
