@@ -147,6 +147,9 @@ bool looks_like_path(const std::string& arg) {
 bool CommandLine::queued(JobKind k) const { return std::find(queue.begin(), queue.end(), k) != queue.end(); }
 
 std::string path_refusal(std::string_view path) {
+  // The system ends a name at a NUL byte: what is checked here would not be
+  // what is erased.
+  if (path.find('\0') != std::string_view::npos) return "CL_NUL_BYTE";
   if (path.find('\r') != std::string_view::npos || path.find('\n') != std::string_view::npos)
     return "CL_LINE_BREAK";
   if (path.find('"') != std::string_view::npos) return "CL_QUOTE_PATH";

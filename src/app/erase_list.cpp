@@ -38,6 +38,7 @@ const char* refusal_key(AddRefusal r) {
   switch (r) {
     case AddRefusal::already_in_list: return "CL_ALREADY_IN_LIST";
     case AddRefusal::not_found: return "CL_NOT_FOUND";
+    case AddRefusal::mount_point: return "CL_MOUNT_POINT";
     default: return "CL_NOTHING_REFUSED";
   }
 }
@@ -95,19 +96,16 @@ AddRefusal EraseList::append(EraseListEntry e) {
   return AddRefusal::none;
 }
 
-void EraseList::walk(const std::string& folder, const std::string& mask, bool subfolders, uint64_t device,
-                     int depth) {
+void EraseList::walk(int dir, const std::string& folder, const std::string& mask, bool subfolders, int depth) {
   if (depth > kMaxDepth || walk_stopped_) return;
   if (walk_check_ && !walk_check_(folder)) {
     walk_stopped_ = true;
     return;
   }
-  fs::Fd dir;
-  if (fs::open_folder(folder, dir) != 0) return;
   fs::ItemInfo self;
-  if (fs::info_of(dir.get(), self) != 0 || (device != 0 && self.device != device)) return;
+  if (fs::info_of(dir, self) != 0) return;
   std::vector<fs::DirEntry> names;
-  if (fs::list_folder(dir.get(), names) != 0) return;
+  if (fs::list_folder(dir, names) != 0) return;
   std::sort(names.begin(), names.end(), [](const fs::DirEntry& a, const fs::DirEntry& b) { return a.name < b.name; });
   for (const fs::DirEntry& n : names) {
     if (walk_check_ && !walk_check_(folder)) {
@@ -115,15 +113,33 @@ void EraseList::walk(const std::string& folder, const std::string& mask, bool su
       return;
     }
     fs::ItemInfo info;
-    if (fs::info_at(dir.get(), n.name, info) != 0) continue;
+    if (fs::info_at(dir, n.name, info) != 0) continue;
     const std::string path = paths::join(folder, n.name);
-    if (info.kind == fs::ItemKind::kFolder) {
-      // Another volume mounted below the folder is not part of it.
-      if (subfolders && info.device == self.device) walk(path, mask, true, self.device, depth + 1);
-      if (walk_stopped_) return;
+    // Anything mounted here - another volume, or a bind mount that shows a
+    // folder or file of this same volume from elsewhere - is not part of
+    // the folder: the device alone cannot tell a bind mount, the mount can.
+    const bool other_mount = info.mount_id != 0 && self.mount_id != 0 ? info.mount_id != self.mount_id
+                                                                        : info.device != self.device;
+    const bool wanted = info.kind == fs::ItemKind::kFolder
+                            ? subfolders
+                            : info.kind == fs::ItemKind::kFile && match_name_mask(mask, n.name);
+    if (!wanted) continue;
+    if (other_mount) {
+      exceptions_.push_back({path, AddRefusal::mount_point});
       continue;
     }
-    if (info.kind == fs::ItemKind::kFile && match_name_mask(mask, n.name)) add(path);
+    if (info.kind == fs::ItemKind::kFile) {
+      add(path);
+      continue;
+    }
+    // Opened through the folder's own descriptor, never by the path again:
+    // a name swapped for a link meanwhile is not followed.
+    fs::Fd sub;
+    if (fs::open_folder_at(dir, n.name, sub) != 0) continue;
+    fs::ItemInfo opened;
+    if (fs::info_of(sub.get(), opened) != 0 || opened.inode != info.inode || opened.device != info.device) continue;
+    walk(sub.get(), path, mask, true, depth + 1);
+    if (walk_stopped_) return;
   }
 }
 
@@ -141,8 +157,10 @@ void EraseList::add_by_mask(const std::string& text) {
   const std::string folder = paths::parent(t);
   const std::string mask = paths::last_component(t);
   if (folder.empty() || mask.empty()) return;
+  fs::Fd dir;
+  if (fs::open_folder(folder, dir) != 0) return;
   walk_stopped_ = false;
-  walk(folder, mask, subfolders, 0, 0);
+  walk(dir.get(), folder, mask, subfolders, 0);
 }
 
 std::vector<EraseListEntry> EraseList::take_entries() {

@@ -21,7 +21,7 @@ struct EraseListEntry {
   std::string full_path;
 };
 
-enum class AddRefusal { none, already_in_list, not_found, memory_error };
+enum class AddRefusal { none, already_in_list, not_found, memory_error, mount_point };
 
 struct RefusedPath {
   std::string path;
@@ -35,9 +35,11 @@ class EraseList {
   // the exception list instead.
   AddRefusal add(const std::string& path, bool is_drive = false, const std::string& display_name = {});
   // A text with "*" or "?" is a mask: its folder is walked (subfolders too,
-  // unless the text starts with "-"), never following links or leaving the
-  // folder's volume, and every file whose name matches is added. Any other
-  // text is added as a path.
+  // unless the text starts with "-"), never following links or entering
+  // anything mounted below the folder (another volume or a bind mount of
+  // this one): such a folder or matching file goes to the exception list as
+  // a mount point. Every file whose name matches is added. Any other text is
+  // added as a path.
   void add_by_mask(const std::string& text);
 
   // A row made by another list (one filled on a worker thread): appended
@@ -68,7 +70,7 @@ class EraseList {
   std::vector<ScriptEntry> script_entries() const;
 
  private:
-  void walk(const std::string& folder, const std::string& mask, bool subfolders, uint64_t device, int depth);
+  void walk(int dir, const std::string& folder, const std::string& mask, bool subfolders, int depth);
   std::vector<EraseListEntry> entries_;
   // The full paths of the rows: the duplicate test of a list of 100,000
   // rows must not compare with every row.

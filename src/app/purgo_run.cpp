@@ -223,9 +223,12 @@ int Run::good_job(const CommandLine& cl) {
   if (cl.good_properties) g.set_string("EraseForGoodscrambleproperties", "1");
   if (cl.good_slack) g.set_string("EraseForGoodwipeslack", "1");
   const bool any_part = cl.good_free_space || cl.good_properties || cl.good_slack;
+  // From the Trash entry the bin alone is erased at once, under the context
+  // menu's right (checked before any job); every other form is the Erase
+  // Deleted Data window's work and needs that window's right.
+  if (cl.shell_mode && cl.good_recycle && !any_part) return recycle_job(cl);
+  if (!allowed(kRightEraseDeletedData)) return kExitRefusedRight;
   if (cl.shell_mode) {
-    // From the Trash entry: the bin alone is erased at once.
-    if (cl.good_recycle && !any_part) return recycle_job(cl);
     say(text("GOOD_WINDOW_NOT_AVAILABLE"));
     return kExitNotAvailable;
   }
@@ -523,7 +526,15 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
     return kExitPassword;
   }
   if (window) return run_guard_window(*registry, settings, guard_window_places(folders), *window);
-  if (cl.shell_integration) return shell_integration(settings, folders);
+  if (cl.shell_integration) {
+    // The entries are chosen on the options pages: that window's right.
+    Rights rights(*registry);
+    if (const std::string refusal = current_account_refusal(rights, kRightOptions); !refusal.empty()) {
+      say(refusal);
+      return kExitRefusedRight;
+    }
+    return shell_integration(settings, folders);
+  }
   Run run(*registry, settings, folders, methods);
   return run.command_line(cl);
 }

@@ -1,14 +1,18 @@
 #include "app/shell_integration.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <sstream>
 
 #include "app/purgo_texts.h"
 #include "platform/append_file.h"
+#include "platform/code_file.h"
 #include "platform/durable_file.h"
 #include "platform/fs_handle.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/small_file.h"
+#include "wipe/wipe_texts.h"
 
 namespace vp::purgo {
 
@@ -233,6 +237,19 @@ std::vector<AddOn> read_add_ons(const std::string& ini_text) {
     if (has_command) out.push_back(std::move(a));
   }
   return out;
+}
+
+std::string read_add_ons_file(const std::string& path, std::vector<AddOn>& out) {
+  out.clear();
+  if (auto bad = untrusted_code_file(path)) return untrusted_code_text(*bad);
+  // Add-on lists are a few hundred bytes.
+  constexpr std::size_t kLimit = 1u << 20;
+  std::string text;
+  const int err = read_small_file(path, kLimit, text);
+  if (err == ENOENT) return {};
+  if (err != 0) return path + ": " + fs::error_message(err);
+  out = read_add_ons(text);
+  return {};
 }
 
 }  // namespace vp::purgo

@@ -49,6 +49,13 @@ struct AddOn {
 // Sections of AddOns.ini in file order; a section without Command is skipped.
 std::vector<AddOn> read_add_ons(const std::string& ini_text);
 
+// AddOns.ini read from `path`: its add-ons start programs, so the file is
+// code and is read only where no other account could have written it or its
+// folders. "" with the add-ons in `out` (none for a missing file), else why
+// the file was not read: the refusal naming it with owner and mode, or the
+// system's reason.
+std::string read_add_ons_file(const std::string& path, std::vector<AddOn>& out);
+
 // Runs a "Command" add-on: its command with the folder constants expanded
 // ("{app}" and the others) must name an existing program file, which is
 // started by its path alone (no shell, no arguments split out of the text)

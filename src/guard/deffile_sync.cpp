@@ -7,8 +7,10 @@
 #include <system_error>
 
 #include "platform/append_file.h"
+#include "platform/code_file.h"
 #include "platform/durable_file.h"
 #include "platform/small_file.h"
+#include "wipe/wipe_texts.h"
 
 namespace vp::guard {
 
@@ -70,10 +72,20 @@ std::optional<long long> definition_file_version(std::string_view text) {
 SyncReport synchronize_definition_files(const std::string& shipped, const std::string& working) {
   SyncReport report;
   std::error_code ec;
-  const int made = make_folders(working);
+  // Ours alone whatever the umask: a folder others may write is not read.
+  const int made = make_folders(working, 0700);
+  if (made == 0) change_mode(working, 0700);
   if (made != 0 || !sfs::is_directory(working, ec)) {
     report.error = "cannot create the definition folder " + working + ": " + system_message(made != 0 ? made : ENOTDIR);
     return report;
+  }
+  // Neither side is read where another account could have put files: the
+  // copies would carry their areas into the working folder.
+  for (const std::string& folder : {working, shipped}) {
+    if (auto bad = untrusted_folder(folder)) {
+      report.error = untrusted_code_text(*bad);
+      return report;
+    }
   }
   std::set<std::string> shipped_names;  // upper case: letter case ignored
   std::vector<std::string> names = definition_names(shipped, ec);
@@ -87,6 +99,10 @@ SyncReport synchronize_definition_files(const std::string& shipped, const std::s
   for (const std::string& name : names) {
     const std::string from = (sfs::path(shipped) / name).string();
     const std::string to = (sfs::path(working) / name).string();
+    if (auto bad = untrusted_code_file(from)) {
+      report.error = untrusted_code_text(*bad);
+      return report;
+    }
     std::string shipped_text;
     if (int e = read_small_file(from, kDefinitionLimit, shipped_text)) {
       report.error = "cannot read " + from + ": " + std::make_error_code(std::errc(e)).message();

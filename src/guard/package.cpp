@@ -12,6 +12,8 @@
 #include "lang/dll_component.h"
 #include "lang/normalize.h"
 #include "lang/writer.h"
+#include "platform/code_file.h"
+#include "wipe/wipe_texts.h"
 
 namespace vp::guard {
 
@@ -55,6 +57,13 @@ std::vector<LoadProblem> Package::load(const std::string& folder, const TAppList
   std::vector<LoadProblem> problems;
   user_path_ = (sfs::path(folder) / std::string(kUserDefinitionName)).string();
   std::vector<std::string> files;
+  // Definition files are code that erases: a folder another account could
+  // have filled is not read at all, a file another account owns or may
+  // write is not read either.
+  if (auto bad = untrusted_folder(folder)) {
+    problems.push_back({bad->path, 0, kProblemUntrusted, untrusted_code_text(*bad)});
+    return problems;
+  }
   std::error_code ec;
   for (auto it = sfs::directory_iterator(folder, ec); !ec && it != sfs::directory_iterator(); it.increment(ec)) {
     std::error_code sec;
@@ -63,6 +72,10 @@ std::vector<LoadProblem> Package::load(const std::string& folder, const TAppList
   }
   std::sort(files.begin(), files.end());
   for (const std::string& path : files) {
+    if (auto bad = untrusted_code_file(path)) {
+      problems.push_back({bad->path, 0, kProblemUntrusted, untrusted_code_text(*bad)});
+      continue;
+    }
     Program read;
     read.external_loader = external_component_check(library_loader());
     if (read.load(path) != kErrNone) {
@@ -207,6 +220,7 @@ std::string Package::job_text(const JobOptions& options, const std::set<std::str
 }
 
 std::string describe(const LoadProblem& p) {
+  if (p.code == kProblemUntrusted) return p.text;
   return guard_text("GUARD_DEFFILEERROR") + " " + p.path + ", " + guard_text("GUARD_LINE") + " " +
          std::to_string(p.line) + ": " + p.text;
 }

@@ -34,6 +34,10 @@ struct AreaItem {
 };
 
 // A definition file that was left out because it does not read.
+// LoadProblem::code of a file or folder not read because another account
+// could have written it (its text says which, with owner and mode).
+inline constexpr int32_t kProblemUntrusted = -2;
+
 struct LoadProblem {
   std::string path;
   int32_t line = 0;

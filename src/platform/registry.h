@@ -79,7 +79,9 @@ struct RegValue {
 // Where the two hives live. Empty fields take the defaults:
 // current user: $VP_REGISTRY_DIR, else $XDG_CONFIG_HOME/velmar-purgo (~/.config/velmar-purgo);
 // local machine: $VP_MACHINE_REGISTRY_DIR, else $VP_REGISTRY_DIR, else
-// /var/lib/velmar-purgo.
+// /var/lib/velmar-purgo. The two variables move the machine's hive only to
+// a folder root keeps (only root can change it or a folder above it); for
+// an account other than root, only to one where root made the hive.
 struct RegistryLocation {
   std::string current_user_folder;
   std::string local_machine_folder;

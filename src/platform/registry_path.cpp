@@ -2,7 +2,12 @@
 #include <array>
 #include <cstdlib>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/code_file.h"
 #include "platform/registry.h"
+#include "platform/registry_store.h"
 
 namespace vp {
 namespace {
@@ -86,12 +91,30 @@ std::optional<std::uint32_t> RegValue::as_dword() const {
 
 namespace {
 
+constexpr const char* kMachineFolder = "/var/lib/velmar-purgo";
+
+// The machine's store holds root's rights policy. A variable that moves it
+// is for tests: root may point it anywhere root keeps (a folder of another
+// account would let that account write root's settings); any other account
+// only at a store root made, whose folders only root can change - pointing
+// it at a folder of its own, or at one with no store (rights off), must not
+// change which rights apply.
+bool machine_folder_honoured(const std::string& folder) {
+  if (folder_not_kept_by(folder, true)) return false;
+  if (::geteuid() == 0) return true;
+  struct stat st {};
+  const std::string hive = folder + "/" + hive_file_names[hive_local_machine];
+  return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::lstat(hive.c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode) && st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 RegistryLocation both_hives_from_environment() {
   RegistryLocation loc;
+  loc.local_machine_folder = kMachineFolder;
   const char* dir = std::getenv("VP_REGISTRY_DIR");
   if (dir && *dir) {
     loc.current_user_folder = dir;
-    loc.local_machine_folder = dir;
+    if (machine_folder_honoured(dir)) loc.local_machine_folder = dir;
     return loc;
   }
   // XDG: a relative XDG_CONFIG_HOME is invalid and must be ignored.
@@ -101,7 +124,6 @@ RegistryLocation both_hives_from_environment() {
   } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
     loc.current_user_folder = std::string(home) + "/.config/velmar-purgo";
   }
-  loc.local_machine_folder = "/var/lib/velmar-purgo";
   return loc;
 }
 
@@ -112,7 +134,7 @@ RegistryLocation RegistryLocation::from_environment() {
   // The machine's hive alone elsewhere: a test gives it to root and the
   // user's own hive to an ordinary account.
   const char* machine = std::getenv("VP_MACHINE_REGISTRY_DIR");
-  if (machine && *machine) loc.local_machine_folder = machine;
+  if (machine && *machine && machine_folder_honoured(machine)) loc.local_machine_folder = machine;
   return loc;
 }
 

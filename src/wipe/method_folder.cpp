@@ -4,9 +4,11 @@
 #include <system_error>
 
 #include "platform/append_file.h"
+#include "platform/code_file.h"
 #include "platform/durable_file.h"
 #include "platform/folders.h"
 #include "platform/small_file.h"
+#include "wipe/wipe_texts.h"
 
 namespace vp {
 
@@ -15,6 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 MethodError cant_open(const fs::path& p) { return MethodError{"METHOD_CANTOPEN", p.string(), {}, false}; }
+MethodError untrusted(const UntrustedItem& u) {
+  return MethodError{"WIPE_UNTRUSTEDCODE", u.path, untrusted_code_text(u), false};
+}
 
 // Through a temporary name: a copy cut short would leave a method file that
 // fails to parse, and a bad method file keeps every program from starting.
@@ -32,8 +37,11 @@ std::optional<MethodError> prepare_methods_folder(const std::string& folder, con
   if (folder.empty()) return cant_open(folder);
   std::error_code ec;
   if (fs::is_directory(folder, ec)) return std::nullopt;
-  if (make_folders(folder) != 0 || !fs::is_directory(folder, ec)) return cant_open(folder);
+  if (make_folders(folder, 0700) != 0 || !fs::is_directory(folder, ec)) return cant_open(folder);
+  // Ours alone whatever the umask: a folder others may write is not read.
+  change_mode(folder, 0700);
   if (shipped.empty() || !fs::is_directory(shipped, ec)) return std::nullopt;
+  if (auto bad = untrusted_folder(shipped)) return untrusted(*bad);
 
   fs::directory_iterator it(shipped, ec);
   if (ec) return cant_open(shipped);
@@ -42,6 +50,7 @@ std::optional<MethodError> prepare_methods_folder(const std::string& folder, con
     if (name.empty() || name.front() == '.' || !is_method_file_name(name)) continue;
     std::error_code sec;
     if (!fs::is_regular_file(it->symlink_status(sec))) continue;
+    if (auto bad = untrusted_code_file(it->path().string())) return untrusted(*bad);
     const fs::path target = fs::path(folder) / name;
     if (!copy_whole(it->path(), target)) return cant_open(target);
   }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/code_file.h"
+#include "wipe/wipe_texts.h"
+
 namespace vp {
 
 namespace {
@@ -33,6 +36,10 @@ std::optional<MethodError> MethodList::load_folder(const std::filesystem::path& 
   methods_.resize(1);
   names_.assign(1, std::string());
   std::vector<fs::path> files;
+  // A method decides what a pass writes: one that another account could
+  // have put there is not read, nor anything in its folder.
+  if (auto bad = untrusted_folder(folder.string()))
+    return MethodError{"WIPE_UNTRUSTEDCODE", bad->path, untrusted_code_text(*bad), false};
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) return MethodError{"METHOD_CANTOPEN", folder.string(), {}, false};
@@ -51,6 +58,8 @@ std::optional<MethodError> MethodList::load_folder(const std::filesystem::path& 
 
   std::vector<method> loaded;
   for (const auto& p : files) {
+    if (auto bad = untrusted_code_file(p.string()))
+      return MethodError{"WIPE_UNTRUSTEDCODE", bad->path, untrusted_code_text(*bad), false};
     method m;
     if (auto e = read_method_file(p, m)) return e;
     m.filename = p.filename().string();

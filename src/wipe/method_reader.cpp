@@ -276,6 +276,7 @@ int32_t method::written_pass_count() const {
 }
 
 std::string MethodError::message() const {
+  if (key == "WIPE_UNTRUSTEDCODE") return detail;
   const std::string text = silent_text(key);
   if (key == "METHOD_CANTOPEN") return text + " : \"" + path + "\"";
   if (key == "METHOD_FORMATERROR") {

@@ -5,6 +5,7 @@
 
 #include "common/string_table.h"
 #include "common/texts.h"
+#include "platform/code_file.h"
 #include "platform/fs_handle.h"
 #include "wipe/method.h"
 
@@ -19,6 +20,9 @@ constexpr WipeKey kWipeKeys[] = {
      "*Another volume is mounted here; it is not part of the target and was neither entered nor written: "},
     {"WIPE_TARGETCHANGED",
      "*The path now leads to another item than the one identified at the start of the job; nothing was erased there: "},
+    {"WIPE_UNTRUSTEDCODE",
+     "*Not read: this file steers what is erased, and it (or a folder above it) belongs to another account or "
+     "can be written by others: "},
     {"WIPE_FOREIGNLINK",
      "*A symbolic link on the path belongs to another user and is not followed; nothing was erased there: "},
     {"WIPE_IMMUTABLE",
@@ -64,6 +68,11 @@ constexpr WipeKey kWipeKeys[] = {
 }  // namespace
 
 std::string wipe_text(std::string_view key) { return table_text(kWipeKeys, "SILENT", key); }
+
+std::string untrusted_code_text(const UntrustedItem& u) {
+  return wipe_text("WIPE_UNTRUSTEDCODE") + u.path + " (owner " + owner_name(u.owner) + ", mode " + mode_text(u.mode) +
+         ")";
+}
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/key_tables.h"
+#include "platform/code_file.h"
 
 namespace vp {
 
@@ -19,6 +20,10 @@ std::string wipe_text(std::string_view key);
 // The reason line of an item that was not erased: the error kind's text, two
 // blanks, "-", two blanks and the system's message for `err`.
 std::string wipe_reason(int32_t kind, int err);
+
+// Why a definition, add-on or method file was not read: the text, the
+// refused file, folder or link, its owner's name and its mode.
+std::string untrusted_code_text(const UntrustedItem& u);
 
 class method;
 

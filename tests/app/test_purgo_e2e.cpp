@@ -69,6 +69,8 @@ TEST(PurgoEndToEnd, BadInputIsRefusedBeforeAnyJob) {
   write_file(lists / "root.txt", good.string() + "\n/\n");
   write_file(lists / "dotdot.txt", good.string() + "\n" + box.dir.path.string() + "/x/../good.txt\n");
   write_file(lists / "quote.txt", good.string() + "\n/srv/a\"b\n");
+  // The system would read the line only up to its NUL: the good file itself.
+  write_file(lists / "nul.txt", good.string() + "\n" + good.string() + std::string(1, '\0') + ".old\n");
   struct Case {
     std::vector<std::string> args;
     std::string says;
@@ -86,6 +88,8 @@ TEST(PurgoEndToEnd, BadInputIsRefusedBeforeAnyJob) {
       {{"/A" + (lists / "root.txt").string()}, "root folder"},
       {{"/A*" + (lists / "dotdot.txt").string()}, "goes up"},
       {{"/A" + (lists / "quote.txt").string()}, "double quote"},
+      {{"/A" + (lists / "nul.txt").string()}, "Line 2 of the list file"},
+      {{"/A" + (lists / "nul.txt").string()}, "NUL byte"},
   };
   for (const Case& c : cases) {
     write_file(good, "GOOD");
@@ -216,6 +220,7 @@ TEST(PurgoEndToEnd, SilentMissingOrFailingIsReported) {
 // Permissions on, and the account has no right to erase files: the refusal
 // with its exact text, nothing written, nothing erased.
 TEST(PurgoEndToEnd, ARefusedRightIsSaidInItsOwnWords) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the machine's rights store moves only to a folder root keeps: run as root";
   PurgoSandbox box;
   const std::string account = current_account_name().value_or("");
   ASSERT_FALSE(account.empty());
@@ -280,6 +285,7 @@ TEST(PurgoEndToEnd, MethodNumberOutsideTheListIsIgnoredAndSaid) {
 // A permission store that cannot be read decides nothing, and nothing is
 // not "allowed": the run is refused.
 TEST(PurgoEndToEnd, APermissionStoreThatCannotBeReadRefuses) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the machine's rights store moves only to a folder root keeps: run as root";
   PurgoSandbox box;
   write_file(box.dir.path / "registry" / "hklm.db", std::string(4096, 'x'));
   const sfs::path f = box.dir.path / "f.txt";

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -184,7 +185,9 @@ TEST(RegistryLocationTest, OneVariablePointsBothHivesElsewhere) {
   test_support::ScopedEnv vars("VP_REGISTRY_DIR", "/tmp/vp-reg-location");
   RegistryLocation loc = RegistryLocation::from_environment();
   EXPECT_EQ(loc.current_user_folder, "/tmp/vp-reg-location");
-  EXPECT_EQ(loc.local_machine_folder, "/tmp/vp-reg-location");
+  // The machine's hive follows for root only: no store root made is there
+  // (the account cases are in test_registry_override.cpp).
+  EXPECT_EQ(loc.local_machine_folder, ::geteuid() == 0 ? "/tmp/vp-reg-location" : "/var/lib/velmar-purgo");
   ::unsetenv("VP_REGISTRY_DIR");
   vars.set("XDG_CONFIG_HOME", "/tmp/vp-xdg");
   loc = RegistryLocation::from_environment();
