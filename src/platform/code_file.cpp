@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/fs_handle.h"
+#include "platform/sys_calls.h"
 
 namespace vp {
 
@@ -106,7 +107,7 @@ std::optional<UntrustedItem> untrusted_code_file(const std::string& path) {
     if (auto bad = untrusted_folder(s == 0 ? "/" : target.substr(0, s))) return bad;
   }
   // Never waits on a FIFO, never follows a link put there since.
-  const int raw = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int raw = sys::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (raw < 0) {
     if (errno == ELOOP) return item(path, link);
     return std::nullopt;
