@@ -97,6 +97,8 @@ class RunController {
 
  private:
   void run_registered(const std::string& path, const std::string& listed_as = {});
+  // run_registered, with an exception of the job logged, said and counted.
+  void run_guarded(const std::string& path, const std::string& listed_as = {});
   // The steps of run_job (run_job.cpp), in their order.
   bool read_script(const std::string& path, Program& program);
   void start_job(const JobOptions& options);

@@ -118,10 +118,10 @@ void RunController::start_job(const JobOptions& options) {
     env_.front->JobStarted(options);
   }
   job_running_ = true;
-  if (env_.set_priority) env_.set_priority(priority_from_option(options.priority));
   flags_.not_completed = false;
   if (!options.safe_key && registration_) registration_->unregister_job();
   log_->begin_job(LogOptions{options.use_log, options.log_file, options.append_log, options.log_errors_only});
+  if (env_.set_priority) env_.set_priority(priority_from_option(options.priority));
 }
 
 method* RunController::method_for_job(const JobOptions& options, method& fallback) {

@@ -139,6 +139,7 @@ int run_silent(const std::vector<std::string>& argv, const StartupEnvironment& e
   if (!instance.wait(true, window)) {
     status.post_status("ABORT USER");
     if (instance.gave_up()) print_error(startup_text("STARTUP_GAVEUP"));
+    if (!instance.failure().empty()) print_error(startup_text("STARTUP_NOLOCK"), instance.failure());
     return exit_code::aborted;
   }
 

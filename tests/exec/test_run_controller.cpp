@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include "common/texts.h"
 #include "exec/exit_codes.h"
@@ -499,6 +500,69 @@ TEST_F(RunSandbox, RestartModeRunsSafeKeyThenRestartNowThenRestartLater) {
   std::vector<RegValue> values;
   key.enum_values(values);
   EXPECT_TRUE(values.empty());
+}
+
+// A resumed job that fails (here: an exception out of the run's own step)
+// is logged, said on standard error and fails the run, from each place a
+// job is resumed from; the jobs after it still run.
+TEST_F(RunSandbox, AResumedJobThatFailsIsSaidAndFailsTheRun) {
+  const std::string cfg = "Software\\Velmar Technologies\\Velmar Purgo 2006\\Configurations";
+  for (const char* place : {"SafeKey", "RestartNow", "RestartLater"}) {
+    SCOPED_TRACE(place);
+    stderr_lines_.clear();
+    fs::remove(root_ / "erase.log");
+    write_file(root_ / "failing.txt", "x");
+    write_file(root_ / "next.txt", "x");
+    const fs::path failing = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "failing.txt").string() + "\"\n",
+                                 "LOG_ERRORS_ONLY 0\nAPPEND_LOG 1\n", "failing.wjb");
+    const fs::path next = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "next.txt").string() + "\"\n",
+                              "LOG_ERRORS_ONLY 0\nAPPEND_LOG 1\n", "next.wjb");
+    RegKey key;
+    ASSERT_EQ(registry_->create_key(RegRoot::current_user, cfg + "\\" + place, key), RegStatus::ok);
+    if (std::string(place) == "RestartNow") {
+      key.set_string("Restart", failing.string());
+    } else {
+      key.set_string(std::string(place) == "SafeKey" ? "Safe00000001" : "0A000001", failing.string());
+      key.set_string(std::string(place) == "SafeKey" ? "Safe00000002" : "0A000002", next.string());
+    }
+    RunEnvironment env = environment();
+    env.restart_mode = true;
+    int jobs = 0;
+    env.set_priority = [&jobs](PriorityClass) {
+      if (++jobs == 1) throw std::runtime_error("MARKER-INJECTED-FAILURE");
+    };
+    RunController controller(std::move(env));
+    const RunOutcome out = controller.run();
+    EXPECT_NE(exit_code_for(out), exit_code::ok);
+    // The window's message (on a console: standard error) names the job.
+    ASSERT_FALSE(front_.messages.empty());
+    EXPECT_NE(front_.messages.back().find("MARKER-INJECTED-FAILURE (" + failing.string() + ")"), std::string::npos)
+        << front_.messages.back();
+    EXPECT_NE(log().find("MARKER-INJECTED-FAILURE"), std::string::npos) << log();
+    EXPECT_TRUE(fs::exists(root_ / "failing.txt"));
+    if (std::string(place) != "RestartNow") EXPECT_FALSE(fs::exists(root_ / "next.txt")) << "the next job did not run";
+    EXPECT_NE(front_.caption, "Wiping process completed.");
+    registry_->delete_tree(RegRoot::current_user, cfg + "\\" + place);
+    front_.messages.clear();
+  }
+}
+
+// Without a window (a stealth or console-less run) the line goes to
+// standard error.
+TEST_F(RunSandbox, AResumedJobThatFailsWithoutAWindowSaysSoOnStandardError) {
+  const std::string cfg = "Software\\Velmar Technologies\\Velmar Purgo 2006\\Configurations";
+  write_file(root_ / "failing.txt", "x");
+  const fs::path failing = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "failing.txt").string() + "\"\n", "");
+  RegKey key;
+  ASSERT_EQ(registry_->create_key(RegRoot::current_user, cfg + "\\RestartNow", key), RegStatus::ok);
+  key.set_string("Restart", failing.string());
+  RunEnvironment env = environment(true);
+  env.restart_mode = true;
+  env.set_priority = [](PriorityClass) { throw std::runtime_error("MARKER-INJECTED-FAILURE"); };
+  RunController controller(std::move(env));
+  EXPECT_NE(exit_code_for(controller.run()), exit_code::ok);
+  EXPECT_TRUE(stderr_has("Fatal error! Cannot continue erasing... MARKER-INJECTED-FAILURE (" + failing.string() + ")"))
+      << ::testing::PrintToString(stderr_lines_);
 }
 
 TEST(RunPriority, OptionMapsToClass) {
