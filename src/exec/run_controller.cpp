@@ -201,6 +201,7 @@ void RunController::run_registered(const std::string& path, const std::string& l
     return;
   }
   if (registration_) registration_->register_job(path, listed_as);
+  ++jobs_started_;
   run_job(path);
   if (registration_) registration_->unregister_job();
 }
@@ -283,6 +284,9 @@ RunOutcome RunController::run() {
     }
   }
   note_store_failures(false);
+  // Not a single job: the run did nothing, and says so instead of
+  // "completed".
+  outcome_.nothing_to_do = jobs_started_ == 0 && !outcome_.script_error && !outcome_.aborted;
   if (!(env_.restart_mode && flags_.restart_now)) post("DONE");
   final_actions();
   return outcome_;
@@ -296,7 +300,8 @@ void RunController::final_actions() {
   const char* caption = not_completed      ? "GUI_WIPINGNOTCOMPLETED"
                         : outcome_.aborted ? "GUI_WIPINGINTERRUPTED"
                                            : "GUI_WIPINGCOMPLETED";
-  if (env_.front != nullptr && !env_.modes.stealth) env_.front->Finished(silent_text(caption));
+  const std::string said = outcome_.nothing_to_do ? run_text("RUN_NOTHINGTODO") : silent_text(caption);
+  if (env_.front != nullptr && !env_.modes.stealth) env_.front->Finished(said);
   if (env_.front != nullptr) env_.front->ApplyAutomation(last_options_);
   // Nothing to wait for on a console: the run ends when its work does.
   if (env_.modes.external || env_.final_actions == nullptr) return;

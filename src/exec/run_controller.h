@@ -133,6 +133,7 @@ class RunController {
   JobOptions last_options_;
   bool job_running_ = false;  // between reading a job's options and its end
   uint64_t store_failures_at_start_ = 0;
+  int jobs_started_ = 0;
   uint64_t store_failures_told_ = 0;
   std::unique_ptr<EraseLog> log_;
   std::unique_ptr<RunSink> sink_;

@@ -82,6 +82,7 @@ int run_silent(const std::vector<std::string>& argv, const StartupEnvironment& e
     return exit_code::bad_command_line;
   }
   settings.command_line = parsed.line;
+  for (const std::string& arg : parsed.line.ignored) print_error(startup_text("STARTUP_IGNOREDARG"), arg);
   if (settings.command_line.help_query) {
     // In the user's language, before anything else of the start is done.
     hooks.load_texts(settings);
