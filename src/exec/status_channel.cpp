@@ -32,6 +32,11 @@ StatusChannel::OpenResult StatusChannel::open(bool external, const std::string& 
     return OpenResult::ok;
   }
   std::string reason;
+  // A writer that holds the lock already is a live run with this record.
+  if (writer_.create(writer_lock_name(record_name), &reason) == NamedMutex::Result::exists) {
+    if (error) *error = status_text("STATUS_RECORDEXISTS") + " (" + record_name + ")";
+    return OpenResult::exists;
+  }
   switch (shared_.create(record_name, kStatusRecordSize, &reason)) {
     case SharedMemory::Result::ok:
       record_ = shared_.data();
