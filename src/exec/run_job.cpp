@@ -301,7 +301,7 @@ void RunController::erase_targets(EraseStage& stage, const Interpreter& interp, 
   for (const EraseStage::Leftover& item : stage.not_erased()) {
     // Without error questions the log alone would name them.
     if (!options.show_errors && !env_.modes.stealth && env_.error_line)
-      env_.error_line(run_text("RUN_NOTERASEDITEM") + " " + item.path);
+      env_.error_line(run_text("RUN_NOTERASEDITEM") + " " + item.path + (item.why.empty() ? "" : " (" + item.why + ")"));
     if (item.schedulable) candidates.push_back(LockedCandidate{kLockedFile, item.path, true, 4});
   }
   // A restart job of a stealth run says NSLFILES itself: what stays

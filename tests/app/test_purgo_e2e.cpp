@@ -257,17 +257,22 @@ TEST(PurgoEndToEnd, StealthRunGoesOnAfterPurgoEnds) {
 }
 
 // /M picks a method by its number in the method list; a number outside it
-// is said and ignored, the job still runs with the stored method.
-TEST(PurgoEndToEnd, MethodNumberOutsideTheListIsIgnoredAndSaid) {
+// is refused as bad input before anything is done, as the disk wiper
+// refuses it: the file stays, no job is written.
+TEST(PurgoEndToEnd, MethodNumberOutsideTheListIsRefusedAndNothingIsErased) {
   PurgoSandbox box;
   const sfs::path f = box.dir.path / "f.txt";
   write_file(f, "F");
-  auto r = box.run({"/M99", f.string()});
-  EXPECT_EQ(r.code, 0) << r.output;
-  EXPECT_NE(r.output.find("Erase method number out of range, ignored: /M99"), std::string::npos) << r.output;
-  EXPECT_FALSE(sfs::exists(f));
-  write_file(f, "F");
-  r = box.run({"/m1", f.string()});
+  for (const char* bad : {"/M99", "/M0", "/m100000"}) {
+    auto r = box.run({bad, f.string()});
+    EXPECT_EQ(r.code, 20) << bad << ": " << r.output;
+    EXPECT_NE(r.output.find(std::string("Erase method number out of range, nothing was done: ") + bad),
+              std::string::npos)
+        << r.output;
+    EXPECT_TRUE(sfs::exists(f)) << bad;
+    EXPECT_TRUE(box.scripts().empty()) << bad;
+  }
+  auto r = box.run({"/m1", f.string()});
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_EQ(r.output.find("out of range"), std::string::npos) << r.output;
   EXPECT_FALSE(sfs::exists(f));
