@@ -207,6 +207,28 @@ TEST(PurgoEndToEnd, SilentMissingOrFailingIsReported) {
   r = box.run({f.string()});
   EXPECT_EQ(r.code, 9) << r.output;
   EXPECT_NE(r.output.find("ended with code 9"), std::string::npos) << r.output;
+  // The job destroyed itself after its run: purgo names no file that is gone.
+  EXPECT_TRUE(box.scripts().empty());
+  EXPECT_EQ(r.output.find("job: "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("the lines above say what was not erased and why"), std::string::npos) << r.output;
+}
+
+// What silent could not erase reaches purgo's output with the reason silent
+// gave: a file with another name outside the job says so.
+TEST(PurgoEndToEnd, NotErasedNamesTheReasonSilentGave) {
+  PurgoSandbox box;
+  const sfs::path f = box.dir.path / "f.txt";
+  write_file(f, "MARKER");
+  sfs::create_directories(box.dir.path / "elsewhere");
+  sfs::create_hard_link(f, box.dir.path / "elsewhere" / "g.txt");
+  const auto r = box.run({"/I", f.string()});
+  EXPECT_NE(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("Not erased: " + f.string() + " ("), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("other names (hard links) outside this job"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Too many links"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("User decided"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("job: "), std::string::npos) << r.output;
+  EXPECT_TRUE(sfs::exists(f));
 }
 
 // Permissions on, and the account has no right to erase files: the refusal

@@ -233,6 +233,69 @@ TEST_F(RunSandbox, ItemsNotErasedAreNamedOnStandardErrorWhenNoQuestionNamedThem)
   }
 }
 
+// Every "Not erased:" line carries the reason the engine gave, as the log
+// says it; a file with another name outside the job says exactly that.
+TEST_F(RunSandbox, NotErasedLinesSayTheReasonTheEngineGave) {
+  write_file(root_ / "linked.txt", "MARKER-LINKED");
+  fs::create_directories(root_ / "elsewhere");
+  fs::create_hard_link(root_ / "linked.txt", root_ / "elsewhere" / "other-name.txt");
+  const struct {
+    const char* name;
+    const char* reason;  // part of the reason; nullptr: whatever the log says
+  } cases[] = {
+      {"gone.txt", nullptr},
+      {"linked.txt", "*The file has other names (hard links) outside this job"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    stderr_lines_.clear();
+    fs::remove(root_ / "erase.log");
+    const std::string path = (root_ / c.name).string();
+    const RunOutcome out = run(job("   USERTARGET  SINGLEFILE  \"" + path + "\"\n", "SHOW_ERRORS 0\n"));
+    EXPECT_EQ(exit_code_for(out), exit_code::items_not_erased);
+    std::string line;
+    for (const auto& l : stderr_lines_)
+      if (contains(l, "*Not erased: " + path)) line = l;
+    ASSERT_FALSE(line.empty()) << ::testing::PrintToString(stderr_lines_);
+    const std::string prefix = "*Not erased: " + path + " (";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    ASSERT_EQ(line.back(), ')') << line;
+    const std::string reason = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_NE(log().find(reason), std::string::npos) << "the log says otherwise:\n" << log();
+    if (c.reason != nullptr) EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    EXPECT_EQ(line.find("Too many links"), std::string::npos) << line;
+    EXPECT_EQ(log().find("Too many links"), std::string::npos) << log();
+  }
+  EXPECT_EQ(read_file(root_ / "elsewhere" / "other-name.txt"), "MARKER-LINKED");
+}
+
+// "User decided to skip" is written only where a person answered; a "no"
+// that nobody gave (no terminal, no window) says so instead.
+TEST_F(RunSandbox, TheUserDecidedOnlyWhereAPersonWasAsked) {
+  const struct {
+    bool can_ask;
+    const char* said;
+    const char* never;
+  } cases[] = {
+      {true, "*User decided to skip erasing this file/folder.", "no one to ask"},
+      {false, "*Not erased: it needs a confirmation, and there was no one to ask.", "User decided"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.can_ask ? "a person" : "nobody");
+    fs::remove(root_ / "erase.log");
+    write_file(root_ / "f.txt", "x");
+    front_.can_ask = c.can_ask;
+    front_.confirm_answer = kConfirmNo;
+    const RunOutcome out = run(job("   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() + "\"\n",
+                                   "SHOWCONFIRMATIONS 1\nFILECONF 1\n"));
+    EXPECT_EQ(exit_code_for(out), exit_code::items_not_erased);
+    EXPECT_TRUE(fs::exists(root_ / "f.txt"));
+    EXPECT_NE(log().find(c.said), std::string::npos) << log();
+    EXPECT_EQ(log().find(c.never), std::string::npos) << log();
+  }
+}
+
 TEST_F(RunSandbox, RefusedTargetsReachStandardErrorWithTheirReason) {
   const fs::path j = job("   USERTARGET  SINGLEFILE  \"relative/f.txt\"\n", "");
   const RunOutcome out = run(j);
