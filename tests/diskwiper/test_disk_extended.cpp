@@ -14,11 +14,14 @@ namespace {
 using namespace disk_test;
 
 // A DOS-labelled image on a loop device with its partitions scanned by the
-// kernel (losetup -P): a primary, an extended, and two logicals inside it.
+// kernel (losetup -P, or partx where the loop driver does not scan): a
+// primary, an extended, and two logicals inside it.
 class MbrDisk {
  public:
   ~MbrDisk() {
-    if (!dev_.empty()) run_tool({"losetup", "-d", dev_});
+    if (dev_.empty()) return;
+    run_tool({"partx", "-d", dev_});
+    run_tool({"losetup", "-d", dev_});
   }
   std::string create(const TempDir& dir) {
     image_ = (dir.path / "mbr.img").string();
@@ -38,6 +41,8 @@ class MbrDisk {
     std::string dev;
     if (run_tool({"losetup", "-P", "-f", "--show", image_}, &dev) != 0) return "losetup -P failed";
     dev_ = trimmed(dev);
+    for (int i = 0; i < 20 && ::access(part(6).c_str(), F_OK) != 0; ++i) ::usleep(100000);
+    if (::access(part(6).c_str(), F_OK) != 0) run_tool({"partx", "-a", dev_});
     for (int i = 0; i < 50 && ::access(part(6).c_str(), F_OK) != 0; ++i) ::usleep(100000);
     if (::access(part(6).c_str(), F_OK) != 0) return "no device nodes for the logical partitions";
     return {};

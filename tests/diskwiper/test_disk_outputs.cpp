@@ -12,6 +12,7 @@
 #include "../fs/faulty_image.h"
 #include "common/byte_search.h"
 #include "disk_fixture.h"
+#include "diskwiper/ui/certificate.h"
 
 namespace vp::disk {
 namespace {
@@ -19,6 +20,11 @@ namespace {
 using namespace disk_test;
 
 constexpr uint64_t kP3 = 22528 * 512ull;
+
+// The console run as the program wires it: with the PDF writer.
+ConsoleRun run_with_pdf(const std::vector<std::string>& args, std::deque<std::string> answers) {
+  return run(args, std::move(answers), nullptr, [](ConsoleIo& io) { io.write_certificate = write_certificate_pdf; });
+}
 constexpr int kNobody = 65534;
 
 std::string marked_disk(TempDir& dir, PartitionedDisk& disk) {
@@ -116,7 +122,7 @@ TEST(DiskOutputs, ANameThatIsNoRegularFileIsRefusedBeforeAnyWipe) {
           as_pdf ? std::vector<std::string>{"--console", "--yes", "--loop", "/R" + good_report, "--pdf=" + c.target,
                                             disk.part(3)}
                  : std::vector<std::string>{"--console", "--yes", "--loop", "/R" + c.target, disk.part(3)};
-      const ConsoleRun r = run(args, {});
+      const ConsoleRun r = run_with_pdf(args, {});
       EXPECT_EQ(r.code, kExitRefused) << r.out << r.err;
       EXPECT_NE(r.err.find("Refused as an output file, nothing was wiped: " + c.target + " (" + c.reason),
                 std::string::npos)
@@ -145,7 +151,7 @@ TEST(DiskOutputs, ARegularFileOrANewNameTakesTheReportAndTheCertificate) {
   std::ofstream(report) << "OLD REPORT";
   const std::string pdf = (dir.path / "new" / "certificate.pdf").string();
   sfs::create_directories(dir.path / "new");
-  const ConsoleRun r = run({"--console", "--yes", "--loop", "/R" + report, "--pdf=" + pdf, disk.part(3)}, {});
+  const ConsoleRun r = run_with_pdf({"--console", "--yes", "--loop", "/R" + report, "--pdf=" + pdf, disk.part(3)}, {});
   EXPECT_EQ(r.code, kExitWiped) << r.out << r.err;
   const std::string text = slurp(report);
   EXPECT_EQ(text.find("OLD REPORT"), std::string::npos);
@@ -165,8 +171,8 @@ TEST(DiskOutputs, NoCertificateForAWipeThatDidNotComplete) {
     if (std::string why = marked_disk(dir, disk); !why.empty()) GTEST_SKIP() << why;
     const std::string report = (dir.path / "stopped.txt").string(), pdf = (dir.path / "stopped.pdf").string();
     // /K asks after the first partition; abort stops the run.
-    const ConsoleRun r = run({"--console", "--loop", "/K", "/R" + report, "--pdf=" + pdf, disk.part(1), disk.part(3)},
-                             {"yes", "abort"});
+    const ConsoleRun r = run_with_pdf(
+        {"--console", "--loop", "/K", "/R" + report, "--pdf=" + pdf, disk.part(1), disk.part(3)}, {"yes", "abort"});
     EXPECT_EQ(r.code, kExitAborted) << r.out << r.err;
     EXPECT_FALSE(sfs::exists(pdf));
     EXPECT_NE(r.err.find("No certificate was written: the wipe did not complete"), std::string::npos) << r.err;
@@ -180,7 +186,7 @@ TEST(DiskOutputs, NoCertificateForAWipeThatDidNotComplete) {
   faulty.fail("w 1048576 4096");
   const std::string report = (dir.path / "failed.txt").string(), pdf = (dir.path / "failed.pdf").string();
   // /W: every error is skipped without a question; the run goes to its end.
-  const ConsoleRun r = run({"--console", "--yes", "--loop", "/W", "/R" + report, "--pdf=" + pdf, faulty.dev()}, {});
+  const ConsoleRun r = run_with_pdf({"--console", "--yes", "--loop", "/W", "/R" + report, "--pdf=" + pdf, faulty.dev()}, {});
   faulty.fail("0");
   EXPECT_EQ(r.code, kExitNotWiped) << r.out << r.err;
   EXPECT_FALSE(sfs::exists(pdf));

@@ -183,7 +183,9 @@ TEST(DiskReport, TheClosingLineSaysHowTheRunEnded) {
     }
     const std::string text = slurp(dir.path / "r.txt");
     EXPECT_NE(text.find(std::string("\r\n") + c.last_line + "\r\n"), std::string::npos) << text;
-    if (c.outcome != TFSReport::Outcome::completed) EXPECT_EQ(text.find("COMPLETED at"), std::string::npos) << text;
+    if (c.outcome != TFSReport::Outcome::completed) {
+      EXPECT_EQ(text.find("COMPLETED at"), std::string::npos) << text;
+    }
   }
 }
 

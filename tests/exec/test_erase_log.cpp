@@ -373,8 +373,12 @@ TEST_F(EraseLogTest, ALogPathThatIsNoRegularFileOfOursIsNeitherWrittenNorWaitedO
     ASSERT_FALSE(questions_.empty());
     EXPECT_EQ(errors_[0], c.error);
     EXPECT_NE(questions_[0].find(log_path().string()), std::string::npos) << questions_[0];
-    if (what == "foreign") EXPECT_EQ(read_file(log_path()), "THEIRS\n");
-    if (what == "folder") EXPECT_TRUE(fs::is_empty(log_path()));
+    if (what == "foreign") {
+      EXPECT_EQ(read_file(log_path()), "THEIRS\n");
+    }
+    if (what == "folder") {
+      EXPECT_TRUE(fs::is_empty(log_path()));
+    }
     if (sock >= 0) ::close(sock);
   }
 }

@@ -263,7 +263,9 @@ TEST_F(RunSandbox, NotErasedLinesSayTheReasonTheEngineGave) {
     const std::string reason = line.substr(prefix.size(), line.size() - prefix.size() - 1);
     EXPECT_FALSE(reason.empty());
     EXPECT_NE(log().find(reason), std::string::npos) << "the log says otherwise:\n" << log();
-    if (c.reason != nullptr) EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    if (c.reason != nullptr) {
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
     EXPECT_EQ(line.find("Too many links"), std::string::npos) << line;
     EXPECT_EQ(log().find("Too many links"), std::string::npos) << log();
   }
@@ -603,7 +605,9 @@ TEST_F(RunSandbox, AResumedJobThatFailsIsSaidAndFailsTheRun) {
         << front_.messages.back();
     EXPECT_NE(log().find("MARKER-INJECTED-FAILURE"), std::string::npos) << log();
     EXPECT_TRUE(fs::exists(root_ / "failing.txt"));
-    if (std::string(place) != "RestartNow") EXPECT_FALSE(fs::exists(root_ / "next.txt")) << "the next job did not run";
+    if (std::string(place) != "RestartNow") {
+      EXPECT_FALSE(fs::exists(root_ / "next.txt")) << "the next job did not run";
+    }
     EXPECT_NE(front_.caption, "Wiping process completed.");
     registry_->delete_tree(RegRoot::current_user, cfg + "\\" + place);
     front_.messages.clear();

@@ -155,9 +155,13 @@ TEST_F(SilentBinaryTest, NothingToDoIsSaidAndIgnoredArgumentsAreNamed) {
       const std::string line = "This argument changes nothing here and is ignored: " + arg + "\n";
       const std::size_t at = out.find(line);
       EXPECT_NE(at, std::string::npos) << out;
-      if (at != std::string::npos) EXPECT_EQ(out.find(line, at + 1), std::string::npos) << "named twice:\n" << out;
+      if (at != std::string::npos) {
+        EXPECT_EQ(out.find(line, at + 1), std::string::npos) << "named twice:\n" << out;
+      }
     }
-    if (c.ignored.empty()) EXPECT_EQ(out.find("is ignored"), std::string::npos) << out;
+    if (c.ignored.empty()) {
+      EXPECT_EQ(out.find("is ignored"), std::string::npos) << out;
+    }
   }
 }
 
