@@ -82,7 +82,6 @@ int run_silent(const std::vector<std::string>& argv, const StartupEnvironment& e
     return exit_code::bad_command_line;
   }
   settings.command_line = parsed.line;
-  for (const std::string& arg : parsed.line.ignored) print_error(startup_text("STARTUP_IGNOREDARG"), arg);
   if (settings.command_line.help_query) {
     // In the user's language, before anything else of the start is done.
     hooks.load_texts(settings);
@@ -105,6 +104,9 @@ int run_silent(const std::vector<std::string>& argv, const StartupEnvironment& e
 
   // 5. and 6. Texts.
   hooks.load_texts(settings);
+  // What the command line ignores is named, in the user's language.
+  for (const std::string& arg : settings.command_line.ignored)
+    print_error(startup_text("STARTUP_IGNOREDARG"), arg);
 
   // 7. Network mode; the product key switch is in the settings' key helpers.
   if (settings.network()) {

@@ -290,7 +290,7 @@ TEST_F(RunSandbox, TheUserDecidedOnlyWhereAPersonWasAsked) {
     front_.can_ask = c.can_ask;
     front_.confirm_answer = kConfirmNo;
     const RunOutcome out = run(job("   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() + "\"\n",
-                                   "SHOWCONFIRMATIONS 1\nFILECONF 1\n"));
+                                   "SHOWCONFIRMATIONS 1\nFILECONF 1\nLOG_ERRORS_ONLY 0\n"));
     EXPECT_EQ(exit_code_for(out), exit_code::items_not_erased);
     EXPECT_TRUE(fs::exists(root_ / "f.txt"));
     EXPECT_NE(log().find(c.said), std::string::npos) << log();
@@ -578,8 +578,9 @@ TEST_F(RunSandbox, AResumedJobThatFailsIsSaidAndFailsTheRun) {
     fs::remove(root_ / "erase.log");
     write_file(root_ / "failing.txt", "x");
     write_file(root_ / "next.txt", "x");
+    // The failing job is the one that asks for high priority.
     const fs::path failing = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "failing.txt").string() + "\"\n",
-                                 "LOG_ERRORS_ONLY 0\nAPPEND_LOG 1\n", "failing.wjb");
+                                 "LOG_ERRORS_ONLY 0\nAPPEND_LOG 1\nPRIORITY HIGH\n", "failing.wjb");
     const fs::path next = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "next.txt").string() + "\"\n",
                               "LOG_ERRORS_ONLY 0\nAPPEND_LOG 1\n", "next.wjb");
     RegKey key;
@@ -592,9 +593,8 @@ TEST_F(RunSandbox, AResumedJobThatFailsIsSaidAndFailsTheRun) {
     }
     RunEnvironment env = environment();
     env.restart_mode = true;
-    int jobs = 0;
-    env.set_priority = [&jobs](PriorityClass) {
-      if (++jobs == 1) throw std::runtime_error("MARKER-INJECTED-FAILURE");
+    env.set_priority = [](PriorityClass p) {
+      if (p == PriorityClass::high) throw std::runtime_error("MARKER-INJECTED-FAILURE");
     };
     RunController controller(std::move(env));
     const RunOutcome out = controller.run();
@@ -610,12 +610,14 @@ TEST_F(RunSandbox, AResumedJobThatFailsIsSaidAndFailsTheRun) {
     }
     EXPECT_NE(front_.caption, "Wiping process completed.");
     registry_->delete_tree(RegRoot::current_user, cfg + "\\" + place);
+    // The failed job stays registered for the next start, as after a crash;
+    // the next case starts without it.
+    registry_->delete_tree(RegRoot::current_user, cfg + "\\SafeKey");
     front_.messages.clear();
   }
 }
 
-// Without a window (a stealth or console-less run) the line goes to
-// standard error.
+// Without a window the line goes to standard error.
 TEST_F(RunSandbox, AResumedJobThatFailsWithoutAWindowSaysSoOnStandardError) {
   const std::string cfg = "Software\\Velmar Technologies\\Velmar Purgo 2006\\Configurations";
   write_file(root_ / "failing.txt", "x");
@@ -623,7 +625,8 @@ TEST_F(RunSandbox, AResumedJobThatFailsWithoutAWindowSaysSoOnStandardError) {
   RegKey key;
   ASSERT_EQ(registry_->create_key(RegRoot::current_user, cfg + "\\RestartNow", key), RegStatus::ok);
   key.set_string("Restart", failing.string());
-  RunEnvironment env = environment(true);
+  RunEnvironment env = environment();
+  env.front = nullptr;
   env.restart_mode = true;
   env.set_priority = [](PriorityClass) { throw std::runtime_error("MARKER-INJECTED-FAILURE"); };
   RunController controller(std::move(env));
