@@ -79,16 +79,21 @@ std::string named_object_folder(std::string* error) {
   const uid_t uid = fs::current_user_id();
   std::vector<std::string> folders;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/') folders.push_back(std::string(runtime) + "/velmar-purgo");
-  folders.push_back("/tmp/velmar-purgo-" + std::to_string(uid));
-  // Another account can take the name under /tmp first (a folder, a link):
-  // then a folder where only this account can make names. Every process of
-  // the account finds the same one, so the locks still keep runs apart.
-  if (uid == 0) folders.push_back("/run/velmar-purgo");
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-    struct stat st {};
-    if (::lstat(home, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & 022) == 0)
-      folders.push_back(std::string(home) + "/.velmar-purgo-run");
+  if (runtime && runtime[0] == '/') {
+    // The session's own folder, which no other account can write into.
+    folders.push_back(std::string(runtime) + "/velmar-purgo");
+  } else {
+    folders.push_back("/tmp/velmar-purgo-" + std::to_string(uid));
+    // Another account can take the name under /tmp first (a folder, a
+    // link): then a folder where only this account can make names. Every
+    // process of the account finds the same one, so the locks still keep
+    // runs apart.
+    if (uid == 0) folders.push_back("/run/velmar-purgo");
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+      struct stat st {};
+      if (::lstat(home, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & 022) == 0)
+        folders.push_back(std::string(home) + "/.velmar-purgo-run");
+    }
   }
   std::string reasons;
   for (const std::string& folder : folders) {
