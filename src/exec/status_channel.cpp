@@ -4,6 +4,7 @@
 
 #include "exec/status_texts.h"
 #include "platform/append_file.h"
+#include "platform/output_file.h"
 
 namespace vp {
 
@@ -65,7 +66,7 @@ void StatusChannel::report_progress(const StatusProgress& progress) {
 }
 
 void StatusChannel::write_line(std::string_view text) {
-  const int error = append_to_file(status_file_, status_line(text, local_clock_now()));
+  const int error = append_output_file(status_file_, status_line(text, local_clock_now()));
   // A controller's file that cannot be written does not stop an erase; the
   // controller learns it once.
   if (error != 0 && !file_failed_) {
