@@ -50,6 +50,13 @@ LaunchResult launch_silent(const std::string& program_folder, const std::string&
   return r;
 }
 
+std::string silent_failed_text(int exit_code, const std::string& script) {
+  std::error_code ec;
+  if (!script.empty() && std::filesystem::exists(script, ec))
+    return fill(text("SILENT_FAILED"), {std::to_string(exit_code), script});
+  return fill(text("SILENT_FAILED_NOJOB"), {std::to_string(exit_code)});
+}
+
 LaunchReport launch_job(const std::string& program_folder, const std::string& script, bool stealth) {
   const LaunchResult r = launch_silent(program_folder, script, stealth);
   if (r.state == LaunchResult::State::missing || r.state == LaunchResult::State::not_started) {
@@ -64,7 +71,7 @@ LaunchReport launch_job(const std::string& program_folder, const std::string& sc
       return {kExitOk, text("STEALTH_STARTED")};
     case LaunchResult::State::finished:
       if (r.exit_code == 0) return {kExitOk, text("SILENT_DONE")};
-      return {r.exit_code, fill(text("SILENT_FAILED"), {std::to_string(r.exit_code), script})};
+      return {r.exit_code, silent_failed_text(r.exit_code, script)};
   }
   return {kExitNoSilent, fill(text("SILENT_NOT_STARTED"), {r.detail})};
 }

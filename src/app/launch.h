@@ -27,6 +27,11 @@ struct LaunchReport {
   bool failed() const { return exit_code != 0; }
 };
 
+// What purgo says of a job silent ended with a failure code: the job file
+// named only while it is there (a job that destroys itself is gone after
+// its run, and the lines silent printed say what was not erased).
+std::string silent_failed_text(int exit_code, const std::string& script);
+
 // launch_silent, then the report. A job that silent never started is
 // removed: nobody will run it, and it names what was to be erased.
 LaunchReport launch_job(const std::string& program_folder, const std::string& script, bool stealth);

@@ -298,7 +298,7 @@ int Run::privacy_guard_job(const CommandLine& cl) {
     say(text("SILENT_DONE"));
     return kExitOk;
   }
-  say(fill(text("SILENT_FAILED"), {std::to_string(r.exit_code), r.job_path}));
+  say(silent_failed_text(r.exit_code, r.job_path));
   return r.exit_code;
 }
 
@@ -322,6 +322,13 @@ int Run::command_line(const CommandLine& cl) {
   // done as asked.
   EraseList list;
   std::vector<std::string> delete_after;
+  // A method number no method has would leave the erase to whatever method
+  // was set before, which the person did not choose.
+  for (const SettingChange& c : cl.changes)
+    if (c.kind == SettingChange::Kind::method_number && (c.number < 1 || c.number > methods_.count())) {
+      say(fill(text("CL_BAD_METHOD_NUMBER"), {c.value}));
+      return kExitBadInput;
+    }
   if (cl.queued(JobKind::erase_list) && !build_erase_list(cl, list, delete_after)) {
     say(text("CL_NOTHING_REFUSED"));
     return kExitBadInput;
@@ -343,10 +350,8 @@ int Run::command_line(const CommandLine& cl) {
       s.set_string(c.name, c.value);
     } else if (c.kind == SettingChange::Kind::erase_defaults) {
       s.apply_defaults();
-    } else if (c.number >= 1 && c.number <= methods_.count()) {
-      s.set_string("CurrentMethod", paths::last_component(methods_.at(static_cast<std::size_t>(c.number)).filename));
     } else {
-      say(fill(text("CL_BAD_METHOD_NUMBER"), {c.value}));
+      s.set_string("CurrentMethod", paths::last_component(methods_.at(static_cast<std::size_t>(c.number)).filename));
     }
   }
   for (const std::string& f : delete_after) remove_regular_file(f);

@@ -38,7 +38,7 @@ constexpr KeyDefault kPurgoKeys[] = {
     {"CL_LIST_LINE", "*Line %s of the list file %s: %s"},
     {"CL_NO_DRIVES", "*No folder was given for wiping free space (/G...=<mount point> or /O<mount point>)"},
     {"CL_NOT_A_FOLDER", "*Not an existing folder (free space is wiped on a mounted volume): %s"},
-    {"CL_BAD_METHOD_NUMBER", "*Erase method number out of range, ignored: %s"},
+    {"CL_BAD_METHOD_NUMBER", "*Erase method number out of range, nothing was done: %s"},
     {"CL_NOTHING_REFUSED", "*Nothing was erased."},
     {"CL_ALREADY_IN_LIST", "*Already in list, taken once: %s"},
     {"CL_NOTHING_TO_DO", "*Nothing to erase was given."},
@@ -51,6 +51,9 @@ constexpr KeyDefault kPurgoKeys[] = {
     {"SILENT_MISSING", "*The execution module is missing: %s. Please reinstall %s."},
     {"SILENT_NOT_STARTED", "*The execution module could not be started: %s"},
     {"SILENT_FAILED", "*The execution module ended with code %s (see silent(1), EXIT STATUS); job: %s"},
+    {"SILENT_FAILED_NOJOB",
+     "*The execution module ended with code %s (see silent(1), EXIT STATUS); the lines above say what was not "
+     "erased and why."},
     {"SILENT_DONE", "*Done: every named item was erased."},
     {"STEALTH_STARTED", "*Started in stealth mode; the job runs on unseen."},
     {"STEALTH_KILLED", "*The stealth-mode run was told to stop, and its scheduled work was dropped."},

@@ -1,6 +1,7 @@
 #include "diskwiper/console.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 
@@ -13,6 +14,7 @@
 #include "platform/append_file.h"
 #include "platform/console_keys.h"
 #include "platform/folders.h"
+#include "platform/output_file.h"
 #include "platform/registry.h"
 #include "platform/terminal.h"
 #include "wipe/method_folder.h"
@@ -205,6 +207,26 @@ void say(std::FILE* f, const std::string& key, const std::string& detail = "") {
   std::fprintf(f, "blankora: %s%s%s\n", blankora_text(key).c_str(), detail.empty() ? "" : " ", detail.c_str());
 }
 
+// The files the run writes for a person, checked before anything is
+// wiped: a name that would take the report or the certificate into a
+// device, a FIFO or through a link is refused while nothing is done yet.
+bool outputs_usable(std::FILE* f, const std::vector<std::string>& paths) {
+  bool usable = true;
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;
+    const int e = check_output_file(path);
+    if (e == 0) continue;
+    const std::string why = e == ELOOP    ? blankora_text("OUTPUT_LINK")
+                            : e == EISDIR ? blankora_text("OUTPUT_FOLDER")
+                            : e == EINVAL ? blankora_text("OUTPUT_SPECIAL")
+                            : e == EPERM  ? blankora_text("OUTPUT_FOREIGN")
+                                          : system_message(e);
+    say(f, "OUTPUT_REFUSED", path + " (" + why + ")");
+    usable = false;
+  }
+  return usable;
+}
+
 }  // namespace
 
 int run_console(const std::vector<std::string>& args, ConsoleIo io) {
@@ -261,6 +283,8 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
     say(io.err, "CONSOLE_NODEVICE");
     return kExitRefused;
   }
+  if (!outputs_usable(io.err, {options.GenerateReportFile ? options.LogFileName : std::string(), cl.pdf}))
+    return kExitRefused;
 
   TConsoleManager manager(io, options.AllowUserAbort);
   manager.detect(cl.loops, "/sys", false);
@@ -275,6 +299,15 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
       continue;
     }
     if (std::find(chosen.begin(), chosen.end(), d) == chosen.end()) chosen.push_back(d);
+  }
+  for (TBlockDisk* d : chosen) {
+    std::vector<std::string> inside;
+    if (const std::string why = manager.extended_refusal(*d, inside); !why.empty()) {
+      std::string names;
+      for (const std::string& n : inside) names += (names.empty() ? "" : ", ") + n;
+      say(io.err, why, d->fName + (names.empty() ? "" : " (" + names + ")"));
+      refused = true;
+    }
   }
   // A disk and one of its own partitions in one run would be wiped twice.
   for (TBlockDisk* d : chosen)
@@ -389,16 +422,23 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
       if (a != mrOk) manager.request_abort(blankora_text("USERABORTMESSAGE"));
     }
   }
-  report->Finish();
+  const bool wiped = result.status != RunStatus::aborted && result.clean.size() == chosen.size() &&
+                     std::all_of(result.clean.begin(), result.clean.end(), [](bool b) { return b; });
+  report->Finish(wiped ? TFSReport::Outcome::completed
+                 : result.status == RunStatus::aborted ? TFSReport::Outcome::stopped
+                                                       : TFSReport::Outcome::failed);
   bool certificate_ok = true;
-  if (!cl.pdf.empty()) {
+  // A certificate says the media were sanitized: never for a run that did
+  // not complete. The report says what happened.
+  if (!cl.pdf.empty() && !wiped) {
+    say(io.err, "CERTIFICATE_NOTWRITTEN");
+  } else if (!cl.pdf.empty()) {
     std::string why;
     certificate_ok = io.write_certificate(report->text(), cl.pdf, &why);
     if (!certificate_ok) say(io.err, "CERTIFICATE_FAILED", why);
   }
   if (result.status == RunStatus::aborted) return kExitAborted;
-  const bool all_clean = certificate_ok && result.clean.size() == chosen.size() &&
-                         std::all_of(result.clean.begin(), result.clean.end(), [](bool b) { return b; });
+  const bool all_clean = certificate_ok && wiped;
   std::fprintf(io.out, "%s\n", blankora_text(all_clean ? "WIPECOMPLETED" : "lblTheSelected.Caption-Error").c_str());
   return all_clean ? kExitWiped : kExitNotWiped;
 }

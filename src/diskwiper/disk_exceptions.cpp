@@ -3,8 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/append_file.h"
-#include "platform/durable_file.h"
+#include "platform/output_file.h"
 #include "platform/local_time.h"
 
 namespace vp::disk {
@@ -24,13 +23,13 @@ XException::XException(const std::string& message, int last_error)
 
 void set_exception_log(const std::string& path) {
   log_path() = path;
-  if (!path.empty()) replace_file_durably(path, "", 0644);
+  if (!path.empty()) write_output_file(path, "", 0644);
 }
 
 void log_exception_line(const std::string& message) {
   if (log_path().empty()) return;
   const std::string line = "<" + local_stamp_now().time + "> : " + message + "\r\n";
-  if (append_to_file(log_path(), line) != 0) replace_file_durably(log_path(), line, 0644);
+  append_output_file(log_path(), line);
 }
 
 }  // namespace vp::disk

@@ -72,6 +72,26 @@ TBlockDisk* TDiskManager::find(const std::string& path, std::string& why) const 
   return nullptr;
 }
 
+std::string TDiskManager::extended_refusal(const TBlockDisk& d, std::vector<std::string>& inside) const {
+  inside.clear();
+  const fs::BlockDeviceRecord& r = d.record();
+  if (!r.partition) return {};
+  bool extended = false;
+  std::vector<uint32_t> numbers;
+  // A table that cannot be read cannot tell: the partition is not wiped.
+  if (fs::extended_partition_logicals("/dev/" + r.parent, r.partition_number, extended, numbers) != 0)
+    return "CONSOLE_TABLEUNREAD";
+  if (!extended) return {};
+  const std::vector<fs::BlockDeviceRecord> parts = fs::partitions_of(r.parent);
+  for (uint32_t n : numbers) {
+    std::string path = "/dev/" + r.parent + std::to_string(n);
+    for (const fs::BlockDeviceRecord& p : parts)
+      if (p.partition_number == n) path = p.path;
+    inside.push_back(path);
+  }
+  return "CONSOLE_EXTENDED";
+}
+
 namespace {
 
 bool same_device(const fs::BlockDeviceRecord& a, const fs::BlockDeviceRecord& b) {

@@ -32,6 +32,12 @@ class TDiskManager : public TMessageObject {
   // the system disk, a loop device without the switch, read-only).
   TBlockDisk* find(const std::string& path, std::string& why) const;
 
+  // An MBR extended partition holds no data of its own, only the chain of
+  // the logical partitions inside it: wiping it destroys them. Empty for any
+  // other device; else the text key that says why it is refused, and the
+  // logical partitions it holds (device paths) in `inside`.
+  std::string extended_refusal(const TBlockDisk& d, std::vector<std::string>& inside) const;
+
   // Empty while `d` is still the device that was listed, else the text key
   // that says why not: a device added or removed since (under its own name
   // or its disk's) may be another one now, and what the system says of it

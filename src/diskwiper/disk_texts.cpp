@@ -98,6 +98,14 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"CONSOLE_FORMATTING", "%s: making the file system %s"},
     {"CONSOLE_OPTIONSNOTSAVED", "The stored options could not be saved."},
     {"CONSOLE_CHANGED", "The device changed since it was listed (removed, replaced or another image), nothing written:"},
+    {"CONSOLE_EXTENDED", "An extended partition holds the logical partitions named after it, and wiping it destroys them; wipe those, or the whole disk. Refused:"},
+    {"CONSOLE_TABLEUNREAD", "The partition table of its disk cannot be read, so it cannot be told whether it holds other partitions. Refused:"},
+    {"OUTPUT_REFUSED", "Refused as an output file, nothing was wiped:"},
+    {"OUTPUT_LINK", "a symbolic link; output files are never written through a link"},
+    {"OUTPUT_FOLDER", "a folder"},
+    {"OUTPUT_SPECIAL", "a device, FIFO or socket; output files are regular files only"},
+    {"OUTPUT_FOREIGN", "a file another account owns, or another name of a file, in a folder others can write to"},
+    {"CERTIFICATE_NOTWRITTEN", "No certificate was written: the wipe did not complete (the report says what happened)."},
 };
 
 constexpr KeyDefault kReportKeys[] = {
@@ -112,6 +120,8 @@ constexpr KeyDefault kReportKeys[] = {
     {"TOTALNUMBEROFSECTORS", "Total number of sectors: "},
     {"SANITIZINGSTARTEDAT", "Sanitizing started at "},
     {"SANITIZECOMPLETEDAT", "WIPE COMPLETED at "},
+    {"SANITIZESTOPPEDAT", "WIPE STOPPED before it completed at "},
+    {"SANITIZEFAILEDAT", "WIPE FAILED (not completed) at "},
     {"LINES", "-------------------------------------------------------------------------------"},
     {"EQUALS", "==============================================================================="},
     {"DOD_WARNING",

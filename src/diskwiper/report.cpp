@@ -7,7 +7,7 @@
 #include "diskwiper/disk_exceptions.h"
 #include "diskwiper/disk_texts.h"
 #include "platform/append_file.h"
-#include "platform/durable_file.h"
+#include "platform/output_file.h"
 
 namespace vp::disk {
 
@@ -59,7 +59,7 @@ TFSReport::TFSReport(const TFSOptions& o, const std::string& method_name, Report
   path_ = o.LogFileName;
   // A new report replaces an old one only when appending is off.
   if (!(o.AppendLog && path_exists(path_))) {
-    const int err = replace_file_durably(path_, "", 0600);
+    const int err = write_output_file(path_, "", 0600);
     if (err != 0) {
       style_ = Style::none;
       throw XException("TFSReport.Create(" + path_ + ") : " + system_message(err), err);
@@ -106,7 +106,8 @@ TFSReport::TFSReport(const TFSOptions& o, const std::string& method_name, Report
 
 TFSReport::~TFSReport() {
   try {
-    Finish();
+    // Closed without being told how the run ended: it did not complete.
+    Finish(Outcome::failed);
   } catch (...) {
     // A report that cannot be closed must not end the program here.
   }
@@ -115,7 +116,7 @@ TFSReport::~TFSReport() {
 void TFSReport::put(const std::string& bytes) {
   if (style_ == Style::none) return;
   all_ += bytes;
-  const int err = append_to_file(path_, bytes);
+  const int err = append_output_file(path_, bytes);
   if (err != 0) throw XException("TFSReport.Write(" + path_ + ") : " + system_message(err), err);
 }
 
@@ -172,11 +173,14 @@ void TFSReport::BadBlock(const TDisk& disk) {
   put(s);
 }
 
-void TFSReport::Finish() {
+void TFSReport::Finish(Outcome outcome) {
   if (finished_) return;
   finished_ = true;
   if (style_ == Style::none) return;
-  WriteLine(report_text("SANITIZECOMPLETEDAT") + setup_.now());
+  const char* key = outcome == Outcome::completed ? "SANITIZECOMPLETEDAT"
+                    : outcome == Outcome::stopped ? "SANITIZESTOPPEDAT"
+                                                  : "SANITIZEFAILEDAT";
+  WriteLine(report_text(key) + setup_.now());
   WriteLine(report_text("STARS"));
 }
 

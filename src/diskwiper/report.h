@@ -40,8 +40,12 @@ class TFSReport {
   void BeginDisk(const TDisk& disk);
   // DoD style: the failed block with the data the pass meant to write there.
   void BadBlock(const TDisk& disk);
-  // The closing lines; also done by the destructor when not called.
-  void Finish();
+  // How the run ended, for the closing line: only a completed run says
+  // "completed".
+  enum class Outcome { completed, stopped, failed };
+  // The closing lines; also done by the destructor (as failed) when not
+  // called.
+  void Finish(Outcome outcome);
   bool active() const { return style_ != Style::none; }
   // Everything written, for tests and the PDF certificate.
   const std::string& text() const { return all_; }

@@ -70,6 +70,13 @@ CommandLineResult parse_command_line(const std::vector<std::string>& args, std::
   }
 
   if (args.empty()) return result;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (is_switch(arg) || is_prefixed(arg)) continue;
+    bool seen = false;
+    for (const std::string& s : line.ignored) seen = seen || s == arg;
+    if (!seen) line.ignored.push_back(arg);
+  }
   const std::string& first = args.front();
   if (first == "-XP" || first == "-xp") {
     line.page_file_call = true;

@@ -26,6 +26,11 @@ struct CommandLine {
   std::string restart_script_path;  // RESTARTERS:<path>
   std::string status_record_name;   // STATUSSHAREDMEM:<name>
 
+  // Arguments that change nothing (a second path, an unknown word, a
+  // first-only switch in a later place), each once, in their order: said to
+  // the person, so that nobody believes they were obeyed.
+  std::vector<std::string> ignored;
+
   // Absolute path of the job script; empty when the command line names none
   // (then the run controller looks for a job left by an interrupted start).
   std::string job_path;

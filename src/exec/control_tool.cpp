@@ -7,6 +7,7 @@
 
 #include "exec/control_window.h"
 #include "exec/status_texts.h"
+#include "platform/named_mutex.h"
 #include "platform/process_id.h"
 #include "platform/read_file.h"
 #include "platform/shared_memory.h"
@@ -50,6 +51,10 @@ int usage(const ControlToolIo& io) {
   return 2;
 }
 
+// Whether the process that made the shared object `name` still lives: it
+// holds its writer lock until it ends, however it ends.
+bool writer_alive(const std::string& name) { return NamedMutex::exists(writer_lock_name(name)); }
+
 int list(const ControlToolIo& io) {
   bool any = false;
   for (const std::string& name : list_shared_memory("")) {
@@ -57,9 +62,16 @@ int list(const ControlToolIo& io) {
         name.compare(name.size() - kMappingSuffix.size(), kMappingSuffix.size(), kMappingSuffix) != 0)
       continue;
     long pid = 0;
-    if (!parse_pid(name.substr(0, name.size() - kMappingSuffix.size()), pid) || !process_exists(pid)) continue;
+    if (!parse_pid(name.substr(0, name.size() - kMappingSuffix.size()), pid)) continue;
     uint32_t handle = 0;
     if (!read_window_handle(pid, handle)) continue;
+    // The process id in the name is the one its writer saw, maybe in another
+    // pid namespace, maybe taken by another program since: only the writer's
+    // lock tells a running silent from a record it left behind.
+    if (!writer_alive(name)) {
+      print(io.out, std::to_string(pid) + "  " + status_text("CONTROL_STALE"));
+      continue;
+    }
     char buf[16];
     std::snprintf(buf, sizeof buf, "%08X", handle);
     print(io.out, std::to_string(pid) + "  " + status_text("CONTROL_WINDOW") + " " + buf);
@@ -118,6 +130,19 @@ int status(const std::vector<std::string>& args, const ControlToolIo& io) {
     const std::string now = describe_status(read_status_record(record.data()));
     if (now != last) print(io.out, now);
     last = now;
+    // Asked after the record was read: a record read while its writer lived
+    // and gone now is told by the next round.
+    const bool alive = writer_alive(name);
+    if (!alive) {
+      // Left by a run that ended without removing it (killed): what it
+      // wrote last is no state of a running silent.
+      SharedMemory probe;
+      if (probe.open(name, kStatusRecordSize, true) == SharedMemory::Result::ok) {
+        if (!file.empty()) print_file_lines(file, offset, io, reported);
+        print(io.err, status_text("CONTROL_RUNGONE") + " " + printable(name));
+        return 1;
+      }
+    }
     if (!follow) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(io.follow_interval_ms));
     // The record's name goes when silent ends: what it wrote last is shown.
@@ -136,7 +161,7 @@ int send(const std::vector<std::string>& args, ControlRequest request, const Con
   if (args.size() != 2 || !parse_pid(args[1], pid)) return usage(io);
   std::string error;
   uint32_t handle = 0;
-  if (!read_window_handle(pid, handle, &error)) {
+  if (!read_window_handle(pid, handle, &error) || !writer_alive(window_mapping_name(pid))) {
     print(io.err, status_text("CONTROL_NOSILENT") + " " + args[1]);
     return 1;
   }

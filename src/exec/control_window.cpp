@@ -33,6 +33,7 @@ void ControlWindow::create(long pid) {
   const std::string name = window_mapping_name(pid);
   // A process of this id that is gone left its mapping (a live id is
   // unique): it is removed before this process makes its own.
+  writer_.create(writer_lock_name(name));
   SharedMemory::remove_stale(name);
   switch (mapping_.create(name, kWindowMappingSize, &reason)) {
     case SharedMemory::Result::ok: {

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "exec/instance.h"
+#include "exec/status_record.h"
 #include "platform/message_bus.h"
+#include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
 
 namespace vp {
@@ -45,6 +47,7 @@ class ControlWindow {
  private:
   std::function<void(const std::string&)> error_line_;
   MessageWindow window_;
+  NamedMutex writer_;  // held while the mapping is this live process's
   SharedMemory mapping_;
   uint64_t refused_ = 0;
 };

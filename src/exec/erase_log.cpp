@@ -1,9 +1,12 @@
 #include "exec/erase_log.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "common/texts.h"
+#include "exec/run_texts.h"
 #include "platform/append_file.h"
+#include "platform/output_file.h"
 
 namespace vp {
 namespace {
@@ -78,7 +81,7 @@ void EraseLog::write_to_file(const std::string& line) {
   std::string bytes = line;
   bytes += kLineEnd;
   for (;;) {
-    int error = append_to_file(path_, bytes);
+    int error = append_output_file(path_, bytes);
     if (error == 0) return;
     if (failure_answer_ == LogWriteAnswer::kNoToAll) {
       ++lines_lost_;
@@ -108,9 +111,11 @@ void EraseLog::emit(std::string_view line) {
 }
 
 void EraseLog::new_log() {
-  // Only a regular file (or a link in its place) is removed; anything else
-  // at that path makes the writes below fail and ask.
-  remove_regular_file(path_);
+  // Only a regular file of ours (or a link in its place, never followed) is
+  // removed; anything else at that path, a file another account put into a
+  // shared folder included, makes the writes below fail and ask.
+  const int usable = check_output_file(path_);
+  if (usable == 0 || usable == ELOOP) remove_regular_file(path_);
   for (const char* key : {"SOFTID_LOGHEADER1", "SOFTID_LOGHEADER2"}) write_to_file(silent_text(key));
   write_to_file("");
   write_to_file(silent_text("LOG_LOGFILE"));
@@ -142,7 +147,12 @@ void EraseLog::write_header(const LogHeader& h) {
       {"LOG_SCRAMBLEADS", h.alternate_streams},
       {"LOG_ALLOWINTERRUPT", h.allow_interrupt},
   };
-  for (const auto& [key, on] : states) emit(silent_text(key) + " " + enabled_text(on));
+  for (const auto& [key, on] : states) {
+    // No low-level pass for compressed files exists on this system: the
+    // switch changes nothing, and the log says so rather than "Enabled".
+    const bool no_effect = on && std::string_view(key) == "LOG_WIPECOMPRESSED";
+    emit(silent_text(key) + " " + (no_effect ? run_text("LOG_NOLOWLEVEL") : enabled_text(on)));
+  }
   emit(silent_text("LOG_ACTION"));
   bool any = false;
   if (h.files != 0 || h.file_bytes != 0) {

@@ -22,6 +22,7 @@ bool SingleInstance::wait(bool waiting_allowed, WaitWindow* window) {
   window_ = (waiting_allowed && !stealth_) ? window : nullptr;
   window_shown_ = false;
   waiting_posted_ = cancelled_ = gave_up_ = result_ = false;
+  failure_.clear();
   attempts_ = 0;
   if (!stealth_) stealth_noted_ = NamedMutex::exists(std::string(instance_mutex_name) + std::string(stealth_suffix));
   loop_.post([this] { attempt(); });
@@ -31,7 +32,16 @@ bool SingleInstance::wait(bool waiting_allowed, WaitWindow* window) {
 
 void SingleInstance::attempt() {
   ++attempts_;
-  bool acquired = mutex_.create(name_) == NamedMutex::Result::acquired;
+  std::string error;
+  const NamedMutex::Result got = mutex_.create(name_, &error);
+  if (got == NamedMutex::Result::failed) {
+    // No lock can be taken at all (no private folder for it): waiting would
+    // wait for an instance that may not exist. Said and ended instead.
+    failure_ = error.empty() ? name_ : error;
+    finish(false);
+    return;
+  }
+  bool acquired = got == NamedMutex::Result::acquired;
   if (!acquired && !waiting_posted_) {
     status_.post_status("WAITING MULTIPLE");
     waiting_posted_ = true;

@@ -75,6 +75,9 @@ class SingleInstance {
   // What the wait ended with, for the caller's status and exit code.
   bool cancelled() const { return cancelled_; }   // the user cancelled the window
   bool gave_up() const { return gave_up_; }       // stealth: told to give up
+  // Why the instance lock could not be taken at all (its folder is not a
+  // private one of ours, ...); empty when it could.
+  const std::string& failure() const { return failure_; }
   int attempts() const { return attempts_; }      // times the mutex was tried
 
  private:
@@ -97,6 +100,7 @@ class SingleInstance {
   bool waiting_posted_ = false;
   bool cancelled_ = false;
   bool gave_up_ = false;
+  std::string failure_;
   bool result_ = false;
   int attempts_ = 0;
 };

@@ -201,8 +201,25 @@ void RunController::run_registered(const std::string& path, const std::string& l
     return;
   }
   if (registration_) registration_->register_job(path, listed_as);
+  ++jobs_started_;
   run_job(path);
   if (registration_) registration_->unregister_job();
+}
+
+void RunController::run_guarded(const std::string& path, const std::string& listed_as) {
+  // A job that fails is said (in its log, on the window or standard error)
+  // and fails the run, whether named now or resumed from an earlier start.
+  try {
+    run_registered(path, listed_as);
+  } catch (const std::exception& e) {
+    const std::string text = silent_text("LOG_FATALERROR") + "\r\n" + e.what() + " (" + path + ")";
+    log_->fatal_error(e.what());
+    // The job ended here: what its log holds back reaches the file now.
+    log_->end_job();
+    if (env_.front != nullptr && !env_.modes.stealth) env_.front->Message(text, MessageKind::error);
+    else if (env_.error_line) env_.error_line(silent_text("LOG_FATALERROR") + " " + e.what() + " (" + path + ")");
+    outcome_.fatal = true;
+  }
 }
 
 void RunController::note_store_failures(bool in_log) {
@@ -225,10 +242,7 @@ RunOutcome RunController::run() {
   if (env_.restart_mode) {
     if (registration_) {
       for (const auto& [name, path] : registration_->safe_jobs()) {
-        try {
-          run_registered(path, name);
-        } catch (const std::exception&) {
-        }
+        run_guarded(path, name);
         if (flags_.restart_now) break;
       }
     }
@@ -240,10 +254,7 @@ RunOutcome RunController::run() {
       if (env_.registry->open_key(RegRoot::current_user, cfg + "\\RestartNow" + suffix, key) == RegStatus::ok &&
           key.get_string("Restart", restart) == RegStatus::ok) {
         key.delete_value("Restart");
-        try {
-          run_registered(restart);
-        } catch (const std::exception&) {
-        }
+        run_guarded(restart);
       }
     }
     if (env_.registry && !flags_.restart_now) {
@@ -255,10 +266,7 @@ RunOutcome RunController::run() {
           std::optional<std::string> later = v.as_string();
           key.delete_value(v.name);
           if (!later) continue;
-          try {
-            run_registered(*later);
-          } catch (const std::exception&) {
-          }
+          run_guarded(*later);
           if (flags_.restart_now) break;
         }
       }
@@ -272,18 +280,13 @@ RunOutcome RunController::run() {
       found = true;
     }
     if (found) {
-      try {
-        run_registered(path);
-      } catch (const std::exception& e) {
-        const std::string text = silent_text("LOG_FATALERROR") + "\r\n" + e.what();
-        log_->fatal_error(e.what());
-        if (env_.front != nullptr && !env_.modes.stealth) env_.front->Message(text, MessageKind::error);
-        else if (env_.error_line) env_.error_line(silent_text("LOG_FATALERROR") + " " + e.what());
-        outcome_.fatal = true;
-      }
+      run_guarded(path);
     }
   }
   note_store_failures(false);
+  // Not a single job: the run did nothing, and says so instead of
+  // "completed".
+  outcome_.nothing_to_do = jobs_started_ == 0 && !outcome_.script_error && !outcome_.aborted;
   if (!(env_.restart_mode && flags_.restart_now)) post("DONE");
   final_actions();
   return outcome_;
@@ -297,7 +300,8 @@ void RunController::final_actions() {
   const char* caption = not_completed      ? "GUI_WIPINGNOTCOMPLETED"
                         : outcome_.aborted ? "GUI_WIPINGINTERRUPTED"
                                            : "GUI_WIPINGCOMPLETED";
-  if (env_.front != nullptr && !env_.modes.stealth) env_.front->Finished(silent_text(caption));
+  const std::string said = outcome_.nothing_to_do ? run_text("RUN_NOTHINGTODO") : silent_text(caption);
+  if (env_.front != nullptr && !env_.modes.stealth) env_.front->Finished(said);
   if (env_.front != nullptr) env_.front->ApplyAutomation(last_options_);
   // Nothing to wait for on a console: the run ends when its work does.
   if (env_.modes.external || env_.final_actions == nullptr) return;

@@ -97,6 +97,8 @@ class RunController {
 
  private:
   void run_registered(const std::string& path, const std::string& listed_as = {});
+  // run_registered, with an exception of the job logged, said and counted.
+  void run_guarded(const std::string& path, const std::string& listed_as = {});
   // The steps of run_job (run_job.cpp), in their order.
   bool read_script(const std::string& path, Program& program);
   void start_job(const JobOptions& options);
@@ -131,6 +133,7 @@ class RunController {
   JobOptions last_options_;
   bool job_running_ = false;  // between reading a job's options and its end
   uint64_t store_failures_at_start_ = 0;
+  int jobs_started_ = 0;
   uint64_t store_failures_told_ = 0;
   std::unique_ptr<EraseLog> log_;
   std::unique_ptr<RunSink> sink_;

@@ -149,7 +149,7 @@ struct EraseStage::Impl {
       case RegEraseResult::refused:
         run.log_error(run_text("RUN_REGREFUSED") + " " + object + "  -  " +
                       (out.root_key ? run_text("RUN_REGROOTREFUSED") : out.detail));
-        extra_not_erased.push_back({object, false});
+        extra_not_erased.push_back({object, false, {}});
         break;
     }
     if (setup.sink != nullptr) setup.sink->ReportProgress();
@@ -178,7 +178,7 @@ struct EraseStage::Impl {
         if (erased) {
           if (stats) ++stats->free_drives_done;
         } else if (!run.stopped()) {
-          extra_not_erased.push_back({arg(e, 0), false});
+          extra_not_erased.push_back({arg(e, 0), false, {}});
         }
         return;
       }
@@ -187,7 +187,7 @@ struct EraseStage::Impl {
         opt.wipe_system_files = setup.wipe_system_files_slack;
         const FileSlackResult r = wipe_slack(run, arg(e, 0), m, opt);
         if (stats) stats->bytes_written += r.bytes_written;
-        if (!r.completed() && !r.stopped) extra_not_erased.push_back({arg(e, 0), false});
+        if (!r.completed() && !r.stopped) extra_not_erased.push_back({arg(e, 0), false, {}});
         return;
       }
       default:
@@ -240,7 +240,7 @@ void EraseStage::erase(const eitemlist& list, RunStats& stats) {
   stats.done_weight = impl_->run.done_weight;
   if (stats.identified_files < stats.wiped_files) stats.identified_files = stats.wiped_files;
   not_erased_.clear();
-  for (const NotErasedItem& item : impl_->run.not_erased) not_erased_.push_back({item.path, item.schedulable});
+  for (const NotErasedItem& item : impl_->run.not_erased) not_erased_.push_back({item.path, item.schedulable, item.why});
   for (const Leftover& item : impl_->extra_not_erased) not_erased_.push_back(item);
   stats.items_not_erased += not_erased_.size();
 }

@@ -65,6 +65,7 @@ class EraseStage {
   struct Leftover {
     std::string path;
     bool schedulable = false;
+    std::string why;  // the reason the engine gave; empty where it gave none
   };
   const std::vector<Leftover>& not_erased() const { return not_erased_; }
 

@@ -20,6 +20,8 @@ enum ConfirmAnswer : int {
   kConfirmNo = 7,
   kConfirmNoToAll = 9,
   kConfirmYesToAll = 10,
+  // Not an answer of the dialog: the question could not be put to anyone.
+  kConfirmUnasked = -1,
 };
 
 struct ConfirmQuestion {

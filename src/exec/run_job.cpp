@@ -118,10 +118,10 @@ void RunController::start_job(const JobOptions& options) {
     env_.front->JobStarted(options);
   }
   job_running_ = true;
-  if (env_.set_priority) env_.set_priority(priority_from_option(options.priority));
   flags_.not_completed = false;
   if (!options.safe_key && registration_) registration_->unregister_job();
   log_->begin_job(LogOptions{options.use_log, options.log_file, options.append_log, options.log_errors_only});
+  if (env_.set_priority) env_.set_priority(priority_from_option(options.priority));
 }
 
 method* RunController::method_for_job(const JobOptions& options, method& fallback) {
@@ -301,7 +301,7 @@ void RunController::erase_targets(EraseStage& stage, const Interpreter& interp, 
   for (const EraseStage::Leftover& item : stage.not_erased()) {
     // Without error questions the log alone would name them.
     if (!options.show_errors && !env_.modes.stealth && env_.error_line)
-      env_.error_line(run_text("RUN_NOTERASEDITEM") + " " + item.path);
+      env_.error_line(run_text("RUN_NOTERASEDITEM") + " " + item.path + (item.why.empty() ? "" : " (" + item.why + ")"));
     if (item.schedulable) candidates.push_back(LockedCandidate{kLockedFile, item.path, true, 4});
   }
   // A restart job of a stealth run says NSLFILES itself: what stays

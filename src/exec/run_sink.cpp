@@ -130,7 +130,8 @@ uint32_t RunSink::decide() {
   front_->report_kind = report_kind;
   front_->error_text = silent_text("GUI_MSGWIPINGERROR") + "\r\n" + current_object;
   front_->kind_text = error_code >= -1 && error_code <= 16 ? wipe_error_text(error_code) : operation_text;
-  front_->system_message = system_message_line(win_error);
+  // A reason no system error number carries comes as the report's detail.
+  front_->system_message = win_error != 0 ? system_message_line(win_error) : error_detail;
   front_->abort_allowed = options_.allow_interrupt;
   front_->dont_show_again = false;
   front_->decision = kDecisionIgnore;
@@ -220,6 +221,9 @@ int32_t RunSink::ConfirmErase(const std::string& path, bool is_folder, bool spec
   q.path = path;
   q.is_folder = is_folder;
   q.rows = item_rows(path, is_folder);
+  // A "no" nobody gave (no terminal, no window to answer) is told apart
+  // from a person's: the engine logs it as unasked, not as the user's.
+  const bool person = front_->CanAsk();
   for (;;) {
     int answer = front_->Confirm(q);
     if (answer == kConfirmCancel) {
@@ -232,7 +236,7 @@ int32_t RunSink::ConfirmErase(const std::string& path, bool is_folder, bool spec
     if (answer == kConfirmYesToAll || answer == kConfirmNoToAll) remembered_confirm_ = answer;
     if (answer == kConfirmYes || answer == kConfirmYesToAll) return kConfirmYes;
     ++stats_.declined;
-    return kConfirmNo;
+    return person ? kConfirmNo : kConfirmUnasked;
   }
 }
 

@@ -58,6 +58,7 @@ struct RunOutcome {
   bool log_not_written = false;  // the log the job asked for could not be written
   bool method_missing = false;   // a job's erase method is not installed: the built-in one was used
   bool records_not_written = false;  // writes of the registry store failed (the run's own records)
+  bool nothing_to_do = false;    // no job was named and none was left to resume
   // Totals over all jobs, for the summary line.
   uint64_t items_erased = 0;
   uint64_t items_failed = 0;

@@ -38,6 +38,10 @@ constexpr RunKey kRunKeys[] = {
     {"RUN_REFUSEDENTRY", "*Target refused, nothing erased for it:"},
     {"RUN_BADEXCLUDE", "*Invalid EXCLUDE mask, nothing is erased:"},
     {"RUN_LINE", "*line"},
+    {"LOG_NOLOWLEVEL",
+     "*Enabled, but has no effect on this system: compressed files are overwritten through the file system like "
+     "any other file"},
+    {"RUN_NOTHINGTODO", "*Nothing to do: no job given and none left to resume"},
     {"RUN_STOPQUESTION", "*Are you sure you want to stop the erasing process?"},
     {"RUN_SCRIPTNOTREGULAR", "*The job script is not a regular file (a folder, a device or a pipe); nothing was run:"},
     {"RUN_SCRIPTTOOLARGE", "*The job script is larger than a script may be (the limit is"},

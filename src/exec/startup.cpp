@@ -104,6 +104,9 @@ int run_silent(const std::vector<std::string>& argv, const StartupEnvironment& e
 
   // 5. and 6. Texts.
   hooks.load_texts(settings);
+  // What the command line ignores is named, in the user's language.
+  for (const std::string& arg : settings.command_line.ignored)
+    print_error(startup_text("STARTUP_IGNOREDARG"), arg);
 
   // 7. Network mode; the product key switch is in the settings' key helpers.
   if (settings.network()) {
@@ -139,6 +142,7 @@ int run_silent(const std::vector<std::string>& argv, const StartupEnvironment& e
   if (!instance.wait(true, window)) {
     status.post_status("ABORT USER");
     if (instance.gave_up()) print_error(startup_text("STARTUP_GAVEUP"));
+    if (!instance.failure().empty()) print_error(startup_text("STARTUP_NOLOCK"), instance.failure());
     return exit_code::aborted;
   }
 

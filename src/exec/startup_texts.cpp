@@ -22,6 +22,8 @@ constexpr StartupKey startup_keys[] = {
      "*-XP: this system has no page file to clear at shutdown; the registry value is reset and nothing else is done."},
     {"STARTUP_NOREGISTRY", "*The registry store cannot be opened:"},
     {"STARTUP_GAVEUP", "*This stealth-mode run was told to give up before it started."},
+    {"STARTUP_IGNOREDARG", "*This argument changes nothing here and is ignored:"},
+    {"STARTUP_NOLOCK", "*The lock that keeps one run at a time cannot be taken, so nothing was run:"},
     {"STARTUP_RELAUNCHFAILED", "*The run could not be started again:"},
     {"STARTUP_HELP_ABOUT",
      "*Runs an erase job script: the files, folders, free space and registry entries it selects are overwritten "

@@ -4,6 +4,7 @@
 
 #include "exec/status_texts.h"
 #include "platform/append_file.h"
+#include "platform/output_file.h"
 
 namespace vp {
 
@@ -32,6 +33,11 @@ StatusChannel::OpenResult StatusChannel::open(bool external, const std::string& 
     return OpenResult::ok;
   }
   std::string reason;
+  // A writer that holds the lock already is a live run with this record.
+  if (writer_.create(writer_lock_name(record_name), &reason) == NamedMutex::Result::exists) {
+    if (error) *error = status_text("STATUS_RECORDEXISTS") + " (" + record_name + ")";
+    return OpenResult::exists;
+  }
   switch (shared_.create(record_name, kStatusRecordSize, &reason)) {
     case SharedMemory::Result::ok:
       record_ = shared_.data();
@@ -60,7 +66,7 @@ void StatusChannel::report_progress(const StatusProgress& progress) {
 }
 
 void StatusChannel::write_line(std::string_view text) {
-  const int error = append_to_file(status_file_, status_line(text, local_clock_now()));
+  const int error = append_output_file(status_file_, status_line(text, local_clock_now()));
   // A controller's file that cannot be written does not stop an erase; the
   // controller learns it once.
   if (error != 0 && !file_failed_) {

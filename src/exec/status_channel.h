@@ -12,6 +12,7 @@
 #include "exec/instance.h"
 #include "exec/status_record.h"
 #include "platform/clock_time.h"
+#include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
 
 namespace vp {
@@ -42,12 +43,19 @@ class StatusChannel : public StatusPoster {
   const uint8_t* record() const { return record_; }
   bool shared() const { return shared_.is_open(); }
   // Removes the shared record (at the end of the process, or on a signal).
-  void close() { shared_.close(); record_ = private_.data(); }
+  void close() {
+    shared_.close();
+    record_ = private_.data();
+    writer_.release();
+  }
 
  private:
   void write_line(std::string_view text);
 
   std::function<void(const std::string&)> error_line_;
+  // Taken before the record is made and let go after it is removed, so that
+  // a reader never sees a record of a live run without it.
+  NamedMutex writer_;
   SharedMemory shared_;
   std::array<uint8_t, kStatusRecordSize> private_{};
   uint8_t* record_ = private_.data();

@@ -60,6 +60,13 @@ struct StatusSnapshot {
 // 3, "WAITING ..." 5, "RESUME" 6, "RESTART" 7; -1 for anything else.
 int status_code_of(std::string_view status);
 
+// The named mutex a writer of the shared object `name` (a status record, a
+// window mapping) holds for as long as it lives. A reader asks the lock, not
+// a process id: the kernel drops it with its holder however that ends, and
+// a pid seen from another pid namespace, or taken again by another program,
+// would name some unrelated process.
+inline std::string writer_lock_name(std::string_view name) { return std::string(name) + " writer"; }
+
 // The name of a code, for people ("progress" for 4, "unknown" beyond 7).
 const char* status_code_name(uint8_t code);
 

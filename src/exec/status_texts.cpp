@@ -45,6 +45,8 @@ constexpr StatusKey kStatusKeys[] = {
     {"CONTROL_OVERALL", "*Overall:"},
     {"CONTROL_WINDOW", "*Window handle:"},
     {"CONTROL_NOFILE", "*The status file cannot be read:"},
+    {"CONTROL_STALE", "*stale: left by a silent that is no longer running"},
+    {"CONTROL_RUNGONE", "*The silent that wrote this status record is no longer running (it ended without closing it):"},
 };
 
 }  // namespace

@@ -160,6 +160,40 @@ DeviceLabel probe_device_label(const std::string& path) {
   return d;
 }
 
+int extended_partition_logicals(const std::string& disk_path, uint32_t number, bool& extended,
+                                std::vector<uint32_t>& logicals) {
+  extended = false;
+  logicals.clear();
+  blkid_probe pr = blkid_new_probe_from_filename(disk_path.c_str());
+  if (pr == nullptr) return errno != 0 ? errno : EIO;
+  blkid_probe_enable_superblocks(pr, 0);
+  blkid_probe_enable_partitions(pr, 1);
+  blkid_probe_set_partitions_flags(pr, BLKID_PARTS_ENTRY_DETAILS);
+  if (blkid_partlist list = blkid_probe_get_partitions(pr)) {
+    const int n = blkid_partlist_numof_partitions(list);
+    blkid_partition ext = nullptr;
+    for (int i = 0; i < n; ++i) {
+      blkid_partition p = blkid_partlist_get_partition(list, i);
+      if (p != nullptr && blkid_partition_get_partno(p) == static_cast<int>(number) && blkid_partition_is_extended(p))
+        ext = p;
+    }
+    if (ext != nullptr) {
+      extended = true;
+      const blkid_loff_t start = blkid_partition_get_start(ext), end = start + blkid_partition_get_size(ext);
+      for (int i = 0; i < n; ++i) {
+        blkid_partition p = blkid_partlist_get_partition(list, i);
+        if (p == nullptr || p == ext) continue;
+        const blkid_loff_t at = blkid_partition_get_start(p);
+        if (blkid_partition_is_logical(p) || (at >= start && at < end))
+          logicals.push_back(static_cast<uint32_t>(blkid_partition_get_partno(p)));
+      }
+    }
+  }
+  // No table found is no error: the disk then has no extended partition.
+  blkid_free_probe(pr);
+  return 0;
+}
+
 DevicePathInfo inspect_device_path(const std::string& path) {
   DevicePathInfo info;
   struct stat lst {};

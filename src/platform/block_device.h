@@ -55,6 +55,13 @@ struct DeviceLabel {
 };
 DeviceLabel probe_device_label(const std::string& path);
 
+// Whether partition `number` of the whole disk at `disk_path` is an MBR
+// extended partition: it holds no data of its own, only the chain of the
+// logical partitions inside it, whose numbers come back in `logicals`.
+// 0 or the error number (the table cannot be read).
+int extended_partition_logicals(const std::string& disk_path, uint32_t number, bool& extended,
+                                std::vector<uint32_t>& logicals);
+
 // What a path given by the user names. A symbolic link is resolved (so a
 // link to the root disk is judged as the root disk); `kind` tells whether
 // the final object is a block device at all.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/sys_calls.h"
 
@@ -77,19 +78,33 @@ int open_lock_file(std::string_view name, std::string& error) {
 }  // namespace
 
 std::string named_object_folder(std::string* error) {
-  std::string err;
-  std::string folder;
+  const uid_t uid = fs::current_user_id();
+  std::vector<std::string> folders;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && runtime[0] == '/') {
-    folder = std::string(runtime) + "/velmar-purgo";
+    // The session's own folder, which no other account can write into.
+    folders.push_back(std::string(runtime) + "/velmar-purgo");
   } else {
-    folder = "/tmp/velmar-purgo-" + std::to_string(fs::current_user_id());
+    folders.push_back("/tmp/velmar-purgo-" + std::to_string(uid));
+    // Another account can take the name under /tmp first (a folder, a
+    // link): then a folder where only this account can make names. Every
+    // process of the account finds the same one, so the locks still keep
+    // runs apart.
+    if (uid == 0) folders.push_back("/run/velmar-purgo");
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+      struct stat st {};
+      if (::lstat(home, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & 022) == 0)
+        folders.push_back(std::string(home) + "/.velmar-purgo-run");
+    }
   }
-  if (!ensure_private_folder(folder, err)) {
-    if (error) *error = err;
-    return {};
+  std::string reasons;
+  for (const std::string& folder : folders) {
+    std::string err;
+    if (ensure_private_folder(folder, err)) return folder;
+    reasons += (reasons.empty() ? "" : "; ") + err;
   }
-  return folder;
+  if (error) *error = reasons;
+  return {};
 }
 
 std::string escape_object_name(std::string_view name) {

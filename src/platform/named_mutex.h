@@ -13,8 +13,12 @@ namespace vp {
 
 // The folder that holds this user's named objects (lock files, sockets):
 // $XDG_RUNTIME_DIR/velmar-purgo, or /tmp/velmar-purgo-<uid> without one.
-// Created with mode 0700; a folder that another user owns or that others can
-// enter is refused. Empty on failure, with the reason in *error.
+// Only a private folder of ours is used (ours, a real folder, mode 0700;
+// made so when missing). When another account took the /tmp name (a
+// folder, a link), the next private place is used instead:
+// /run/velmar-purgo for root, else $HOME/.velmar-purgo-run. Empty when
+// there is none, with the reasons in *error: the caller refuses, it never
+// waits on a foreign lock.
 std::string named_object_folder(std::string* error = nullptr);
 
 // The file name for an object name: letters, digits, '-' and '_' stay, every

@@ -33,8 +33,11 @@ bool all_names_inside(const EraseRun& run, const fs::ItemInfo& info) {
 }
 
 void refuse_linked(EraseRun& run, const std::string& path) {
-  while (run.ask_retry(kErrorOpenFile, path, EMLINK)) {
+  // No system error says this: the reason goes as the report's detail.
+  const std::string why = wipe_text("WIPE_OTHERNAMES");
+  while (run.ask_retry(kErrorOpenFile, path, 0, kAnswersRetryAbort, why)) {
   }
+  run.failure_note = why;
   not_completed(run, path, kReasonFailed, false);
 }
 
@@ -130,7 +133,8 @@ FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, cons
   if (ierr == 0) {
     int32_t answer = run.sink ? run.sink->ConfirmErase(path, false, special_item(name, info)) : 6;
     if (answer != 6) {
-      run.log_item(silent_text("ERASE_LOGSKIP"));
+      // Only a person's answer is the user's decision.
+      run.log_item(answer >= 0 ? silent_text("ERASE_LOGSKIP") : wipe_text("WIPE_NOONETOASK"));
       return FileOutcome::kDeclined;
     }
     if (!all_names_inside(run, info)) {

@@ -47,6 +47,7 @@ struct NotErasedItem {
   // Busy or protected items only: the restart handling may retry those.
   // A missing file or a refused access is never scheduled.
   bool schedulable = false;
+  std::string why;  // the reason, as the log says it
 };
 
 // A folder whose directory entries are wiped after the files (FAT volumes);
@@ -170,16 +171,22 @@ struct EraseRun {
   // failed without asking. Each item starts with none noted.
   int32_t failure_kind = kErrorUnclassified;
   int failure_err = 0;
+  // A reason of our own where no system error fits (a file with other
+  // names outside the job): shown in place of the system's message.
+  std::string failure_note;
   void note_failure(int32_t kind, int err) {
     failure_kind = kind;
     failure_err = err;
+    failure_note.clear();
   }
+  // The noted reason as the log and the list of items not erased say it.
+  std::string failure_reason() const;
   void clear_failure() { note_failure(kErrorUnclassified, 0); }
   // "Erase not completed", followed by its reason: the text of the noted
   // error kind and the system's message.
   void log_not_completed() const;
   void add_not_erased(const std::string& path, int32_t reason, bool schedulable) {
-    not_erased.push_back({path, reason, schedulable});
+    not_erased.push_back({path, reason, schedulable, failure_reason()});
   }
   // Asks the sink; an abort answer raises the stop flags. True to retry.
   // `detail` tells the log where the work stood (write_error_detail).

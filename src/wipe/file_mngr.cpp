@@ -46,9 +46,14 @@ bool EraseRun::ask_retry(int32_t kind, const std::string& path, int err, uint32_
   return d == kDecisionRetry && (allowed & kDecisionRetry);
 }
 
+std::string EraseRun::failure_reason() const {
+  if (failure_note.empty()) return wipe_reason(failure_kind, failure_err);
+  return wipe_reason(failure_kind, 0) + "  -  " + failure_note;
+}
+
 void EraseRun::log_not_completed() const {
   log_item(silent_text("ERASE_NOTCOMPLETED"));
-  log_error(wipe_reason(failure_kind, failure_err));
+  log_error(failure_reason());
 }
 
 const StreamLister& EraseRun::stream_lister() const {

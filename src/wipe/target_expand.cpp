@@ -362,6 +362,8 @@ bool TargetExpander::erase_folder(const std::string& folder, method& m) {
     if (answer >= 0) {
       run_.log_item(silent_text("ERASE_LOGFOLDER") + path);
       run_.log_item(silent_text("ERASE_LOGSKIP"));
+    } else {
+      run_.log_item(wipe_text("WIPE_NOONETOASK"));
     }
     run_.log_item(silent_text("ERASE_NOTCOMPLETED"));
     return false;
@@ -399,7 +401,7 @@ bool TargetExpander::erase_folder_contents(const std::string& folder, method& m)
         run_.log_item(silent_text("ERASE_LOGFOLDER") + path);
         int32_t answer = run_.sink ? run_.sink->ConfirmErase(path, true, false) : 6;
         if (answer != 6) {
-          if (answer >= 0) run_.log_item(silent_text("ERASE_LOGSKIP"));
+          run_.log_item(answer >= 0 ? silent_text("ERASE_LOGSKIP") : wipe_text("WIPE_NOONETOASK"));
           run_.log_item(silent_text("ERASE_NOTCOMPLETED"));
           continue;
         }

@@ -215,6 +215,28 @@ TEST(PurgoEndToEnd, SilentMissingOrFailingIsReported) {
   r = box.run({f.string()});
   EXPECT_EQ(r.code, 9) << r.output;
   EXPECT_NE(r.output.find("ended with code 9"), std::string::npos) << r.output;
+  // The job destroyed itself after its run: purgo names no file that is gone.
+  EXPECT_TRUE(box.scripts().empty());
+  EXPECT_EQ(r.output.find("job: "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("the lines above say what was not erased and why"), std::string::npos) << r.output;
+}
+
+// What silent could not erase reaches purgo's output with the reason silent
+// gave: a file with another name outside the job says so.
+TEST(PurgoEndToEnd, NotErasedNamesTheReasonSilentGave) {
+  PurgoSandbox box;
+  const sfs::path f = box.dir.path / "f.txt";
+  write_file(f, "MARKER");
+  sfs::create_directories(box.dir.path / "elsewhere");
+  sfs::create_hard_link(f, box.dir.path / "elsewhere" / "g.txt");
+  const auto r = box.run({"/I", f.string()});
+  EXPECT_NE(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("Not erased: " + f.string() + " ("), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("other names (hard links) outside this job"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Too many links"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("User decided"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("job: "), std::string::npos) << r.output;
+  EXPECT_TRUE(sfs::exists(f));
 }
 
 // Permissions on, and the account has no right to erase files: the refusal
@@ -266,17 +288,22 @@ TEST(PurgoEndToEnd, StealthRunGoesOnAfterPurgoEnds) {
 }
 
 // /M picks a method by its number in the method list; a number outside it
-// is said and ignored, the job still runs with the stored method.
-TEST(PurgoEndToEnd, MethodNumberOutsideTheListIsIgnoredAndSaid) {
+// is refused as bad input before anything is done, as the disk wiper
+// refuses it: the file stays, no job is written.
+TEST(PurgoEndToEnd, MethodNumberOutsideTheListIsRefusedAndNothingIsErased) {
   PurgoSandbox box;
   const sfs::path f = box.dir.path / "f.txt";
   write_file(f, "F");
-  auto r = box.run({"/M99", f.string()});
-  EXPECT_EQ(r.code, 0) << r.output;
-  EXPECT_NE(r.output.find("Erase method number out of range, ignored: /M99"), std::string::npos) << r.output;
-  EXPECT_FALSE(sfs::exists(f));
-  write_file(f, "F");
-  r = box.run({"/m1", f.string()});
+  for (const char* bad : {"/M99", "/M0", "/m100000"}) {
+    auto r = box.run({bad, f.string()});
+    EXPECT_EQ(r.code, 20) << bad << ": " << r.output;
+    EXPECT_NE(r.output.find(std::string("Erase method number out of range, nothing was done: ") + bad),
+              std::string::npos)
+        << r.output;
+    EXPECT_TRUE(sfs::exists(f)) << bad;
+    EXPECT_TRUE(box.scripts().empty()) << bad;
+  }
+  auto r = box.run({"/m1", f.string()});
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_EQ(r.output.find("out of range"), std::string::npos) << r.output;
   EXPECT_FALSE(sfs::exists(f));

@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "diskwiper/disk.h"
 #include "diskwiper/disk_exceptions.h"
@@ -89,6 +90,7 @@ TEST(DiskReport, NormalStyleIsByteExact) {
     r.WriteLine("Error_Write");
     r.WriteLine("Decision: Ignore");
     r.BadBlock(d);  // normal style records no bad blocks
+    r.Finish(TFSReport::Outcome::completed);
   }
   EXPECT_EQ(slurp(dir.path / "r.txt"), std::string(kHeader) + kOptions + kDisk +
                                            "Error_Write\r\nDecision: Ignore\r\n" + kEnd);
@@ -112,6 +114,7 @@ TEST(DiskReport, DodStyleAsksUntilAnsweredAndDumpsTheIntendedDataNotTheMedium) {
     r.BadBlock(d);
     d.fIntendedBlock.clear();  // a random pass: its data is not kept
     r.BadBlock(d);
+    r.Finish(TFSReport::Outcome::completed);
   }
   const std::string text = slurp(dir.path / "r.txt");
   const std::string eq = "===============================================================================";
@@ -152,6 +155,38 @@ TEST(DiskReport, CancelledDodInputAbortsAndAppendKeepsTheOldReport) {
   o.AppendLog = false;
   { TFSReport r(o, "third", clock_and({})); }
   EXPECT_EQ(slurp(dir.path / "r.txt").size(), first.size());
+}
+
+// The closing line says how the run ended; only a completed run says
+// "completed", and a report closed without being told did not complete.
+TEST(DiskReport, TheClosingLineSaysHowTheRunEnded) {
+  struct Case {
+    std::optional<TFSReport::Outcome> outcome;
+    const char* last_line;
+  };
+  const Case cases[] = {
+      {TFSReport::Outcome::completed, "WIPE COMPLETED at T3"},
+      {TFSReport::Outcome::stopped, "WIPE STOPPED before it completed at T3"},
+      {TFSReport::Outcome::failed, "WIPE FAILED (not completed) at T3"},
+      {std::nullopt, "WIPE FAILED (not completed) at T3"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir("vp-disk-report");
+    TFSOptions o;
+    o.GenerateReportFile = true;
+    o.LogFileName = (dir.path / "r.txt").string();
+    {
+      TFSReport r(o, "m", clock_and({}));
+      PlainDisk d;
+      r.BeginDisk(d);
+      if (c.outcome) r.Finish(*c.outcome);
+    }
+    const std::string text = slurp(dir.path / "r.txt");
+    EXPECT_NE(text.find(std::string("\r\n") + c.last_line + "\r\n"), std::string::npos) << text;
+    if (c.outcome != TFSReport::Outcome::completed) {
+      EXPECT_EQ(text.find("COMPLETED at"), std::string::npos) << text;
+    }
+  }
 }
 
 TEST(DiskReport, NoReportFileWritesNothing) {

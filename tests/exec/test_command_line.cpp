@@ -86,6 +86,31 @@ TEST(CommandLineTest, ArgumentTable) {
   }
 }
 
+// What the command line ignores is listed, each argument once, so that the
+// start can name it; switches and prefixed values in any place are not.
+TEST(CommandLineTest, IgnoredArgumentsAreListedOnce) {
+  struct Case {
+    std::vector<std::string> args, ignored;
+  } cases[] = {
+      {{}, {}},
+      {{"/data/j.wjb"}, {}},
+      {{"/data/j.wjb", "/V", "STATUSFILE:/s", "/e"}, {}},
+      {{"/data/j.wjb", "--what", "x y", "/X", "--what"}, {"--what", "x y", "/X"}},
+      {{"/data/j.wjb", "/data/second.wjb"}, {"/data/second.wjb"}},
+      {{"/V", "/R", "-xp"}, {"/R", "-xp"}},
+      {{"/R", "/data/j.wjb"}, {"/data/j.wjb"}},
+      {{"-XP", "/V", "extra"}, {"extra"}},
+      {{"/data/j.wjb", "--help"}, {"--help"}},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += "[" + a + "]";
+    const CommandLineResult r = parse_command_line(c.args, "/srv/u");
+    ASSERT_EQ(r.error, CommandLineError::none) << shown;
+    EXPECT_EQ(r.line.ignored, c.ignored) << shown;
+  }
+}
+
 TEST(CommandLineTest, ReLaunchedArgumentsMeanTheSame) {
   // A re-launch passes the same list again; nothing is quoted into one
   // string, so "/V" and a path with quotes and blanks come back unchanged.

@@ -3,6 +3,7 @@
 // abort, a controller of another user that cannot steer it, and the fatal
 // status-record name clash.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "exec/control_window.h"
 #include "exec/exit_codes.h"
 #include "exec/status_record.h"
+#include "platform/named_mutex.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 
@@ -182,6 +184,75 @@ TEST_F(ControlledRun, PausedResumedAndAbortedBySilentctl) {
   for (const char* part : {"] START", "] WAITING PAUSE", "] ABORT EXTERNAL", "] DONE", "State: WAITING",
                            "State: progress", "Stage: ", big_.c_str()})
     EXPECT_NE(follow.find(part), std::string::npos) << part << "\n" << follow;
+}
+
+// A silent killed outright removes neither its record nor its mapping: the
+// follower ends with a line and a non-zero code, the list and the status
+// call say the record is stale.
+TEST_F(ControlledRun, AFollowerEndsWhenItsSilentIsKilledAndTheRecordIsStale) {
+  const fs::path job = make_job();
+  ChildProcess silent;
+  silent.set_output_file((dir_ / "silent.txt").string());
+  ASSERT_TRUE(silent.start(kSilent, {"silent", job.string(), "/E", "STATUSSHAREDMEM:" + record_}));
+  const std::string pid = std::to_string(silent.pid());
+  uint32_t handle = 0;
+  ASSERT_TRUE(eventually([&] { return read_window_handle(silent.pid(), handle); })) << slurp(dir_ / "silent.txt");
+  ChildProcess follower;
+  follower.set_output_file((dir_ / "follow.txt").string());
+  ASSERT_TRUE(follower.start(kControl, {"silentctl", "status", record_, "--follow"}));
+  ASSERT_TRUE(eventually([&] { return slurp(dir_ / "follow.txt").find("State:") != std::string::npos; }));
+  std::string out;
+  ASSERT_EQ(control({"list"}, &out), 0) << out;
+  EXPECT_NE(out.find(pid + "  Window handle:"), std::string::npos) << out;
+
+  silent.kill_now();
+  silent.wait_for(milliseconds(60000));
+  const std::optional<int> followed = follower.wait_for(milliseconds(30000));
+  ASSERT_TRUE(followed.has_value()) << "the follower went on after its silent was killed";
+  EXPECT_NE(*followed, 0);
+  EXPECT_NE(slurp(dir_ / "follow.txt").find("The silent that wrote this status record is no longer running"),
+            std::string::npos)
+      << slurp(dir_ / "follow.txt");
+
+  ASSERT_EQ(control({"list"}, &out), 0) << out;
+  EXPECT_NE(out.find(pid + "  stale: left by a silent that is no longer running"), std::string::npos) << out;
+  EXPECT_EQ(out.find(pid + "  Window handle:"), std::string::npos) << out;
+  EXPECT_EQ(control({"status", record_}, &out), 1) << out;
+  EXPECT_NE(out.find("no longer running"), std::string::npos) << out;
+  EXPECT_EQ(control({"pause", pid}, &out), 1) << out;
+  SharedMemory::remove_stale(record_);
+  SharedMemory::remove_stale(window_mapping_name(silent.pid()));
+}
+
+// A silent in a pid namespace of its own leaves a mapping under the id it
+// saw there (1), an id that some unrelated process holds on the host: the
+// list goes by the writer's lock, not by that id.
+TEST_F(ControlledRun, AMappingLeftInAPidNamespaceIsStaleNotARunningSilent) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a pid namespace";
+  if (!fs::exists("/usr/bin/unshare")) GTEST_SKIP() << "unshare (util-linux) not installed";
+  const fs::path job = make_job();
+  ChildProcess ns;
+  ns.set_output_file((dir_ / "silent.txt").string());
+  ASSERT_TRUE(ns.start("/usr/bin/unshare", {"unshare", "--pid", "--fork", "--kill-child", kSilent, job.string(), "/E",
+                                            "STATUSSHAREDMEM:" + record_}));
+  uint32_t handle = 0;
+  if (!eventually([&] { return read_window_handle(1, handle); }, milliseconds(30000)))
+    GTEST_SKIP() << "no pid namespace here: " << slurp(dir_ / "silent.txt");
+  std::string out;
+  ASSERT_EQ(control({"list"}, &out), 0) << out;
+  EXPECT_NE(out.find("1  Window handle:"), std::string::npos) << out;
+
+  ns.kill_now();  // --kill-child: the silent inside is killed with it
+  ns.wait_for(milliseconds(60000));
+  ASSERT_TRUE(eventually([&] { return !NamedMutex::exists(writer_lock_name(window_mapping_name(1))); }));
+  ASSERT_TRUE(read_window_handle(1, handle)) << "the killed silent removed its mapping; the test proves nothing";
+  ASSERT_EQ(::kill(1, 0), 0) << "the host's process 1 is there";
+  ASSERT_EQ(control({"list"}, &out), 0) << out;
+  EXPECT_NE(out.find("1  stale: left by a silent that is no longer running"), std::string::npos) << out;
+  EXPECT_EQ(out.find("1  Window handle:"), std::string::npos) << out;
+  EXPECT_NE(out.find("No silent of this user is running."), std::string::npos) << out;
+  SharedMemory::remove_stale(record_);
+  SharedMemory::remove_stale(window_mapping_name(1));
 }
 
 TEST_F(ControlledRun, AControllerOfAnotherUserCannotSteerTheRun) {

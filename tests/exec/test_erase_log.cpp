@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -326,6 +330,57 @@ TEST_F(EraseLogTest, LinkAtLogPathIsNeitherFollowedNorTruncated) {
   EXPECT_EQ(read_file(dir_ / "precious"), "keep me\n");
   EXPECT_FALSE(fs::is_symlink(log_path()));
   EXPECT_EQ(read_file(log_path()).rfind("Velmar Purgo", 0), 0u);
+}
+
+// A log path that names a FIFO, a socket, a folder, or a file another
+// account put into a shared sticky folder is never written, never removed
+// and never waited on: the write fails at once and the question names it.
+TEST_F(EraseLogTest, ALogPathThatIsNoRegularFileOfOursIsNeitherWrittenNorWaitedOn) {
+  struct Case {
+    const char* what;
+    int error;
+  } cases[] = {{"fifo", EINVAL}, {"socket", EINVAL}, {"folder", EISDIR}, {"foreign", EPERM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string what = c.what;
+    if (what == "foreign" && ::geteuid() != 0) continue;  // needs root to give the file away
+    fs::remove_all(dir_);
+    fs::create_directories(log_path().parent_path());
+    questions_.clear();
+    errors_.clear();
+    int sock = -1;
+    if (what == "fifo") {
+      ASSERT_EQ(::mkfifo(log_path().c_str(), 0600), 0);
+    } else if (what == "socket") {
+      sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", log_path().c_str());
+      ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    } else if (what == "folder") {
+      fs::create_directories(log_path());
+    } else {
+      ASSERT_EQ(::chmod(log_path().parent_path().c_str(), 01777), 0);
+      write_file(log_path(), "THEIRS\n");
+      ASSERT_EQ(::chown(log_path().c_str(), 65534, 65534), 0);
+    }
+    EraseLog log = make_log();
+    answers_ = {LogWriteAnswer::kNoToAll};
+    log.begin_job(options(false));
+    log.write_header(LogHeader{});
+    log.write_line("line");
+    log.end_job();
+    ASSERT_FALSE(questions_.empty());
+    EXPECT_EQ(errors_[0], c.error);
+    EXPECT_NE(questions_[0].find(log_path().string()), std::string::npos) << questions_[0];
+    if (what == "foreign") {
+      EXPECT_EQ(read_file(log_path()), "THEIRS\n");
+    }
+    if (what == "folder") {
+      EXPECT_TRUE(fs::is_empty(log_path()));
+    }
+    if (sock >= 0) ::close(sock);
+  }
 }
 
 TEST_F(EraseLogTest, ZeroByteInTheLogPathNeitherRemovesNorWritesTheShorterPath) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include "common/texts.h"
 #include "exec/exit_codes.h"
@@ -229,6 +230,71 @@ TEST_F(RunSandbox, ItemsNotErasedAreNamedOnStandardErrorWhenNoQuestionNamedThem)
       if (contains(l, "*Not erased:") && contains(l, "gone.txt")) ++named;
     EXPECT_EQ(named, c.named);
     EXPECT_EQ(exit_code_for(out), exit_code::items_not_erased);
+  }
+}
+
+// Every "Not erased:" line carries the reason the engine gave, as the log
+// says it; a file with another name outside the job says exactly that.
+TEST_F(RunSandbox, NotErasedLinesSayTheReasonTheEngineGave) {
+  write_file(root_ / "linked.txt", "MARKER-LINKED");
+  fs::create_directories(root_ / "elsewhere");
+  fs::create_hard_link(root_ / "linked.txt", root_ / "elsewhere" / "other-name.txt");
+  const struct {
+    const char* name;
+    const char* reason;  // part of the reason; nullptr: whatever the log says
+  } cases[] = {
+      {"gone.txt", nullptr},
+      {"linked.txt", "*The file has other names (hard links) outside this job"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    stderr_lines_.clear();
+    fs::remove(root_ / "erase.log");
+    const std::string path = (root_ / c.name).string();
+    const RunOutcome out = run(job("   USERTARGET  SINGLEFILE  \"" + path + "\"\n", "SHOW_ERRORS 0\n"));
+    EXPECT_EQ(exit_code_for(out), exit_code::items_not_erased);
+    std::string line;
+    for (const auto& l : stderr_lines_)
+      if (contains(l, "*Not erased: " + path)) line = l;
+    ASSERT_FALSE(line.empty()) << ::testing::PrintToString(stderr_lines_);
+    const std::string prefix = "*Not erased: " + path + " (";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    ASSERT_EQ(line.back(), ')') << line;
+    const std::string reason = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_NE(log().find(reason), std::string::npos) << "the log says otherwise:\n" << log();
+    if (c.reason != nullptr) {
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+    EXPECT_EQ(line.find("Too many links"), std::string::npos) << line;
+    EXPECT_EQ(log().find("Too many links"), std::string::npos) << log();
+  }
+  EXPECT_EQ(read_file(root_ / "elsewhere" / "other-name.txt"), "MARKER-LINKED");
+}
+
+// "User decided to skip" is written only where a person answered; a "no"
+// that nobody gave (no terminal, no window) says so instead.
+TEST_F(RunSandbox, TheUserDecidedOnlyWhereAPersonWasAsked) {
+  const struct {
+    bool can_ask;
+    const char* said;
+    const char* never;
+  } cases[] = {
+      {true, "*User decided to skip erasing this file/folder.", "no one to ask"},
+      {false, "*Not erased: it needs a confirmation, and there was no one to ask.", "User decided"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.can_ask ? "a person" : "nobody");
+    fs::remove(root_ / "erase.log");
+    write_file(root_ / "f.txt", "x");
+    front_.can_ask = c.can_ask;
+    front_.confirm_answer = kConfirmNo;
+    const RunOutcome out = run(job("   USERTARGET  SINGLEFILE  \"" + (root_ / "f.txt").string() + "\"\n",
+                                   "SHOWCONFIRMATIONS 1\nFILECONF 1\nLOG_ERRORS_ONLY 0\n"));
+    EXPECT_EQ(exit_code_for(out), exit_code::items_not_erased);
+    EXPECT_TRUE(fs::exists(root_ / "f.txt"));
+    EXPECT_NE(log().find(c.said), std::string::npos) << log();
+    EXPECT_EQ(log().find(c.never), std::string::npos) << log();
   }
 }
 
@@ -499,6 +565,74 @@ TEST_F(RunSandbox, RestartModeRunsSafeKeyThenRestartNowThenRestartLater) {
   std::vector<RegValue> values;
   key.enum_values(values);
   EXPECT_TRUE(values.empty());
+}
+
+// A resumed job that fails (here: an exception out of the run's own step)
+// is logged, said on standard error and fails the run, from each place a
+// job is resumed from; the jobs after it still run.
+TEST_F(RunSandbox, AResumedJobThatFailsIsSaidAndFailsTheRun) {
+  const std::string cfg = "Software\\Velmar Technologies\\Velmar Purgo 2006\\Configurations";
+  for (const char* place : {"SafeKey", "RestartNow", "RestartLater"}) {
+    SCOPED_TRACE(place);
+    stderr_lines_.clear();
+    fs::remove(root_ / "erase.log");
+    write_file(root_ / "failing.txt", "x");
+    write_file(root_ / "next.txt", "x");
+    // The failing job is the one that asks for high priority.
+    const fs::path failing = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "failing.txt").string() + "\"\n",
+                                 "LOG_ERRORS_ONLY 0\nAPPEND_LOG 1\nPRIORITY HIGH\n", "failing.wjb");
+    const fs::path next = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "next.txt").string() + "\"\n",
+                              "LOG_ERRORS_ONLY 0\nAPPEND_LOG 1\n", "next.wjb");
+    RegKey key;
+    ASSERT_EQ(registry_->create_key(RegRoot::current_user, cfg + "\\" + place, key), RegStatus::ok);
+    if (std::string(place) == "RestartNow") {
+      key.set_string("Restart", failing.string());
+    } else {
+      key.set_string(std::string(place) == "SafeKey" ? "Safe00000001" : "0A000001", failing.string());
+      key.set_string(std::string(place) == "SafeKey" ? "Safe00000002" : "0A000002", next.string());
+    }
+    RunEnvironment env = environment();
+    env.restart_mode = true;
+    env.set_priority = [](PriorityClass p) {
+      if (p == PriorityClass::high) throw std::runtime_error("MARKER-INJECTED-FAILURE");
+    };
+    RunController controller(std::move(env));
+    const RunOutcome out = controller.run();
+    EXPECT_NE(exit_code_for(out), exit_code::ok);
+    // The window's message (on a console: standard error) names the job.
+    ASSERT_FALSE(front_.messages.empty());
+    EXPECT_NE(front_.messages.back().find("MARKER-INJECTED-FAILURE (" + failing.string() + ")"), std::string::npos)
+        << front_.messages.back();
+    EXPECT_NE(log().find("MARKER-INJECTED-FAILURE"), std::string::npos) << log();
+    EXPECT_TRUE(fs::exists(root_ / "failing.txt"));
+    if (std::string(place) != "RestartNow") {
+      EXPECT_FALSE(fs::exists(root_ / "next.txt")) << "the next job did not run";
+    }
+    EXPECT_NE(front_.caption, "Wiping process completed.");
+    registry_->delete_tree(RegRoot::current_user, cfg + "\\" + place);
+    // The failed job stays registered for the next start, as after a crash;
+    // the next case starts without it.
+    registry_->delete_tree(RegRoot::current_user, cfg + "\\SafeKey");
+    front_.messages.clear();
+  }
+}
+
+// Without a window the line goes to standard error.
+TEST_F(RunSandbox, AResumedJobThatFailsWithoutAWindowSaysSoOnStandardError) {
+  const std::string cfg = "Software\\Velmar Technologies\\Velmar Purgo 2006\\Configurations";
+  write_file(root_ / "failing.txt", "x");
+  const fs::path failing = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "failing.txt").string() + "\"\n", "");
+  RegKey key;
+  ASSERT_EQ(registry_->create_key(RegRoot::current_user, cfg + "\\RestartNow", key), RegStatus::ok);
+  key.set_string("Restart", failing.string());
+  RunEnvironment env = environment();
+  env.front = nullptr;
+  env.restart_mode = true;
+  env.set_priority = [](PriorityClass) { throw std::runtime_error("MARKER-INJECTED-FAILURE"); };
+  RunController controller(std::move(env));
+  EXPECT_NE(exit_code_for(controller.run()), exit_code::ok);
+  EXPECT_TRUE(stderr_has("Fatal error! Cannot continue erasing... MARKER-INJECTED-FAILURE (" + failing.string() + ")"))
+      << ::testing::PrintToString(stderr_lines_);
 }
 
 TEST(RunPriority, OptionMapsToClass) {

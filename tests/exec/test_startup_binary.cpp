@@ -129,5 +129,41 @@ TEST_F(SilentBinaryTest, SwitchBeforeTheJobIsRefusedWithHowToCallIt) {
   EXPECT_TRUE(fs::exists(victim));
 }
 
+// No job named and none left to resume: the run says there was nothing to
+// do, not that a wipe completed; what it ignores is named once.
+TEST_F(SilentBinaryTest, NothingToDoIsSaidAndIgnoredArgumentsAreNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> ignored;
+  } cases[] = {
+      {{}, {}},
+      {{"/R"}, {}},
+      {{"/R", "extra-word", "extra-word", "/X"}, {"extra-word", "/X"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    fs::remove(dir / "out.txt");
+    ChildProcess run;
+    ASSERT_TRUE(start(run, c.args));
+    const std::optional<int> code = run.wait_for(milliseconds(60000));
+    ASSERT_TRUE(code.has_value()) << output();
+    const std::string out = output();
+    EXPECT_EQ(*code, exit_code::ok) << out;
+    EXPECT_NE(out.find("Nothing to do: no job given and none left to resume"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Wiping process completed."), std::string::npos) << out;
+    for (const std::string& arg : c.ignored) {
+      const std::string line = "This argument changes nothing here and is ignored: " + arg + "\n";
+      const std::size_t at = out.find(line);
+      EXPECT_NE(at, std::string::npos) << out;
+      if (at != std::string::npos) {
+        EXPECT_EQ(out.find(line, at + 1), std::string::npos) << "named twice:\n" << out;
+      }
+    }
+    if (c.ignored.empty()) {
+      EXPECT_EQ(out.find("is ignored"), std::string::npos) << out;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vp

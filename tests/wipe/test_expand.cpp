@@ -320,7 +320,9 @@ TEST(ExpandSafety, HardLinkedFileIsLeftUnlessAllNamesAreTargets) {
   EXPECT_EQ(read_file(j.dir / "elsewhere"), "SHARED");
   EXPECT_EQ(read_file(j.dir / "T/shared"), "SHARED");
   ASSERT_TRUE(j.sink.has_kind(0));
-  EXPECT_EQ(j.sink.reports[0].error, static_cast<uint32_t>(EMLINK));
+  // Said as it is, not as a system error ("Too many links").
+  EXPECT_EQ(j.sink.reports[0].error, 0u);
+  EXPECT_NE(j.sink.reports[0].detail.find("other names (hard links) outside this job"), std::string::npos);
 
   Job both;
   write_file(both.dir / "T/one", "SHARED");

@@ -26,6 +26,7 @@ struct Report {
   std::string object;
   uint32_t allowed;
   uint32_t error;
+  std::string detail;
 };
 
 class ScriptedSink : public PurgoMsg {
@@ -36,7 +37,7 @@ class ScriptedSink : public PurgoMsg {
   std::vector<std::string> confirmed;
   int progress_calls = 0;
   void ReportError() override {
-    reports.push_back({error_code, operation_text, current_object, allowed, win_error});
+    reports.push_back({error_code, operation_text, current_object, allowed, win_error, error_detail});
     decision = answer;
   }
   void ReportProgress() override { ++progress_calls; }

@@ -365,7 +365,13 @@ TEST(FileMngr, AFileThatAppearsAfterTheFirstLookKeepsTheHardLinkRule) {
     ASSERT_TRUE(log.from.empty()) << "the erase never logged the file";
     if (c.all_names_counted) continue;
     ASSERT_EQ(sink.reports.size(), 1u);
-    EXPECT_EQ(sink.reports[0].error, static_cast<uint32_t>(EMLINK));
+    // No system error says this ("Too many links" would be false): the
+    // reason comes as the report's detail, and with the item not erased.
+    EXPECT_EQ(sink.reports[0].error, 0u);
+    EXPECT_NE(sink.reports[0].detail.find("*The file has other names (hard links) outside this job"), std::string::npos)
+        << sink.reports[0].detail;
+    ASSERT_EQ(run.not_erased.size(), 1u);
+    EXPECT_NE(run.not_erased[0].why.find("other names (hard links)"), std::string::npos) << run.not_erased[0].why;
     EXPECT_EQ(read_file(d / "outside"), std::string(3000, 'K'));
     struct stat st {};
     ASSERT_EQ(::stat((d / "outside").c_str(), &st), 0);

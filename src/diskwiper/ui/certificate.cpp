@@ -1,6 +1,6 @@
 #include "diskwiper/ui/certificate.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "diskwiper/disk_texts.h"
+#include "platform/append_file.h"
+#include "platform/output_file.h"
 
 namespace vp::disk {
 
@@ -33,7 +35,12 @@ void ensure_gui_application() {
 
 bool write_certificate_pdf(const std::string& report_text, const std::string& pdf_path, std::string* error) {
   ensure_gui_application();
-  QPdfWriter writer(QString::fromStdString(pdf_path));
+  // Made in memory and written as a whole through the platform's output
+  // writer: the PDF writer itself would open the name as it finds it,
+  // following a link or writing into a device node.
+  QBuffer pdf;
+  pdf.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&pdf);
   writer.setPageSize(QPageSize(QPageSize::A4));
   writer.setResolution(300);
   writer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
@@ -71,8 +78,13 @@ bool write_certificate_pdf(const std::string& report_text, const std::string& pd
     painter.restore();
   }
   painter.end();
-  if (!QFile::exists(QString::fromStdString(pdf_path))) {
+  const QByteArray& bytes = pdf.data();
+  if (bytes.isEmpty()) {
     if (error) *error = "cannot write " + pdf_path;
+    return false;
+  }
+  if (const int e = write_output_file(pdf_path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), 0644)) {
+    if (error) *error = pdf_path + ": " + system_message(e);
     return false;
   }
   return true;

@@ -1,0 +1,203 @@
+// The files a run writes for a person (the report and the PDF certificate):
+// only ever regular files, checked before anything is wiped; and the
+// certificate only for a wipe that completed.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "../fs/faulty_image.h"
+#include "common/byte_search.h"
+#include "disk_fixture.h"
+#include "diskwiper/ui/certificate.h"
+
+namespace vp::disk {
+namespace {
+
+using namespace disk_test;
+
+constexpr uint64_t kP3 = 22528 * 512ull;
+
+// The console run as the program wires it: with the PDF writer.
+ConsoleRun run_with_pdf(const std::vector<std::string>& args, std::deque<std::string> answers) {
+  return run(args, std::move(answers), nullptr, [](ConsoleIo& io) { io.write_certificate = write_certificate_pdf; });
+}
+constexpr int kNobody = 65534;
+
+std::string marked_disk(TempDir& dir, PartitionedDisk& disk) {
+  if (std::string why = disk.create(dir); !why.empty()) return why;
+  disk.detach();
+  plant(disk.image(), kP3 + 11, "MARKER-P3");
+  return disk.create(dir, disk.image());
+}
+
+// A loop device over a small file holding a marker: another disk a report
+// name could point at.
+class OtherDisk {
+ public:
+  ~OtherDisk() {
+    if (!dev_.empty()) run_tool({"losetup", "-d", dev_});
+  }
+  std::string create(const TempDir& dir) {
+    file_ = (dir.path / "other.img").string();
+    std::ofstream(file_) << std::string(1 << 20, 'o') << "MARKER-OTHER-DISK";
+    std::string dev;
+    if (run_tool({"losetup", "-f", "--show", file_}, &dev) != 0) return "losetup failed";
+    dev_ = trimmed(dev);
+    return {};
+  }
+  const std::string& dev() const { return dev_; }
+  const std::string& file() const { return file_; }
+
+ private:
+  std::string file_, dev_;
+};
+
+// Runs `argv` as nobody; its exit code.
+int as_nobody(const std::vector<std::string>& argv) {
+  std::vector<std::string> all = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  all.insert(all.end(), argv.begin(), argv.end());
+  return run_tool(all);
+}
+
+// A report or certificate name that is a device, a FIFO, a socket, a folder
+// or a link another account planted in a shared sticky folder is refused
+// with its reason before the wipe starts: the disk keeps its marker, and the
+// target keeps what it had.
+TEST(DiskOutputs, ANameThatIsNoRegularFileIsRefusedBeforeAnyWipe) {
+  if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
+  if (!fstest::have_tool("setpriv")) GTEST_SKIP() << "setpriv (util-linux) not installed";
+  TempDir dir("vp-disk-out");
+  ::chmod(dir.path.c_str(), 0755);
+  PartitionedDisk disk;
+  if (std::string why = marked_disk(dir, disk); !why.empty()) GTEST_SKIP() << why;
+  OtherDisk other;
+  if (std::string why = other.create(dir); !why.empty()) GTEST_SKIP() << why;
+
+  const std::string fifo = (dir.path / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string sock = (dir.path / "sock").string();
+  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const std::string folder = (dir.path / "folder").string();
+  sfs::create_directories(folder);
+  // A /tmp-like folder: everyone may write, the sticky bit set. Another
+  // account plants a link there to a file of root's.
+  const std::string shared = (dir.path / "shared").string();
+  sfs::create_directories(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string roots = (dir.path / "roots-file").string();
+  std::ofstream(roots) << "ROOTS OWN CONTENT";
+  const std::string link = shared + "/report.txt";
+  ASSERT_EQ(as_nobody({"ln", "-s", roots, link}), 0);
+  struct stat ls {};
+  ASSERT_EQ(::lstat(link.c_str(), &ls), 0);
+  ASSERT_EQ(ls.st_uid, static_cast<uid_t>(kNobody));
+  // A regular file another account put into the shared folder.
+  const std::string foreign = shared + "/theirs.txt";
+  ASSERT_EQ(as_nobody({"sh", "-c", "echo THEIRS > " + foreign}), 0);
+
+  struct Case {
+    std::string target, reason;
+  } cases[] = {
+      {other.dev(), "a device, FIFO or socket"},
+      {fifo, "a device, FIFO or socket"},
+      {sock, "a device, FIFO or socket"},
+      {folder, "a folder"},
+      {link, "a symbolic link"},
+      {foreign, "a file another account owns"},
+  };
+  const std::string good_report = (dir.path / "good-report.txt").string();
+  for (const Case& c : cases) {
+    for (bool as_pdf : {false, true}) {
+      SCOPED_TRACE(c.target + (as_pdf ? " as --pdf" : " as /R"));
+      const std::vector<std::string> args =
+          as_pdf ? std::vector<std::string>{"--console", "--yes", "--loop", "/R" + good_report, "--pdf=" + c.target,
+                                            disk.part(3)}
+                 : std::vector<std::string>{"--console", "--yes", "--loop", "/R" + c.target, disk.part(3)};
+      const ConsoleRun r = run_with_pdf(args, {});
+      EXPECT_EQ(r.code, kExitRefused) << r.out << r.err;
+      EXPECT_NE(r.err.find("Refused as an output file, nothing was wiped: " + c.target + " (" + c.reason),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(r.out.find("Wiping"), std::string::npos) << r.out;
+      EXPECT_FALSE(sfs::exists(good_report));
+    }
+  }
+  disk.detach();
+  EXPECT_FALSE(find_all(slurp(disk.image()), {"MARKER-P3"}).empty()) << "the disk was wiped";
+  EXPECT_FALSE(find_all(slurp(other.file()), {"MARKER-OTHER-DISK"}).empty()) << "the other disk was written";
+  EXPECT_EQ(slurp(roots), "ROOTS OWN CONTENT");
+  EXPECT_TRUE(sfs::is_symlink(link));
+  EXPECT_EQ(slurp(foreign), "THEIRS\n");
+  ::close(s);
+}
+
+// A regular file of one's own is replaced, a new name is made; the
+// certificate is a PDF at the name given.
+TEST(DiskOutputs, ARegularFileOrANewNameTakesTheReportAndTheCertificate) {
+  if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir("vp-disk-out");
+  PartitionedDisk disk;
+  if (std::string why = marked_disk(dir, disk); !why.empty()) GTEST_SKIP() << why;
+  const std::string report = (dir.path / "report.txt").string();
+  std::ofstream(report) << "OLD REPORT";
+  const std::string pdf = (dir.path / "new" / "certificate.pdf").string();
+  sfs::create_directories(dir.path / "new");
+  const ConsoleRun r = run_with_pdf({"--console", "--yes", "--loop", "/R" + report, "--pdf=" + pdf, disk.part(3)}, {});
+  EXPECT_EQ(r.code, kExitWiped) << r.out << r.err;
+  const std::string text = slurp(report);
+  EXPECT_EQ(text.find("OLD REPORT"), std::string::npos);
+  EXPECT_NE(text.find("WIPE COMPLETED at"), std::string::npos) << text;
+  EXPECT_EQ(slurp(pdf).rfind("%PDF", 0), 0u);
+  disk.detach();
+  EXPECT_TRUE(find_all(slurp(disk.image()), {"MARKER-P3"}).empty());
+}
+
+// A wipe the person stopped and one that failed write no certificate; the
+// report says how each ended.
+TEST(DiskOutputs, NoCertificateForAWipeThatDidNotComplete) {
+  if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir("vp-disk-out");
+  {
+    PartitionedDisk disk;
+    if (std::string why = marked_disk(dir, disk); !why.empty()) GTEST_SKIP() << why;
+    const std::string report = (dir.path / "stopped.txt").string(), pdf = (dir.path / "stopped.pdf").string();
+    // /K asks after the first partition; abort stops the run.
+    const ConsoleRun r = run_with_pdf(
+        {"--console", "--loop", "/K", "/R" + report, "--pdf=" + pdf, disk.part(1), disk.part(3)}, {"yes", "abort"});
+    EXPECT_EQ(r.code, kExitAborted) << r.out << r.err;
+    EXPECT_FALSE(sfs::exists(pdf));
+    EXPECT_NE(r.err.find("No certificate was written: the wipe did not complete"), std::string::npos) << r.err;
+    const std::string text = slurp(report);
+    EXPECT_NE(text.find("WIPE STOPPED before it completed at"), std::string::npos) << text;
+    EXPECT_EQ(text.find("WIPE COMPLETED"), std::string::npos) << text;
+  }
+#ifdef VP_FAULTY_DISK
+  fstest::FaultyImage faulty;
+  if (std::string why = faulty.create(8ull << 20, 'O'); !why.empty()) GTEST_SKIP() << why;
+  faulty.fail("w 1048576 4096");
+  const std::string report = (dir.path / "failed.txt").string(), pdf = (dir.path / "failed.pdf").string();
+  // /W: every error is skipped without a question; the run goes to its end.
+  const ConsoleRun r = run_with_pdf({"--console", "--yes", "--loop", "/W", "/R" + report, "--pdf=" + pdf, faulty.dev()}, {});
+  faulty.fail("0");
+  EXPECT_EQ(r.code, kExitNotWiped) << r.out << r.err;
+  EXPECT_FALSE(sfs::exists(pdf));
+  EXPECT_NE(r.err.find("No certificate was written: the wipe did not complete"), std::string::npos) << r.err;
+  const std::string text = slurp(report);
+  EXPECT_NE(text.find("WIPE FAILED (not completed) at"), std::string::npos) << text;
+  EXPECT_EQ(text.find("WIPE COMPLETED"), std::string::npos) << text;
+#else
+  GTEST_SKIP() << "the faulty disk program is not built: the failed case did not run";
+#endif
+}
+
+}  // namespace
+}  // namespace vp::disk
