@@ -7,10 +7,12 @@
 
 #include "app/exit_codes.h"
 #include "app/purgo_texts.h"
+#include "common/string_table.h"
 #include "platform/append_file.h"
 #include "platform/named_mutex.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/small_file.h"
 #include "wipe/leftovers.h"
 #include "wipe/temp_records.h"
 
@@ -24,7 +26,8 @@ constexpr std::string_view kStealthRunOnceValue = "Velmar Purgo 2006[V]";
 
 }  // namespace
 
-LaunchResult launch_silent(const std::string& program_folder, const std::string& script, bool stealth) {
+LaunchResult launch_silent(const std::string& program_folder, const std::string& script, bool stealth,
+                           const std::string& keep_output) {
   LaunchResult r;
   const std::string silent = paths::join(program_folder, "silent");
   std::error_code ec;
@@ -36,7 +39,10 @@ LaunchResult launch_silent(const std::string& program_folder, const std::string&
   std::vector<std::string> args = {silent, script};
   if (stealth) args.push_back("/V");
   ChildProcess child;
+  const bool keep = !keep_output.empty() && !stealth;
+  if (keep) child.set_output_file(keep_output);
   if (!child.start(silent, args, &r.detail)) {
+    if (keep) remove_regular_file(keep_output);
     r.state = LaunchResult::State::not_started;
     return r;
   }
@@ -47,6 +53,10 @@ LaunchResult launch_silent(const std::string& program_folder, const std::string&
   }
   r.exit_code = child.wait();
   r.state = LaunchResult::State::finished;
+  if (keep) {
+    read_small_file(keep_output, 4u << 20, r.output);
+    remove_regular_file(keep_output);
+  }
   return r;
 }
 
@@ -57,8 +67,9 @@ std::string silent_failed_text(int exit_code, const std::string& script) {
   return fill(text("SILENT_FAILED_NOJOB"), {std::to_string(exit_code)});
 }
 
-LaunchReport launch_job(const std::string& program_folder, const std::string& script, bool stealth) {
-  const LaunchResult r = launch_silent(program_folder, script, stealth);
+LaunchReport launch_job(const std::string& program_folder, const std::string& script, bool stealth,
+                        const std::string& keep_output) {
+  const LaunchResult r = launch_silent(program_folder, script, stealth, keep_output);
   if (r.state == LaunchResult::State::missing || r.state == LaunchResult::State::not_started) {
     remove_regular_file(script);
   }
@@ -70,10 +81,33 @@ LaunchReport launch_job(const std::string& program_folder, const std::string& sc
     case LaunchResult::State::started_stealth:
       return {kExitOk, text("STEALTH_STARTED")};
     case LaunchResult::State::finished:
-      if (r.exit_code == 0) return {kExitOk, text("SILENT_DONE")};
-      return {r.exit_code, silent_failed_text(r.exit_code, script)};
+      if (r.exit_code == 0) return {kExitOk, text("SILENT_DONE"), r.output};
+      return {r.exit_code, silent_failed_text(r.exit_code, script), r.output};
   }
   return {kExitNoSilent, fill(text("SILENT_NOT_STARTED"), {r.detail})};
+}
+
+std::optional<std::string> not_erased_reason_for(const std::string& output, const std::string& path) {
+  // silent words the line in its own language; the English form is looked
+  // for too, for a language file that lacks the key.
+  std::vector<std::string> heads = {"Not erased: " + path};
+  const std::string own = lookup("SILENT", "RUN_NOTERASEDITEM", "Not erased:");
+  if (!own.empty() && own != "Not erased:") heads.push_back(own + " " + path);
+  std::size_t at = 0;
+  while (at < output.size()) {
+    std::size_t end = output.find('\n', at);
+    if (end == std::string::npos) end = output.size();
+    const std::string_view line(output.data() + at, end - at);
+    at = end + 1;
+    for (const std::string& head : heads) {
+      if (!line.starts_with(head)) continue;
+      const std::string_view rest = line.substr(head.size());
+      // The path is matched whole: "/a/b" must not take the line of "/a/b c".
+      if (rest.empty()) return std::string();
+      if (rest.starts_with(" (") && rest.ends_with(")")) return std::string(rest.substr(2, rest.size() - 3));
+    }
+  }
+  return std::nullopt;
 }
 
 KillStealthResult kill_stealth(Registry& registry, const std::function<void()>& hold) {

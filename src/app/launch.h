@@ -1,6 +1,7 @@
 #pragma once
 // Starting silent on a job script and waiting for it; stopping a stealth run.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/registry.h"
@@ -12,18 +13,24 @@ struct LaunchResult {
   State state = State::not_started;
   int exit_code = -1;  // silent's code when finished
   std::string detail;  // why it could not start
+  std::string output;  // what silent wrote, when it was asked to be kept
   bool ok() const { return (state == State::finished && exit_code == 0) || state == State::started_stealth; }
 };
 
 // Starts `<program folder>/silent <script>` (with "/V" for stealth) by
 // argument list and waits for it to end; a stealth run is left running.
-LaunchResult launch_silent(const std::string& program_folder, const std::string& script, bool stealth);
+// With `keep_output` (a new file in a folder of ours), silent's standard
+// output and error go there instead of ours and come back in `output`; the
+// file is removed afterwards.
+LaunchResult launch_silent(const std::string& program_folder, const std::string& script, bool stealth,
+                           const std::string& keep_output = {});
 
 // A launch as purgo reports it: the exit code purgo ends with (0, silent's
 // own failure code, or kExitNoSilent) and the line that says what happened.
 struct LaunchReport {
   int exit_code = 0;
   std::string message;
+  std::string output;  // silent's own lines, where launch_job kept them
   bool failed() const { return exit_code != 0; }
 };
 
@@ -34,7 +41,12 @@ std::string silent_failed_text(int exit_code, const std::string& script);
 
 // launch_silent, then the report. A job that silent never started is
 // removed: nobody will run it, and it names what was to be erased.
-LaunchReport launch_job(const std::string& program_folder, const std::string& script, bool stealth);
+LaunchReport launch_job(const std::string& program_folder, const std::string& script, bool stealth,
+                        const std::string& keep_output = {});
+
+// The reason silent gave for leaving `path` ("Not erased: PATH (reason)" in
+// its output), empty when its output has no such line for the path.
+std::optional<std::string> not_erased_reason_for(const std::string& output, const std::string& path);
 
 struct KillStealthResult {
   bool was_running = false;

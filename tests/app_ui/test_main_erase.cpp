@@ -196,6 +196,9 @@ TEST_F(MainWindowErase, EraseThroughTheWindowLeavesNoMarkerOnTheImage) {
   ASSERT_EQ(window->model()->rowCount(), 1);
   EXPECT_EQ(window->model()->entry(0).full_path, (image / "locked.txt"));
   EXPECT_TRUE(window->model()->note(0).startsWith(QStringLiteral("Not erased: "))) << window->model()->note(0).toStdString();
+  // The reason silent gave for this file, not only that the run left something.
+  EXPECT_TRUE(window->model()->note(0).contains(QStringLiteral("Operation not permitted")))
+      << window->model()->note(0).toStdString();
   EXPECT_FALSE(window->details_view()->isColumnHidden(EraseListModel::kNote));
   EXPECT_TRUE(set_immutable(image / "locked.txt", false));
   EXPECT_FALSE(sfs::exists(image / "secret report.txt"));

@@ -188,10 +188,14 @@ void EraseListModel::clear() {
 }
 
 int EraseListModel::drop_missing(const QString& note_for_stayed) {
+  return drop_missing([&](const std::string&) { return note_for_stayed; });
+}
+
+int EraseListModel::drop_missing(const std::function<QString(const std::string& path)>& note_for) {
   std::vector<int> gone;
   for (int r = 0; r < rowCount(); ++r) {
     if (!item_exists(entry(r).full_path)) gone.push_back(r);
-    else looks_[static_cast<std::size_t>(r)].note = note_for_stayed;
+    else looks_[static_cast<std::size_t>(r)].note = note_for(entry(r).full_path);
   }
   remove_rows(gone);
   if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kColumns - 1));

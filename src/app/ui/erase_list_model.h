@@ -4,6 +4,7 @@
 // type name and icon of each row from the MIME database and the icon
 // theme, sizes and dates in the user's locale; and the proxy that sorts it
 // the way the list's header sorts.
+#include <functional>
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QIcon>
@@ -43,6 +44,8 @@ class EraseListModel : public QAbstractTableModel {
   // Rows whose item is gone leave the list (an erase took them, or another
   // program); the others get `note` (empty: none).
   int drop_missing(const QString& note_for_stayed);
+  // The same, each row that stayed with a note of its own (by its path).
+  int drop_missing(const std::function<QString(const std::string& path)>& note_for);
   // Every row's type name, icon and note read again (after a change of
   // language or of the icon setting).
   void refresh();

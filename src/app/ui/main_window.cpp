@@ -649,13 +649,18 @@ int MainWindow::erase_all(bool from_shell) {
   hide();
   // silent shows its own progress; this window waits for it without
   // freezing (the event loop goes on while the launch waits).
-  auto running = std::async(std::launch::async, [&] { return launch_job(ctx_.folders.program, script, stealth); });
+  // silent's lines are kept (and passed on to our standard error) so that
+  // each row that stays can say the reason silent gave for it.
+  const std::string kept = script + ".out";
+  auto running =
+      std::async(std::launch::async, [&] { return launch_job(ctx_.folders.program, script, stealth, kept); });
   QEventLoop loop;
   while (running.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
     QTimer::singleShot(100, &loop, &QEventLoop::quit);
     loop.exec();
   }
   const LaunchReport r = running.get();
+  std::fwrite(r.output.data(), 1, r.output.size(), stderr);
   std::fprintf(stderr, "purgo: %s\n", r.message.c_str());
   if (stealth && !r.failed()) {
     close();
@@ -672,10 +677,27 @@ int MainWindow::erase_all(bool from_shell) {
   if (r.exit_code == kExitOk) {
     model_->clear();
   } else {
-    mark_stayed(ui::from_bytes(fill(main_text("ROW_NOT_ERASED"), {ui::to_bytes(not_erased_reason(r.exit_code))})));
+    mark_stayed(r.output, r.exit_code);
   }
   update_commands();
   return r.exit_code;
+}
+
+void MainWindow::mark_stayed(const std::string& silent_output, int exit_code) {
+  const std::string general = ui::to_bytes(not_erased_reason(exit_code));
+  QString last;
+  model_->drop_missing([&](const std::string& path) {
+    const std::optional<std::string> own = not_erased_reason_for(silent_output, path);
+    last = ui::from_bytes(fill(main_text("ROW_NOT_ERASED"), {own && !own->empty() ? *own : general}));
+    return last;
+  });
+  update_commands();
+  if (model_->rowCount() == 0) return;
+  details_->resizeColumnToContents(EraseListModel::kNote);
+  // One row: its own reason; more: the run's.
+  fill_label_->setText(model_->rowCount() == 1 ? last
+                                               : ui::from_bytes(fill(main_text("ROW_NOT_ERASED"), {general})));
+  fill_label_->setVisible(true);
 }
 
 void MainWindow::mark_stayed(const QString& note) {

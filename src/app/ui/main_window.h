@@ -66,6 +66,9 @@ class MainWindow : public QMainWindow {
   // After a run that did not erase everything: the rows whose item is gone
   // leave, the others carry `note`, which the status bar repeats.
   void mark_stayed(const QString& note);
+  // After a run: each row that stayed says the reason silent gave for it
+  // (its "Not erased:" line), or what the run's exit code tells.
+  void mark_stayed(const std::string& silent_output, int exit_code);
 
   void set_view_style(int style);
   int view_style() const { return view_style_; }
