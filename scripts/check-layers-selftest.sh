@@ -67,9 +67,8 @@ fi
 
 # A file on the list of known writes that no longer writes must be named.
 fresh
-sed -i 's/QPdfWriter writer(QString::fromStdString(pdf_path));/QPdfWriter writer(static_cast<QIODevice*>(nullptr));/' \
-  "$work/src/diskwiper/ui/certificate.cpp"
-if out=$(bash "$check" "$work" 2>&1) || ! grep -q 'drop it from the list: diskwiper/ui/certificate.cpp' <<<"$out"; then
+if out=$(VP_LAYERS_KNOWN_WRITES=app/launch.h bash "$check" "$work" 2>&1) ||
+    ! grep -q 'drop it from the list: app/launch.h' <<<"$out"; then
   echo "a known write that went was not named"; fail=1
 fi
 

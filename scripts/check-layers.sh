@@ -24,11 +24,13 @@ known_os=(
 )
 known_up=(
 )
-# Files that still write a file past the platform layer, each to be moved
-# behind it. The certificate is drawn by Qt's PDF writer straight into
-# its file.
+# Files the write pattern names although they change no file: the
+# certificate is drawn into a buffer in memory (opened for writing) and
+# written out by the platform's output-file writer. A test may add names
+# through VP_LAYERS_KNOWN_WRITES.
 known_writes=(
   diskwiper/ui/certificate.cpp
+  ${VP_LAYERS_KNOWN_WRITES:-}
 )
 
 os_headers='#include <(unistd\.h|fcntl\.h|dirent\.h|dlfcn\.h|pwd\.h|grp\.h|poll\.h|termios\.h|signal\.h|sys/[a-z_]+\.h|linux/[a-z_/]+\.h|sqlite3\.h|blkid/blkid\.h)>'

@@ -73,8 +73,9 @@ SyncReport synchronize_definition_files(const std::string& shipped, const std::s
   SyncReport report;
   std::error_code ec;
   // Ours alone whatever the umask: a folder others may write is not read.
+  const bool existed = sfs::is_directory(working, ec);
   const int made = make_folders(working, 0700);
-  if (made == 0) change_mode(working, 0700);
+  if (made == 0 && !existed) change_mode(working, 0700);
   if (made != 0 || !sfs::is_directory(working, ec)) {
     report.error = "cannot create the definition folder " + working + ": " + system_message(made != 0 ? made : ENOTDIR);
     return report;
