@@ -116,7 +116,9 @@ TEST(ConfirmDialog, ShowsTheRowsAndFitsLongValues) {
   EXPECT_EQ(d.table()->rowCount(), 3);
   // Never wider than the screen area a dialog may take.
   EXPECT_LT(d.width(), 1600);
-  EXPECT_TRUE(d.button(kConfirmYes)->hasFocus() || d.button(kConfirmYes)->isDefault());
+  // Enter keeps the file: No is the default.
+  EXPECT_TRUE(d.button(kConfirmNo)->isDefault());
+  EXPECT_FALSE(d.button(kConfirmYes)->isDefault());
 }
 
 TEST(ErrorDialog, AdvancedPanelDontShowAndCancelRules) {
@@ -136,7 +138,8 @@ TEST(ErrorDialog, AdvancedPanelDontShowAndCancelRules) {
   front.abort_allowed = true;
   test::when_modal([&](QWidget*) {
     QTest::mouseClick(d.dont_show_box(), Qt::LeftButton);
-    QTest::mouseClick(d.advanced_button(), Qt::LeftButton);
+    // The panel opened before stays open.
+    EXPECT_FALSE(d.advanced_panel()->isHidden());
     QTest::mouseClick(d.retry_button(), Qt::LeftButton);
   });
   front.ReportError();

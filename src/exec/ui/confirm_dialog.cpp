@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/texts.h"
+#include "exec/window_texts.h"
 #include "ui/look.h"
 #include "ui/text_fit.h"
 
@@ -44,9 +45,10 @@ ConfirmDialog::ConfirmDialog(QWidget* parent) : QDialog(parent) {
   table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-  yes_ = ui::make_button(st("GENERIC_BTN_YES"), this);
+  // The answers that erase name their action; Enter means No.
+  yes_ = ui::make_button(ui::from_bytes(window_text("WIN_ERASE")), this);
   yes_->setObjectName(QStringLiteral("btnYes"));
-  yes_all_ = ui::make_button(st("GENERIC_BTN_YESTOALL"), this);
+  yes_all_ = ui::make_button(ui::from_bytes(window_text("WIN_ERASEALL")), this);
   yes_all_->setObjectName(QStringLiteral("btnYesToAll"));
   no_ = ui::make_button(st("GENERIC_BTN_NO"), this);
   no_->setObjectName(QStringLiteral("btnNo"));
@@ -123,8 +125,8 @@ void ConfirmDialog::fill(const ConfirmQuestion& q) {
   table_->setFixedSize(widest_label + 24 + value_width, height);
   adjustSize();
   setFixedSize(sizeHint());
-  yes_->setDefault(true);
-  yes_->setFocus();
+  no_->setDefault(true);
+  no_->setFocus();
 }
 
 int ConfirmDialog::ask(const ConfirmQuestion& question) {

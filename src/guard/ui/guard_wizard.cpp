@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QHeaderView>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "common/texts.h"
@@ -42,6 +44,7 @@ GuardWizard::GuardWizard(Package& package, const GuardWindowSettings& settings, 
   setObjectName(QStringLiteral("GuardWizard"));
   setWindowTitle(wt("GUARDWIZ_CAPTION").replace(QStringLiteral("%s"), ui::from_bytes(product_title)));
   pages_ = new QStackedWidget(this);
+  uncheck_unchosen(settings_.first_start);
   pages_->addWidget(make_mode_page());
   pages_->addWidget(make_start_page());
   pages_->addWidget(make_areas_page());
@@ -156,6 +159,13 @@ QWidget* GuardWizard::make_finish_page() {
   layout->addWidget(wrapped(wt("GUARDWIZ_FINISH_TEXT"), page));
   checked_count_ = new QLabel(page);
   layout->addWidget(checked_count_);
+  erase_list_ = new QTreeWidget(page);
+  erase_list_->setObjectName(QStringLiteral("lstEraseList"));
+  erase_list_->setHeaderHidden(true);
+  erase_list_->setRootIsDecorated(true);
+  erase_list_->setSelectionMode(QAbstractItemView::NoSelection);
+  erase_list_->setAccessibleName(wt("GUARDWIZ_ERASELIST"));
+  layout->addWidget(erase_list_, 1);
   layout->addSpacing(8);
   auto_restart_ = new QCheckBox(wt("GUARDWIZ_AUTORESTART"), page);
   scramble_ = new QCheckBox(wt("GUARDWIZ_SCRAMBLE"), page);
@@ -163,8 +173,39 @@ QWidget* GuardWizard::make_finish_page() {
   scramble_->setChecked(settings_.scramble);
   layout->addWidget(auto_restart_);
   layout->addWidget(scramble_);
-  layout->addStretch(1);
   return page;
+}
+
+void GuardWizard::uncheck_unchosen(bool everything) {
+  // An area that is not installed has nothing to erase and is never ticked
+  // when the window opens; on a first start nothing is.
+  for (const auto& cat : categories()) {
+    for (const AreaItem& item : package_.list_category(cat.filter)) {
+      if (!package_.area_of(item).checked) continue;
+      if (everything || !item.shown_as_installed) package_.set_checked(item, false);
+    }
+  }
+}
+
+void GuardWizard::fill_erase_list() {
+  erase_list_->clear();
+  const auto& cats = categories();
+  for (size_t c = 0; c < cats.size(); ++c) {
+    if (!settings_.tabs[c]) continue;
+    QTreeWidgetItem* group = nullptr;
+    for (const AreaItem& item : package_.list_category(cats[c].filter)) {
+      if (!package_.area_of(item).checked) continue;
+      if (group == nullptr) {
+        group = new QTreeWidgetItem(erase_list_, {ui::without_mnemonic(wt("GUARDWIZ_TAB_" + std::string(cats[c].setting_key)).replace(QStringLiteral("&&"), QStringLiteral("&")))});
+        QFont bold = group->font(0);
+        bold.setBold(true);
+        group->setFont(0, bold);
+      }
+      new QTreeWidgetItem(group, {ui::from_bytes(item.caption)});
+    }
+  }
+  erase_list_->expandAll();
+  if (erase_list_->topLevelItemCount() == 0) new QTreeWidgetItem(erase_list_, {wt("GUARDWIZ_NOTHINGCHECKED")});
 }
 
 void GuardWizard::fill(int category) {
@@ -268,25 +309,39 @@ int GuardWizard::page() const { return pages_->currentIndex(); }
 void GuardWizard::show_page(int page) {
   pages_->setCurrentIndex(page);
   back_->setEnabled(page > kModePage);
-  next_->setText(page == kFinishPage ? wt("GUARDWIZ_START") : st("GENERIC_BTN_NEXT_NN"));
+  next_->setText(page == kFinishPage ? wt("GUARDWIZ_ERASE") : st("GENERIC_BTN_NEXT_NN"));
+  // Enter goes forward through the pages but never starts the erase: on the
+  // last page the button that erases is pressed on purpose.
+  next_->setDefault(page != kFinishPage);
   if (page == kFinishPage) {
-    checked_count_->setText(wt("GUARDWIZ_CHECKEDCOUNT") + QStringLiteral(" ") +
-                            QString::number(package_.checked_count(excluded_categories())));
+    const int32_t count = package_.checked_count(excluded_categories());
+    checked_count_->setText(wt("GUARDWIZ_CHECKEDCOUNT") + QStringLiteral(" ") + QString::number(count));
+    fill_erase_list();
+    next_->setEnabled(count > 0);
+    erase_list_->setFocus();
+  } else {
+    next_->setEnabled(true);
   }
   if (page == kAreasPage) tab_widget_->currentWidget()->setFocus();
 }
 
 void GuardWizard::next() {
   const int p = page();
-  // Basic erases what was checked last time without showing the areas.
-  if ((p == kModePage && basic_->isChecked()) || p == kFinishPage) {
+  if (p == kFinishPage) {
     accept();
     return;
   }
-  show_page(p + 1);
+  // Basic takes what was checked last time, but shows it before erasing.
+  via_basic_ = p == kModePage && basic_->isChecked();
+  show_page(via_basic_ ? kFinishPage : p + 1);
 }
 
 void GuardWizard::back() {
+  if (page() == kFinishPage && via_basic_) {
+    via_basic_ = false;
+    show_page(kModePage);
+    return;
+  }
   if (page() > kModePage) show_page(page() - 1);
 }
 

@@ -1,0 +1,254 @@
+// What the progress window says at the end of a run that did not do all its
+// work (stopped, an item left, every item declined), the readable figures
+// during a run, and the answer Enter gives in every question that erases.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "common/texts.h"
+#include "exec/run_state.h"
+#include "exec/ui/automation_window.h"
+#include "exec/ui/confirm_dialog.h"
+#include "exec/ui/error_dialog.h"
+#include "exec/ui/progress_window.h"
+#include "exec/ui/restart_dialog.h"
+#include "exec/ui/window_front_end.h"
+#include "exec/window_texts.h"
+#include "qt_app.h"
+#include "ui/message_dialog.h"
+#include "ui/text_fit.h"
+#include "ui/units.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace vp {
+namespace {
+
+QString st(const char* key) { return ui::from_bytes(silent_text(key)); }
+QString wt(const char* key) { return ui::from_bytes(window_text(key)); }
+
+template <typename T>
+T* child(QWidget& w, const char* name) {
+  T* found = w.findChild<T*>(QString::fromLatin1(name));
+  EXPECT_NE(found, nullptr) << name;
+  return found;
+}
+
+ProgressReport at(uint32_t op, double item, double overall) {
+  ProgressReport r;
+  r.operation_code = op;
+  r.stage_text = "Erasing";
+  r.current_object = "/srv/big.bin";
+  r.item_fraction = item;
+  r.overall_fraction = overall;
+  return r;
+}
+
+struct Run {
+  ProgressWindow progress;
+  ConfirmDialog confirm{&progress};
+  ErrorDialog error{&progress};
+  RestartDialog restart{&progress};
+  AutomationWindow automation{&progress};
+  WindowFrontEnd front{RunWindows{&progress, &confirm, &error, &restart, &automation}};
+  RunStats stats;
+  RunFlags flags;
+  Run() {
+    progress.resize(600, 360);
+    front.attach(&stats, &flags);
+    front.JobStarted(JobOptions{});
+  }
+  bool mark_shown(const char* name) { return !child<QLabel>(progress, name)->isHidden(); }
+};
+
+TEST(ProgressEndState, StopKeepsTheBarsWhereTheWorkStoppedAndNeverSaysDone) {
+  test::qt_app();
+  Run run;
+  run.stats.identified_files = 3;
+  ProgressReport r = at(kOpFiles, 0.4, 0.3);
+  r.stats = run.stats;
+  ASSERT_TRUE(run.progress.refresh(r, 0));
+  // Stop: the reports that follow carry the stop, then the idle report.
+  run.flags.raise_stop();
+  r.stopped = true;
+  r.item_fraction = 1.0;
+  r.overall_fraction = 1.0;
+  run.progress.refresh(r, 200);
+  ProgressReport idle = at(kOpIdle, 0, 1.0);
+  idle.stopped = true;
+  idle.stats = run.stats;
+  run.progress.refresh(idle, 400);
+  run.front.Finished(silent_text("GUI_WIPINGINTERRUPTED"));
+
+  EXPECT_EQ(run.progress.end_state(), EndState::stopped);
+  EXPECT_EQ(child<QProgressBar>(run.progress, "barOverall")->value(), 30);
+  QProgressBar* item = child<QProgressBar>(run.progress, "barItem");
+  EXPECT_FALSE(item->isHidden());
+  EXPECT_EQ(item->value(), 40);
+  const QString header = child<QLabel>(run.progress, "pnlNowErasing")->text();
+  EXPECT_NE(header, st("GUI_DONE"));
+  EXPECT_EQ(header, wt("WIN_STOPPED"));
+  for (const char* mark : {"lblWipeMark", "lblRegMark", "lblScrambleMark", "lblFreeMark"})
+    EXPECT_FALSE(run.mark_shown(mark)) << mark;
+  EXPECT_EQ(child<QPushButton>(run.progress, "btnStop")->text(), st("GENERIC_BTN_CLOSE"));
+}
+
+TEST(ProgressEndState, AnItemLeftShowsNoDoneNoTickAndTheReasonInTheWindow) {
+  test::qt_app();
+  Run run;
+  run.stats.identified_files = 3;
+  run.stats.wiped_files = 2;
+  run.stats.items_not_erased = 1;
+  ProgressReport r = at(kOpFiles, 1.0, 0.9);
+  r.stats = run.stats;
+  run.progress.refresh(r, 0);
+  ProgressReport idle = at(kOpIdle, 0, 1.0);
+  idle.stats = run.stats;
+  run.progress.refresh(idle, 500);
+  // Even a caption that says completed does not make it so.
+  run.front.Finished(silent_text("GUI_WIPINGCOMPLETED"));
+  EXPECT_EQ(run.progress.end_state(), EndState::not_completed);
+  EXPECT_NE(child<QLabel>(run.progress, "pnlNowErasing")->text(), st("GUI_DONE"));
+  EXPECT_FALSE(run.mark_shown("lblWipeMark"));
+  EXPECT_LT(child<QProgressBar>(run.progress, "barOverall")->value(), 100);
+
+  RunEnd end;
+  end.items_erased = 2;
+  end.items_not_erased = 1;
+  end.bytes = 3 * 1024 * 1024;
+  end.elapsed_ms = 65'000;
+  end.notes = {"Not erased: /srv/locked.bin - Permission denied",
+               "Overwriting cannot guarantee that old data on this volume is gone: Volume: /srv"};
+  run.progress.show_end(end);
+  const QString notes = child<QLabel>(run.progress, "lblNotes")->toolTip();
+  EXPECT_TRUE(notes.contains(QStringLiteral("/srv/locked.bin - Permission denied")));
+  EXPECT_TRUE(notes.contains(QStringLiteral("Overwriting cannot guarantee")));
+  const QString summary = child<QLabel>(run.progress, "lblSummary")->text();
+  EXPECT_EQ(summary, wt("WIN_SUMMARY").arg(2).arg(ui::size_text(end.bytes)).arg(1).arg(QStringLiteral("1:05")));
+  EXPECT_FALSE(child<QWidget>(run.progress, "pnlEnd")->isHidden());
+  // No log file: no log line and no button that opens nothing.
+  EXPECT_TRUE(child<QPushButton>(run.progress, "btnOpenLog")->isHidden());
+}
+
+TEST(ProgressEndState, ACompleteRunIsDoneWithItsTicks) {
+  test::qt_app();
+  Run run;
+  run.stats.identified_files = 2;
+  run.stats.wiped_files = 2;
+  ProgressReport idle = at(kOpIdle, 0, 1.0);
+  idle.stats = run.stats;
+  run.progress.refresh(idle, 0);
+  run.front.Finished(silent_text("GUI_WIPINGCOMPLETED"));
+  EXPECT_EQ(run.progress.end_state(), EndState::completed);
+  EXPECT_EQ(child<QLabel>(run.progress, "pnlNowErasing")->text(), st("GUI_DONE"));
+  EXPECT_TRUE(run.mark_shown("lblWipeMark"));
+  EXPECT_EQ(child<QProgressBar>(run.progress, "barOverall")->value(), 100);
+}
+
+TEST(ProgressEndState, ScrambleIsNotDoneWhenEveryItemWasDeclined) {
+  test::qt_app();
+  Run run;
+  JobOptions o;
+  o.scramble_file_properties = true;
+  run.progress.job_started(o, "");
+  run.stats.identified_files = 2;
+  run.stats.declined = 2;
+  ProgressReport idle = at(kOpIdle, 0, 1.0);
+  idle.stats = run.stats;
+  run.progress.refresh(idle, 0);
+  EXPECT_NE(child<QLabel>(run.progress, "lblScrambleValue")->text(), st("GUI_DONE2"));
+  EXPECT_FALSE(run.mark_shown("lblScrambleMark"));
+}
+
+TEST(ProgressFigures, PassTimeLeftAndARateInReadableUnits) {
+  test::qt_app();
+  Run run;
+  ProgressReport r = at(kOpFiles, 0.5, 0.25);
+  r.pass_number = 2;
+  r.pass_count = 35;
+  r.byte_count = 0;
+  run.progress.refresh(r, 1000);
+  r.byte_count = 412ull * 1024 * 1024 * 2;  // two seconds later
+  run.progress.refresh(r, 3002);
+  r.byte_count = 412ull * 1024 * 1024 * 4;
+  run.progress.refresh(r, 5004);
+  EXPECT_EQ(child<QLabel>(run.progress, "lblItemBar")->text(),
+            wt("WIN_ITEMBAR") + QStringLiteral(" - ") + wt("WIN_PASS").arg(2).arg(35));
+  EXPECT_TRUE(child<QLabel>(run.progress, "valKbps")->text().endsWith(QStringLiteral("/s")));
+  EXPECT_TRUE(child<QLabel>(run.progress, "valKbps")->text().contains(st("GENERIC_MBYTE")));
+  // A quarter done after four seconds: twelve seconds to go.
+  EXPECT_EQ(child<QLabel>(run.progress, "valTimeLeft")->text(), QStringLiteral("0:12"));
+}
+
+TEST(Units, SizesRatesAndDurationsInOneFormat) {
+  test::qt_app();
+  QLocale::setDefault(QLocale::c());
+  struct Case {
+    uint64_t bytes;
+    QString text;
+  } cases[] = {
+      {0, QStringLiteral("0 ") + st("GENERIC_BYTE")},
+      {17, QStringLiteral("17 ") + st("GENERIC_BYTE")},
+      {1023, QStringLiteral("1023 ") + st("GENERIC_BYTE")},
+      {1536, QStringLiteral("1.5 ") + st("GENERIC_KBYTE")},
+      {3ull << 20, QStringLiteral("3.0 ") + st("GENERIC_MBYTE")},
+      {5ull << 40, QStringLiteral("5120.0 ") + st("GENERIC_GBYTE")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ui::size_text(c.bytes), c.text) << c.bytes;
+  EXPECT_EQ(ui::rate_text(412ull << 20), QStringLiteral("412.0 ") + st("GENERIC_MBYTE") + QStringLiteral("/s"));
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(ui::size_text(1536), QStringLiteral("1,5 ") + st("GENERIC_KBYTE"));
+  QLocale::setDefault(QLocale::c());
+  EXPECT_EQ(ui::duration_text(0), QStringLiteral("0:00"));
+  EXPECT_EQ(ui::duration_text(65), QStringLiteral("1:05"));
+  EXPECT_EQ(ui::duration_text(3723), QStringLiteral("1:02:03"));
+}
+
+// Enter on a question that erases keeps everything: the default is the safe
+// answer, and the button that erases says so.
+TEST(SafeDefaults, EnterNeverErases) {
+  test::qt_app();
+  {
+    ConfirmDialog d;
+    ConfirmQuestion q{"Are you sure you want to erase the following file?", "/srv/a.txt", false, {{"Name", "a.txt"}}};
+    test::when_modal([&d](QWidget*) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_Return); });
+    EXPECT_EQ(d.ask(q), kConfirmNo);
+    EXPECT_TRUE(d.button(kConfirmNo)->isDefault());
+    EXPECT_FALSE(d.button(kConfirmYes)->isDefault());
+    EXPECT_EQ(d.button(kConfirmYes)->text(), wt("WIN_ERASE"));
+  }
+  {
+    ErrorDialog d;
+    d.fill(ErrorQuestion{"An error\r\n/srv/x", "Cannot open file", "Permission denied", kDecisionIgnore | kDecisionRetry, true});
+    d.show();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_Return);
+    // Enter chose nothing: the question is still open, no button is the default.
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(d.ignore_button()->isDefault());
+    d.hide();
+  }
+  {
+    RestartDialog d;
+    test::when_modal([&d](QWidget*) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_Return); });
+    EXPECT_EQ(d.ask({RestartItem{"/srv/in-use.log", false}}), RestartAnswer::later);
+  }
+}
+
+TEST(ErrorDialogAdvanced, RememberedAndItsTextToggles) {
+  test::qt_app();
+  ErrorDialog d;
+  d.fill(ErrorQuestion{"e", "k", "s", kDecisionRetry, true});
+  EXPECT_EQ(d.advanced_button()->text(), wt("WIN_SHOWADVANCED"));
+  QTest::mouseClick(d.advanced_button(), Qt::LeftButton);
+  EXPECT_EQ(d.advanced_button()->text(), wt("WIN_HIDEADVANCED"));
+  d.fill(ErrorQuestion{"e2", "k", "s", kDecisionRetry, true});
+  EXPECT_FALSE(d.advanced_panel()->isHidden());
+  EXPECT_EQ(d.advanced_button()->text(), wt("WIN_HIDEADVANCED"));
+}
+
+}  // namespace
+}  // namespace vp
