@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include "common/texts.h"
@@ -214,12 +215,14 @@ TEST(SafeDefaults, EnterNeverErases) {
   test::qt_app();
   {
     ConfirmDialog d;
-    ConfirmQuestion q{"Are you sure you want to erase the following file?", "/srv/a.txt", false, {{"Name", "a.txt"}}};
+    ConfirmQuestion q{"Are you sure you want to erase the following file?", "/srv/a.txt", false,
+                      {{"Name", "a.txt"}, {silent_text("GENERIC_DOSNAME"), "A~1.TXT"}}};
     test::when_modal([&d](QWidget*) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_Return); });
     EXPECT_EQ(d.ask(q), kConfirmNo);
     EXPECT_TRUE(d.button(kConfirmNo)->isDefault());
     EXPECT_FALSE(d.button(kConfirmYes)->isDefault());
     EXPECT_EQ(d.button(kConfirmYes)->text(), wt("WIN_ERASE"));
+    EXPECT_EQ(d.table()->rowCount(), 1);  // no "DOS name" row on this system
   }
   {
     ErrorDialog d;

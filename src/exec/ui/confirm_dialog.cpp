@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "common/texts.h"
 #include "exec/window_texts.h"
@@ -96,13 +97,17 @@ void ConfirmDialog::fill(const ConfirmQuestion& q) {
   QFileIconProvider icons;
   const QIcon icon = icons.icon(q.is_folder ? QFileIconProvider::Folder : QFileIconProvider::File);
   icon_->setPixmap(icon.pixmap(size, size));
-  table_->setRowCount(static_cast<int>(q.rows.size()));
+  // A short "DOS name" means nothing on this system: its row is left out.
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const auto& row : q.rows)
+    if (row.first != silent_text("GENERIC_DOSNAME")) rows.push_back(row);
+  table_->setRowCount(static_cast<int>(rows.size()));
   const QFontMetrics fm = table_->fontMetrics();
   int widest_value = 0;
   int widest_label = 0;
-  for (int i = 0; i < static_cast<int>(q.rows.size()); ++i) {
-    const QString label = ui::from_bytes(q.rows[i].first);
-    const QString value = ui::from_bytes(q.rows[i].second);
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    const QString label = ui::from_bytes(rows[i].first);
+    const QString value = ui::from_bytes(rows[i].second);
     auto* l = new QTableWidgetItem(label);
     QFont bold = table_->font();
     bold.setBold(true);
