@@ -18,13 +18,17 @@
 # Guard window (the limited-account warning, the refused right). Everything
 # at 100 % and at 200 % scale
 # (QT_SCALE_FACTOR=2), and with the German language file
-# (share/velmar-purgo/language-de.lng) as language.lng. Look at every picture.
+# (share/velmar-purgo/language-de.lng) as language.lng; the progress window
+# after Stop and after an item that could not be erased; and, at 100 %,
+# silent's windows again on a dark palette and with another font family.
+# openbox gives the windows their title bars. OUT_DIR (second argument)
+# takes the pictures instead of BUILD_DIR/screenshots. Look at every picture.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
-out="$build/screenshots"
+out="${2:-$build/screenshots}"
 mkdir -p "$out"
-for tool in Xvfb import xwininfo; do
+for tool in Xvfb import xwininfo openbox; do
   command -v "$tool" >/dev/null || { echo "window-shots: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -108,6 +112,29 @@ shots() {  # shots TREE SUFFIX CONFIRM-TITLE RESTART-TITLE WAIT-TITLE
   shoot "waiting-window$sfx" "$5"
   stop_run "$second"; stop_run "$first"
 
+  # Stop during a long pass: the bars stay where the work stopped.
+  head -c $((512 << 20)) /dev/zero > "$sandbox/data/stop.bin"
+  j=$(job stop 'METHOD Gutmann.met\nSHOWCONFIRMATIONS 0\n' "USERTARGET  SINGLEFILE  \"$sandbox/data/stop.bin\"")
+  "$silent" "$j" > /dev/null 2>&1 & first=$!; pids+=("$first")
+  sleep 5
+  kill -INT "$first" 2>/dev/null || true
+  sleep 3
+  shoot "progress-after-stop$sfx" "Velmar Purgo"
+  stop_run "$first"
+
+  # An item that could not be erased: a file that cannot be removed from
+  # its folder (the folder is made immutable where the file system can).
+  mkdir -p "$sandbox/data/kept"; printf 'secret\n' > "$sandbox/data/kept/left.txt"
+  printf 'hello\n' > "$sandbox/data/gone.txt"
+  chattr +i "$sandbox/data/kept/left.txt" 2>/dev/null || chmod 0 "$sandbox/data/kept"
+  j=$(job failed 'SHOWCONFIRMATIONS 0\nSHOWERRORS 0\n' "USERTARGET  SINGLEFILE  \"$sandbox/data/gone.txt\"" \
+      "USERTARGET  SINGLEFILE  \"$sandbox/data/kept/left.txt\"")
+  "$silent" "$j" > /dev/null 2>&1 & first=$!; pids+=("$first")
+  sleep 5
+  shoot "progress-after-failure$sfx" "Velmar Purgo"
+  stop_run "$first"
+  chattr -i "$sandbox/data/kept/left.txt" 2>/dev/null || true; chmod 755 "$sandbox/data/kept"
+
   # The end of a run: Close, the marks of the rows with work.
   j=$(job done 'SHOWCONFIRMATIONS 0\n' "USERTARGET  FOLDER  \"$sandbox/data/folder\"")
   "$silent" "$j" > /dev/null 2>&1 & first=$!; pids+=("$first")
@@ -148,6 +175,8 @@ display=:$((90 + RANDOM % 400))
 Xvfb "$display" -screen 0 2400x1600x24 -nolisten tcp > "$sandbox/xvfb.log" 2>&1 & pids+=("$!")
 export DISPLAY=$display
 for _ in $(seq 1 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+openbox > "$sandbox/openbox.log" 2>&1 & pids+=("$!")
+sleep 1
 
 echo "== screenshots in $out"
 for scale in 1 2; do
@@ -157,3 +186,18 @@ for scale in 1 2; do
     shots "$tree_de" "-de@${scale}x" "Bestätigung" "nicht gelöscht" "warte"
   fi
 done
+
+# A dark desktop and another font family, silent's windows at 100 %.
+export QT_SCALE_FACTOR=1
+VP_LOOK_PALETTE=dark shots "$tree_en" "-dark@1x" "Confirmation" "could not be erased" "waiting"
+if fc-list | grep -qi "URW Gothic\|Nimbus Sans"; then
+  mkdir -p "$sandbox/fontconf"
+  cat > "$sandbox/fontconf/fonts.conf" <<'XML'
+<?xml version="1.0"?><!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig><include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+<alias binding="strong"><family>sans-serif</family><prefer><family>Nimbus Sans</family></prefer></alias>
+<alias binding="strong"><family>DejaVu Sans</family><prefer><family>Nimbus Sans</family></prefer></alias>
+</fontconfig>
+XML
+  FONTCONFIG_FILE="$sandbox/fontconf/fonts.conf" shots "$tree_en" "-urw@1x" "Confirmation" "could not be erased" "waiting"
+fi
