@@ -51,9 +51,11 @@ tree_de=""
 if [ -f "$build/share/velmar-purgo/language-de.lng" ]; then
   tree_de="$sandbox/tree-de"
   mkdir -p "$tree_de/bin" "$tree_de/share"
-  cp "$build/bin/silent" "$build/bin/window_gallery" "$build/bin/helper_window_gallery" "$tree_de/bin/"
   # The dialog gallery finds the helper library (its CHECKLIST) beside it.
-  cp "$build/bin/dialog_gallery" "$build/bin/guard_gallery" "$build/bin/purgo_gallery" "$build/bin/libpurgodll.so" "$tree_de/bin/"
+  for f in silent window_gallery helper_window_gallery dialog_gallery guard_gallery purgo_gallery libpurgodll.so; do
+    [ ! -e "$build/bin/$f" ] || cp "$build/bin/$f" "$tree_de/bin/"
+  done
+  [ ! -d "$build/share/icons" ] || cp -r "$build/share/icons" "$tree_de/share/"
   cp -r "$build/share/velmar-purgo" "$tree_de/share/"
   cp "$build/share/velmar-purgo/language-de.lng" "$tree_de/share/velmar-purgo/language.lng"
 fi
@@ -114,7 +116,7 @@ shots() {  # shots TREE SUFFIX CONFIRM-TITLE RESTART-TITLE WAIT-TITLE
 
   # Stop during a long pass: the bars stay where the work stopped.
   head -c $((512 << 20)) /dev/zero > "$sandbox/data/stop.bin"
-  j=$(job stop 'METHOD Gutmann.met\nSHOWCONFIRMATIONS 0\n' "USERTARGET  SINGLEFILE  \"$sandbox/data/stop.bin\"")
+  j=$(job stop 'METHOD Gutmann.met\nSHOWCONFIRMATIONS 0\nERASE_INTERRUPT 0\n' "USERTARGET  SINGLEFILE  \"$sandbox/data/stop.bin\"")
   "$silent" "$j" > /dev/null 2>&1 & first=$!; pids+=("$first")
   sleep 5
   kill -INT "$first" 2>/dev/null || true
@@ -127,7 +129,7 @@ shots() {  # shots TREE SUFFIX CONFIRM-TITLE RESTART-TITLE WAIT-TITLE
   mkdir -p "$sandbox/data/kept"; printf 'secret\n' > "$sandbox/data/kept/left.txt"
   printf 'hello\n' > "$sandbox/data/gone.txt"
   chattr +i "$sandbox/data/kept/left.txt" 2>/dev/null || chmod 0 "$sandbox/data/kept"
-  j=$(job failed 'SHOWCONFIRMATIONS 0\nSHOWERRORS 0\n' "USERTARGET  SINGLEFILE  \"$sandbox/data/gone.txt\"" \
+  j=$(job failed 'SHOWCONFIRMATIONS 0\nSHOW_ERRORS 0\n' "USERTARGET  SINGLEFILE  \"$sandbox/data/gone.txt\"" \
       "USERTARGET  SINGLEFILE  \"$sandbox/data/kept/left.txt\"")
   "$silent" "$j" > /dev/null 2>&1 & first=$!; pids+=("$first")
   sleep 5
@@ -159,11 +161,11 @@ shots() {  # shots TREE SUFFIX CONFIRM-TITLE RESTART-TITLE WAIT-TITLE
   shoot "restart-dialog$sfx" "$4"
   stop_run "$first"; stop_run "$holder"
 
-  "$tree/bin/window_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "gallery-" > /dev/null
-  "$tree/bin/helper_window_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "helper-" > /dev/null
-  "$tree/bin/dialog_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
-  "$tree/bin/guard_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
-  "$tree/bin/purgo_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
+  [ ! -x "$tree/bin/window_gallery" ] || "$tree/bin/window_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "gallery-" > /dev/null
+  [ ! -x "$tree/bin/helper_window_gallery" ] || "$tree/bin/helper_window_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "helper-" > /dev/null
+  [ ! -x "$tree/bin/dialog_gallery" ] || "$tree/bin/dialog_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
+  [ ! -x "$tree/bin/guard_gallery" ] || "$tree/bin/guard_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
+  [ ! -x "$tree/bin/purgo_gallery" ] || "$tree/bin/purgo_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
   for f in "$out"/gallery-*.png "$out"/helper-*.png "$out"/dialog-*.png; do
     [ -f "$f" ] || continue
     case "$f" in *@*) continue ;; esac

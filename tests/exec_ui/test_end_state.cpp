@@ -49,7 +49,7 @@ ProgressReport at(uint32_t op, double item, double overall) {
   return r;
 }
 
-struct Run {
+struct EndRun {
   ProgressWindow progress;
   ConfirmDialog confirm{&progress};
   ErrorDialog error{&progress};
@@ -58,7 +58,7 @@ struct Run {
   WindowFrontEnd front{RunWindows{&progress, &confirm, &error, &restart, &automation}};
   RunStats stats;
   RunFlags flags;
-  Run() {
+  EndRun() {
     progress.resize(600, 360);
     front.attach(&stats, &flags);
     front.JobStarted(JobOptions{});
@@ -68,7 +68,7 @@ struct Run {
 
 TEST(ProgressEndState, StopKeepsTheBarsWhereTheWorkStoppedAndNeverSaysDone) {
   test::qt_app();
-  Run run;
+  EndRun run;
   run.stats.identified_files = 3;
   ProgressReport r = at(kOpFiles, 0.4, 0.3);
   r.stats = run.stats;
@@ -100,7 +100,7 @@ TEST(ProgressEndState, StopKeepsTheBarsWhereTheWorkStoppedAndNeverSaysDone) {
 
 TEST(ProgressEndState, AnItemLeftShowsNoDoneNoTickAndTheReasonInTheWindow) {
   test::qt_app();
-  Run run;
+  EndRun run;
   run.stats.identified_files = 3;
   run.stats.wiped_files = 2;
   run.stats.items_not_erased = 1;
@@ -137,7 +137,7 @@ TEST(ProgressEndState, AnItemLeftShowsNoDoneNoTickAndTheReasonInTheWindow) {
 
 TEST(ProgressEndState, ACompleteRunIsDoneWithItsTicks) {
   test::qt_app();
-  Run run;
+  EndRun run;
   run.stats.identified_files = 2;
   run.stats.wiped_files = 2;
   ProgressReport idle = at(kOpIdle, 0, 1.0);
@@ -152,7 +152,7 @@ TEST(ProgressEndState, ACompleteRunIsDoneWithItsTicks) {
 
 TEST(ProgressEndState, ScrambleIsNotDoneWhenEveryItemWasDeclined) {
   test::qt_app();
-  Run run;
+  EndRun run;
   JobOptions o;
   o.scramble_file_properties = true;
   run.progress.job_started(o, "");
@@ -167,7 +167,7 @@ TEST(ProgressEndState, ScrambleIsNotDoneWhenEveryItemWasDeclined) {
 
 TEST(ProgressFigures, PassTimeLeftAndARateInReadableUnits) {
   test::qt_app();
-  Run run;
+  EndRun run;
   ProgressReport r = at(kOpFiles, 0.5, 0.25);
   r.pass_number = 2;
   r.pass_count = 35;
