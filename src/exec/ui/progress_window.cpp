@@ -507,7 +507,8 @@ void ProgressWindow::show_end(const RunEnd& end) {
   QStringList lines;
   const int shown = std::min<int>(kNotesShown, static_cast<int>(end.notes.size()));
   QFontMetrics fm = notes_->fontMetrics();
-  const int room = std::max(200, notes_->contentsRect().width() > 0 ? notes_->contentsRect().width() : width() - 24);
+  // The box is still hidden and has no width of its own yet: the window's.
+  const int room = std::max(200, width() - 40);
   QStringList full;
   for (int i = 0; i < shown; ++i) {
     const QString line = ui::from_bytes(end.notes[i]).simplified();
