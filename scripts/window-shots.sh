@@ -185,7 +185,11 @@ for scale in 1 2; do
   export QT_SCALE_FACTOR=$scale
   shots "$tree_en" "@${scale}x" "Confirmation" "could not be erased" "waiting"
   if [ -n "$tree_de" ]; then
+    # German windows in a German locale: times and decimal marks follow it.
+    saved_lang=${LANG:-}
+    export LANG=de_DE.UTF-8
     shots "$tree_de" "-de@${scale}x" "Bestätigung" "nicht gelöscht" "warte"
+    export LANG=$saved_lang
   fi
 done
 

@@ -75,6 +75,9 @@ class SingleInstance {
   // What the wait ended with, for the caller's status and exit code.
   bool cancelled() const { return cancelled_; }   // the user cancelled the window
   bool gave_up() const { return gave_up_; }       // stealth: told to give up
+  // Ended by a stop signal (Ctrl-C, SIGTERM, SIGHUP; see install_stop_signals):
+  // the process returns normally, so what it made (its status record) goes.
+  bool signalled() const { return signalled_; }
   int attempts() const { return attempts_; }      // times the mutex was tried
 
  private:
@@ -97,6 +100,7 @@ class SingleInstance {
   bool waiting_posted_ = false;
   bool cancelled_ = false;
   bool gave_up_ = false;
+  bool signalled_ = false;
   bool result_ = false;
   int attempts_ = 0;
 };

@@ -3,6 +3,7 @@
 // during a run, and the answer Enter gives in every question that erases.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -215,8 +216,10 @@ TEST(SafeDefaults, EnterNeverErases) {
   test::qt_app();
   {
     ConfirmDialog d;
-    ConfirmQuestion q{"Are you sure you want to erase the following file?", "/srv/a.txt", false,
-                      {{"Name", "a.txt"}, {silent_text("GENERIC_DOSNAME"), "A~1.TXT"}}};
+    ConfirmQuestion q;
+    q.question = "Are you sure you want to erase the following file?";
+    q.path = "/srv/a.txt";
+    q.rows = {{"Name", "a.txt"}, {silent_text("GENERIC_DOSNAME"), "A~1.TXT"}};
     test::when_modal([&d](QWidget*) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_Return); });
     EXPECT_EQ(d.ask(q), kConfirmNo);
     EXPECT_TRUE(d.button(kConfirmNo)->isDefault());
@@ -239,6 +242,28 @@ TEST(SafeDefaults, EnterNeverErases) {
     test::when_modal([&d](QWidget*) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_Return); });
     EXPECT_EQ(d.ask({RestartItem{"/srv/in-use.log", false}}), RestartAnswer::later);
   }
+}
+
+TEST(ConfirmRows, TimesFollowTheLocaleAndSizesTheOneFormat) {
+  test::qt_app();
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  ConfirmDialog d;
+  ConfirmQuestion q;
+  q.question = "Are you sure?";
+  q.path = "/srv/a.txt";
+  q.rows = {{"Size", "17 Byte"}, {"Modified", "2026/1/2 1:02:03 PM"}, {"Name", "a.txt"}};
+  q.row_bytes[0] = 17;
+  const int64_t when = 1767355323;  // 2 January 2026, 12:02:03 UTC
+  q.row_times[1] = when;
+  d.fill(q);
+  EXPECT_EQ(d.table()->item(0, 1)->text(), ui::size_text(17));
+  EXPECT_FALSE(d.table()->item(0, 1)->text().contains(QStringLiteral(".00")));
+  const QString time = d.table()->item(1, 1)->text();
+  EXPECT_EQ(time, QLocale().toString(QDateTime::fromSecsSinceEpoch(when), QLocale::ShortFormat));
+  EXPECT_FALSE(time.contains(QStringLiteral("PM")));
+  EXPECT_TRUE(time.contains(QStringLiteral("02.01.")));
+  EXPECT_EQ(d.table()->item(2, 1)->text(), QStringLiteral("a.txt"));
+  QLocale::setDefault(QLocale::c());
 }
 
 TEST(ErrorDialogAdvanced, RememberedAndItsTextToggles) {

@@ -1,6 +1,8 @@
 #include "exec/ui/confirm_dialog.h"
 
+#include <QDateTime>
 #include <QFileIconProvider>
+#include <QLocale>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include "exec/window_texts.h"
 #include "ui/look.h"
 #include "ui/text_fit.h"
+#include "ui/units.h"
 
 namespace vp {
 
@@ -98,16 +101,25 @@ void ConfirmDialog::fill(const ConfirmQuestion& q) {
   const QIcon icon = icons.icon(q.is_folder ? QFileIconProvider::Folder : QFileIconProvider::File);
   icon_->setPixmap(icon.pixmap(size, size));
   // A short "DOS name" means nothing on this system: its row is left out.
-  std::vector<std::pair<std::string, std::string>> rows;
-  for (const auto& row : q.rows)
-    if (row.first != silent_text("GENERIC_DOSNAME")) rows.push_back(row);
+  // Sizes and times are written as every window writes them, times in the
+  // user's locale.
+  std::vector<std::pair<QString, QString>> rows;
+  const QLocale locale;
+  for (size_t i = 0; i < q.rows.size(); ++i) {
+    if (q.rows[i].first == silent_text("GENERIC_DOSNAME")) continue;
+    QString value = ui::from_bytes(q.rows[i].second);
+    if (auto b = q.row_bytes.find(i); b != q.row_bytes.end()) value = ui::size_text(b->second);
+    if (auto t = q.row_times.find(i); t != q.row_times.end())
+      value = locale.toString(QDateTime::fromSecsSinceEpoch(t->second), QLocale::ShortFormat);
+    rows.emplace_back(ui::from_bytes(q.rows[i].first), value);
+  }
   table_->setRowCount(static_cast<int>(rows.size()));
   const QFontMetrics fm = table_->fontMetrics();
   int widest_value = 0;
   int widest_label = 0;
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-    const QString label = ui::from_bytes(rows[i].first);
-    const QString value = ui::from_bytes(rows[i].second);
+    const QString& label = rows[i].first;
+    const QString& value = rows[i].second;
     auto* l = new QTableWidgetItem(label);
     QFont bold = table_->font();
     bold.setBold(true);
