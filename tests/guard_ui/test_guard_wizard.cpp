@@ -33,6 +33,11 @@
 #include "ui/message_dialog.h"
 #include "ui/look.h"
 #include "ui/text_fit.h"
+#include "ui/units.h"
+#include "support/temp_dir.h"
+#include "dialogs/area_targets.h"
+#include "lang/interp.h"
+#include <filesystem>
 
 // Failures show texts, not their bytes.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -185,6 +190,35 @@ TEST(GuardWizard, PagesGoForwardAndBackToStartAndBasicStartsAtOnce) {
   QTest::mouseClick(basic.next_button(), Qt::LeftButton);
   QTest::mouseClick(basic.next_button(), Qt::LeftButton);
   EXPECT_EQ(basic.result(), QDialog::Accepted);
+}
+
+// The last page lists each checked area with its targets and, where a
+// target is a plain path, the files it finds there now and their size.
+TEST(GuardWizard, TheLastPageListsTheAreasTargetsFilesAndSizes) {
+  Catalog cat;
+  test_support::TempDir data("vp-guard-found");
+  test::write_text((data.path / "a.txt").string(), std::string(1500, 'a'));
+  std::filesystem::create_directories(data.path / "sub");
+  test::write_text((data.path / "sub" / "b.txt").string(), std::string(548, 'b'));
+  for (const auto& item : cat.package.list_category("")) {
+    Interpreter& in = *cat.package.definitions().at(static_cast<size_t>(item.def)).program;
+    ASSERT_EQ(dialogs::append_user_target(in.program(), item.area, "FOLDER \"" + data.path.string() + "\""), 0);
+  }
+  GuardWizard w(cat.package, {}, {}, "Velmar Purgo 2006");
+  w.next();
+  w.next();
+  w.next();
+  ASSERT_EQ(w.page(), GuardWizard::kFinishPage);
+  QStringList targets;
+  for (int g = 0; g < w.erase_list()->topLevelItemCount(); ++g)
+    for (int a = 0; a < w.erase_list()->topLevelItem(g)->childCount(); ++a)
+      for (int t = 0; t < w.erase_list()->topLevelItem(g)->child(a)->childCount(); ++t)
+        targets << w.erase_list()->topLevelItem(g)->child(a)->child(t)->text(0);
+  const QString found = wt("GUARDWIZ_FOUND").arg(2).arg(ui::size_text(2048));
+  EXPECT_EQ(targets.filter(found).size(), 1) << targets.join("\n").toStdString();
+  // The fixture's own places do not exist here: said so, not guessed.
+  EXPECT_FALSE(targets.filter(wt("GUARDWIZ_NOTHINGFOUND")).isEmpty()) << targets.join("\n").toStdString();
+  w.reject();
 }
 
 TEST(GuardWizard, AFirstStartTicksNothingAndNothingNotInstalledIsTicked) {

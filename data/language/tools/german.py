@@ -249,6 +249,8 @@ de.update({
  ('PrivacyGuard', 'GUARDWIZ_ERASE'): '&Löschen',
  ('PrivacyGuard', 'GUARDWIZ_ERASELIST'): 'Was gelöscht wird',
  ('PrivacyGuard', 'GUARDWIZ_NOTHINGCHECKED'): 'Kein Bereich ist angehakt: es wird nichts gelöscht.',
+ ('PrivacyGuard', 'GUARDWIZ_FOUND'): '%1 Dateien, %2',
+ ('PrivacyGuard', 'GUARDWIZ_NOTHINGFOUND'): 'derzeit nichts vorhanden',
  ('MESSAGES', 'msg_PrivacyWarning'): 'Sie führen %s mit einem eingeschränkten Benutzerkonto aus.\n\nEinige vertrauliche Bereiche liegen an Orten, die nur ein Administrator ändern darf: ihre Elemente werden von diesem Konto aus eventuell nicht gelöscht. Dateien, die jetzt nicht gelöscht werden können, werden als gesperrte Dateien vorgemerkt und bei der nächsten Anmeldung gelöscht.',
 })
 

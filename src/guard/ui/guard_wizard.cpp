@@ -1,24 +1,31 @@
 #include "guard/ui/guard_wizard.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QHeaderView>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "common/texts.h"
+#include "dialogs/area_targets.h"
 #include "dialogs/descriptor_dialog.h"
 #include "dialogs/target_dialogs.h"
 #include "guard/ui/wizard_texts.h"
+#include "job/target_entry.h"
+#include "lang/interp.h"
 #include "ui/look.h"
 #include "ui/message_dialog.h"
 #include "ui/text_fit.h"
+#include "ui/units.h"
 
 namespace vp::guard {
 
@@ -28,6 +35,47 @@ QString wt(const std::string& key) { return ui::from_bytes(wizard_text(key)); }
 QString st(const char* key) { return ui::from_bytes(silent_text(key)); }
 
 constexpr int kCustom = 5;  // the Custom tab: the user's own areas
+
+// What a target names on disk now, when its place is a plain path: the
+// number of files and their size. Counting stops after this many files.
+constexpr int kCountLimit = 20000;
+struct Found {
+  int files = 0;
+  uint64_t bytes = 0;
+  bool more = false;
+};
+
+std::optional<Found> found_on_disk(const t_target& t) {
+  const bool file = t.type == kTargetSingleFile;
+  const bool folder = t.type == kTargetFolder || t.type == kTargetFilesAndFolders || t.type == kTargetSubFiles;
+  const std::string& place = t.args[0];
+  // A place that still holds a variable or a mask is known only to the run.
+  if ((!file && !folder) || place.empty() || place[0] != '/' ||
+      place.find_first_of("%*?") != std::string::npos)
+    return std::nullopt;
+  const QFileInfo info(ui::from_bytes(place));
+  Found f;
+  if (file) {
+    if (info.isFile() && !info.isSymLink()) {
+      f.files = 1;
+      f.bytes = static_cast<uint64_t>(info.size());
+    }
+    return f;
+  }
+  if (!info.isDir() || info.isSymLink()) return f;
+  QDirIterator it(info.filePath(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    if (f.files == kCountLimit) {
+      f.more = true;
+      break;
+    }
+    it.next();
+    ++f.files;
+    f.bytes += static_cast<uint64_t>(it.fileInfo().size());
+  }
+  return f;
+}
 
 QLabel* wrapped(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
@@ -115,6 +163,10 @@ QWidget* GuardWizard::make_areas_page() {
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(ui::make_header(wt("GUARDWIZ_AREAS_HEADER"), page));
   tab_widget_ = new QTabWidget(page);
+  // Every tab readable at once: the window grows with the tabs' texts
+  // (font, language) instead of hiding some behind scroll arrows.
+  tab_widget_->setUsesScrollButtons(false);
+  tab_widget_->tabBar()->setElideMode(Qt::ElideNone);
   layout->addWidget(tab_widget_, 1);
   const auto& cats = categories();
   for (size_t c = 0; c < cats.size(); ++c) {
@@ -201,7 +253,21 @@ void GuardWizard::fill_erase_list() {
         bold.setBold(true);
         group->setFont(0, bold);
       }
-      new QTreeWidgetItem(group, {ui::from_bytes(item.caption)});
+      auto* area_row = new QTreeWidgetItem(group, {ui::from_bytes(item.caption)});
+      // Each of its targets, with what it finds on disk where that is known.
+      const Interpreter& in = *package_.definitions().at(static_cast<size_t>(item.def)).program;
+      const t_area& area = in.program().areas[static_cast<size_t>(item.area)];
+      for (const dialogs::ListedTarget& t : dialogs::listed_targets(in, item.area)) {
+        QString text = ui::from_bytes(t.text);
+        if (const std::optional<Found> found = found_on_disk(area.targets[static_cast<size_t>(t.target)])) {
+          text += QStringLiteral(" - ") +
+                  (found->files == 0 ? wt("GUARDWIZ_NOTHINGFOUND")
+                                     : wt("GUARDWIZ_FOUND")
+                                           .arg(QString::number(found->files) + (found->more ? QStringLiteral("+") : QString()))
+                                           .arg(ui::size_text(found->bytes)));
+        }
+        new QTreeWidgetItem(area_row, {text});
+      }
     }
   }
   erase_list_->expandAll();

@@ -35,6 +35,8 @@ constexpr KeyDefault kWizardKeys[] = {
     {"GUARDWIZ_ERASE", "*&Erase"},
     {"GUARDWIZ_ERASELIST", "*What will be erased"},
     {"GUARDWIZ_NOTHINGCHECKED", "*No area is checked: nothing will be erased."},
+    {"GUARDWIZ_FOUND", "*%1 files, %2"},
+    {"GUARDWIZ_NOTHINGFOUND", "*nothing there now"},
     {"GUARDWIZ_REMOVECONFIRM", "*Are you sure you want to permanently remove the selected Sensitive Areas from the list?"},
     {"GUARDWIZ_SAVEFAILED", "*These definition files could not be saved:"},
     {"GUARDWIZ_TAB_Windows", "*Windows"},
