@@ -34,6 +34,7 @@ constexpr KeyDefault kWindowKeys[] = {
     {"WIN_ERASEALL", "*Erase &All"},
     {"WIN_SHOWADVANCED", "*&Show advanced options"},
     {"WIN_HIDEADVANCED", "*Hide advanced &options"},
+    {"WIN_HELDBY", "*held open by %1"},
 };
 
 }  // namespace

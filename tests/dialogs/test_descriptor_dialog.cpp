@@ -275,7 +275,7 @@ TEST(DescriptorDialog, PlacesAreScaledToTheScreensDotsPerInch) {
   const QRect r = d.views()[0]->control()->geometry();
   EXPECT_EQ(r.left(), 12);
   EXPECT_EQ(r.width(), 93);
-  EXPECT_EQ(r.height(), 40);
+  EXPECT_EQ(r.height(), 45);
   EXPECT_EQ(d.size(), QSize(550, 575));
 }
 

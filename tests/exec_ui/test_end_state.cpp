@@ -5,11 +5,16 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QListWidget>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "common/texts.h"
 #include "exec/run_state.h"
@@ -264,6 +269,34 @@ TEST(ConfirmRows, TimesFollowTheLocaleAndSizesTheOneFormat) {
   EXPECT_TRUE(time.contains(QStringLiteral("02.01.")));
   EXPECT_EQ(d.table()->item(2, 1)->text(), QStringLiteral("a.txt"));
   QLocale::setDefault(QLocale::c());
+}
+
+// The restart question names the program that holds the file open.
+TEST(RestartDialogHolder, NamesTheProgramThatHoldsTheFile) {
+  test::qt_app();
+  const std::string dir = ::testing::TempDir() + "vp-holder-" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const std::string file = dir + "/in-use.log";
+  std::ofstream(file) << "in use\n";
+  // A program of its own holds it: sleep with the file open on descriptor 3.
+  ASSERT_EQ(std::system(("bash -c 'exec 3>>\"" + file + "\"; exec sleep 30' & echo $! > \"" + dir + "/pid\"").c_str()), 0);
+  std::string pid;
+  for (int i = 0; i < 50 && pid.empty(); ++i) {
+    std::ifstream(dir + "/pid") >> pid;
+    QTest::qWait(20);
+  }
+  QTest::qWait(200);  // the shell has become sleep, holding the file
+  RestartDialog d;
+  QString row;
+  test::when_modal([&d, &row](QWidget*) {
+    row = d.findChild<QListWidget*>(QStringLiteral("lstFiles"))->item(0)->text();
+    d.reject();
+  });
+  d.ask({RestartItem{file, false}});
+  std::system(("kill " + pid).c_str());
+  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(row.startsWith(QString::fromStdString(file))) << row.toStdString();
+  EXPECT_TRUE(row.contains(wt("WIN_HELDBY").arg(QStringLiteral("sleep")))) << row.toStdString();
 }
 
 TEST(ErrorDialogAdvanced, RememberedAndItsTextToggles) {

@@ -205,6 +205,7 @@ de.update({
  'WIN_ERASEALL': '&Alle löschen',
  'WIN_SHOWADVANCED': '&Erweiterte Optionen anzeigen',
  'WIN_HIDEADVANCED': 'Erweiterte &Optionen ausblenden',
+ 'WIN_HELDBY': 'geöffnet von %1',
  'GENERIC_KBYTE': 'KB',
  'GENERIC_MBYTE': 'MB',
  'GENERIC_GBYTE': 'GB',
