@@ -32,7 +32,6 @@ constexpr KeyDefault kWindowKeys[] = {
     {"WIN_OPENLOG", "*Open Log"},
     {"WIN_ERASE", "*&Erase"},
     {"WIN_ERASEALL", "*Erase &All"},
-    {"WIN_SHOWADVANCED", "*&Show advanced options"},
     {"WIN_HIDEADVANCED", "*Hide advanced &options"},
     {"WIN_HELDBY", "*held open by %1"},
 };

@@ -303,7 +303,7 @@ TEST(ErrorDialogAdvanced, RememberedAndItsTextToggles) {
   test::qt_app();
   ErrorDialog d;
   d.fill(ErrorQuestion{"e", "k", "s", kDecisionRetry, true});
-  EXPECT_EQ(d.advanced_button()->text(), wt("WIN_SHOWADVANCED"));
+  EXPECT_EQ(d.advanced_button()->text(), st("ERRORDLG_SHOWADVANCED"));
   QTest::mouseClick(d.advanced_button(), Qt::LeftButton);
   EXPECT_EQ(d.advanced_button()->text(), wt("WIN_HIDEADVANCED"));
   d.fill(ErrorQuestion{"e2", "k", "s", kDecisionRetry, true});

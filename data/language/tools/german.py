@@ -203,7 +203,6 @@ de.update({
  'WIN_OPENLOG': 'Protokoll öffnen',
  'WIN_ERASE': '&Löschen',
  'WIN_ERASEALL': '&Alle löschen',
- 'WIN_SHOWADVANCED': '&Erweiterte Optionen anzeigen',
  'WIN_HIDEADVANCED': 'Erweiterte &Optionen ausblenden',
  'WIN_HELDBY': 'geöffnet von %1',
  'GENERIC_KBYTE': 'KB',

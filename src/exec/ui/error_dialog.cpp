@@ -91,10 +91,9 @@ ErrorDialog::ErrorDialog(QWidget* parent) : QDialog(parent) {
   });
   connect(advanced_, &QPushButton::toggled, this, [this](bool on) {
     panel_->setVisible(on);
-    advanced_->setText(ui::from_bytes(window_text(on ? "WIN_HIDEADVANCED" : "WIN_SHOWADVANCED")));
+    advanced_->setText(on ? ui::from_bytes(window_text("WIN_HIDEADVANCED")) : st("ERRORDLG_SHOWADVANCED"));
     adjustSize();
   });
-  advanced_->setText(ui::from_bytes(window_text("WIN_SHOWADVANCED")));
 
   auto* top = new QHBoxLayout;
   top->addWidget(icon);
