@@ -75,7 +75,7 @@ job() {  # job NAME OPTIONS TARGET-LINES...
 window_id() {
   local text=$1 id=""
   for _ in $(seq 1 200); do
-    id=$(xwininfo -root -tree 2>/dev/null | grep -F "\"" | grep -F -- "$text" | grep -v 'has no name' | head -1 | awk '{print $1}')
+    id=$(LC_ALL=C.UTF-8 xwininfo -root -tree 2>/dev/null | grep -F "\"" | grep -F -- "$text" | grep -v 'has no name' | head -1 | awk '{print $1}')
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
   done

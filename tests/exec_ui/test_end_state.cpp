@@ -122,6 +122,7 @@ TEST(ProgressEndState, AnItemLeftShowsNoDoneNoTickAndTheReasonInTheWindow) {
   EXPECT_NE(child<QLabel>(run.progress, "pnlNowErasing")->text(), st("GUI_DONE"));
   EXPECT_FALSE(run.mark_shown("lblWipeMark"));
   EXPECT_LT(child<QProgressBar>(run.progress, "barOverall")->value(), 100);
+  EXPECT_TRUE(child<QProgressBar>(run.progress, "barItem")->isHidden());  // the notes say what stayed
 
   RunEnd end;
   end.items_erased = 2;

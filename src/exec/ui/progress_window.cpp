@@ -483,8 +483,16 @@ void ProgressWindow::finished(const std::string& caption, EndState state) {
     object_->setToolTip(QString());
     object_->setText(st("GUI_YOUMAY"));
   } else {
-    // The item bar and the name stay on the item the work ended at.
+    // A stopped run keeps the item bar and the name on the item the work
+    // ended at; a run that went to its end left items the notes name.
     now_header_->setText(wt(state == EndState::stopped ? "WIN_STOPPED" : "WIN_NOTCOMPLETED"));
+    if (state == EndState::not_completed) {
+      item_caption_->hide();
+      item_->hide();
+      object_text_.clear();
+      object_->setToolTip(QString());
+      object_->setText(st("GUI_YOUMAY"));
+    }
     for (Row* row : {&files_, &registry_, &scramble_, &free_})
       if (row->value->text() == st("GUI_INPROGRESS") || row->value->text() == st("GUI_PENDING"))
         set_row(*row, wt("WIN_NOTDONE"), true, false);
