@@ -254,6 +254,16 @@ de.update({
  ('MESSAGES', 'msg_PrivacyWarning'): 'Sie führen %s mit einem eingeschränkten Benutzerkonto aus.\n\nEinige vertrauliche Bereiche liegen an Orten, die nur ein Administrator ändern darf: ihre Elemente werden von diesem Konto aus eventuell nicht gelöscht. Dateien, die jetzt nicht gelöscht werden können, werden als gesperrte Dateien vorgemerkt und bei der nächsten Anmeldung gelöscht.',
 })
 
+# The names of the features in the box that refuses one to this account.
+de.update({('FRIGHTFRAME', k): v for k, v in {
+ 'PagePermission_Constans_FileEraseing': 'Dateien löschen',
+ 'PagePermission_Constans_PrivacyGuard': 'Privacy Guard',
+ 'PagePermission_Constans_EraseBeyondRecovery': 'Gelöschte Daten löschen',
+ 'PagePermission_Constans_ShellIntegration': 'Kontextmenü',
+ 'PagePermission_Constans_OptionsMenu': 'Optionen',
+ 'PagePermission_Constans_Scheduler': 'Zeitplaner',
+}.items()})
+
 src = (here / 'english.txt').read_text(encoding='utf-8')
 out = []
 section = None
@@ -271,7 +281,7 @@ for m in token.finditer(src, head_end):
         out.append('\n{%s}\n' % section)
         continue
     key, value = m.group(2), m.group(3)
-    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MESSAGES')
+    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MESSAGES', 'FRIGHTFRAME')
     t = de.get((section, key)) if own else de.get(key) if section == 'SILENT' else None
     if t is not None:
         done.add((section, key) if own else key)
