@@ -196,7 +196,8 @@ done
 # A dark desktop and another font family, silent's windows at 100 %.
 export QT_SCALE_FACTOR=1
 VP_LOOK_PALETTE=dark shots "$tree_en" "-dark@1x" "Confirmation" "could not be erased" "waiting"
-if fc-list | grep -qi "URW Gothic\|Nimbus Sans"; then
+# (grep -c reads all of fc-list: with pipefail an early exit of grep -q fails the test)
+if [ "$(fc-list | grep -ci "Nimbus Sans")" -gt 0 ]; then
   mkdir -p "$sandbox/fontconf"
   cat > "$sandbox/fontconf/fonts.conf" <<'XML'
 <?xml version="1.0"?><!DOCTYPE fontconfig SYSTEM "fonts.dtd">

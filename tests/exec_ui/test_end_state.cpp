@@ -75,6 +75,9 @@ struct EndRun {
 TEST(ProgressEndState, StopKeepsTheBarsWhereTheWorkStoppedAndNeverSaysDone) {
   test::qt_app();
   EndRun run;
+  JobOptions o;
+  o.scramble_file_properties = true;
+  run.progress.job_started(o, "Gutmann");
   run.stats.identified_files = 3;
   ProgressReport r = at(kOpFiles, 0.4, 0.3);
   r.stats = run.stats;
@@ -101,7 +104,14 @@ TEST(ProgressEndState, StopKeepsTheBarsWhereTheWorkStoppedAndNeverSaysDone) {
   EXPECT_EQ(header, wt("WIN_STOPPED"));
   for (const char* mark : {"lblWipeMark", "lblRegMark", "lblScrambleMark", "lblFreeMark"})
     EXPECT_FALSE(run.mark_shown(mark)) << mark;
+  // Work that was still to come says so.
+  EXPECT_EQ(child<QLabel>(run.progress, "lblScrambleValue")->text(), wt("WIN_NOTDONE"));
   EXPECT_EQ(child<QPushButton>(run.progress, "btnStop")->text(), st("GENERIC_BTN_CLOSE"));
+  // A report retried after the end paints nothing over it.
+  ProgressReport late = at(kOpFiles, 0.9, 0.9);
+  late.stats = run.stats;
+  EXPECT_FALSE(run.progress.refresh(late, 5000));
+  EXPECT_EQ(child<QProgressBar>(run.progress, "barOverall")->value(), 30);
 }
 
 TEST(ProgressEndState, AnItemLeftShowsNoDoneNoTickAndTheReasonInTheWindow) {

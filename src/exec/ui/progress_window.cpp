@@ -335,6 +335,8 @@ void ProgressWindow::job_started(const JobOptions& options, const std::string& m
     for (Row* row : {&files_, &registry_, &scramble_, &free_}) row->mark->hide();
   method_->setText(method_name.empty() ? QString()
                                        : st("GUI_SCURITYLEVEL") + QStringLiteral(": ") + ui::from_bytes(method_name));
+  // An empty frame says nothing: the line shows only with a method.
+  method_->setVisible(!method_name.empty());
   stop_->setEnabled(options.allow_interrupt || finished_);
   job_start_ms_ = -1;
   if (options.minimize && !isMinimized()) showMinimized();
@@ -373,6 +375,9 @@ QString ProgressWindow::caption_for(uint32_t op, const ProgressReport& r) const 
 }
 
 bool ProgressWindow::refresh(const ProgressReport& r, int64_t now_ms) {
+  // The end state stands: a report that arrives late (a throttled one
+  // retried) does not paint the run as going on.
+  if (finished_) return false;
   const uint32_t op = r.operation_code;
   stop_->setEnabled(options_.allow_interrupt || finished_);
   if (!throttle_.accept(op, now_ms)) return false;
