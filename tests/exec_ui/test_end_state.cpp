@@ -167,6 +167,26 @@ TEST(ProgressEndState, ACompleteRunIsDoneWithItsTicks) {
   EXPECT_EQ(child<QProgressBar>(run.progress, "barOverall")->value(), 100);
 }
 
+// A controller's abort ends the run and closes its window; a run that
+// ended on its own keeps the window for Close.
+TEST(ProgressEndState, AControllersAbortClosesTheWindow) {
+  test::qt_app();
+  for (bool external_abort : {false, true}) {
+    EndRun run;
+    int closed = 0;
+    run.front.on_closed = [&closed] { ++closed; };
+    run.progress.show();
+    if (external_abort) {
+      run.flags.raise_stop();
+      run.flags.close_requested = true;
+    }
+    run.front.Finished(silent_text(external_abort ? "GUI_WIPINGINTERRUPTED" : "GUI_WIPINGCOMPLETED"));
+    run.front.run_ended();
+    EXPECT_EQ(closed, external_abort ? 1 : 0) << external_abort;
+    run.progress.hide();
+  }
+}
+
 TEST(ProgressEndState, ScrambleIsNotDoneWhenEveryItemWasDeclined) {
   test::qt_app();
   EndRun run;
