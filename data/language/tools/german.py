@@ -153,7 +153,7 @@ de.update({('PrivacyGuard', k): v for k, v in {
  'GUARD_NOTHINGCHECKED': 'In den Definitionsdateien ist kein sensibler Bereich angehakt: nichts zu löschen.',
  'GUARD_SYNCSTOPPED': 'Die Definitionsdateien konnten nicht alle aktualisiert werden:',
  'GUARDWIZ_CAPTION': '%s Privacy Guard', 'GUARDWIZ_MODE_HEADER': 'Wie möchten Sie aufräumen?',
- 'GUARDWIZ_BASIC': 'Ein&fach: die zuletzt angehakten Bereiche jetzt löschen',
+ 'GUARDWIZ_BASIC': 'Ein&fach: die zuletzt angehakten Bereiche nach einem letzten Blick darauf löschen',
  'GUARDWIZ_ADVANCED': '&Erweitert: die zu löschenden Bereiche und ihre Optionen wählen',
  'GUARDWIZ_START_HEADER': 'Bevor Sie beginnen',
  'GUARDWIZ_START_TEXT': 'Der Privacy Guard löscht die Spuren, die Ihr System und Ihre Anwendungen hinterlassen: '
