@@ -198,7 +198,7 @@ TEST_F(GuardWindow, StartWritesTheJobWithoutTheSwitchedOffGroupAndSilentErasesIt
     EXPECT_EQ(w->list(kWindows)->item(1)->checkState(), Qt::Checked);
     w->next();
     pages_seen << QString::number(w->page());
-    EXPECT_EQ(w->next_button()->text(), ui::from_bytes(guard::wizard_text("GUARDWIZ_START")));
+    EXPECT_EQ(w->next_button()->text(), ui::from_bytes(guard::wizard_text("GUARDWIZ_ERASE")));
     w->next();
   });
   const int code = run();
@@ -320,6 +320,7 @@ TEST_F(GuardWindow, ALimitedAccountIsWarnedAndTheJobRuns) {
       d->button(ui::kMsgOk)->click();
     });
     w->basic_choice()->setChecked(true);
+    w->next();  // Basic shows what it will erase first
     w->next();
   });
   EXPECT_EQ(run(), kExitOk);
