@@ -170,13 +170,21 @@ struct EraseRun {
   // failed without asking. Each item starts with none noted.
   int32_t failure_kind = kErrorUnclassified;
   int failure_err = 0;
+  // The noted failure went to the sink as a question (ask_retry).
+  bool failure_reported = false;
+  // The sink writes every report with its reason into the same log (the
+  // run controller's does): a reported failure's reason is not written
+  // again after "Erase not completed".
+  bool sink_logs_reports = false;
   void note_failure(int32_t kind, int err) {
     failure_kind = kind;
     failure_err = err;
+    failure_reported = false;
   }
   void clear_failure() { note_failure(kErrorUnclassified, 0); }
-  // "Erase not completed", followed by its reason: the text of the noted
-  // error kind and the system's message.
+  // "Erase not completed", followed by its reason (the text of the noted
+  // error kind and the system's message) unless the log has it already
+  // from the question about it.
   void log_not_completed() const;
   void add_not_erased(const std::string& path, int32_t reason, bool schedulable) {
     not_erased.push_back({path, reason, schedulable});

@@ -42,13 +42,14 @@ bool EraseRun::ask_retry(int32_t kind, const std::string& path, int err, uint32_
   if (sink == nullptr) return false;
   uint32_t d =
       report_error(sink, kind, wipe_error_line(kind, path), allowed, path, static_cast<uint32_t>(err), detail);
+  failure_reported = true;
   if (d == kDecisionAbort) raise_stop();
   return d == kDecisionRetry && (allowed & kDecisionRetry);
 }
 
 void EraseRun::log_not_completed() const {
   log_item(silent_text("ERASE_NOTCOMPLETED"));
-  log_error(wipe_reason(failure_kind, failure_err));
+  if (!(failure_reported && sink_logs_reports)) log_error(wipe_reason(failure_kind, failure_err));
 }
 
 const StreamLister& EraseRun::stream_lister() const {
