@@ -152,6 +152,56 @@ TEST(ProgressEndState, AnItemLeftShowsNoDoneNoTickAndTheReasonInTheWindow) {
   EXPECT_TRUE(child<QPushButton>(run.progress, "btnOpenLog")->isHidden());
 }
 
+// A note longer than the window is cut with "..." and keeps its full text
+// as a tooltip; Open Log hands the log to the desktop, and where nothing can
+// open it the window says where the log is.
+TEST(ProgressEndState, CutNotesKeepTheirTextAndOpenLogOpensTheLog) {
+  test::qt_app();
+  EndRun run;
+  const std::string dir = ::testing::TempDir() + "vp-openlog-" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const std::string log = dir + "/erase.log";
+  std::ofstream(log) << "log\n";
+  RunEnd end;
+  end.items_erased = 1;
+  const std::string storage =
+      "Overwriting cannot guarantee that old data on this volume is gone: its storage may write new data to new "
+      "places and keep the old copies out of reach of any program. To destroy them, wipe the whole device with the "
+      "disk wiper. Volume: /srv (device with discard (trim) enabled vda)";
+  end.notes = {"Not erased: /srv/a.bin - Permission denied", storage};
+  end.log_path = log;
+  run.progress.show();
+  run.progress.show_end(end);
+  auto* notes = child<QLabel>(run.progress, "lblNotes");
+  const QStringList shown = notes->text().split(QChar('\n'));
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_EQ(shown[0], QStringLiteral("Not erased: /srv/a.bin - Permission denied"));
+  EXPECT_TRUE(shown[1].endsWith(QChar(0x2026))) << shown[1].toStdString();  // cut to the window
+  EXPECT_TRUE(notes->toolTip().contains(QString::fromStdString(storage))) << notes->toolTip().toStdString();
+
+  auto* open = child<QPushButton>(run.progress, "btnOpenLog");
+  ASSERT_FALSE(open->isHidden());
+  QStringList opened;
+  run.progress.open_log = [&opened](const QString& path) {
+    opened << path;
+    return true;
+  };
+  QTest::mouseClick(open, Qt::LeftButton);
+  EXPECT_EQ(opened, QStringList{QString::fromStdString(log)});
+  // Nothing to open it with: a box names the log's place.
+  run.progress.open_log = [](const QString&) { return false; };
+  QString said;
+  test::when_modal([&said](QWidget* modal) {
+    auto* box = qobject_cast<ui::MessageDialog*>(modal);
+    if (box == nullptr) return;
+    said = box->text_label()->text();
+    box->button(ui::kMsgOk)->click();
+  });
+  QTest::mouseClick(open, Qt::LeftButton);
+  EXPECT_TRUE(said.contains(QString::fromStdString(log))) << said.toStdString();
+  std::filesystem::remove_all(dir);
+}
+
 TEST(ProgressEndState, ACompleteRunIsDoneWithItsTicks) {
   test::qt_app();
   EndRun run;

@@ -18,6 +18,7 @@
 #include "common/texts.h"
 #include "exec/window_texts.h"
 #include "ui/look.h"
+#include "ui/message_dialog.h"
 #include "ui/text_fit.h"
 #include "ui/units.h"
 
@@ -192,8 +193,13 @@ ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent) {
   end_layout->addLayout(log_row);
   end_box_->hide();
   layout->addWidget(end_box_);
+  open_log = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
   connect(open_log_, &QPushButton::clicked, this, [this] {
-    if (!log_path_.empty()) QDesktopServices::openUrl(QUrl::fromLocalFile(ui::from_bytes(log_path_)));
+    if (log_path_.empty()) return;
+    const QString path = ui::from_bytes(log_path_);
+    // Without a viewer the click must not do nothing: the path, to copy.
+    if (!open_log || !open_log(path))
+      ui::message_box(this, wt("WIN_LOGAT").arg(path), ui::MsgKind::information, ui::kMsgOk);
   });
 
   auto* buttons = new QHBoxLayout;

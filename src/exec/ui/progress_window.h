@@ -58,6 +58,9 @@ class ProgressWindow : public QDialog {
   std::function<void()> on_stop;
   std::function<void()> on_close;
   std::function<void()> on_automation;
+  // Opens the log in the desktop's viewer; false when nothing could open
+  // it (the window then says where the log is). Replaced by tests.
+  std::function<bool(const QString& path)> open_log;
 
   int refresh_count() const { return refreshes_; }
   // The longest gap between two paints of the item bar, in milliseconds.
