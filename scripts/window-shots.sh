@@ -21,7 +21,9 @@
 # (share/velmar-purgo/language-de.lng) as language.lng; the progress window
 # after Stop and after an item that could not be erased; and, at 100 %,
 # silent's windows again on a dark palette and with another font family.
-# openbox gives the windows their title bars. OUT_DIR (second argument)
+# openbox gives the windows their title bars; the pictures hold the frame
+# with the title bar (silent's windows through their frame window, the
+# galleries' from the screen). OUT_DIR (second argument)
 # takes the pictures instead of BUILD_DIR/screenshots. Look at every picture.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -82,11 +84,25 @@ window_id() {
   return 1
 }
 
+# The window manager's frame around window ID (its ancestor just below the
+# root), so that the picture shows the title bar; ID itself without one.
+frame_of() {
+  local id=$1 parent
+  for _ in 1 2 3 4 5 6; do
+    parent=$(xwininfo -id "$id" -children 2>/dev/null | awk '/Parent window id:/ {print $4}')
+    if [ -z "$parent" ] || xwininfo -id "$id" -children 2>/dev/null | grep -q 'Parent window id:.*(the root window)'; then
+      echo "$id"; return 0
+    fi
+    id=$parent
+  done
+  echo "$id"
+}
+
 shoot() {  # shoot FILE TEXT
   local id
   if id=$(window_id "$2"); then
     sleep 0.5
-    import -window "$id" "$out/$1.png" && echo "  $out/$1.png"
+    import -window "$(frame_of "$id")" "$out/$1.png" && echo "  $out/$1.png"
   else
     echo "  no window \"$2\" for $1" >&2
   fi
