@@ -53,8 +53,9 @@ tree_de=""
 if [ -f "$build/share/velmar-purgo/language-de.lng" ]; then
   tree_de="$sandbox/tree-de"
   mkdir -p "$tree_de/bin" "$tree_de/share"
-  # The dialog gallery finds the helper library (its CHECKLIST) beside it.
-  for f in silent window_gallery helper_window_gallery dialog_gallery guard_gallery purgo_gallery libpurgodll.so; do
+  # The dialog gallery finds the helper library (its CHECKLIST) beside it,
+  # silent its stream library.
+  for f in silent window_gallery helper_window_gallery dialog_gallery guard_gallery purgo_gallery libpurgodll.so libbackup.so; do
     [ ! -e "$build/bin/$f" ] || cp "$build/bin/$f" "$tree_de/bin/"
   done
   [ ! -d "$build/share/icons" ] || cp -r "$build/share/icons" "$tree_de/share/"
