@@ -36,3 +36,10 @@ foreach(page IN LISTS vp_man_pages)
   string(REGEX MATCH "[1-9]$" section ${page})
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT programs)
 endforeach()
+
+# The program's icon in the hicolor theme and the menu entries.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT programs)
+install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/velmar-purgo.desktop
+              ${PROJECT_SOURCE_DIR}/data/desktop/velmar-purgo-privacy-guard.desktop
+              ${PROJECT_SOURCE_DIR}/data/desktop/velmar-blankora.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT programs)

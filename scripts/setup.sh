@@ -16,7 +16,7 @@ packages=(
   mandoc man-db
   debhelper lintian debootstrap
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-utils imagemagick fonts-dejavu-core
-  openbox desktop-file-utils
+  openbox desktop-file-utils fonts-urw-base35 fonts-noto-core fonts-cantarell
   chromium firefox-esr
   libsecret-1-dev gnome-keyring thunderbird
   python3 bsdutils less vim zsh nano sqlite3

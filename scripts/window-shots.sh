@@ -22,11 +22,17 @@
 # left one item), taken from the screen with openbox's title bars. Everything
 # at 100 % and at 200 % scale
 # (QT_SCALE_FACTOR=2), and with the German language file
-# (share/velmar-purgo/language-de.lng) as language.lng. Look at every picture.
+# (share/velmar-purgo/language-de.lng) as language.lng; the progress window
+# after Stop and after an item that could not be erased; and, at 100 %,
+# silent's windows again on a dark palette and with another font family.
+# openbox gives the windows their title bars; the pictures hold the frame
+# with the title bar (silent's windows through their frame window, the
+# galleries' from the screen). OUT_DIR (second argument)
+# takes the pictures instead of BUILD_DIR/screenshots. Look at every picture.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
-out="$build/screenshots"
+out="${2:-$build/screenshots}"
 mkdir -p "$out"
 for tool in Xvfb import xwininfo openbox; do
   command -v "$tool" >/dev/null || { echo "window-shots: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
@@ -51,9 +57,12 @@ tree_de=""
 if [ -f "$build/share/velmar-purgo/language-de.lng" ]; then
   tree_de="$sandbox/tree-de"
   mkdir -p "$tree_de/bin" "$tree_de/share"
-  cp "$build/bin/silent" "$build/bin/window_gallery" "$build/bin/helper_window_gallery" "$tree_de/bin/"
-  # The dialog gallery finds the helper library (its CHECKLIST) beside it.
-  cp "$build/bin/dialog_gallery" "$build/bin/guard_gallery" "$build/bin/purgo_gallery" "$build/bin/main_gallery" "$build/bin/libpurgodll.so" "$tree_de/bin/"
+  # The dialog gallery finds the helper library (its CHECKLIST) beside it,
+  # silent its stream library.
+  for f in silent window_gallery helper_window_gallery dialog_gallery guard_gallery purgo_gallery main_gallery libpurgodll.so libbackup.so; do
+    [ ! -e "$build/bin/$f" ] || cp "$build/bin/$f" "$tree_de/bin/"
+  done
+  [ ! -d "$build/share/icons" ] || cp -r "$build/share/icons" "$tree_de/share/"
   cp -r "$build/share/velmar-purgo" "$tree_de/share/"
   cp "$build/share/velmar-purgo/language-de.lng" "$tree_de/share/velmar-purgo/language.lng"
 fi
@@ -73,18 +82,32 @@ job() {  # job NAME OPTIONS TARGET-LINES...
 window_id() {
   local text=$1 id=""
   for _ in $(seq 1 200); do
-    id=$(xwininfo -root -tree 2>/dev/null | grep -F "\"" | grep -F -- "$text" | grep -v 'has no name' | head -1 | awk '{print $1}')
+    id=$(LC_ALL=C.UTF-8 xwininfo -root -tree 2>/dev/null | grep -F "\"" | grep -F -- "$text" | grep -v 'has no name' | head -1 | awk '{print $1}')
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
   done
   return 1
 }
 
+# The window manager's frame around window ID (its ancestor just below the
+# root), so that the picture shows the title bar; ID itself without one.
+frame_of() {
+  local id=$1 parent
+  for _ in 1 2 3 4 5 6; do
+    parent=$(xwininfo -id "$id" -children 2>/dev/null | awk '/Parent window id:/ {print $4}')
+    if [ -z "$parent" ] || xwininfo -id "$id" -children 2>/dev/null | grep -q 'Parent window id:.*(the root window)'; then
+      echo "$id"; return 0
+    fi
+    id=$parent
+  done
+  echo "$id"
+}
+
 shoot() {  # shoot FILE TEXT
   local id
   if id=$(window_id "$2"); then
     sleep 0.5
-    import -window "$id" "$out/$1.png" && echo "  $out/$1.png"
+    import -window "$(frame_of "$id")" "$out/$1.png" && echo "  $out/$1.png"
   else
     echo "  no window \"$2\" for $1" >&2
   fi
@@ -112,6 +135,29 @@ shots() {  # shots TREE SUFFIX CONFIRM-TITLE RESTART-TITLE WAIT-TITLE
   shoot "waiting-window$sfx" "$5"
   stop_run "$second"; stop_run "$first"
 
+  # Stop during a long pass: the bars stay where the work stopped.
+  head -c $((512 << 20)) /dev/zero > "$sandbox/data/stop.bin"
+  j=$(job stop 'METHOD Gutmann.met\nSHOWCONFIRMATIONS 0\nERASE_INTERRUPT 0\n' "USERTARGET  SINGLEFILE  \"$sandbox/data/stop.bin\"")
+  "$silent" "$j" > /dev/null 2>&1 & first=$!; pids+=("$first")
+  sleep 5
+  kill -INT "$first" 2>/dev/null || true
+  sleep 3
+  shoot "progress-after-stop$sfx" "Velmar Purgo"
+  stop_run "$first"
+
+  # An item that could not be erased: a file that cannot be removed from
+  # its folder (the folder is made immutable where the file system can).
+  mkdir -p "$sandbox/data/kept"; printf 'secret\n' > "$sandbox/data/kept/left.txt"
+  printf 'hello\n' > "$sandbox/data/gone.txt"
+  chattr +i "$sandbox/data/kept/left.txt" 2>/dev/null || chmod 0 "$sandbox/data/kept"
+  j=$(job failed 'SHOWCONFIRMATIONS 0\nSHOW_ERRORS 0\n' "USERTARGET  SINGLEFILE  \"$sandbox/data/gone.txt\"" \
+      "USERTARGET  SINGLEFILE  \"$sandbox/data/kept/left.txt\"")
+  "$silent" "$j" > /dev/null 2>&1 & first=$!; pids+=("$first")
+  sleep 5
+  shoot "progress-after-failure$sfx" "Velmar Purgo"
+  stop_run "$first"
+  chattr -i "$sandbox/data/kept/left.txt" 2>/dev/null || true; chmod 755 "$sandbox/data/kept"
+
   # The end of a run: Close, the marks of the rows with work.
   j=$(job done 'SHOWCONFIRMATIONS 0\n' "USERTARGET  FOLDER  \"$sandbox/data/folder\"")
   "$silent" "$j" > /dev/null 2>&1 & first=$!; pids+=("$first")
@@ -136,16 +182,18 @@ shots() {  # shots TREE SUFFIX CONFIRM-TITLE RESTART-TITLE WAIT-TITLE
   shoot "restart-dialog$sfx" "$4"
   stop_run "$first"; stop_run "$holder"
 
-  "$tree/bin/window_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "gallery-" > /dev/null
-  "$tree/bin/helper_window_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "helper-" > /dev/null
-  "$tree/bin/dialog_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
-  "$tree/bin/guard_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
-  "$tree/bin/purgo_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
+  [ ! -x "$tree/bin/window_gallery" ] || "$tree/bin/window_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "gallery-" > /dev/null
+  [ ! -x "$tree/bin/helper_window_gallery" ] || "$tree/bin/helper_window_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "helper-" > /dev/null
+  [ ! -x "$tree/bin/dialog_gallery" ] || "$tree/bin/dialog_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
+  [ ! -x "$tree/bin/guard_gallery" ] || "$tree/bin/guard_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
+  [ ! -x "$tree/bin/purgo_gallery" ] || "$tree/bin/purgo_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
   # Dates and type names follow the locale, as on a German desktop.
   local locale=C.UTF-8
   case "$sfx" in -de*) locale=de_DE.UTF-8 ;; esac
-  LC_ALL=$locale "$tree/bin/main_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "purgo-" > /dev/null
-  LC_ALL=$locale "$tree/bin/main_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "purgo-dark-" dark > /dev/null
+  if [ -x "$tree/bin/main_gallery" ]; then
+    LC_ALL=$locale "$tree/bin/main_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "purgo-" > /dev/null
+    LC_ALL=$locale "$tree/bin/main_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "purgo-dark-" dark > /dev/null
+  fi
   for f in "$out"/gallery-*.png "$out"/helper-*.png "$out"/dialog-*.png "$out"/purgo-*.png; do
     [ -f "$f" ] || continue
     case "$f" in *@*) continue ;; esac
@@ -166,6 +214,26 @@ for scale in 1 2; do
   export QT_SCALE_FACTOR=$scale
   shots "$tree_en" "@${scale}x" "Confirmation" "could not be erased" "waiting"
   if [ -n "$tree_de" ]; then
+    # German windows in a German locale: times and decimal marks follow it.
+    saved_lang=${LANG:-}
+    export LANG=de_DE.UTF-8
     shots "$tree_de" "-de@${scale}x" "Bestätigung" "nicht gelöscht" "warte"
+    export LANG=$saved_lang
   fi
 done
+
+# A dark desktop and another font family, silent's windows at 100 %.
+export QT_SCALE_FACTOR=1
+VP_LOOK_PALETTE=dark shots "$tree_en" "-dark@1x" "Confirmation" "could not be erased" "waiting"
+# (grep -c reads all of fc-list: with pipefail an early exit of grep -q fails the test)
+if [ "$(fc-list | grep -ci "Nimbus Sans")" -gt 0 ]; then
+  mkdir -p "$sandbox/fontconf"
+  cat > "$sandbox/fontconf/fonts.conf" <<'XML'
+<?xml version="1.0"?><!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig><include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+<alias binding="strong"><family>sans-serif</family><prefer><family>Nimbus Sans</family></prefer></alias>
+<alias binding="strong"><family>DejaVu Sans</family><prefer><family>Nimbus Sans</family></prefer></alias>
+</fontconfig>
+XML
+  FONTCONFIG_FILE="$sandbox/fontconf/fonts.conf" shots "$tree_en" "-urw@1x" "Confirmation" "could not be erased" "waiting"
+fi

@@ -71,7 +71,7 @@ void store_guard_choices(Settings& settings, const GuardWindowChoices& c) {
 }
 
 int run_guard_window(Registry& registry, Settings& settings, const GuardWindowPlaces& places,
-                     GuardWindowFront& front) {
+                     GuardWindowFront& front, bool first_start) {
   std::string why;
   if (!front.open(why)) {
     say(fill(text("GUARD_NO_DISPLAY"), {why}));
@@ -88,6 +88,7 @@ int run_guard_window(Registry& registry, Settings& settings, const GuardWindowPl
   guard::Package package;
   report_start(guard::start_catalog(package, places.folders, places.apps));
   GuardWindowChoices choices = read_guard_choices(settings);
+  choices.first_start = first_start;
   const bool start = front.run_wizard(package, choices);
   store_guard_choices(settings, choices);
   if (!start) return kExitOk;

@@ -25,6 +25,9 @@ struct GuardWindowChoices {
   bool scramble = false;      // ScrambleFilePropertiesPrivacy
   std::array<bool, 6> tabs{true, true, true, true, true, true};  // in guard::categories() order
   int last_tab = 0;           // LastOpenedTab
+  // Not stored: purgo starts for the first time, no choice was ever saved,
+  // and the window ticks nothing the person did not tick.
+  bool first_start = false;
 };
 
 enum class GuardMessageKind { information, warning, error };
@@ -61,8 +64,9 @@ void store_guard_choices(Settings& settings, const GuardWindowChoices& choices);
 // exit code: 0 when silent erased everything or the window was cancelled,
 // silent's own code when it failed, kExitRefusedRight, kExitNotAvailable
 // (no display), kExitBadInput (nothing checked), kExitStore (no job
-// written), kExitNoSilent.
+// written), kExitNoSilent. `first_start`: this is purgo's first start (see
+// GuardWindowChoices::first_start).
 int run_guard_window(Registry& registry, Settings& settings, const GuardWindowPlaces& places,
-                     GuardWindowFront& front);
+                     GuardWindowFront& front, bool first_start = false);
 
 }  // namespace vp::purgo

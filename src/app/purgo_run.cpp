@@ -530,7 +530,7 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
     if (window) window->message(refusal, GuardMessageKind::error);
     return kExitPassword;
   }
-  if (window) return run_guard_window(*registry, settings, guard_window_places(folders), *window);
+  if (window) return run_guard_window(*registry, settings, guard_window_places(folders), *window, first_start);
   if (cl.shell_integration) {
     // The entries are chosen on the options pages: that window's right.
     Rights rights(*registry);

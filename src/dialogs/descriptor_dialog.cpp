@@ -1,7 +1,10 @@
 #include "dialogs/descriptor_dialog.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
+#include <algorithm>
+#include <vector>
 
 #include "dialogs/area_targets.h"
 #include "dialogs/std_area_editor.h"
@@ -29,6 +32,27 @@ DescriptorDialog::DescriptorDialog(Interpreter& interp, int32_t area, DialogEnv 
   // Source order is the order of the controls and of the keyboard focus.
   for (const t_component& c : a.views) views_.push_back(make_view(c, *this));
   for (auto& v : views_) v->build(this);
+  grow_to_texts();
+}
+
+void DescriptorDialog::grow_to_texts() {
+  std::vector<QLabel*> labels;
+  for (auto& v : views_)
+    if (auto* l = qobject_cast<QLabel*>(v->control()); l && l->wordWrap() && !l->isHidden() && l->width() > 0)
+      labels.push_back(l);
+  std::sort(labels.begin(), labels.end(), [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
+  int grown = 0;
+  for (QLabel* l : labels) {
+    const int needed = l->heightForWidth(l->width());
+    if (needed <= l->height()) continue;
+    const int delta = needed - l->height();
+    const int below = l->geometry().bottom();
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w != l && w->y() > below) w->move(w->x(), w->y() + delta);
+    l->resize(l->width(), needed);
+    grown += delta;
+  }
+  if (grown > 0) setFixedSize(width(), height() + grown);
 }
 
 DescriptorDialog::~DescriptorDialog() = default;

@@ -54,6 +54,10 @@ class DescriptorDialog : public QDialog {
   void reject() override;
 
  private:
+  // Places come from the definition file, measured with one font; a text
+  // that needs more lines with the fonts of this desktop gets them, and
+  // what lies below it moves down.
+  void grow_to_texts();
   // What the area's variables hold now becomes what Cancel goes back to.
   void keep_area_values();
   Interpreter& interp_;

@@ -11,6 +11,8 @@ bool SystemFinalActions::shut_down(std::string* error) {
   return request_power_action(PowerAction::power_off, error);
 }
 
+bool SystemFinalActions::log_off(std::string* error) { return request_log_off(error); }
+
 bool RecordingFinalActions::record(const char* what, std::string* error) {
   actions_.emplace_back(what);
   if (path_.empty()) return true;

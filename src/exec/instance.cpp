@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/texts.h"
+#include "platform/terminal.h"
 
 namespace vp {
 
@@ -21,7 +22,7 @@ bool SingleInstance::wait(bool waiting_allowed, WaitWindow* window) {
   waiting_allowed_ = waiting_allowed;
   window_ = (waiting_allowed && !stealth_) ? window : nullptr;
   window_shown_ = false;
-  waiting_posted_ = cancelled_ = gave_up_ = result_ = false;
+  waiting_posted_ = cancelled_ = gave_up_ = signalled_ = result_ = false;
   failure_.clear();
   attempts_ = 0;
   if (!stealth_) stealth_noted_ = NamedMutex::exists(std::string(instance_mutex_name) + std::string(stealth_suffix));
@@ -31,6 +32,13 @@ bool SingleInstance::wait(bool waiting_allowed, WaitWindow* window) {
 }
 
 void SingleInstance::attempt() {
+  // A stop signal while waiting ends the wait; the signal stays pending for
+  // the caller.
+  if (attempts_ > 0 && peek_stop_signal() != StopSignal::none) {
+    signalled_ = true;
+    finish(false);
+    return;
+  }
   ++attempts_;
   std::string error;
   const NamedMutex::Result got = mutex_.create(name_, &error);

@@ -78,6 +78,9 @@ class SingleInstance {
   // Why the instance lock could not be taken at all (its folder is not a
   // private one of ours, ...); empty when it could.
   const std::string& failure() const { return failure_; }
+  // Ended by a stop signal (Ctrl-C, SIGTERM, SIGHUP; see install_stop_signals):
+  // the process returns normally, so what it made (its status record) goes.
+  bool signalled() const { return signalled_; }
   int attempts() const { return attempts_; }      // times the mutex was tried
 
  private:
@@ -101,6 +104,7 @@ class SingleInstance {
   bool cancelled_ = false;
   bool gave_up_ = false;
   std::string failure_;
+  bool signalled_ = false;
   bool result_ = false;
   int attempts_ = 0;
 };

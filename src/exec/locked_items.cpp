@@ -195,7 +195,7 @@ LockedChoice decide_locked(const JobOptions& options, RunFrontEnd* front, bool s
   std::vector<RestartItem> shown;
   for (const LockedCandidate& item : items) shown.push_back(RestartItem{item.path, item.kind == kLockedPageFile});
   switch (front->AskRestart(shown)) {
-    case RestartAnswer::now: return LockedChoice::now;
+    case RestartAnswer::now: return LockedChoice::log_off_now;
     case RestartAnswer::later: return LockedChoice::later;
     case RestartAnswer::ignore: break;
   }

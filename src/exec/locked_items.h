@@ -33,7 +33,9 @@ struct LockedCandidate {
 // left to that folder.
 std::vector<LockedCandidate> normalise_locked(const std::vector<LockedCandidate>& candidates);
 
-enum class LockedChoice { ignore, later, now };
+// now: the job's own automatic restart; log_off_now: a person's "now"
+// (ending the session is enough, the items go at the next log-on).
+enum class LockedChoice { ignore, later, now, log_off_now };
 
 // AUTORESTART, SLFILES, NSLFILES in that order; else the question to a
 // person who can answer; else (stealth, nobody at a terminal) the answer of

@@ -307,7 +307,9 @@ void RunController::final_actions() {
   if (env_.modes.external || env_.final_actions == nullptr) return;
   std::string error;
   bool ok = true;
-  if (flags_.restart_now) {
+  if (flags_.restart_now && flags_.log_off_now) {
+    ok = env_.final_actions->log_off(&error);
+  } else if (flags_.restart_now) {
     ok = last_options_.shutdown_instead_restart ? env_.final_actions->shut_down(&error)
                                                 : env_.final_actions->restart(&error);
   } else if (!outcome_.aborted && last_options_.auto_shutdown && !flags_.locked_items) {

@@ -107,6 +107,8 @@ struct EraseStage::Impl {
     run.entry_wiper = entry_wiper.get();
     run.sink = setup.sink;
     run.log = &log;
+    // RunSink writes each report's reason into the log with the question.
+    run.sink_logs_reports = true;
     run.poll_stop = setup.stopped;
     expander.other_targets = [this](const eitem& e, method& m) { other_target(e, m); };
     expander.other_count = [this](const eitem& e) { other_count(e); };

@@ -3,6 +3,8 @@
 // end, the console another; tests script one. The run controller keeps the
 // decision rules (log lines, stop flags, muted state, "do not show again") and
 // turns to the front end only where a person is to see or answer something.
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +32,11 @@ struct ConfirmQuestion {
   bool is_folder = false;
   // Label and value of each detail row (name, type, size, attributes, times, ...).
   std::vector<std::pair<std::string, std::string>> rows;
+  // The numbers behind the size and time rows (by row index; times in
+  // seconds since the epoch), so that a window writes them in the user's
+  // locale and with its own size units.
+  std::map<size_t, uint64_t> row_bytes;
+  std::map<size_t, int64_t> row_times;
 };
 
 enum class MessageKind { information, warning, error };

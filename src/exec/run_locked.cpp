@@ -47,10 +47,14 @@ void RunController::handle_locked_items(const std::vector<LockedCandidate>& cand
     log_->error_line(line);
     if (env_.error_line) env_.error_line(line);
   };
-  const LockedResult result = schedule_locked(setup, options, choice == LockedChoice::now, items);
+  const LockedResult result =
+      schedule_locked(setup, options, choice == LockedChoice::now || choice == LockedChoice::log_off_now, items);
   if (!result.scheduled) return;
   if (registration_) registration_->run_once_taken();
-  if (result.restart_now) flags_.restart_now = true;
+  if (result.restart_now) {
+    flags_.restart_now = true;
+    flags_.log_off_now = choice == LockedChoice::log_off_now;
+  }
 }
 
 }  // namespace vp

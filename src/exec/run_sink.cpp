@@ -36,8 +36,9 @@ std::string size_text(uint64_t bytes) {
 // The rows of the confirmation question: what the item is, as far as the
 // file system tells without opening it. Nine rows; what the file system does
 // not keep (a birth time) stays empty.
-std::vector<std::pair<std::string, std::string>> item_rows(const std::string& path, bool is_folder) {
-  std::vector<std::pair<std::string, std::string>> rows;
+void item_rows(const std::string& path, bool is_folder, ConfirmQuestion& q) {
+  auto& rows = q.rows;
+  rows.clear();
   const std::string name = paths::last_component(path);
   fs::Fd parent;
   std::string last;
@@ -62,15 +63,19 @@ std::vector<std::pair<std::string, std::string>> item_rows(const std::string& pa
   auto when = [found](int64_t t) { return found && t != 0 ? confirm_date_text(static_cast<std::time_t>(t)) : std::string(); };
   rows.emplace_back(silent_text("GENERIC_NAME"), name);
   rows.emplace_back(silent_text("GENERIC_TYPE"), type);
+  if (found && !is_folder) q.row_bytes[rows.size()] = info.size;
   rows.emplace_back(silent_text("GENERIC_SIZE"), found && !is_folder ? size_text(info.size) : std::string());
+  auto when_row = [&](const char* key, int64_t t) {
+    if (found && t != 0) q.row_times[rows.size()] = t;
+    rows.emplace_back(silent_text(key), when(t));
+  };
   rows.emplace_back(silent_text("GENERIC_ATTR"), attrs);
-  rows.emplace_back(silent_text("GENERIC_CREATED"), when(info.created));
-  rows.emplace_back(silent_text("GENERIC_MODIFIED"), when(info.modified));
-  rows.emplace_back(silent_text("GENERIC_ACCESSED"), when(info.accessed));
+  when_row("GENERIC_CREATED", info.created);
+  when_row("GENERIC_MODIFIED", info.modified);
+  when_row("GENERIC_ACCESSED", info.accessed);
   rows.emplace_back(silent_text("GENERIC_FULLPATH"), path);
   // Names have no short form here: the long name stands in for it.
   rows.emplace_back(silent_text("GENERIC_DOSNAME"), name);
-  return rows;
 }
 
 }  // namespace
@@ -220,7 +225,7 @@ int32_t RunSink::ConfirmErase(const std::string& path, bool is_folder, bool spec
   q.question = silent_text(is_folder ? "CONFIRMATION_FOLDERCONFIRM" : "CONFIRMATION_FILECONFIRM");
   q.path = path;
   q.is_folder = is_folder;
-  q.rows = item_rows(path, is_folder);
+  item_rows(path, is_folder, q);
   // A "no" nobody gave (no terminal, no window to answer) is told apart
   // from a person's: the engine logs it as unasked, not as the user's.
   const bool person = front_->CanAsk();

@@ -13,6 +13,7 @@ struct RunFlags {
   bool finished = false;
   bool close_requested = false;
   bool restart_now = false;
+  bool log_off_now = false;  // with restart_now: end the session, not the machine
   bool locked_items = false;
   bool muted = false;
 

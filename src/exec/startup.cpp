@@ -7,6 +7,7 @@
 #include "exec/silent_ini.h"
 #include "exec/startup_texts.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 
 namespace vp {
 namespace {
@@ -133,7 +134,9 @@ int run_silent(const std::vector<std::string>& argv, const StartupEnvironment& e
   settings.wipe_system_files_slack = ini.wipe_system_files_slack;
   settings.fill_file_system_reserve = ini.fill_file_system_reserve;
 
-  // 11. The single-instance wait.
+  // 11. The single-instance wait. A stop signal ends it like Cancel, and the
+  // process returns normally so that its status record goes with it.
+  install_stop_signals();
   EventLoop loop;
   SingleInstance instance(loop, status, settings.stealth(), env.timing);
   ConsoleWaitNotice console_notice;

@@ -47,6 +47,7 @@ constexpr HelperKey kHelperKeys[] = {
     {"DLL_ADS_KEEP_DONTERASE", "*Leave the file intact?"},
     {"DLL_ADS_KEEP_CANT", "*Can not keep file"},
     {"DLL_ADS_KEEP_ERASE", "*Erase entire file without keeping?"},
+    {"DLL_ADS_KEEP_ERASEBTN", "*&Erase Whole File"},
     // The cookie dialogs. The generic first line ends in a blank: the
     // browser's name follows it.
     {"DLL_COOKIES_CAPTION", "*Cookies to protect"},

@@ -11,4 +11,9 @@ enum class PowerAction { power_off, reboot };
 // True when the session manager accepted the request; false with the reason.
 bool request_power_action(PowerAction action, std::string* error);
 
+// Ends the log-on session this program runs in (logind TerminateSession):
+// what a person chooses when the next log-on is enough. True when logind
+// accepted the request; false with the reason.
+bool request_log_off(std::string* error);
+
 }  // namespace vp

@@ -1,20 +1,49 @@
 #include "ui/look.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QFileInfo>
+#include <QIcon>
 #include <QPalette>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
-#include <QStyleFactory>
 
 namespace vp::ui {
 
 void apply_plain_look(QApplication& app) {
-  // Fusion looks the same on every desktop and under Xvfb, so the windows
-  // and their screenshots do not depend on the theme of the machine.
-  if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(style);
-  QPalette palette = app.style()->standardPalette();
-  app.setPalette(palette);
+  // The desktop's style and palette (a dark theme included) stay as they
+  // are; only the program's icon is set, from the icon theme or, outside an
+  // installed system, from the icons shipped beside the program.
+  QIcon icon = QIcon::fromTheme(QStringLiteral("velmar-purgo"));
+  if (icon.isNull()) {
+    const QString icons = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/icons/hicolor/");
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+      const QString file = icons + QStringLiteral("%1x%1/apps/velmar-purgo.png").arg(size);
+      if (QFileInfo::exists(file)) icon.addFile(file, QSize(size, size));
+    }
+  }
+  if (!icon.isNull()) app.setWindowIcon(icon);
+  // The screenshot script shows the windows on a dark desktop without one:
+  // VP_LOOK_PALETTE=dark stands in for a dark system theme.
+  if (qEnvironmentVariable("VP_LOOK_PALETTE") == QStringLiteral("dark")) {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::AlternateBase, QColor(50, 50, 54));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(58, 58, 62));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::ToolTipBase, QColor(58, 58, 62));
+    dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Mid, QColor(90, 90, 96));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
+    app.setPalette(dark);
+  }
 }
 
 QLabel* make_header(const QString& text, QWidget* parent) {

@@ -11,7 +11,8 @@ class QWidget;
 
 namespace vp::ui {
 
-// Style and palette for the whole application; call once after QApplication.
+// The program's icon for every window; the desktop's style and palette are
+// left as they are. Call once after QApplication.
 void apply_plain_look(QApplication& app);
 
 // A bold header label with a rule under it.

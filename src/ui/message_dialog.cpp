@@ -119,6 +119,23 @@ QPushButton* MessageDialog::button(MsgButton which) const {
   return nullptr;
 }
 
+void MessageDialog::set_default(MsgButton which) {
+  QPushButton* chosen = button(which);
+  if (chosen == nullptr) return;
+  for (const auto& entry : buttons_) entry.second->setDefault(false);
+  chosen->setDefault(true);
+  chosen->setFocus();
+}
+
+void MessageDialog::set_button_text(MsgButton which, const QString& text) {
+  QPushButton* target = button(which);
+  if (target == nullptr) return;
+  QString taken;
+  for (const auto& entry : buttons_)
+    if (entry.second != target) taken += mnemonic_of(entry.second->text());
+  target->setText(with_free_mnemonic(text, taken));
+}
+
 void MessageDialog::reject() {
   // A dialog with no safe answer for Escape stays open until a button is pressed.
   if (escape_ == 0) return;

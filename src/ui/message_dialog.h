@@ -37,6 +37,11 @@ class MessageDialog : public QDialog {
   // The button pressed (one MsgButton), 0 before any.
   unsigned pressed() const { return pressed_; }
   QPushButton* button(MsgButton which) const;
+  // Makes `which` the button Enter presses (a question that erases has
+  // the safe answer there) and gives it the focus.
+  void set_default(MsgButton which);
+  // A button that names its action ("Erase Whole File") instead of "Yes".
+  void set_button_text(MsgButton which, const QString& text);
   QLabel* text_label() const { return text_; }
 
   void reject() override;

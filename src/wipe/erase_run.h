@@ -174,16 +174,24 @@ struct EraseRun {
   // A reason of our own where no system error fits (a file with other
   // names outside the job): shown in place of the system's message.
   std::string failure_note;
+  // The noted failure went to the sink as a question (ask_retry).
+  bool failure_reported = false;
+  // The sink writes every report with its reason into the same log (the
+  // run controller's does): a reported failure's reason is not written
+  // again after "Erase not completed".
+  bool sink_logs_reports = false;
   void note_failure(int32_t kind, int err) {
     failure_kind = kind;
     failure_err = err;
     failure_note.clear();
+    failure_reported = false;
   }
   // The noted reason as the log and the list of items not erased say it.
   std::string failure_reason() const;
   void clear_failure() { note_failure(kErrorUnclassified, 0); }
-  // "Erase not completed", followed by its reason: the text of the noted
-  // error kind and the system's message.
+  // "Erase not completed", followed by its reason (the text of the noted
+  // error kind and the system's message) unless the log has it already
+  // from the question about it.
   void log_not_completed() const;
   void add_not_erased(const std::string& path, int32_t reason, bool schedulable) {
     not_erased.push_back({path, reason, schedulable, failure_reason()});

@@ -42,6 +42,7 @@ bool EraseRun::ask_retry(int32_t kind, const std::string& path, int err, uint32_
   if (sink == nullptr) return false;
   uint32_t d =
       report_error(sink, kind, wipe_error_line(kind, path), allowed, path, static_cast<uint32_t>(err), detail);
+  failure_reported = true;
   if (d == kDecisionAbort) raise_stop();
   return d == kDecisionRetry && (allowed & kDecisionRetry);
 }
@@ -53,7 +54,7 @@ std::string EraseRun::failure_reason() const {
 
 void EraseRun::log_not_completed() const {
   log_item(silent_text("ERASE_NOTCOMPLETED"));
-  log_error(failure_reason());
+  if (!(failure_reported && sink_logs_reports)) log_error(failure_reason());
 }
 
 const StreamLister& EraseRun::stream_lister() const {

@@ -13,9 +13,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 
 #include "app/guard_window.h"
@@ -127,9 +129,9 @@ class GuardWindow : public ::testing::Test {
     return out;
   }
 
-  int run() {
+  int run(bool first_start = false) {
     QtGuardFront front;
-    return run_guard_window(*registry, *settings, places, front);
+    return run_guard_window(*registry, *settings, places, front, first_start);
   }
 
   // when_modal_is, for this test only: a watch still waiting when the test
@@ -198,7 +200,7 @@ TEST_F(GuardWindow, StartWritesTheJobWithoutTheSwitchedOffGroupAndSilentErasesIt
     EXPECT_EQ(w->list(kWindows)->item(1)->checkState(), Qt::Checked);
     w->next();
     pages_seen << QString::number(w->page());
-    EXPECT_EQ(w->next_button()->text(), ui::from_bytes(guard::wizard_text("GUARDWIZ_START")));
+    EXPECT_EQ(w->next_button()->text(), ui::from_bytes(guard::wizard_text("GUARDWIZ_ERASE")));
     w->next();
   });
   const int code = run();
@@ -279,6 +281,65 @@ TEST_F(GuardWindow, CancelWritesNoJobStartsNothingAndKeepsTheSettings) {
   EXPECT_EQ(shown.last_tab, kBrowsers);
 }
 
+// The areas' check marks as the window shows them, by caption.
+std::map<std::string, bool> ticks(GuardWizard* w) {
+  std::map<std::string, bool> out;
+  for (int tab : {kWindows, kBrowsers})
+    for (int i = 0; i < w->list(tab)->count(); ++i)
+      out[w->list(tab)->item(i)->text().toStdString()] = w->list(tab)->item(i)->checkState() == Qt::Checked;
+  return out;
+}
+
+// Accepts the next modal dialog above `wizard` (an area's options, which
+// ticking it opens); gives up after `tries` turns of the event loop.
+void accept_dialog_above(QWidget* wizard, int tries = 20000) {
+  QTimer::singleShot(0, [wizard, tries] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (d != nullptr && d != wizard && d->isVisible()) {
+      d->accept();
+      return;
+    }
+    if (tries > 0) accept_dialog_above(wizard, tries - 1);
+  });
+}
+
+// purgo's first start: the shipped definitions tick two areas, the window
+// ticks none; what the person ticks then is what the next start shows, and
+// Basic on a first start has nothing to erase.
+TEST_F(GuardWindow, AFirstStartTicksNothingAndTheNextStartShowsWhatThePersonTicked) {
+  Files files(dir.path / "home");
+  ship(files.root.string());
+  std::map<std::string, bool> first, second;
+  on_modal<GuardWizard>([&](GuardWizard* w) {
+    w->next();
+    w->next();
+    first = ticks(w);
+    for (int i = 0; i < w->list(kBrowsers)->count(); ++i)
+      if (w->list(kBrowsers)->item(i)->text() == QStringLiteral("Browser cache")) {
+        accept_dialog_above(w);
+        w->list(kBrowsers)->item(i)->setCheckState(Qt::Checked);
+      }
+    w->reject();
+  });
+  EXPECT_EQ(run(true), kExitOk);
+  const std::map<std::string, bool> none = {{"Secret notes", false}, {"Browser cache", false}, {"Kept list", false}};
+  EXPECT_EQ(first, none);
+  EXPECT_FALSE(sfs::exists(seen_job()));
+
+  on_modal<GuardWizard>([&](GuardWizard* w) {
+    w->next();
+    w->next();
+    second = ticks(w);
+    w->reject();
+  });
+  EXPECT_EQ(run(false), kExitOk);
+  const std::map<std::string, bool> chosen = {{"Secret notes", false}, {"Browser cache", true}, {"Kept list", false}};
+  EXPECT_EQ(second, chosen);
+  // Nothing was erased on the way.
+  EXPECT_EQ(slurp(files.root / "notes" / "secret.txt"), "MARKER-SECRET");
+  EXPECT_EQ(slurp(files.root / "cache" / "page.html"), "MARKER-PAGE");
+}
+
 // Permissions on, and the account may erase files but not open the Privacy
 // Guard: the refusal in its own words, no window, nothing written.
 TEST_F(GuardWindow, ARefusedRightShowsTheRefusalAndWritesNothing) {
@@ -320,6 +381,7 @@ TEST_F(GuardWindow, ALimitedAccountIsWarnedAndTheJobRuns) {
       d->button(ui::kMsgOk)->click();
     });
     w->basic_choice()->setChecked(true);
+    w->next();  // Basic shows what it will erase first
     w->next();
   });
   EXPECT_EQ(run(), kExitOk);

@@ -265,6 +265,9 @@ TEST(DescriptorDialog, PlacesAreScaledToTheScreensDotsPerInch) {
   std::string text = test::kBrowserDefinition;
   const std::string first = "      LEFT 10\n      TOP 10\n      WIDTH 420\n";
   text.replace(text.find(first), first.size(), "      LEFT 10\n      TOP 10\n      WIDTH 75\n");
+  // A text that fits its place: only the scale changes the geometry.
+  const std::string long_title = "Choose what the clean-up erases from the browser's profile. Changes are kept with OK only.";
+  text.replace(text.find(long_title), long_title.size(), "Options");
   LoadedDefinition def(text);
   ASSERT_TRUE(def.load.interp) << def.load.problem;
   def.env.dpi = 120;
@@ -272,8 +275,30 @@ TEST(DescriptorDialog, PlacesAreScaledToTheScreensDotsPerInch) {
   const QRect r = d.views()[0]->control()->geometry();
   EXPECT_EQ(r.left(), 12);
   EXPECT_EQ(r.width(), 93);
-  EXPECT_EQ(r.height(), 40);
+  EXPECT_EQ(r.height(), 45);
   EXPECT_EQ(d.size(), QSize(550, 575));
+}
+
+// A text that needs more lines than its place holds (a narrow place, a
+// font wider than the one it was measured with) gets them; what lies below
+// it moves down with the dialog's bottom, nothing overlaps.
+TEST(DescriptorDialog, ATextThatNeedsMoreLinesGrowsItsPlaceAndMovesWhatIsBelow) {
+  std::string text = test::kBrowserDefinition;
+  const std::string first = "      LEFT 10\n      TOP 10\n      WIDTH 420\n";
+  text.replace(text.find(first), first.size(), "      LEFT 10\n      TOP 10\n      WIDTH 90\n");
+  LoadedDefinition def(text);
+  ASSERT_TRUE(def.load.interp) << def.load.problem;
+  DescriptorDialog narrow(def.interp(), def.area("BROWSER"), def.env);
+  LoadedDefinition plain_def(test::kBrowserDefinition);
+  DescriptorDialog plain(plain_def.interp(), plain_def.area("BROWSER"), plain_def.env);
+  auto* label = qobject_cast<QLabel*>(narrow.views()[0]->control());
+  ASSERT_NE(label, nullptr);
+  EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+  const QWidget* next = narrow.views()[1]->control();
+  EXPECT_GT(next->y(), label->geometry().bottom());
+  const int moved = next->y() - plain.views()[1]->control()->y();
+  EXPECT_GT(moved, 0);
+  EXPECT_EQ(narrow.height(), plain.height() + moved);
 }
 
 // Tab walks the components in the order the descriptor lists them.

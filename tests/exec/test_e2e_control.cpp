@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -315,6 +316,31 @@ TEST_F(ControlledRun, ARecordMadeBeforeTheStartEndsTheRunWithCode1) {
       << slurp(dir_ / "silent.txt");
   EXPECT_TRUE(fs::exists(big_));
   EXPECT_EQ(fs::file_size(big_), kBigBytes + (22 - kBigBytes % 22) % 22);
+}
+
+// SIGTERM or SIGHUP while a run waits for the single instance ends the wait
+// like Cancel: the run ends as aborted and its status record goes with it,
+// so that later runs under the same name are not refused.
+TEST_F(ControlledRun, AStopSignalDuringTheInstanceWaitRemovesTheRecord) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    const fs::path job = make_job();
+    ChildProcess first;  // holds the single instance with its long erase
+    first.set_output_file((dir_ / "first.txt").string());
+    ASSERT_TRUE(first.start(kSilent, {"silent", job.string()}));
+    uint32_t handle = 0;
+    ASSERT_TRUE(eventually([&] { return read_window_handle(first.pid(), handle); })) << slurp(dir_ / "first.txt");
+    ChildProcess second;
+    second.set_output_file((dir_ / "second.txt").string());
+    ASSERT_TRUE(second.start(kSilent, {"silent", job.string(), "/E", "STATUSSHAREDMEM:" + record_}));
+    ASSERT_TRUE(eventually([&] { return snapshot().code == kStatusWaiting; })) << slurp(dir_ / "second.txt");
+    ASSERT_EQ(::kill(second.pid(), sig), 0);
+    EXPECT_EQ(second.wait_for(milliseconds(60000)).value_or(-1), exit_code::aborted) << slurp(dir_ / "second.txt");
+    SharedMemory left;
+    EXPECT_NE(left.open(record_, kStatusRecordSize, true), SharedMemory::Result::ok) << "the record stayed";
+    first.terminate();
+    first.wait_for(milliseconds(60000));
+  }
 }
 
 TEST_F(ControlledRun, AScriptErrorIsInTheStatusFile) {

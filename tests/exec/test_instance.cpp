@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
 #include "exec/instance.h"
+#include "platform/terminal.h"
 #include "test_instance_holder.h"
 
 namespace vp {
@@ -146,6 +148,25 @@ TEST_F(InstanceTest, CancelledWindowEndsTheWaitWithoutTheMutex) {
   EXPECT_EQ(second.attempts(), 3);
   EXPECT_EQ(window.destroys, 0);  // the window closed itself
   EXPECT_EQ(poster.posted, (std::vector<std::string>{"WAITING MULTIPLE", "RESUME"}));
+}
+
+TEST_F(InstanceTest, AStopSignalEndsTheWaitWithoutTheMutex) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    install_stop_signals();
+    NamedMutex first;
+    ASSERT_EQ(first.create(normal_name), NamedMutex::Result::acquired);
+    SingleInstance second(loop, poster, false, fast);
+    ScriptedWindow window;
+    poster.on_post = [sig](std::string_view s) {
+      if (s == "WAITING MULTIPLE") ::raise(sig);
+    };
+    EXPECT_FALSE(second.wait(true, &window)) << sig;
+    EXPECT_TRUE(second.signalled());
+    EXPECT_FALSE(second.held());
+    EXPECT_EQ(window.destroys, 1);
+    EXPECT_NE(take_stop_signal(), StopSignal::none);  // left for the caller
+    poster.posted.clear();
+  }
 }
 
 TEST_F(InstanceTest, WithoutWaitingOneTryDecides) {

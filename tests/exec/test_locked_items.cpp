@@ -159,19 +159,26 @@ TEST_F(LockedRun, DecisionDecidesWhatIsScheduled) {
     bool answer;
     bool scheduled;
     bool restart_now;
+    const char* final_action;  // what the run asks of the machine at its end ("": nothing)
     std::optional<RestartAnswer> restart = std::nullopt;  // the front end's restart question
   };
   const std::vector<Case> cases = {
-      {"AUTORESTART", "AUTORESTART 1\n", true, false, true, true},
-      {"SLFILES", "SLFILES 1\n", true, false, true, false},
-      {"NSLFILES", "NSLFILES 1\n", true, true, false, false},
-      {"asked, Yes", "", true, true, true, false},
-      {"asked, No every time", "", true, false, false, false},
-      {"nobody to ask", "", false, true, false, false},
-      {"restart question: now", "", true, false, true, true, RestartAnswer::now},
-      {"restart question: later", "", true, false, true, false, RestartAnswer::later},
-      {"restart question: ignore", "", true, true, false, false, RestartAnswer::ignore},
-      {"restart question, but SLFILES", "SLFILES 1\n", true, false, true, false, RestartAnswer::ignore},
+      {"AUTORESTART", "AUTORESTART 1\n", true, false, true, true, "restart"},
+      {"AUTORESTART, shut down instead", "AUTORESTART 1\nSHUTDOWNINSTEADRESTART 1\n", true, false, true, true,
+       "shutdown"},
+      {"SLFILES", "SLFILES 1\n", true, false, true, false, ""},
+      {"NSLFILES", "NSLFILES 1\n", true, true, false, false, ""},
+      {"asked, Yes", "", true, true, true, false, ""},
+      {"asked, No every time", "", true, false, false, false, ""},
+      {"nobody to ask", "", false, true, false, false, ""},
+      // A person's "now": the next log-on erases the items, so the session
+      // ends; the machine is neither restarted nor shut down.
+      {"restart question: now", "", true, false, true, true, "logoff", RestartAnswer::now},
+      {"restart question: now, shut down instead", "SHUTDOWNINSTEADRESTART 1\n", true, false, true, true, "logoff",
+       RestartAnswer::now},
+      {"restart question: later", "", true, false, true, false, "", RestartAnswer::later},
+      {"restart question: ignore", "", true, true, false, false, "", RestartAnswer::ignore},
+      {"restart question, but SLFILES", "SLFILES 1\n", true, false, true, false, "", RestartAnswer::ignore},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,9 +213,10 @@ TEST_F(LockedRun, DecisionDecidesWhatIsScheduled) {
     EXPECT_EQ(values(cfg + "\\RestartLater").size(), c.scheduled && !c.restart_now ? 1u : 0u);
     EXPECT_EQ(values(std::string(kRunOnceKey)).size(), c.scheduled ? 1u : 0u);
     EXPECT_EQ(fs::exists(root_ / "autostart" / "entry.desktop"), c.scheduled);
-    EXPECT_EQ(final_.actions(), c.restart_now ? std::vector<std::string>{"restart"} : std::vector<std::string>{});
+    EXPECT_EQ(final_.actions(), *c.final_action != '\0' ? std::vector<std::string>{c.final_action}
+                                                         : std::vector<std::string>{});
     EXPECT_EQ(stderr_has(locked_text("LOCKED_SCHEDULED")), c.scheduled);
-    if (c.restart && c.options[0] == '\0') {
+    if (c.restart && (c.options[0] == '\0' || c.restart == RestartAnswer::now)) {
       // The three-way question replaces the yes/no pair and names the item.
       EXPECT_TRUE(front_.questions.empty());
       ASSERT_EQ(front_.restart_asked.size(), 1u);

@@ -15,6 +15,11 @@ namespace vp::test {
 namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+int count_of(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
 
 // A stop source that asks for a user stop at its first poll and never again;
 // copies share that one answer.
@@ -355,17 +360,30 @@ TEST_F(RunSandbox, RegistryRefusalsAndRootKeys) {
 
 TEST_F(RunSandbox, IgnoredErrorsStillMakeTheRunNotCompleted) {
   for (bool stealth : {false, true}) {
-    SCOPED_TRACE(stealth);
-    front_ = ScriptedFront{};
-    const fs::path j = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "gone.txt").string() + "\"\n",
-                           "SHOW_ERRORS 0\nLOG_ERRORS_ONLY 1\n");
-    const RunOutcome out = run(j, stealth);
-    EXPECT_TRUE(front_.errors.empty()) << "SHOW_ERRORS 0 asks nothing";
-    EXPECT_EQ(exit_code_for(out), exit_code::items_not_erased);
-    if (!stealth) {
-      EXPECT_TRUE(contains(front_.caption, "not completed")) << front_.caption;
+    for (const char* errors_only : {"1", "0"}) {
+      SCOPED_TRACE(std::string(stealth ? "stealth" : "window") + ", LOG_ERRORS_ONLY " + errors_only);
+      front_ = ScriptedFront{};
+      fs::remove(root_ / "erase.log");
+      const fs::path j = job("   USERTARGET  SINGLEFILE  \"" + (root_ / "gone.txt").string() + "\"\n",
+                             std::string("SHOW_ERRORS 0\nLOG_ERRORS_ONLY ") + errors_only + "\n");
+      const RunOutcome out = run(j, stealth);
+      EXPECT_TRUE(front_.errors.empty()) << "SHOW_ERRORS 0 asks nothing";
+      EXPECT_EQ(exit_code_for(out), exit_code::items_not_erased);
+      if (!stealth) {
+        EXPECT_TRUE(contains(front_.caption, "not completed")) << front_.caption;
+      }
+      // The reason is written once, with the decision taken on it; "Erase
+      // not completed" follows without repeating it.
+      std::string text = log();
+      std::erase(text, '*');  // the compiled defaults' marks
+      const std::string reason = "Cannot open file  -  No such file or directory";
+      EXPECT_EQ(count_of(text, reason), 1) << text;
+      EXPECT_LT(text.find(reason), text.find("Decision:Ignore")) << text;
+      // A full log has the item's "Erase not completed" right after the decision.
+      if (*errors_only == '0') {
+        EXPECT_TRUE(contains(text, reason + "\r\nDecision:Ignore\r\nErase not completed\r\n")) << text;
+      }
     }
-    EXPECT_TRUE(contains(log(), "Decision:")) << log();
   }
 }
 
@@ -383,6 +401,7 @@ TEST_F(RunSandbox, ErrorsOnlyLogKeepsOnlyTheItemsWithErrors) {
   const size_t error = text.find("Cannot open file", item);
   ASSERT_NE(error, std::string::npos) << text;
   EXPECT_NE(text.find("Decision:", error), std::string::npos) << text;
+  EXPECT_EQ(count_of(text, "Cannot open file"), 1) << text;
   EXPECT_EQ(front_.errors.size(), 1u);
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFont>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -20,7 +22,16 @@ inline QApplication& qt_app() {
   // would outlive the parts of Qt it needs for that.
   static QApplication* app = [] {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return new QApplication(argc, argv);
+    auto* made = new QApplication(argc, argv);
+    // The tests pin their font so that they do not depend on the fonts a
+    // machine has; VP_TEST_FONT runs them with another family ("Noto Sans,10").
+    QFont font(QStringLiteral("DejaVu Sans"), 9);
+    if (const char* other = std::getenv("VP_TEST_FONT"); other != nullptr && *other != '\0') {
+      const QStringList parts = QString::fromUtf8(other).split(QChar(','));
+      font = QFont(parts.value(0), parts.value(1, QStringLiteral("9")).toInt());
+    }
+    QApplication::setFont(font);
+    return made;
   }();
   return *app;
 }

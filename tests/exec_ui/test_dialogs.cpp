@@ -23,6 +23,7 @@
 #include "exec/ui/restart_dialog.h"
 #include "exec/ui/wait_window.h"
 #include "exec/ui/window_front_end.h"
+#include "../dialogs/language_scope.h"
 #include "qt_app.h"
 #include "ui/message_dialog.h"
 #include "ui/text_fit.h"
@@ -116,7 +117,9 @@ TEST(ConfirmDialog, ShowsTheRowsAndFitsLongValues) {
   EXPECT_EQ(d.table()->rowCount(), 3);
   // Never wider than the screen area a dialog may take.
   EXPECT_LT(d.width(), 1600);
-  EXPECT_TRUE(d.button(kConfirmYes)->hasFocus() || d.button(kConfirmYes)->isDefault());
+  // Enter keeps the file: No is the default.
+  EXPECT_TRUE(d.button(kConfirmNo)->isDefault());
+  EXPECT_FALSE(d.button(kConfirmYes)->isDefault());
 }
 
 TEST(ErrorDialog, AdvancedPanelDontShowAndCancelRules) {
@@ -136,7 +139,8 @@ TEST(ErrorDialog, AdvancedPanelDontShowAndCancelRules) {
   front.abort_allowed = true;
   test::when_modal([&](QWidget*) {
     QTest::mouseClick(d.dont_show_box(), Qt::LeftButton);
-    QTest::mouseClick(d.advanced_button(), Qt::LeftButton);
+    // The panel opened before stays open.
+    EXPECT_FALSE(d.advanced_panel()->isHidden());
     QTest::mouseClick(d.retry_button(), Qt::LeftButton);
   });
   front.ReportError();
@@ -198,6 +202,34 @@ TEST(RestartDialog, EachButtonGivesItsAnswer) {
   // Closing it otherwise leaves the items.
   test::when_modal([&d](QWidget*) { d.reject(); });
   EXPECT_EQ(d.ask(items), RestartAnswer::ignore);
+}
+
+// The "now" answer ends the session (the next log-on erases the items): in
+// the shipped languages its button and the text beside it say so, and
+// neither speaks of restarting the computer.
+TEST(RestartDialog, ShippedLanguagesSayTheNowAnswerLogsOff) {
+  test::qt_app();
+  struct Case {
+    const char* source;
+    const char* button_says;
+    const char* label_says;
+    const char* never;  // lower case, in button and label alike
+  };
+  for (const Case& c : {Case{"english.txt", "Log Off", "logs you off", "restart"},
+                        Case{"german.txt", "Abmelden", "Meldet Sie jetzt ab", "neu start"}}) {
+    SCOPED_TRACE(c.source);
+    test::LanguageScope language(c.source);
+    RestartDialog d;
+    d.fill({{"/srv/locked.db", false}});
+    d.show();
+    const QString button = ui::without_mnemonic(d.now_button()->text());
+    const QString label = d.findChild<QLabel*>(QStringLiteral("lblRestartNow"))->text();
+    EXPECT_TRUE(button.contains(QString::fromUtf8(c.button_says))) << button.toStdString();
+    EXPECT_TRUE(label.contains(QString::fromUtf8(c.label_says), Qt::CaseInsensitive)) << label.toStdString();
+    for (const QString& text : {button, label})
+      EXPECT_FALSE(text.toLower().contains(QString::fromUtf8(c.never))) << text.toStdString();
+    EXPECT_EQ(test::text_problems(&d), "");
+  }
 }
 
 TEST(AutomationWindow, ChoicesRoundTripAndLaterRowsWin) {

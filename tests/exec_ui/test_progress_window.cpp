@@ -74,7 +74,7 @@ TEST(ProgressWindow, StatisticsRowsFollowTheRun) {
   EXPECT_EQ(reg->text(), st("GUI_NOTREQUIRED"));
   EXPECT_FALSE(reg->isEnabled());
   EXPECT_EQ(w.windowTitle(), st("SOFTID_APP_TITLE") + QStringLiteral(" - ") + st("GUI_ERASINGFILESFOLDERS") +
-                                 QStringLiteral(" (3.00 ") + st("GENERIC_MBYTE") + QStringLiteral(")"));
+                                 QStringLiteral(" (3.0 ") + st("GENERIC_MBYTE") + QStringLiteral(")"));
   EXPECT_EQ(child<QProgressBar>(w, "barItem")->value(), 50);
   EXPECT_EQ(child<QLabel>(w, "lblScrambleValue")->text(), st("GUI_PENDING"));
 
@@ -144,7 +144,7 @@ TEST(ProgressWindow, ElapsedAndSizeTexts) {
   EXPECT_EQ(elapsed_text(0), "00:00:00");
   EXPECT_EQ(elapsed_text(3661), "01:01:01");
   EXPECT_EQ(elapsed_text(100 * 3600 + 5), "100:00:05");
-  EXPECT_EQ(window_size_text(1536), "1.50 " + silent_text("GENERIC_KBYTE"));
+  EXPECT_EQ(window_size_text(1536), "1.5 " + silent_text("GENERIC_KBYTE"));
 }
 
 RunWindows make_windows(ProgressWindow& p, ConfirmDialog& c, ErrorDialog& e, RestartDialog& r, AutomationWindow& a) {

@@ -1,6 +1,7 @@
 // The built silent on a virtual display (Xvfb): the display goes away while a
 // question is open, and the run goes on as a run nobody watches, says so in
-// its log, and ends with its own exit code.
+// its log, and ends with its own exit code; a finished window lets the next
+// run go and closes on a controller's abort.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -116,6 +117,77 @@ TEST(SilentDisplay, SessionEndWhileAQuestionWaitsStopsTheRun) {
     EXPECT_TRUE(sfs::exists(root / "data" / "keep.txt"));
     sfs::remove_all(root);
   }
+}
+
+// A run whose window stays open at its end (waiting for Close) no longer
+// holds the single-instance lock: a run started then goes at once instead
+// of waiting for somebody to press Close; the first window is still there.
+TEST(SilentDisplay, AFinishedWindowLetsTheNextRunGoWhileItStaysOpen) {
+  if (lacks_display_tools()) GTEST_SKIP() << "Xvfb and xwininfo are not installed (scripts/setup.sh installs them)";
+  const sfs::path root = sfs::temp_directory_path() / ("vp-display-queue-" + std::to_string(::getpid()));
+  sfs::remove_all(root);
+  sfs::create_directories(root / "data");
+  for (const char* name : {"a", "b"}) {
+    std::ofstream(root / "data" / (std::string(name) + ".txt")) << "MARKER\n";
+    std::ofstream(root / (std::string(name) + ".wjb"))
+        << "AREA   d\n   CHECKED\n   FULLNAME \"d\"\n   USERTARGET  SINGLEFILE  \""
+        << (root / "data" / (std::string(name) + ".txt")).string()
+        << "\"\nENDAREA\nDESCRIPTOR   d\n   STANDARD\nDESCRIPTORMAIN\n   EXECEXPORTED\nENDDESCRIPTOR\n"
+           "SHOWCONFIRMATIONS 0\nUSE_LOG 0\nSAFEKEY 0\nAUTOCLOSE "
+        << (name[0] == 'a' ? "0" : "1") << "\n";
+  }
+  const std::string display = ":" + std::to_string(500 + (::getpid() + 7) % 400);
+  const std::string script =
+      "set -u; r='" + root.string() + "'; export VP_REGISTRY_DIR=$r/reg XDG_DATA_HOME=$r/xd XDG_CONFIG_HOME=$r/xc "
+      "XDG_CACHE_HOME=$r/xk XDG_RUNTIME_DIR=$r/rt; unset QT_QPA_PLATFORM; mkdir -p $r/reg; mkdir -m 0700 $r/rt; "
+      "Xvfb " + display + " -nolisten tcp >/dev/null 2>&1 & x=$!; export DISPLAY=" + display + "; "
+      "for i in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done; "
+      "'" VP_BINARY_DIR "/bin/silent' $r/a.wjb >$r/a.out 2>&1 & a=$!; "
+      "for i in $(seq 300); do [ -e $r/data/a.txt ] || break; sleep 0.1; done; sleep 1; "
+      "timeout 60 '" VP_BINARY_DIR "/bin/silent' $r/b.wjb >$r/b.out 2>&1; echo $? > $r/b.code; "
+      "kill -0 $a 2>/dev/null && echo open > $r/a.open; "
+      "kill $a 2>/dev/null; wait $a 2>/dev/null; kill $x 2>/dev/null; wait $x 2>/dev/null; true";
+  std::ofstream(root / "run.sh") << script << "\n";
+  ASSERT_EQ(std::system(("bash '" + (root / "run.sh").string() + "'").c_str()), 0) << script;
+  EXPECT_FALSE(sfs::exists(root / "data" / "a.txt")) << slurp(root / "a.out");
+  EXPECT_TRUE(sfs::exists(root / "a.open")) << slurp(root / "a.out");  // the first window waited for Close
+  EXPECT_EQ(std::stoi(slurp(root / "b.code")), exit_code::ok) << slurp(root / "b.out");
+  EXPECT_FALSE(sfs::exists(root / "data" / "b.txt")) << slurp(root / "b.out");
+  sfs::remove_all(root);
+}
+
+// A controller's abort that arrives after the run ended, while its window
+// waits for Close, closes the window and ends the process.
+TEST(SilentDisplay, AControllersAbortAfterTheEndClosesTheWindow) {
+  if (lacks_display_tools()) GTEST_SKIP() << "Xvfb and xwininfo are not installed (scripts/setup.sh installs them)";
+  const sfs::path root = sfs::temp_directory_path() / ("vp-display-abort-" + std::to_string(::getpid()));
+  sfs::remove_all(root);
+  sfs::create_directories(root / "data");
+  std::ofstream(root / "data" / "a.txt") << "MARKER\n";
+  std::ofstream(root / "a.wjb") << "AREA   d\n   CHECKED\n   FULLNAME \"d\"\n   USERTARGET  SINGLEFILE  \""
+                                << (root / "data" / "a.txt").string()
+                                << "\"\nENDAREA\nDESCRIPTOR   d\n   STANDARD\nDESCRIPTORMAIN\n   EXECEXPORTED\n"
+                                   "ENDDESCRIPTOR\nSHOWCONFIRMATIONS 0\nUSE_LOG 0\nSAFEKEY 0\nAUTOCLOSE 0\n";
+  const std::string display = ":" + std::to_string(500 + (::getpid() + 13) % 400);
+  const std::string script =
+      "set -u; r='" + root.string() + "'; export VP_REGISTRY_DIR=$r/reg XDG_DATA_HOME=$r/xd XDG_CONFIG_HOME=$r/xc "
+      "XDG_CACHE_HOME=$r/xk XDG_RUNTIME_DIR=$r/rt; unset QT_QPA_PLATFORM; mkdir -p $r/reg; mkdir -m 0700 $r/rt; "
+      "Xvfb " + display + " -nolisten tcp >/dev/null 2>&1 & x=$!; export DISPLAY=" + display + "; "
+      "for i in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done; "
+      "'" VP_BINARY_DIR "/bin/silent' $r/a.wjb /E STATUSSHAREDMEM:vp-abort-$$ >$r/a.out 2>&1 & a=$!; "
+      "for i in $(seq 300); do [ -e $r/data/a.txt ] || break; sleep 0.1; done; sleep 1; "
+      "kill -0 $a 2>/dev/null && echo open > $r/open.before; "
+      "'" VP_BINARY_DIR "/bin/silentctl' abort $a >$r/ctl.out 2>&1; echo $? > $r/ctl.code; "
+      "for i in $(seq 150); do kill -0 $a 2>/dev/null || break; sleep 0.1; done; "
+      "kill -0 $a 2>/dev/null && echo open > $r/open.after; "
+      "kill $a 2>/dev/null; wait $a 2>/dev/null; kill $x 2>/dev/null; wait $x 2>/dev/null; true";
+  std::ofstream(root / "run.sh") << script << "\n";
+  ASSERT_EQ(std::system(("bash '" + (root / "run.sh").string() + "'").c_str()), 0) << script;
+  EXPECT_FALSE(sfs::exists(root / "data" / "a.txt")) << slurp(root / "a.out");
+  EXPECT_TRUE(sfs::exists(root / "open.before")) << slurp(root / "a.out");  // the end waited for Close
+  EXPECT_EQ(slurp(root / "ctl.code"), "0\n") << slurp(root / "ctl.out");
+  EXPECT_FALSE(sfs::exists(root / "open.after")) << slurp(root / "a.out");
+  sfs::remove_all(root);
 }
 
 }  // namespace

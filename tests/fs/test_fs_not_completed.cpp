@@ -1,10 +1,11 @@
 // Items that cannot be erased, run through silent on a real volume: an
 // immutable folder, a folder the user cannot write (silent run as "nobody"),
 // a file the user cannot open. Every "Erase not completed" line of the log
-// is followed by its reason (the error kind's text and the system's
-// message); where the file was overwritten and cut to zero bytes, or the
-// folder emptied, but the entry stayed, the log and standard error say what
-// stayed and where; the item counts as not erased.
+// comes with its reason (the error kind's text and the system's message),
+// once: after it, or with the question that was asked about it. Where the
+// file was overwritten and cut to zero bytes, or the folder emptied, but the
+// entry stayed, the log and standard error say what stayed and where; the
+// item counts as not erased.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -34,30 +35,53 @@ uint64_t size_of(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : ~0ull;
 }
 
-// Every "Erase not completed" line is followed by a reason line that starts
-// with one of the wipe error kinds' texts.
-void expect_reasons_follow(const SilentResult& r) {
-  const std::string nc = silent_text("ERASE_NOTCOMPLETED");
+bool is_reason_line(const std::string& line) {
+  for (int k = -1; k <= 16; ++k) {
+    std::string t = wipe_error_text(k);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    if (line.rfind(t + "  -  ", 0) == 0) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
   size_t at = 0;
+  for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) out.push_back(text.substr(at, nl - at));
+  if (at < text.size()) out.push_back(text.substr(at));
+  return out;
+}
+
+// Every "Erase not completed" line has its reason (a line that starts with
+// one of the wipe error kinds' texts) once: right after it, or, where the
+// failure was a question, before the "Decision:" that precedes it. No
+// reason line stands twice in one item's lines. Returns the first item's
+// reason.
+std::string expect_reason_once_per_item(const SilentResult& r) {
+  const std::string nc = silent_text("ERASE_NOTCOMPLETED");
+  const std::string decision = silent_text("LOG_DECISION");
+  const std::vector<std::string> lines = lines_of(r.log);
+  std::string first;
   int seen = 0;
-  while ((at = r.log.find(nc + "\n", at)) != std::string::npos) {
-    if (at > 0 && r.log[at - 1] != '\n') {
-      at += nc.size();
-      continue;
-    }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] != nc) continue;
     ++seen;
-    const size_t start = at + nc.size() + 1;
-    const std::string next = r.log.substr(start, r.log.find('\n', start) - start);
-    bool known = false;
-    for (int k = -1; k <= 16 && !known; ++k) {
-      std::string t = wipe_error_text(k);
-      while (!t.empty() && t.back() == ' ') t.pop_back();
-      known = next.rfind(t + "  -  ", 0) == 0;
-    }
-    EXPECT_TRUE(known) << "no reason after \"Erase not completed\": \"" << next << "\"\n" << r.log;
-    at = start;
+    std::string reason;
+    if (i + 1 < lines.size() && is_reason_line(lines[i + 1])) reason = lines[i + 1];
+    else if (i >= 2 && lines[i - 1].rfind(decision, 0) == 0 && is_reason_line(lines[i - 2])) reason = lines[i - 2];
+    EXPECT_FALSE(reason.empty()) << "no reason with \"Erase not completed\" (line " << i + 1 << ")\n" << r.log;
+    if (first.empty()) first = reason;
+    // The item's lines: from its "-> " line to the next item or the end.
+    size_t from = i;
+    while (from > 0 && lines[from].rfind("-> ", 0) != 0) --from;
+    size_t to = i + 1;
+    while (to < lines.size() && lines[to].rfind("-> ", 0) != 0 && lines[to] != nc) ++to;
+    int times = 0;
+    for (size_t k = from; k < to; ++k) times += lines[k] == reason ? 1 : 0;
+    EXPECT_EQ(times, 1) << "\"" << reason << "\" in the lines of item at line " << from + 1 << "\n" << r.log;
   }
   EXPECT_GT(seen, 0) << r.log;
+  return first;
 }
 
 struct Case {
@@ -150,9 +174,8 @@ TEST_P(NotCompleted, SaysWhyAndWhatStayed) {
   EXPECT_TRUE(stdfs::exists(stays)) << r.log;
   EXPECT_EQ(r.exit_code, exit_code::items_not_erased) << r.log << r.err;
   EXPECT_EQ(r.count(silent_text("ERASE_LOGOK")), 0) << r.log;
-  // Its "Erase not completed" is followed by the reason of this item.
-  expect_reasons_follow(r);
-  EXPECT_EQ(r.line_after(silent_text("ERASE_NOTCOMPLETED")), wipe_reason(c.kind, c.err)) << r.log;
+  // Its "Erase not completed" comes with the reason of this item, once.
+  EXPECT_EQ(expect_reason_once_per_item(r), wipe_reason(c.kind, c.err)) << r.log;
   // What stayed, and where: in the log and on standard error.
   std::string warning;
   switch (c.what) {

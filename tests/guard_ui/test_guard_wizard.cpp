@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <functional>
 #include <map>
 #include <set>
@@ -32,6 +33,11 @@
 #include "ui/message_dialog.h"
 #include "ui/look.h"
 #include "ui/text_fit.h"
+#include "ui/units.h"
+#include "support/temp_dir.h"
+#include "dialogs/area_targets.h"
+#include "lang/interp.h"
+#include <filesystem>
 
 // Failures show texts, not their bytes.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -150,7 +156,17 @@ TEST(GuardWizard, PagesGoForwardAndBackToStartAndBasicStartsAtOnce) {
   w.next();
   w.next();
   EXPECT_EQ(w.page(), GuardWizard::kFinishPage);
-  EXPECT_EQ(w.next_button()->text(), wt("GUARDWIZ_START"));
+  EXPECT_EQ(w.next_button()->text(), wt("GUARDWIZ_ERASE"));
+  // The focus is on the list of what will be erased, never on the box that
+  // restarts the machine; Enter does not start the erase.
+  EXPECT_NE(QApplication::focusWidget(), static_cast<QWidget*>(w.auto_restart_box()));
+  EXPECT_FALSE(w.auto_restart_box()->hasFocus());
+  EXPECT_FALSE(w.next_button()->isDefault());
+  QStringList listed;
+  for (int g = 0; g < w.erase_list()->topLevelItemCount(); ++g)
+    for (int i = 0; i < w.erase_list()->topLevelItem(g)->childCount(); ++i)
+      listed << w.erase_list()->topLevelItem(g)->child(i)->text(0);
+  EXPECT_EQ(listed, (QStringList{"Recent documents", "My drafts"}));
   // Recent documents and My drafts are checked.
   EXPECT_TRUE(w.checked_count_label()->text().endsWith(" 2"));
   EXPECT_TRUE(w.scramble_box()->isChecked());
@@ -159,11 +175,74 @@ TEST(GuardWizard, PagesGoForwardAndBackToStartAndBasicStartsAtOnce) {
   EXPECT_EQ(w.result(), QDialog::Accepted);
   EXPECT_TRUE(w.settings().auto_restart);
 
+  // Basic shows what it will erase before it does: the finish page, then Erase.
   GuardWizard basic(cat.package, {}, {}, "Velmar Purgo 2006");
   basic.show();
   basic.basic_choice()->setChecked(true);
   QTest::mouseClick(basic.next_button(), Qt::LeftButton);
+  EXPECT_EQ(basic.page(), GuardWizard::kFinishPage);
+  EXPECT_TRUE(basic.isVisible());
+  EXPECT_GT(basic.erase_list()->topLevelItemCount(), 0);
+  QTest::keyClick(basic.erase_list(), Qt::Key_Return);
+  EXPECT_TRUE(basic.isVisible());
+  QTest::mouseClick(basic.back_button(), Qt::LeftButton);
+  EXPECT_EQ(basic.page(), GuardWizard::kModePage);
+  QTest::mouseClick(basic.next_button(), Qt::LeftButton);
+  QTest::mouseClick(basic.next_button(), Qt::LeftButton);
   EXPECT_EQ(basic.result(), QDialog::Accepted);
+}
+
+// The last page lists each checked area with its targets and, where a
+// target is a plain path, the files it finds there now and their size.
+TEST(GuardWizard, TheLastPageListsTheAreasTargetsFilesAndSizes) {
+  Catalog cat;
+  test_support::TempDir data("vp-guard-found");
+  test::write_text((data.path / "a.txt").string(), std::string(1500, 'a'));
+  std::filesystem::create_directories(data.path / "sub");
+  test::write_text((data.path / "sub" / "b.txt").string(), std::string(548, 'b'));
+  for (const auto& item : cat.package.list_category("")) {
+    Interpreter& in = *cat.package.definitions().at(static_cast<size_t>(item.def)).program;
+    ASSERT_EQ(dialogs::append_user_target(in.program(), item.area, "FOLDER \"" + data.path.string() + "\""), 0);
+  }
+  GuardWizard w(cat.package, {}, {}, "Velmar Purgo 2006");
+  w.next();
+  w.next();
+  w.next();
+  ASSERT_EQ(w.page(), GuardWizard::kFinishPage);
+  QStringList targets;
+  for (int g = 0; g < w.erase_list()->topLevelItemCount(); ++g)
+    for (int a = 0; a < w.erase_list()->topLevelItem(g)->childCount(); ++a)
+      for (int t = 0; t < w.erase_list()->topLevelItem(g)->child(a)->childCount(); ++t)
+        targets << w.erase_list()->topLevelItem(g)->child(a)->child(t)->text(0);
+  const QString found = wt("GUARDWIZ_FOUND").arg(2).arg(ui::size_text(2048));
+  EXPECT_EQ(targets.filter(found).size(), 1) << targets.join("\n").toStdString();
+  // The fixture's own places do not exist here: said so, not guessed.
+  EXPECT_FALSE(targets.filter(wt("GUARDWIZ_NOTHINGFOUND")).isEmpty()) << targets.join("\n").toStdString();
+  w.reject();
+}
+
+TEST(GuardWizard, AFirstStartTicksNothingAndNothingNotInstalledIsTicked) {
+  Catalog cat;
+  // Zeta browser is not installed; ticked in its file, it opens unticked.
+  for (const auto& item : cat.package.list_category("BROWSER"))
+    if (item.caption.rfind("Zeta", 0) == 0) cat.package.set_checked(item, true);
+  {
+    GuardWizard w(cat.package, {}, {}, "Velmar Purgo 2006");
+    EXPECT_EQ(w.list(kBrowsers)->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(w.list(kWindows)->item(0)->checkState(), Qt::Checked);  // chosen before: kept
+    w.reject();
+  }
+  guard::GuardWindowSettings first;
+  first.first_start = true;
+  GuardWizard w(cat.package, first, {}, "Velmar Purgo 2006");
+  for (int c = 0; c < 6; ++c)
+    for (int i = 0; i < w.list(c)->count(); ++i) EXPECT_EQ(w.list(c)->item(i)->checkState(), Qt::Unchecked) << c << " " << i;
+  w.next();
+  w.next();
+  w.next();
+  ASSERT_EQ(w.page(), GuardWizard::kFinishPage);
+  EXPECT_FALSE(w.next_button()->isEnabled());  // nothing to erase
+  w.reject();
 }
 
 // Every Alt+letter of a page reaches one control, and no caption or label

@@ -4,7 +4,10 @@
 // file, and one picture of a window.
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QPixmap>
+#include <QScreen>
+#include <QThread>
 #include <QString>
 #include <QWidget>
 #include <cstdio>
@@ -46,12 +49,32 @@ class Gallery {
     w.activateWindow();
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
     const QString path = folder_ + "/" + prefix_ + name + ".png";
-    if (!w.grab().save(path)) std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+    if (!frame_picture(w).save(path)) std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
     else std::printf("%s\n", qPrintable(path));
     if (hide_after) w.hide();
   }
 
  private:
+  // With a window manager (the script runs openbox) the window with its
+  // frame and title bar, as the screen shows it; else the window alone.
+  static QPixmap frame_picture(QWidget& w) {
+    QScreen* screen = w.screen();
+    if (screen == nullptr || QGuiApplication::platformName() != QStringLiteral("xcb") || !w.isWindow())
+      return w.grab();
+    // The frame comes when the manager has taken the window: wait for it.
+    for (int i = 0; i < 100 && w.frameGeometry() == w.geometry(); ++i) {
+      QApplication::processEvents();
+      QThread::msleep(20);
+    }
+    for (int i = 0; i < 10; ++i) {
+      QApplication::processEvents();
+      QThread::msleep(20);
+    }
+    const QRect f = w.frameGeometry();
+    if (f == w.geometry()) return w.grab();
+    return screen->grabWindow(0, f.x(), f.y(), f.width(), f.height());
+  }
+
   QString folder_;
   QString prefix_;
 };

@@ -153,7 +153,7 @@ de.update({('PrivacyGuard', k): v for k, v in {
  'GUARD_NOTHINGCHECKED': 'In den Definitionsdateien ist kein sensibler Bereich angehakt: nichts zu löschen.',
  'GUARD_SYNCSTOPPED': 'Die Definitionsdateien konnten nicht alle aktualisiert werden:',
  'GUARDWIZ_CAPTION': '%s Privacy Guard', 'GUARDWIZ_MODE_HEADER': 'Wie möchten Sie aufräumen?',
- 'GUARDWIZ_BASIC': 'Ein&fach: die zuletzt angehakten Bereiche jetzt löschen',
+ 'GUARDWIZ_BASIC': 'Ein&fach: die zuletzt angehakten Bereiche nach einem letzten Blick darauf löschen',
  'GUARDWIZ_ADVANCED': '&Erweitert: die zu löschenden Bereiche und ihre Optionen wählen',
  'GUARDWIZ_START_HEADER': 'Bevor Sie beginnen',
  'GUARDWIZ_START_TEXT': 'Der Privacy Guard löscht die Spuren, die Ihr System und Ihre Anwendungen hinterlassen: '
@@ -171,7 +171,7 @@ de.update({('PrivacyGuard', k): v for k, v in {
  'GUARDWIZ_BACK': '< &Zurück', 'GUARDWIZ_START': '&Starten',
  'GUARDWIZ_REMOVECONFIRM': 'Möchten Sie die gewählten sensiblen Bereiche wirklich endgültig aus der Liste entfernen?',
  'GUARDWIZ_SAVEFAILED': 'Diese Definitionsdateien konnten nicht gespeichert werden:',
- 'GUARDWIZ_TAB_Windows': 'System', 'GUARDWIZ_TAB_Browsers': 'Browser', 'GUARDWIZ_TAB_Applications': 'Anwendungen',
+ 'GUARDWIZ_TAB_Windows': 'Betriebssystem', 'GUARDWIZ_TAB_Browsers': 'Browser', 'GUARDWIZ_TAB_Applications': 'Anwendungen',
  'GUARDWIZ_TAB_Peer2Peer': 'Peer2Peer', 'GUARDWIZ_TAB_NewsAndEmail': 'News- && E-Mail-Programme',
  'GUARDWIZ_TAB_Custom': 'Eigene',
  'PageWindowsText': 'Mit dieser Option entfernen Sie vertrauliche Daten, die das Betriebssystem ohne Ihr Wissen '
@@ -249,6 +249,85 @@ de.update({('PURGO', k): v for k, v in {
  'SCRIPT_NOT_WRITTEN': 'Der Löschauftrag kann nicht in %s geschrieben werden: %s',
 }.items()})
 
+# Window texts of the honest end state, the named erase buttons, the
+# restart dialog of the next log-on, the helper library's cookie and
+# messenger dialogs and the boxes of the Privacy Guard window.
+de.update({
+ 'WIN_OVERALLBAR': 'Gesamtfortschritt',
+ 'WIN_ITEMBAR': 'Dieses Element',
+ 'WIN_PASS': 'Durchgang %1 von %2',
+ 'WIN_TIMELEFT': 'Restzeit:',
+ 'WIN_STOPPED': 'Angehalten - nicht vollständig',
+ 'WIN_NOTCOMPLETED': 'Nicht vollständig - einige Elemente wurden nicht gelöscht',
+ 'WIN_NOTDONE': 'nicht erledigt',
+ 'WIN_SUMMARY': 'Gelöscht: %1 Elemente (%2). Nicht gelöscht: %3. Zeit: %4.',
+ 'WIN_MORENOTES': '... und %1 weitere Zeilen im Protokoll.',
+ 'WIN_LOGAT': 'Protokoll: %1',
+ 'WIN_OPENLOG': 'Protokoll öffnen',
+ 'WIN_ERASE': '&Löschen',
+ 'WIN_ERASEALL': '&Alle löschen',
+ 'WIN_HIDEADVANCED': 'Erweiterte &Optionen ausblenden',
+ 'WIN_HELDBY': 'geöffnet von %1',
+ 'GENERIC_KBYTE': 'KB',
+ 'GENERIC_MBYTE': 'MB',
+ 'GENERIC_GBYTE': 'GB',
+ 'GUI_KBDPSEC': 'Geschwindigkeit:',
+ 'RSTDLG_THISISBECAUSE': 'Ein anderes Programm hält diese Dateien/Ordner geöffnet.',
+ 'RSTDLG_WINDOWSSWAPFILE': 'Ein anderes Programm hält diese Dateien noch geöffnet, daher können sie jetzt nicht unwiederbringlich gelöscht werden. Velmar Purgo 2006 löscht sie bei Ihrer nächsten Anmeldung, bevor die Programme, die sie halten, wieder starten.',
+ 'RSTDLG_RESTARTNOWTEXT': 'Meldet Sie jetzt ab; die Dateien werden gelöscht, sobald Sie sich wieder anmelden. Sichern Sie vorher Ihre Arbeit in anderen Programmen.',
+ 'RSTDLG_RESTARTLATERTEXT': 'Wählen Sie dies, um weiterzuarbeiten. Die Dateien werden bei Ihrer nächsten Anmeldung automatisch gelöscht.',
+ 'RSTDLG_RESTARTNOW': 'Ab&melden und jetzt löschen!',
+ 'RSTDLG_RESTARTLATER': 'Bei nächster &Anmeldung löschen',
+ ('PURGODLL', 'DLL_ADS_KEEP_ERASEBTN'): 'Ganze Datei &löschen',
+ ('PURGODLL', 'DLL_COOKIES_CAPTION'): 'Zu schützende Cookies',
+ ('PURGODLL', 'DLL_COOKIES_LABEL1'): 'Die folgenden Cookies haben Internet Explorer/AOL/MSN auf Ihrem Computer gespeichert.',
+ ('PURGODLL', 'DLL_COOKIES_LABEL2'): 'Zum Schutz Ihrer Privatsphäre werden sie standardmäßig alle gelöscht.',
+ ('PURGODLL', 'DLL_COOKIES_LABEL3'): 'Wählen Sie unten die Cookies, die auf Ihrem Computer bleiben sollen:',
+ ('PURGODLL', 'DLL_COOKIES_SERVER'): 'Server',
+ ('PURGODLL', 'DLL_COOKIES_USER'): 'Benutzer',
+ ('PURGODLL', 'DLL_COOKIES_COOKIE'): 'Cookie',
+ ('PURGODLL', 'DLL_COOKIES_STATICTEXT'): 'Sie können auch Internet-Domains angeben, die Cookies auf Ihrem Computer hinterlassen dürfen. Cookies dieser Domains werden nie gelöscht. Geben Sie eine Domain pro Zeile ein:',
+ ('PURGODLL', 'DLL_NCOOKIES_LABEL1'): 'Die folgenden Cookies hat Netscape auf Ihrem Computer gespeichert.',
+ ('PURGODLL', 'DLL_COOKIES_LABEL1_GENERIC'): 'Die folgenden Cookies sind auf Ihrem Computer gespeichert von ',
+ ('PURGODLL', 'DLL_NCOOKIES_COOKIENAME'): 'Cookie-Name',
+ ('PURGODLL', 'DLL_AOL_CAPTION'): 'Löscheinstellungen für AOL Messenger',
+ ('PURGODLL', 'DLL_AOL_USERS'): 'Benutzer',
+ ('PURGODLL', 'DLL_AOL_OPTIONS'): 'Optionen',
+ ('PURGODLL', 'DLL_AOL_OPTIONSFORUSERS'): 'Optionen für Benutzer',
+ ('PURGODLL', 'DLL_AOL_NOUSERS'): 'Keine Benutzer gefunden!',
+ ('PURGODLL', 'DLL_AOL_OPT1'): 'Anmeldedaten löschen',
+ ('PURGODLL', 'DLL_AOL_OPT2'): 'Cache-Daten und URLs löschen',
+ ('PURGODLL', 'DLL_AOL_OPT3'): 'Kontaktliste löschen',
+ ('PURGODLL', 'DLL_AOL_OPT4'): 'Download-Ordner löschen',
+ ('PURGODLL', 'DLL_AOL_OPT5'): 'Upload-Ordner löschen',
+ ('PURGODLL', 'DLL_AOL_OPT6'): 'Zuletzt verwendete Anzeigenamen löschen',
+ ('PURGODLL', 'DLL_AOL55_OPT1'): 'Anmeldedaten löschen',
+ ('PURGODLL', 'DLL_AOL55_OPT2'): 'Cache-Daten und URLs löschen',
+ ('PURGODLL', 'DLL_AOL55_OPT3'): 'Kontaktliste löschen',
+ ('PURGODLL', 'DLL_AOL55_OPT4'): 'Download-Ordner löschen',
+ ('PURGODLL', 'DLL_AOL55_OPT5'): 'Freigabeordner löschen',
+ ('PURGODLL', 'DLL_AOL55_OPT6'): 'Zuletzt verwendete Anzeigenamen löschen',
+ ('PURGODLL', 'DLL_AOL55_OPT7'): 'Benutzerprofil löschen',
+ ('MESSAGES', 'UserHaveNoPermission'): 'Sie haben keine Berechtigung für diese Funktion',
+ ('PrivacyGuard', 'GUARDWIZ_FINISH_TEXT'): 'Klicken Sie auf „Löschen“, um die unten aufgeführten Bereiche unwiederbringlich zu löschen.',
+ ('PrivacyGuard', 'GUARDWIZ_ERASE'): '&Löschen',
+ ('PrivacyGuard', 'GUARDWIZ_ERASELIST'): 'Was gelöscht wird',
+ ('PrivacyGuard', 'GUARDWIZ_NOTHINGCHECKED'): 'Kein Bereich ist angehakt: es wird nichts gelöscht.',
+ ('PrivacyGuard', 'GUARDWIZ_FOUND'): '%1 Dateien, %2',
+ ('PrivacyGuard', 'GUARDWIZ_NOTHINGFOUND'): 'derzeit nichts vorhanden',
+ ('MESSAGES', 'msg_PrivacyWarning'): 'Sie führen %s mit einem eingeschränkten Benutzerkonto aus.\n\nEinige vertrauliche Bereiche liegen an Orten, die nur ein Administrator ändern darf: ihre Elemente werden von diesem Konto aus eventuell nicht gelöscht. Dateien, die jetzt nicht gelöscht werden können, werden als gesperrte Dateien vorgemerkt und bei der nächsten Anmeldung gelöscht.',
+})
+
+# The names of the features in the box that refuses one to this account.
+de.update({('FRIGHTFRAME', k): v for k, v in {
+ 'PagePermission_Constans_FileEraseing': 'Dateien löschen',
+ 'PagePermission_Constans_PrivacyGuard': 'Privacy Guard',
+ 'PagePermission_Constans_EraseBeyondRecovery': 'Gelöschte Daten löschen',
+ 'PagePermission_Constans_ShellIntegration': 'Kontextmenü',
+ 'PagePermission_Constans_OptionsMenu': 'Optionen',
+ 'PagePermission_Constans_Scheduler': 'Zeitplaner',
+}.items()})
+
 src = (here / 'english.txt').read_text(encoding='utf-8')
 out = []
 section = None
@@ -266,7 +345,7 @@ for m in token.finditer(src, head_end):
         out.append('\n{%s}\n' % section)
         continue
     key, value = m.group(2), m.group(3)
-    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MainWindow', 'PURGO')
+    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MainWindow', 'PURGO', 'MESSAGES', 'FRIGHTFRAME')
     t = de.get((section, key)) if own else de.get(key) if section == 'SILENT' else None
     if t is not None:
         done.add((section, key) if own else key)

@@ -45,6 +45,7 @@ bool QtGuardFront::run_wizard(guard::Package& package, GuardWindowChoices& choic
   s.scramble = choices.scramble;
   s.tabs = choices.tabs;
   s.last_tab = choices.last_tab;
+  s.first_start = choices.first_start;
   dialogs::DialogEnv env;
   env.loader = loader_.get();
   guard::GuardWizard wizard(package, s, env, std::string(kProductTitle));

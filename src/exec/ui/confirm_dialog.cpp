@@ -1,6 +1,8 @@
 #include "exec/ui/confirm_dialog.h"
 
+#include <QDateTime>
 #include <QFileIconProvider>
+#include <QLocale>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -8,10 +10,13 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "common/texts.h"
+#include "exec/window_texts.h"
 #include "ui/look.h"
 #include "ui/text_fit.h"
+#include "ui/units.h"
 
 namespace vp {
 
@@ -44,9 +49,10 @@ ConfirmDialog::ConfirmDialog(QWidget* parent) : QDialog(parent) {
   table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-  yes_ = ui::make_button(st("GENERIC_BTN_YES"), this);
+  // The answers that erase name their action; Enter means No.
+  yes_ = ui::make_button(ui::from_bytes(window_text("WIN_ERASE")), this);
   yes_->setObjectName(QStringLiteral("btnYes"));
-  yes_all_ = ui::make_button(st("GENERIC_BTN_YESTOALL"), this);
+  yes_all_ = ui::make_button(ui::from_bytes(window_text("WIN_ERASEALL")), this);
   yes_all_->setObjectName(QStringLiteral("btnYesToAll"));
   no_ = ui::make_button(st("GENERIC_BTN_NO"), this);
   no_->setObjectName(QStringLiteral("btnNo"));
@@ -94,13 +100,26 @@ void ConfirmDialog::fill(const ConfirmQuestion& q) {
   QFileIconProvider icons;
   const QIcon icon = icons.icon(q.is_folder ? QFileIconProvider::Folder : QFileIconProvider::File);
   icon_->setPixmap(icon.pixmap(size, size));
-  table_->setRowCount(static_cast<int>(q.rows.size()));
+  // A short "DOS name" means nothing on this system: its row is left out.
+  // Sizes and times are written as every window writes them, times in the
+  // user's locale.
+  std::vector<std::pair<QString, QString>> rows;
+  const QLocale locale;
+  for (size_t i = 0; i < q.rows.size(); ++i) {
+    if (q.rows[i].first == silent_text("GENERIC_DOSNAME")) continue;
+    QString value = ui::from_bytes(q.rows[i].second);
+    if (auto b = q.row_bytes.find(i); b != q.row_bytes.end()) value = ui::size_text(b->second);
+    if (auto t = q.row_times.find(i); t != q.row_times.end())
+      value = locale.toString(QDateTime::fromSecsSinceEpoch(t->second), QLocale::ShortFormat);
+    rows.emplace_back(ui::from_bytes(q.rows[i].first), value);
+  }
+  table_->setRowCount(static_cast<int>(rows.size()));
   const QFontMetrics fm = table_->fontMetrics();
   int widest_value = 0;
   int widest_label = 0;
-  for (int i = 0; i < static_cast<int>(q.rows.size()); ++i) {
-    const QString label = ui::from_bytes(q.rows[i].first);
-    const QString value = ui::from_bytes(q.rows[i].second);
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    const QString& label = rows[i].first;
+    const QString& value = rows[i].second;
     auto* l = new QTableWidgetItem(label);
     QFont bold = table_->font();
     bold.setBold(true);
@@ -123,8 +142,8 @@ void ConfirmDialog::fill(const ConfirmQuestion& q) {
   table_->setFixedSize(widest_label + 24 + value_width, height);
   adjustSize();
   setFixedSize(sizeHint());
-  yes_->setDefault(true);
-  yes_->setFocus();
+  no_->setDefault(true);
+  no_->setFocus();
 }
 
 int ConfirmDialog::ask(const ConfirmQuestion& question) {

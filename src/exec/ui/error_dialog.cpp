@@ -91,6 +91,7 @@ ErrorDialog::ErrorDialog(QWidget* parent) : QDialog(parent) {
   });
   connect(advanced_, &QPushButton::toggled, this, [this](bool on) {
     panel_->setVisible(on);
+    advanced_->setText(on ? ui::from_bytes(window_text("WIN_HIDEADVANCED")) : st("ERRORDLG_SHOWADVANCED"));
     adjustSize();
   });
 
@@ -133,10 +134,11 @@ void ErrorDialog::fill(const ErrorQuestion& q) {
   retry_->setEnabled((q.allowed & kDecisionRetry) != 0);
   abort_->setEnabled(q.abort_allowed);
   dont_show_->setChecked(false);
-  advanced_->setChecked(false);
-  panel_->hide();
-  ignore_->setDefault(true);
-  ignore_->setFocus();
+  // The advanced options stay open once a person opened them. Enter
+  // chooses nothing: going on past an error is a choice made by click.
+  panel_->setVisible(advanced_->isChecked());
+  ignore_->setDefault(false);
+  advanced_->setFocus();
 }
 
 uint32_t ErrorDialog::ask(const ErrorQuestion& question) {

@@ -1,26 +1,36 @@
 #include "exec/ui/progress_window.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 
 #include "common/texts.h"
+#include "exec/window_texts.h"
 #include "ui/look.h"
+#include "ui/message_dialog.h"
 #include "ui/text_fit.h"
+#include "ui/units.h"
 
 namespace vp {
 
 namespace {
 
 QString st(const char* key) { return ui::from_bytes(silent_text(key)); }
+QString wt(const char* key) { return ui::from_bytes(window_text(key)); }
+
+// Lines of the run shown in the window at the end; the rest are in the log.
+constexpr int kNotesShown = 6;
 
 // The check mark of a finished row: a green tick in the window's own font.
 const QString kTick = QString(QChar(0x2713));
@@ -35,17 +45,11 @@ std::string elapsed_text(int64_t seconds) {
   return buf;
 }
 
-std::string window_size_text(uint64_t bytes) {
-  static const char* const kUnits[] = {"GENERIC_BYTE", "GENERIC_KBYTE", "GENERIC_MBYTE", "GENERIC_GBYTE"};
-  double value = static_cast<double>(bytes);
-  int unit = 0;
-  while (value >= 1024.0 && unit < 3) {
-    value /= 1024.0;
-    ++unit;
-  }
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", value);
-  return std::string(buf) + " " + silent_text(kUnits[unit]);
+std::string window_size_text(uint64_t bytes) { return ui::to_bytes(ui::size_text(bytes)); }
+
+bool nothing_left(const RunStats& s) {
+  return s.items_not_erased == 0 && s.declined == 0 && s.refused_entries == 0 && s.unsupported_targets == 0 &&
+         s.library_failures == 0;
 }
 
 ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent) {
@@ -57,7 +61,12 @@ ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent) {
   paint_clock_.start();
 
   auto* layout = new QVBoxLayout(this);
+  overall_caption_ = new QLabel(wt("WIN_OVERALLBAR"), this);
+  overall_caption_->setObjectName(QStringLiteral("lblOverall"));
+  layout->addWidget(overall_caption_);
   overall_ = new QProgressBar(this);
+  overall_->setAccessibleName(wt("WIN_OVERALLBAR"));
+  overall_caption_->setBuddy(overall_);
   overall_->setObjectName(QStringLiteral("barOverall"));
   overall_->setRange(0, 100);
   no_overall_ = new QLabel(st("GUI_NOOVERALLPROGRESS"), this);
@@ -97,6 +106,13 @@ ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent) {
   grid->addWidget(rate_, 4, 1);
   grid->addWidget(elapsed_caption_, 5, 0);
   grid->addWidget(elapsed_, 5, 1);
+  left_caption_ = new QLabel(wt("WIN_TIMELEFT"), stats_box_);
+  left_caption_->setObjectName(QStringLiteral("lblTimeLeft"));
+  left_ = new QLabel(QStringLiteral("-"), stats_box_);
+  left_->setObjectName(QStringLiteral("valTimeLeft"));
+  left_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  grid->addWidget(left_caption_, 6, 0);
+  grid->addWidget(left_, 6, 1);
   grid->setColumnStretch(0, 1);
   stats_col->addWidget(stats_box_);
   no_stats_ = new QLabel(st("GUI_NOSTAT"), this);
@@ -122,12 +138,17 @@ ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent) {
   object_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   object_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   object_->setFixedHeight(object_->fontMetrics().lineSpacing() * 2 + 2);
+  item_caption_ = new QLabel(wt("WIN_ITEMBAR"), this);
+  item_caption_->setObjectName(QStringLiteral("lblItemBar"));
   item_ = new QProgressBar(this);
   item_->setObjectName(QStringLiteral("barItem"));
   item_->setRange(0, 100);
+  item_->setAccessibleName(wt("WIN_ITEMBAR"));
   item_->installEventFilter(this);
+  item_caption_->setBuddy(item_);
   now_col->addWidget(stage_);
   now_col->addWidget(object_);
+  now_col->addWidget(item_caption_);
   now_col->addWidget(item_);
   now_col->addStretch(1);
 
@@ -143,6 +164,44 @@ ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent) {
   method_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   layout->addWidget(method_);
 
+  // The end of the run: totals, the lines a person must know, the log.
+  end_box_ = new QWidget(this);
+  end_box_->setObjectName(QStringLiteral("pnlEnd"));
+  auto* end_layout = new QVBoxLayout(end_box_);
+  end_layout->setContentsMargins(0, 0, 0, 0);
+  summary_ = new QLabel(end_box_);
+  summary_->setObjectName(QStringLiteral("lblSummary"));
+  summary_->setTextFormat(Qt::PlainText);
+  summary_->setWordWrap(true);
+  notes_ = new QLabel(end_box_);
+  notes_->setObjectName(QStringLiteral("lblNotes"));
+  notes_->setTextFormat(Qt::PlainText);
+  notes_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  notes_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* log_row = new QHBoxLayout;
+  log_ = new QLabel(end_box_);
+  log_->setObjectName(QStringLiteral("lblLogPath"));
+  log_->setTextFormat(Qt::PlainText);
+  log_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  log_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  open_log_ = ui::make_button(wt("WIN_OPENLOG"), end_box_);
+  open_log_->setObjectName(QStringLiteral("btnOpenLog"));
+  log_row->addWidget(log_, 1);
+  log_row->addWidget(open_log_);
+  end_layout->addWidget(summary_);
+  end_layout->addWidget(notes_);
+  end_layout->addLayout(log_row);
+  end_box_->hide();
+  layout->addWidget(end_box_);
+  open_log = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  connect(open_log_, &QPushButton::clicked, this, [this] {
+    if (log_path_.empty()) return;
+    const QString path = ui::from_bytes(log_path_);
+    // Without a viewer the click must not do nothing: the path, to copy.
+    if (!open_log || !open_log(path))
+      ui::message_box(this, wt("WIN_LOGAT").arg(path), ui::MsgKind::information, ui::kMsgOk);
+  });
+
   auto* buttons = new QHBoxLayout;
   automation_ = ui::make_button(st("GUI_AUTOCLOSE"), this);
   automation_->setObjectName(QStringLiteral("btnAutomation"));
@@ -154,6 +213,7 @@ ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent) {
   QString taken = ui::mnemonic_of(stop_->text()) + ui::mnemonic_of(minimize_->text()) +
                   ui::mnemonic_of(st("GENERIC_BTN_CLOSE"));
   automation_->setText(ui::with_free_mnemonic(automation_->text(), taken));
+  open_log_->setText(ui::with_free_mnemonic(open_log_->text(), taken));
   buttons->addWidget(automation_);
   buttons->addStretch(1);
   buttons->addWidget(stop_);
@@ -232,10 +292,29 @@ void ProgressWindow::show_mark(Row& row, bool shown) {
   if (options_.show_statistic) row.mark->setVisible(shown);
 }
 
-void ProgressWindow::set_rate(bool greyed, uint64_t kb_per_s) {
-  rate_->setText(QString::number(greyed ? 0 : kb_per_s));
+void ProgressWindow::set_rate(bool greyed, uint64_t bytes_per_s) {
+  rate_->setText(greyed ? QStringLiteral("-") : ui::rate_text(bytes_per_s));
   rate_->setEnabled(!greyed);
   rate_caption_->setEnabled(!greyed);
+}
+
+void ProgressWindow::set_item_caption(int32_t pass, int32_t passes) {
+  QString text = wt("WIN_ITEMBAR");
+  if (passes > 1 && pass >= 1)
+    text += QStringLiteral(" - ") + wt("WIN_PASS").arg(std::min(pass, passes)).arg(passes);
+  item_caption_->setText(text);
+}
+
+void ProgressWindow::update_time_left(double fraction, int64_t now_ms) {
+  if (job_start_ms_ < 0) job_start_ms_ = now_ms;
+  const int64_t spent = now_ms - job_start_ms_;
+  // Guessed from the share done so far: only once there is enough of both.
+  if (fraction < 0.01 || fraction >= 1.0 || spent < 3000) {
+    left_->setText(QStringLiteral("-"));
+    return;
+  }
+  const double left_s = static_cast<double>(spent) / 1000.0 * (1.0 - fraction) / fraction;
+  left_->setText(ui::duration_text(static_cast<int64_t>(left_s + 0.5)));
 }
 
 void ProgressWindow::update_rate(uint64_t bytes, int64_t now_ms) {
@@ -246,7 +325,7 @@ void ProgressWindow::update_rate(uint64_t bytes, int64_t now_ms) {
   }
   const int64_t elapsed = now_ms - sample_ms_;
   if (elapsed >= 1001) {
-    kb_per_s_ = (bytes - sample_bytes_) / static_cast<uint64_t>(elapsed);
+    bytes_per_s_ = (bytes - sample_bytes_) * 1000 / static_cast<uint64_t>(elapsed);
     sample_ms_ = now_ms;
     sample_bytes_ = bytes;
   }
@@ -262,7 +341,10 @@ void ProgressWindow::job_started(const JobOptions& options, const std::string& m
     for (Row* row : {&files_, &registry_, &scramble_, &free_}) row->mark->hide();
   method_->setText(method_name.empty() ? QString()
                                        : st("GUI_SCURITYLEVEL") + QStringLiteral(": ") + ui::from_bytes(method_name));
+  // An empty frame says nothing: the line shows only with a method.
+  method_->setVisible(!method_name.empty());
   stop_->setEnabled(options.allow_interrupt || finished_);
+  job_start_ms_ = -1;
   if (options.minimize && !isMinimized()) showMinimized();
 }
 
@@ -299,6 +381,9 @@ QString ProgressWindow::caption_for(uint32_t op, const ProgressReport& r) const 
 }
 
 bool ProgressWindow::refresh(const ProgressReport& r, int64_t now_ms) {
+  // The end state stands: a report that arrives late (a throttled one
+  // retried) does not paint the run as going on.
+  if (finished_) return false;
   const uint32_t op = r.operation_code;
   stop_->setEnabled(options_.allow_interrupt || finished_);
   if (!throttle_.accept(op, now_ms)) return false;
@@ -306,6 +391,10 @@ bool ProgressWindow::refresh(const ProgressReport& r, int64_t now_ms) {
   RunStats s = r.stats;
 
   const bool scramble_work = (options_.scramble_file_properties && s.identified_files > 0) || op == kOpScramble;
+  // Names are scrambled only of items that were erased: with every item
+  // declined or failed there was nothing to scramble.
+  const bool scrambled = options_.scramble_file_properties && s.wiped_files > 0;
+  const bool clean = nothing_left(s);
   set_row(scramble_, scramble_work ? st("GUI_PENDING") : st("GUI_NOTREQUIRED"), scramble_work, false);
 
   if (!r.stopped) {
@@ -332,43 +421,49 @@ bool ProgressWindow::refresh(const ProgressReport& r, int64_t now_ms) {
     case kOpFolderStreams:
     case kOpFileSlack:
       update_rate(r.byte_count, now_ms);
-      set_rate(false, kb_per_s_);
+      set_rate(false, bytes_per_s_);
       break;
     case kOpRegistry:
     case 3:
       set_rate(true, 0);
-      show_mark(files_, s.identified_files > 0);
+      show_mark(files_, s.identified_files > 0 && clean);
       break;
     case kOpFreeSpace:
     case 17:
     case kOpFreeSpaceFollowUp:
-      show_mark(files_, s.identified_files > 0);
-      show_mark(registry_, s.identified_registry > 0);
+      show_mark(files_, s.identified_files > 0 && clean);
+      show_mark(registry_, s.identified_registry > 0 && clean);
       if (op == kOpFreeSpaceFollowUp) {
         set_rate(true, 0);
         set_row(scramble_, st("GUI_INPROGRESS"), true, false);
       } else {
         update_rate(r.byte_count, now_ms);
-        set_rate(false, kb_per_s_);
-        if (scramble_work) set_row(scramble_, st("GUI_DONE"), true, false);
+        set_rate(false, bytes_per_s_);
+        if (scrambled) set_row(scramble_, st("GUI_DONE"), true, false);
+        else if (scramble_work) set_row(scramble_, st("GUI_NOTREQUIRED"), false, false);
       }
       break;
     case kOpScramble:
       set_rate(true, 0);
-      show_mark(files_, s.identified_files > 0);
-      show_mark(registry_, s.identified_registry > 0);
+      show_mark(files_, s.identified_files > 0 && clean);
+      show_mark(registry_, s.identified_registry > 0 && clean);
       set_row(scramble_, st("GUI_INPROGRESS"), true, true);
       break;
     case kOpIdle:
       if (!r.stopped) {
-        show_mark(files_, s.identified_files > 0);
-        show_mark(registry_, s.identified_registry > 0);
-        show_mark(free_, s.identified_drives > 0);
-        show_mark(scramble_, scramble_work);
-        if (scramble_work) set_row(scramble_, st("GUI_DONE2"), true, false);
+        show_mark(files_, s.identified_files > 0 && clean);
+        show_mark(registry_, s.identified_registry > 0 && clean);
+        show_mark(free_, s.identified_drives > 0 && clean);
+        show_mark(scramble_, scrambled && clean);
+        if (scrambled) set_row(scramble_, st("GUI_DONE2"), true, false);
+        else if (scramble_work) set_row(scramble_, st("GUI_NOTREQUIRED"), false, false);
       }
       set_rate(true, 0);
-      overall = 1.0;
+      left_->setText(QStringLiteral("-"));
+      // A full bar only for a run that did all its work; otherwise it stays
+      // where the work ended.
+      if (!r.stopped && clean) overall = 1.0;
+      else overall = -1.0;
       break;
     default:
       break;
@@ -377,26 +472,81 @@ bool ProgressWindow::refresh(const ProgressReport& r, int64_t now_ms) {
   if (!r.stopped && op != kOpIdle) {
     set_object_text(r.current_object);
     item_->setValue(static_cast<int>(std::clamp(r.item_fraction, 0.0, 1.0) * 100.0));
+    set_item_caption(r.pass_number, r.pass_count);
+    update_time_left(options_.show_overall ? overall : r.item_fraction, now_ms);
   }
-  if (!r.stopped || op == kOpIdle)
+  if (!r.stopped && overall >= 0.0)
     overall_->setValue(options_.show_overall ? static_cast<int>(std::clamp(overall, 0.0, 1.0) * 100.0) : 0);
   return true;
 }
 
-void ProgressWindow::finished(const std::string& caption) {
+void ProgressWindow::finished(const std::string& caption, EndState state) {
   finished_ = true;
+  end_state_ = state;
   setWindowTitle(st("SOFTID_APP_TITLE") + QStringLiteral(" - ") + ui::from_bytes(caption));
-  now_header_->setText(st("GUI_DONE"));
   stage_->hide();
-  item_->hide();
-  object_text_.clear();
-  object_->setToolTip(QString());
-  object_->setText(st("GUI_YOUMAY"));
+  left_->setText(QStringLiteral("-"));
+  if (state == EndState::completed) {
+    now_header_->setText(st("GUI_DONE"));
+    item_caption_->hide();
+    item_->hide();
+    object_text_.clear();
+    object_->setToolTip(QString());
+    object_->setText(st("GUI_YOUMAY"));
+  } else {
+    // A stopped run keeps the item bar and the name on the item the work
+    // ended at; a run that went to its end left items the notes name.
+    now_header_->setText(wt(state == EndState::stopped ? "WIN_STOPPED" : "WIN_NOTCOMPLETED"));
+    if (state == EndState::not_completed) {
+      item_caption_->hide();
+      item_->hide();
+      object_text_.clear();
+      object_->setToolTip(QString());
+      object_->setText(st("GUI_YOUMAY"));
+    }
+    for (Row* row : {&files_, &registry_, &scramble_, &free_})
+      if (row->value->text() == st("GUI_INPROGRESS") || row->value->text() == st("GUI_PENDING"))
+        set_row(*row, wt("WIN_NOTDONE"), true, false);
+    if (object_text_.empty()) object_->setText(st("GUI_YOUMAY"));
+  }
   stop_->setText(st("GENERIC_BTN_CLOSE"));
   stop_->setEnabled(true);
   automation_->setEnabled(false);
   stop_->setFocus();
   set_rate(true, 0);
+}
+
+void ProgressWindow::show_end(const RunEnd& end) {
+  QString summary = wt("WIN_SUMMARY")
+                        .arg(end.items_erased)
+                        .arg(ui::size_text(end.bytes))
+                        .arg(end.items_not_erased)
+                        .arg(ui::duration_text(end.elapsed_ms / 1000));
+  summary_->setText(summary);
+  QStringList lines;
+  const int shown = std::min<int>(kNotesShown, static_cast<int>(end.notes.size()));
+  QFontMetrics fm = notes_->fontMetrics();
+  // The box is still hidden and has no width of its own yet: the window's.
+  const int room = std::max(200, width() - 40);
+  QStringList full;
+  for (int i = 0; i < shown; ++i) {
+    const QString line = ui::from_bytes(end.notes[i]).simplified();
+    full << line;
+    lines << fm.elidedText(line, Qt::ElideRight, room);
+  }
+  if (static_cast<int>(end.notes.size()) > shown)
+    lines << wt("WIN_MORENOTES").arg(static_cast<qulonglong>(end.notes.size()) - shown);
+  notes_->setText(lines.join(QChar('\n')));
+  notes_->setToolTip(full.join(QChar('\n')));
+  notes_->setVisible(!lines.isEmpty());
+  log_path_ = end.log_path;
+  const bool has_log = !end.log_path.empty() && QFileInfo::exists(ui::from_bytes(end.log_path));
+  log_->setText(has_log ? wt("WIN_LOGAT").arg(ui::from_bytes(end.log_path)) : QString());
+  log_->setToolTip(has_log ? ui::from_bytes(end.log_path) : QString());
+  log_->setVisible(has_log);
+  open_log_->setVisible(has_log);
+  end_box_->show();
+  adjustSize();
 }
 
 void ProgressWindow::tick() {

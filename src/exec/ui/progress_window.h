@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "exec/ui/progress_report.h"
 #include "lang/options.h"
@@ -19,6 +20,22 @@ class QWidget;
 
 namespace vp {
 
+// How a run ended, as the window says it: only a run that did all it was
+// asked to is "Done".
+enum class EndState { completed, stopped, not_completed };
+
+// What the window shows once the run is over: the totals, where the log is,
+// and the lines the run met that a person must know (items left and why,
+// storage that may keep old copies), one short line each.
+struct RunEnd {
+  uint64_t items_erased = 0;
+  uint64_t items_not_erased = 0;
+  uint64_t bytes = 0;
+  int64_t elapsed_ms = 0;
+  std::string log_path;
+  std::vector<std::string> notes;
+};
+
 class ProgressWindow : public QDialog {
   Q_OBJECT
  public:
@@ -29,14 +46,21 @@ class ProgressWindow : public QDialog {
   // Refresh: applies the report unless the throttle drops it; `now_ms` is a
   // monotonic clock. Returns whether the window was refreshed.
   bool refresh(const ProgressReport& report, int64_t now_ms);
-  // The run is over: caption, Close button.
-  void finished(const std::string& caption);
+  // The run is over: caption, header, Close button. Bars of a run that did
+  // not complete stay where the work ended.
+  void finished(const std::string& caption, EndState state = EndState::completed);
+  // The totals and notes of the run, shown under the statistics.
+  void show_end(const RunEnd& end);
+  EndState end_state() const { return end_state_; }
   bool is_finished() const { return finished_; }
 
   // Stop (or Close once the run is over) and Change Automation...
   std::function<void()> on_stop;
   std::function<void()> on_close;
   std::function<void()> on_automation;
+  // Opens the log in the desktop's viewer; false when nothing could open
+  // it (the window then says where the log is). Replaced by tests.
+  std::function<bool(const QString& path)> open_log;
 
   int refresh_count() const { return refreshes_; }
   // The longest gap between two paints of the item bar, in milliseconds.
@@ -65,7 +89,9 @@ class ProgressWindow : public QDialog {
   void set_row(Row& row, const QString& value, bool enabled, bool bold);
   void show_mark(Row& row, bool shown);
   void set_object_text(const std::string& object);
-  void set_rate(bool greyed, uint64_t kb_per_s);
+  void set_rate(bool greyed, uint64_t bytes_per_s);
+  void set_item_caption(int32_t pass, int32_t passes);
+  void update_time_left(double fraction, int64_t now_ms);
   void update_rate(uint64_t bytes, int64_t now_ms);
   void tick();
   void fit_captions();
@@ -81,6 +107,15 @@ class ProgressWindow : public QDialog {
   QLabel* rate_ = nullptr;
   QLabel* elapsed_caption_ = nullptr;
   QLabel* elapsed_ = nullptr;
+  QLabel* left_caption_ = nullptr;
+  QLabel* left_ = nullptr;
+  QLabel* overall_caption_ = nullptr;
+  QLabel* item_caption_ = nullptr;
+  QWidget* end_box_ = nullptr;
+  QLabel* summary_ = nullptr;
+  QLabel* notes_ = nullptr;
+  QLabel* log_ = nullptr;
+  QPushButton* open_log_ = nullptr;
   QLabel* now_header_ = nullptr;
   QLabel* stage_ = nullptr;
   QLabel* object_ = nullptr;
@@ -96,7 +131,10 @@ class ProgressWindow : public QDialog {
   QElapsedTimer since_created_;
   int64_t sample_ms_ = -1;
   uint64_t sample_bytes_ = 0;
-  uint64_t kb_per_s_ = 0;
+  uint64_t bytes_per_s_ = 0;
+  int64_t job_start_ms_ = -1;
+  EndState end_state_ = EndState::completed;
+  std::string log_path_;
   std::string object_text_;
   bool finished_ = false;
   int refreshes_ = 0;
@@ -111,7 +149,10 @@ class ProgressWindow : public QDialog {
 
 // "h:mm:ss" with every part at least two digits; hours may grow.
 std::string elapsed_text(int64_t seconds);
-// Sizes with two decimals and the string table's units.
+// Sizes as every window writes them (ui::size_text).
 std::string window_size_text(uint64_t bytes);
+// Whether a job's statistics hold nothing that stayed: no item failed,
+// was declined or refused, no library call left work undone.
+bool nothing_left(const RunStats& stats);
 
 }  // namespace vp

@@ -10,6 +10,7 @@
 
 #include "common/texts.h"
 #include "exec/window_texts.h"
+#include "platform/file_holders.h"
 #include "ui/look.h"
 #include "ui/message_dialog.h"
 #include "ui/text_fit.h"
@@ -92,8 +93,17 @@ void RestartDialog::fill(const std::vector<RestartItem>& items) {
     const QString path = ui::from_bytes(item.path);
     const QIcon icon = item.page_file ? style()->standardIcon(QStyle::SP_DriveHDIcon)
                                       : icons.icon(QFileInfo(path));
-    auto* row = new QListWidgetItem(icon, item.page_file ? ui::from_bytes(window_text("WIN_PAGEFILE")) : path);
-    row->setToolTip(path.size() > 4096 ? path.left(4096) + QStringLiteral("...") : path);
+    QString text = item.page_file ? ui::from_bytes(window_text("WIN_PAGEFILE")) : path;
+    // Who holds it: the program to close for the file to go now.
+    if (!item.page_file) {
+      QStringList names;
+      for (const std::string& n : programs_holding(item.path)) names << ui::from_bytes(n);
+      if (!names.isEmpty())
+        text += QStringLiteral("  (") + ui::from_bytes(window_text("WIN_HELDBY")).arg(names.join(QStringLiteral(", "))) +
+                QChar(')');
+    }
+    auto* row = new QListWidgetItem(icon, text);
+    row->setToolTip(text.size() > 4096 ? text.left(4096) + QStringLiteral("...") : text);
     list_->addItem(row);
   }
   later_->setDefault(true);

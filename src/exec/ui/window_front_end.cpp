@@ -12,6 +12,7 @@
 #include "exec/ui/error_dialog.h"
 #include "exec/ui/progress_window.h"
 #include "exec/ui/restart_dialog.h"
+#include "common/texts.h"
 #include "exec/window_texts.h"
 #include "platform/terminal.h"
 #include "ui/message_dialog.h"
@@ -237,10 +238,14 @@ void WindowFrontEnd::Message(const std::string& text, MessageKind kind) {
 }
 
 void WindowFrontEnd::Finished(const std::string& caption) {
+  // Read on the run's thread, where the flags and statistics live.
+  EndState state = EndState::completed;
+  if (caption != silent_text("GUI_WIPINGCOMPLETED") || (stats_ != nullptr && !nothing_left(*stats_)))
+    state = flags_ != nullptr && flags_->any_stop() ? EndState::stopped : EndState::not_completed;
   on_window<bool>(
-      [this, caption] {
+      [this, caption, state] {
         apply_latest();
-        w_.progress->finished(caption);
+        w_.progress->finished(caption, state);
         return true;
       },
       true);
@@ -279,6 +284,8 @@ void WindowFrontEnd::run_ended() {
     close = o.auto_close || o.auto_shutdown;
   }
   if (flags_ && flags_->restart_now) close = true;
+  // A controller's abort ends the run and its window.
+  if (flags_ && flags_->close_requested) close = true;
   // Nobody is left to read the window at the end of the session.
   if (session_ending_.load()) close = true;
   if (close || !w_.progress->isVisible()) {

@@ -2,7 +2,11 @@
 
 
 #include <QApplication>
+#include <QTimer>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +16,7 @@
 
 #include "exec/erase_log.h"
 #include "exec/exit_codes.h"
+#include "exec/instance.h"
 #include "exec/ui/automation_window.h"
 #include "exec/ui/confirm_dialog.h"
 #include "exec/ui/error_dialog.h"
@@ -134,6 +139,13 @@ void WindowRunHooks::create_windows(const ProcessSettings& settings) {
   progress_->show();
 }
 
+int WindowRunHooks::run_jobs(ProcessSettings& settings, SingleInstance& instance) {
+  instance_ = &instance;
+  const int code = RunHooks::run_jobs(settings, instance);
+  instance_ = nullptr;
+  return code;
+}
+
 RunOutcome WindowRunHooks::run_controller(RunEnvironment env, const ProcessSettings& settings,
                                           const MethodName& method_name) {
   if (!app_ || !progress_) return RunHooks::run_controller(std::move(env), settings, method_name);
@@ -147,6 +159,17 @@ RunOutcome WindowRunHooks::run_controller(RunEnvironment env, const ProcessSetti
     if (o == StopRequest::session_end) front.session_ended();
     return o;
   };
+  // What the run says on standard error is what a person must know: the
+  // window shows it at the end too, each line once.
+  std::mutex notes_mutex;
+  std::vector<std::string> notes;
+  if (env.error_line) {
+    env.error_line = [plain = env.error_line, &notes_mutex, &notes](const std::string& line) {
+      plain(line);
+      std::lock_guard lock(notes_mutex);
+      if (notes.size() < 200 && std::find(notes.begin(), notes.end(), line) == notes.end()) notes.push_back(line);
+    };
+  }
   std::function<void(const std::string&)> error_line = env.error_line;
   env.front = &outer_front(front);
   RunController controller(std::move(env));
@@ -161,17 +184,43 @@ RunOutcome WindowRunHooks::run_controller(RunEnvironment env, const ProcessSetti
   front.watch_stop_signals();
 
   RunOutcome outcome;
+  const auto started = std::chrono::steady_clock::now();
   std::thread worker([&] {
     outcome = controller.run();
     const int code = exit_code_of(outcome);
     g_final_code = code;
     // The window thread stopped with the display: nobody else ends the process.
     if (front.lost()) end_process_now(code);
+    RunEnd end;
+    end.items_erased = outcome.items_erased;
+    end.items_not_erased = outcome.items_failed;
+    end.bytes = outcome.bytes_erased;
+    end.elapsed_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    end.log_path = controller.log().path();
+    {
+      std::lock_guard lock(notes_mutex);
+      end.notes = notes;
+    }
+    // The work is over: a queued or scheduled run need not wait until
+    // somebody closes this window.
+    if (instance_ != nullptr) instance_->release();
     QMetaObject::invokeMethod(
         &front,
-        [&front] {
+        [this, &front, end, outer] {
           g_phase = Phase::after_run;
+          progress_->show_end(end);
           front.run_ended();
+          // While the end stays on the screen, a controller's abort or a
+          // stop signal still closes it.
+          if (!outer) return;
+          auto* watch = new QTimer(&front);
+          QObject::connect(watch, &QTimer::timeout, &front, [this, outer, watch] {
+            if (outer() == StopRequest::none) return;
+            watch->stop();
+            app_->quit();
+          });
+          watch->start(200);
         },
         Qt::QueuedConnection);
   });

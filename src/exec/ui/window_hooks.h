@@ -25,6 +25,7 @@ class WindowRunHooks : public RunHooks {
   void load_texts(const ProcessSettings& settings) override;
   WaitWindow* wait_window() override;
   void create_windows(const ProcessSettings& settings) override;
+  int run_jobs(ProcessSettings& settings, SingleInstance& instance) override;
 
  protected:
   RunOutcome run_controller(RunEnvironment env, const ProcessSettings& settings, const MethodName& method_name) override;
@@ -35,6 +36,7 @@ class WindowRunHooks : public RunHooks {
   bool stealth_ = true;
   bool network_ = false;
   bool tried_ = false;
+  SingleInstance* instance_ = nullptr;
   std::unique_ptr<QApplication> app_;
   std::unique_ptr<WaitWindowQt> wait_;
   std::unique_ptr<ProgressWindow> progress_;

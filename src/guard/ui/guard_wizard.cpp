@@ -1,22 +1,31 @@
 #include "guard/ui/guard_wizard.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "common/texts.h"
+#include "dialogs/area_targets.h"
 #include "dialogs/descriptor_dialog.h"
 #include "dialogs/target_dialogs.h"
 #include "guard/ui/wizard_texts.h"
+#include "job/target_entry.h"
+#include "lang/interp.h"
 #include "ui/look.h"
 #include "ui/message_dialog.h"
 #include "ui/text_fit.h"
+#include "ui/units.h"
 
 namespace vp::guard {
 
@@ -26,6 +35,47 @@ QString wt(const std::string& key) { return ui::from_bytes(wizard_text(key)); }
 QString st(const char* key) { return ui::from_bytes(silent_text(key)); }
 
 constexpr int kCustom = 5;  // the Custom tab: the user's own areas
+
+// What a target names on disk now, when its place is a plain path: the
+// number of files and their size. Counting stops after this many files.
+constexpr int kCountLimit = 20000;
+struct Found {
+  int files = 0;
+  uint64_t bytes = 0;
+  bool more = false;
+};
+
+std::optional<Found> found_on_disk(const t_target& t) {
+  const bool file = t.type == kTargetSingleFile;
+  const bool folder = t.type == kTargetFolder || t.type == kTargetFilesAndFolders || t.type == kTargetSubFiles;
+  const std::string& place = t.args[0];
+  // A place that still holds a variable or a mask is known only to the run.
+  if ((!file && !folder) || place.empty() || place[0] != '/' ||
+      place.find_first_of("%*?") != std::string::npos)
+    return std::nullopt;
+  const QFileInfo info(ui::from_bytes(place));
+  Found f;
+  if (file) {
+    if (info.isFile() && !info.isSymLink()) {
+      f.files = 1;
+      f.bytes = static_cast<uint64_t>(info.size());
+    }
+    return f;
+  }
+  if (!info.isDir() || info.isSymLink()) return f;
+  QDirIterator it(info.filePath(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    if (f.files == kCountLimit) {
+      f.more = true;
+      break;
+    }
+    it.next();
+    ++f.files;
+    f.bytes += static_cast<uint64_t>(it.fileInfo().size());
+  }
+  return f;
+}
 
 QLabel* wrapped(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
@@ -42,6 +92,7 @@ GuardWizard::GuardWizard(Package& package, const GuardWindowSettings& settings, 
   setObjectName(QStringLiteral("GuardWizard"));
   setWindowTitle(wt("GUARDWIZ_CAPTION").replace(QStringLiteral("%s"), ui::from_bytes(product_title)));
   pages_ = new QStackedWidget(this);
+  uncheck_unchosen(settings_.first_start);
   pages_->addWidget(make_mode_page());
   pages_->addWidget(make_start_page());
   pages_->addWidget(make_areas_page());
@@ -112,6 +163,10 @@ QWidget* GuardWizard::make_areas_page() {
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(ui::make_header(wt("GUARDWIZ_AREAS_HEADER"), page));
   tab_widget_ = new QTabWidget(page);
+  // Every tab readable at once: the window grows with the tabs' texts
+  // (font, language) instead of hiding some behind scroll arrows.
+  tab_widget_->setUsesScrollButtons(false);
+  tab_widget_->tabBar()->setElideMode(Qt::ElideNone);
   layout->addWidget(tab_widget_, 1);
   const auto& cats = categories();
   for (size_t c = 0; c < cats.size(); ++c) {
@@ -156,6 +211,13 @@ QWidget* GuardWizard::make_finish_page() {
   layout->addWidget(wrapped(wt("GUARDWIZ_FINISH_TEXT"), page));
   checked_count_ = new QLabel(page);
   layout->addWidget(checked_count_);
+  erase_list_ = new QTreeWidget(page);
+  erase_list_->setObjectName(QStringLiteral("lstEraseList"));
+  erase_list_->setHeaderHidden(true);
+  erase_list_->setRootIsDecorated(true);
+  erase_list_->setSelectionMode(QAbstractItemView::NoSelection);
+  erase_list_->setAccessibleName(wt("GUARDWIZ_ERASELIST"));
+  layout->addWidget(erase_list_, 1);
   layout->addSpacing(8);
   auto_restart_ = new QCheckBox(wt("GUARDWIZ_AUTORESTART"), page);
   scramble_ = new QCheckBox(wt("GUARDWIZ_SCRAMBLE"), page);
@@ -163,8 +225,53 @@ QWidget* GuardWizard::make_finish_page() {
   scramble_->setChecked(settings_.scramble);
   layout->addWidget(auto_restart_);
   layout->addWidget(scramble_);
-  layout->addStretch(1);
   return page;
+}
+
+void GuardWizard::uncheck_unchosen(bool everything) {
+  // An area that is not installed has nothing to erase and is never ticked
+  // when the window opens; on a first start nothing is.
+  for (const auto& cat : categories()) {
+    for (const AreaItem& item : package_.list_category(cat.filter)) {
+      if (!package_.area_of(item).checked) continue;
+      if (everything || !item.shown_as_installed) package_.set_checked(item, false);
+    }
+  }
+}
+
+void GuardWizard::fill_erase_list() {
+  erase_list_->clear();
+  const auto& cats = categories();
+  for (size_t c = 0; c < cats.size(); ++c) {
+    if (!settings_.tabs[c]) continue;
+    QTreeWidgetItem* group = nullptr;
+    for (const AreaItem& item : package_.list_category(cats[c].filter)) {
+      if (!package_.area_of(item).checked) continue;
+      if (group == nullptr) {
+        group = new QTreeWidgetItem(erase_list_, {ui::without_mnemonic(wt("GUARDWIZ_TAB_" + std::string(cats[c].setting_key)).replace(QStringLiteral("&&"), QStringLiteral("&")))});
+        QFont bold = group->font(0);
+        bold.setBold(true);
+        group->setFont(0, bold);
+      }
+      auto* area_row = new QTreeWidgetItem(group, {ui::from_bytes(item.caption)});
+      // Each of its targets, with what it finds on disk where that is known.
+      const Interpreter& in = *package_.definitions().at(static_cast<size_t>(item.def)).program;
+      const t_area& area = in.program().areas[static_cast<size_t>(item.area)];
+      for (const dialogs::ListedTarget& t : dialogs::listed_targets(in, item.area)) {
+        QString text = ui::from_bytes(t.text);
+        if (const std::optional<Found> found = found_on_disk(area.targets[static_cast<size_t>(t.target)])) {
+          text += QStringLiteral(" - ") +
+                  (found->files == 0 ? wt("GUARDWIZ_NOTHINGFOUND")
+                                     : wt("GUARDWIZ_FOUND")
+                                           .arg(QString::number(found->files) + (found->more ? QStringLiteral("+") : QString()))
+                                           .arg(ui::size_text(found->bytes)));
+        }
+        new QTreeWidgetItem(area_row, {text});
+      }
+    }
+  }
+  erase_list_->expandAll();
+  if (erase_list_->topLevelItemCount() == 0) new QTreeWidgetItem(erase_list_, {wt("GUARDWIZ_NOTHINGCHECKED")});
 }
 
 void GuardWizard::fill(int category) {
@@ -268,25 +375,39 @@ int GuardWizard::page() const { return pages_->currentIndex(); }
 void GuardWizard::show_page(int page) {
   pages_->setCurrentIndex(page);
   back_->setEnabled(page > kModePage);
-  next_->setText(page == kFinishPage ? wt("GUARDWIZ_START") : st("GENERIC_BTN_NEXT_NN"));
+  next_->setText(page == kFinishPage ? wt("GUARDWIZ_ERASE") : st("GENERIC_BTN_NEXT_NN"));
+  // Enter goes forward through the pages but never starts the erase: on the
+  // last page the button that erases is pressed on purpose.
+  next_->setDefault(page != kFinishPage);
   if (page == kFinishPage) {
-    checked_count_->setText(wt("GUARDWIZ_CHECKEDCOUNT") + QStringLiteral(" ") +
-                            QString::number(package_.checked_count(excluded_categories())));
+    const int32_t count = package_.checked_count(excluded_categories());
+    checked_count_->setText(wt("GUARDWIZ_CHECKEDCOUNT") + QStringLiteral(" ") + QString::number(count));
+    fill_erase_list();
+    next_->setEnabled(count > 0);
+    erase_list_->setFocus();
+  } else {
+    next_->setEnabled(true);
   }
   if (page == kAreasPage) tab_widget_->currentWidget()->setFocus();
 }
 
 void GuardWizard::next() {
   const int p = page();
-  // Basic erases what was checked last time without showing the areas.
-  if ((p == kModePage && basic_->isChecked()) || p == kFinishPage) {
+  if (p == kFinishPage) {
     accept();
     return;
   }
-  show_page(p + 1);
+  // Basic takes what was checked last time, but shows it before erasing.
+  via_basic_ = p == kModePage && basic_->isChecked();
+  show_page(via_basic_ ? kFinishPage : p + 1);
 }
 
 void GuardWizard::back() {
+  if (page() == kFinishPage && via_basic_) {
+    via_basic_ = false;
+    show_page(kModePage);
+    return;
+  }
   if (page() > kModePage) show_page(page() - 1);
 }
 

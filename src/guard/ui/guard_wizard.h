@@ -22,6 +22,7 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QTabWidget;
+class QTreeWidget;
 
 namespace vp::guard {
 
@@ -31,6 +32,9 @@ struct GuardWindowSettings {
   bool scramble = false;      // ScrambleFilePropertiesPrivacy
   std::array<bool, 6> tabs{true, true, true, true, true, true};  // in categories() order
   int last_tab = 0;           // LastOpenedTab
+  // No choice was ever saved: the window starts with nothing checked, as
+  // only the person says what is to be erased.
+  bool first_start = false;
 };
 
 class GuardWizard : public QDialog {
@@ -67,6 +71,8 @@ class GuardWizard : public QDialog {
   QCheckBox* auto_restart_box() const { return auto_restart_; }
   QCheckBox* scramble_box() const { return scramble_; }
   QLabel* checked_count_label() const { return checked_count_; }
+  // The finish page's list of what will be erased: areas under their group.
+  QTreeWidget* erase_list() const { return erase_list_; }
 
   // Opens the options of the selected area of a tab, then saves all.
   void properties(int category);
@@ -92,6 +98,8 @@ class GuardWizard : public QDialog {
   void open_options(const AreaItem& item);
   void switch_tab(int category, bool on);
   void show_page(int page);
+  void fill_erase_list();
+  void uncheck_unchosen(bool everything);
   void save_all();
   int selected_row(int category) const;
 
@@ -105,6 +113,8 @@ class GuardWizard : public QDialog {
   QTabWidget* tab_widget_ = nullptr;
   std::array<Tab, 6> tabs_;
   QLabel* checked_count_ = nullptr;
+  QTreeWidget* erase_list_ = nullptr;
+  bool via_basic_ = false;  // the finish page was reached with Basic
   QCheckBox* auto_restart_ = nullptr;
   QCheckBox* scramble_ = nullptr;
   QPushButton* back_ = nullptr;

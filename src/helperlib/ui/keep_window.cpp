@@ -68,8 +68,14 @@ void KeepWindow::set_percent(int percent) {
 void KeepWindow::confirm(const char* question_key, KeepQuestions::During on_yes) {
   if (asking_ || answer_.load() != KeepQuestions::During::kGoOn) return;
   asking_ = true;
-  const unsigned pressed =
-      ui::message_box(this, text_of(question_key), ui::MsgKind::confirmation, ui::kMsgYes | ui::kMsgNo);
+  ui::MessageDialog box(text_of(question_key), ui::MsgKind::confirmation, ui::kMsgYes | ui::kMsgNo, this);
+  if (on_yes == KeepQuestions::During::kEraseWhole) {
+    // Enter keeps the copy going; erasing the whole file is a named choice.
+    box.set_button_text(ui::kMsgYes, text_of("DLL_ADS_KEEP_ERASEBTN"));
+    box.set_default(ui::kMsgNo);
+  }
+  box.exec();
+  const unsigned pressed = box.pressed();
   asking_ = false;
   if (pressed == ui::kMsgYes) {
     answer_ = on_yes;

@@ -67,7 +67,11 @@ KeepQuestions::CannotKeep ask_cannot_keep(const std::string& path) {
 std::unique_ptr<ui::MessageDialog> make_cannot_keep_box(const std::string& path) {
   const QString text =
       text_of("DLL_ADS_KEEP_CANT") + " \"" + ui::from_bytes(path) + "\". " + text_of("DLL_ADS_KEEP_ERASE");
-  return std::make_unique<ui::MessageDialog>(text, ui::MsgKind::error, ui::kMsgYes | ui::kMsgNo | ui::kMsgRetry);
+  auto box = std::make_unique<ui::MessageDialog>(text, ui::MsgKind::error, ui::kMsgYes | ui::kMsgNo | ui::kMsgRetry);
+  // Enter leaves the file as it is; erasing it whole is a named choice.
+  box->set_button_text(ui::kMsgYes, text_of("DLL_ADS_KEEP_ERASEBTN"));
+  box->set_default(ui::kMsgNo);
+  return box;
 }
 
 std::unique_ptr<ui::MessageDialog> make_message_box(MessageKind kind, const std::string& text) {

@@ -84,7 +84,15 @@ TEST(KeepWindow, ButtonsAskFirstAndDecideWhatIsErased) {
       if (c.press == Press::kNothing) return;
       test::when_box([&](QWidget* box) {
         asked = true;
-        // Enter is Yes, Escape No.
+        // Escape is No. Erasing the whole file takes its named button (Enter
+        // is No there); leaving the file intact may take Enter.
+        if (c.press == Press::kStopKeepingYes) {
+          QPushButton* erase = test::button_named(box, test::helper_qtext("DLL_ADS_KEEP_ERASEBTN"));
+          ASSERT_NE(erase, nullptr);
+          EXPECT_FALSE(erase->isDefault());
+          QTest::mouseClick(erase, Qt::LeftButton);
+          return;
+        }
         QTest::keyClick(box, c.press == Press::kStopKeepingNo ? Qt::Key_Escape : Qt::Key_Return);
       });
       QTest::mouseClick(c.press == Press::kLeaveIntactYes ? leave : stop, Qt::LeftButton);
@@ -144,16 +152,24 @@ TEST(KeepWindow, ACopyThatFailsAsksYesNoOrRetry) {
   for (const auto& p : {a, b}) std::ofstream(p) << std::string(1000, 'k');
   helper::library_ads_finder().setup(keep_settings({a, b}));
 
-  // a: Retry, then No (left alone); b: Yes (erased whole).
+  // a: Retry, then No (left alone); b: the named erase button (erased whole).
   std::vector<QString> questions;
-  const std::vector<const char*> answers = {"ButtonRetry", "ButtonNo", "ButtonYes"};
+  const std::vector<QString> answers = {ui::from_bytes(general_text("ButtonRetry")),
+                                        ui::from_bytes(general_text("ButtonNo")),
+                                        test::helper_qtext("DLL_ADS_KEEP_ERASEBTN")};
+  bool no_is_default = true;
   std::function<void(size_t)> answer = [&](size_t i) {
     if (i >= answers.size()) return;
     test::when_box([&, i](QWidget* box) {
       for (QLabel* l : box->findChildren<QLabel*>())
         if (l->pixmap().isNull() && !l->text().isEmpty()) questions.push_back(l->text());
       answer(i + 1);
-      QTest::mouseClick(test::button_named(box, ui::from_bytes(general_text(answers[i]))), Qt::LeftButton);
+      // Enter leaves the file: No is the default, the erase is a named button.
+      QPushButton* no = test::button_named(box, ui::from_bytes(general_text("ButtonNo")));
+      no_is_default = no_is_default && no != nullptr && no->isDefault();
+      QPushButton* chosen = test::button_named(box, answers[i]);
+      ASSERT_NE(chosen, nullptr) << answers[i].toStdString();
+      QTest::mouseClick(chosen, Qt::LeftButton);
     });
   };
   answer(0);
@@ -163,6 +179,7 @@ TEST(KeepWindow, ACopyThatFailsAsksYesNoOrRetry) {
     got = helper::next_stream_file_with_window();
   }
   EXPECT_EQ(got, b);
+  EXPECT_TRUE(no_is_default);
   ASSERT_EQ(questions.size(), 3u);
   const QString expected = test::helper_qtext("DLL_ADS_KEEP_CANT") + " \"" + QString::fromStdString(a) + "\". " +
                            test::helper_qtext("DLL_ADS_KEEP_ERASE");
