@@ -22,10 +22,6 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/methods ${PROJECT_SOURCE_DIR}/data/
 install(FILES ${VP_SHARE_DIR}/language.lng ${VP_SHARE_DIR}/language-de.lng DESTINATION ${VP_INSTALL_DATADIR}
         COMPONENT programs)
 
-# The desktop menu entry of purgo: with no file it opens the main window.
-install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/velmar-purgo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
-        COMPONENT programs)
-
 # The system-wide settings, with every key at its default.
 install(FILES ${PROJECT_SOURCE_DIR}/data/config/silent.ini DESTINATION ${VP_INSTALL_FULL_CONFDIR}
         COMPONENT programs)
@@ -37,9 +33,11 @@ foreach(page IN LISTS vp_man_pages)
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT programs)
 endforeach()
 
-# The program's icon in the hicolor theme and the menu entries.
+# The program's icon in the hicolor theme and the menu entries (purgo's
+# opens the main window when it is given no file). The disk wiper's entry
+# waits for its wizard: started from a menu today it would only say that
+# the window is not there.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT programs)
 install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/velmar-purgo.desktop
               ${PROJECT_SOURCE_DIR}/data/desktop/velmar-purgo-privacy-guard.desktop
-              ${PROJECT_SOURCE_DIR}/data/desktop/velmar-blankora.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT programs)

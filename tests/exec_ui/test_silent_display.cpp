@@ -53,13 +53,19 @@ void write_library_box_job(const sfs::path& root) {
 // Xvfb, silent on it, wait for the window named `window`, then `act` (shell,
 // with $x the display server and $s silent), wait up to 30 s for silent to
 // end. Writes "asked", "hung" and "code" into `root`.
+// Xvfb picks a free display itself (-displayfd): a number drawn from the pid
+// can meet another test's display, or this test's previous one still
+// closing, and the run then watches the wrong screen.
+const std::string kStartXvfb =
+    "Xvfb -displayfd 3 -nolisten tcp 3>$r/display >/dev/null 2>&1 & x=$!; "
+    "for i in $(seq 100); do [ -s $r/display ] && break; sleep 0.1; done; export DISPLAY=:$(cat $r/display); "
+    "for i in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done; ";
+
 void run_until_asked(const sfs::path& root, const std::string& act, const std::string& window = "Confirmation") {
-  const std::string display = ":" + std::to_string(500 + ::getpid() % 400);
   const std::string script =
       "set -u; r='" + root.string() + "'; export VP_REGISTRY_DIR=$r/reg XDG_DATA_HOME=$r/xd XDG_CONFIG_HOME=$r/xc "
       "XDG_CACHE_HOME=$r/xk XDG_RUNTIME_DIR=$r/rt; unset QT_QPA_PLATFORM; mkdir -p $r/reg; mkdir -m 0700 $r/rt; "
-      "Xvfb " + display + " -nolisten tcp >/dev/null 2>&1 & x=$!; export DISPLAY=" + display + "; "
-      "for i in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done; "
+      + kStartXvfb +
       "'" VP_BINARY_DIR "/bin/silent' $r/job.wjb >$r/out.txt 2>&1 & s=$!; "
       "for i in $(seq 300); do xwininfo -root -tree 2>/dev/null | grep -q '\"" + window + "' && break; sleep 0.1; done; "
       "xwininfo -root -tree 2>/dev/null | grep -q '\"" + window + "' && echo asked > $r/asked; " +
@@ -136,12 +142,10 @@ TEST(SilentDisplay, AFinishedWindowLetsTheNextRunGoWhileItStaysOpen) {
            "SHOWCONFIRMATIONS 0\nUSE_LOG 0\nSAFEKEY 0\nAUTOCLOSE "
         << (name[0] == 'a' ? "0" : "1") << "\n";
   }
-  const std::string display = ":" + std::to_string(500 + (::getpid() + 7) % 400);
   const std::string script =
       "set -u; r='" + root.string() + "'; export VP_REGISTRY_DIR=$r/reg XDG_DATA_HOME=$r/xd XDG_CONFIG_HOME=$r/xc "
       "XDG_CACHE_HOME=$r/xk XDG_RUNTIME_DIR=$r/rt; unset QT_QPA_PLATFORM; mkdir -p $r/reg; mkdir -m 0700 $r/rt; "
-      "Xvfb " + display + " -nolisten tcp >/dev/null 2>&1 & x=$!; export DISPLAY=" + display + "; "
-      "for i in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done; "
+      + kStartXvfb +
       "'" VP_BINARY_DIR "/bin/silent' $r/a.wjb >$r/a.out 2>&1 & a=$!; "
       "for i in $(seq 300); do [ -e $r/data/a.txt ] || break; sleep 0.1; done; sleep 1; "
       "timeout 60 '" VP_BINARY_DIR "/bin/silent' $r/b.wjb >$r/b.out 2>&1; echo $? > $r/b.code; "
@@ -168,12 +172,10 @@ TEST(SilentDisplay, AControllersAbortAfterTheEndClosesTheWindow) {
                                 << (root / "data" / "a.txt").string()
                                 << "\"\nENDAREA\nDESCRIPTOR   d\n   STANDARD\nDESCRIPTORMAIN\n   EXECEXPORTED\n"
                                    "ENDDESCRIPTOR\nSHOWCONFIRMATIONS 0\nUSE_LOG 0\nSAFEKEY 0\nAUTOCLOSE 0\n";
-  const std::string display = ":" + std::to_string(500 + (::getpid() + 13) % 400);
   const std::string script =
       "set -u; r='" + root.string() + "'; export VP_REGISTRY_DIR=$r/reg XDG_DATA_HOME=$r/xd XDG_CONFIG_HOME=$r/xc "
       "XDG_CACHE_HOME=$r/xk XDG_RUNTIME_DIR=$r/rt; unset QT_QPA_PLATFORM; mkdir -p $r/reg; mkdir -m 0700 $r/rt; "
-      "Xvfb " + display + " -nolisten tcp >/dev/null 2>&1 & x=$!; export DISPLAY=" + display + "; "
-      "for i in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done; "
+      + kStartXvfb +
       "'" VP_BINARY_DIR "/bin/silent' $r/a.wjb /E STATUSSHAREDMEM:vp-abort-$$ >$r/a.out 2>&1 & a=$!; "
       "for i in $(seq 300); do [ -e $r/data/a.txt ] || break; sleep 0.1; done; sleep 1; "
       "kill -0 $a 2>/dev/null && echo open > $r/open.before; "
