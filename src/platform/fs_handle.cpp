@@ -102,9 +102,6 @@ int open_parent(const std::string& path, Fd& out, std::string& last) {
   return 0;
 }
 
-namespace {
-
-// Splits the path into its components, "" and "." dropped.
 void push_components(const std::string& path, std::vector<std::string>& out) {
   std::vector<std::string> parts;
   size_t at = 0;
@@ -118,8 +115,6 @@ void push_components(const std::string& path, std::vector<std::string>& out) {
   // `out` is used as a stack: the next component is at the back.
   out.insert(out.end(), parts.rbegin(), parts.rend());
 }
-
-}  // namespace
 
 int open_named_parent(const std::string& path, Fd& out, std::string& last, std::string* foreign_link) {
   std::string p = path;

@@ -142,4 +142,9 @@ uint32_t current_user_id();
 // always leads to the very object the descriptor holds.
 std::string descriptor_path(int fd);
 
+// The components of `path`, "" and "." dropped, pushed onto `todo` so that
+// the next one to walk is at its back (the walks resolve links by pushing
+// a link's target the same way).
+void push_components(const std::string& path, std::vector<std::string>& todo);
+
 }  // namespace vp::fs

@@ -9,25 +9,11 @@
 #include <climits>
 #include <vector>
 
+#include "platform/fs_handle.h"
 #include "platform/sys_calls.h"
 
 namespace vp::fs {
 namespace {
-
-// The components of `path`, "" and "." dropped, pushed so that the next
-// one is at the back.
-void push_components(const std::string& path, std::vector<std::string>& todo) {
-  std::vector<std::string> parts;
-  size_t at = 0;
-  while (at <= path.size()) {
-    size_t slash = path.find('/', at);
-    if (slash == std::string::npos) slash = path.size();
-    std::string c = path.substr(at, slash - at);
-    if (!c.empty() && c != ".") parts.push_back(std::move(c));
-    at = slash + 1;
-  }
-  todo.insert(todo.end(), parts.rbegin(), parts.rend());
-}
 
 bool trusted_owner(uid_t owner, uid_t me) { return owner == 0 || owner == me; }
 

@@ -15,7 +15,7 @@ namespace vp::purgo {
 QtGuardFront::QtGuardFront() = default;
 QtGuardFront::~QtGuardFront() = default;
 
-bool QtGuardFront::open(std::string& why) {
+bool open_purgo_application(std::unique_ptr<QApplication>& app, std::string& why) {
   QCoreApplication* existing = QCoreApplication::instance();
   if (existing != nullptr) {
     if (qobject_cast<QApplication*>(existing) != nullptr) return true;
@@ -26,9 +26,13 @@ bool QtGuardFront::open(std::string& why) {
   static int argc = 1;
   static char arg0[] = "purgo";
   static char* argv[] = {arg0, nullptr};
-  app_ = std::make_unique<QApplication>(argc, argv);
-  ui::apply_plain_look(*app_);
+  app = std::make_unique<QApplication>(argc, argv);
+  ui::apply_plain_look(*app);
   return true;
+}
+
+bool QtGuardFront::open(std::string& why) {
+  return open_purgo_application(app_, why);
 }
 
 void QtGuardFront::message(const std::string& text, GuardMessageKind kind) {

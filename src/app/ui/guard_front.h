@@ -14,6 +14,11 @@ class DllLoader;
 
 namespace vp::purgo {
 
+// purgo's application object: true when the process has a window
+// application already (a test's) or one could be made on a reachable
+// display (then kept in `app`); false with the reason in `why`.
+bool open_purgo_application(std::unique_ptr<QApplication>& app, std::string& why);
+
 class QtGuardFront : public GuardWindowFront {
  public:
   QtGuardFront();

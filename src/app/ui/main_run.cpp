@@ -101,21 +101,11 @@ QtMainFront::QtMainFront() = default;
 QtMainFront::~QtMainFront() = default;
 
 bool QtMainFront::open(std::string& why) {
-  QCoreApplication* existing = QCoreApplication::instance();
-  if (existing != nullptr) {
-    if (qobject_cast<QApplication*>(existing) != nullptr) return true;
-    why = "no window application";
-    return false;
+  if (!open_purgo_application(app_, why)) return false;
+  if (app_) {
+    QApplication::setApplicationName(QStringLiteral("purgo"));
+    QApplication::setDesktopFileName(QStringLiteral("velmar-purgo"));
   }
-  if (!display_reachable(&why)) return false;
-  static int argc = 1;
-  static char arg0[] = "purgo";
-  static char* argv[] = {arg0, nullptr};
-  app_ = std::make_unique<QApplication>(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("purgo"));
-  QApplication::setDesktopFileName(QStringLiteral("velmar-purgo"));
-  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("velmar-purgo"), QIcon::fromTheme(QStringLiteral("edit-delete"))));
-  ui::apply_plain_look(*app_);
   return true;
 }
 
