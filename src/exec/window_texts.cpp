@@ -26,7 +26,7 @@ constexpr KeyDefault kWindowKeys[] = {
     {"WIN_STOPPED", "*Stopped - not completed"},
     {"WIN_NOTCOMPLETED", "*Not completed - some items were not erased"},
     {"WIN_NOTDONE", "*not done"},
-    {"WIN_SUMMARY", "*Erased: %1 items (%2). Not erased: %3. Time: %4."},
+    {"WIN_SUMMARY", "*Erased: %1 item(s) (%2). Not erased: %3. Time: %4."},
     {"WIN_MORENOTES", "*... and %1 more lines in the log."},
     {"WIN_LOGAT", "*Log: %1"},
     {"WIN_OPENLOG", "*Open Log"},

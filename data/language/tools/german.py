@@ -260,7 +260,7 @@ de.update({
  'WIN_STOPPED': 'Angehalten - nicht vollständig',
  'WIN_NOTCOMPLETED': 'Nicht vollständig - einige Elemente wurden nicht gelöscht',
  'WIN_NOTDONE': 'nicht erledigt',
- 'WIN_SUMMARY': 'Gelöscht: %1 Elemente (%2). Nicht gelöscht: %3. Zeit: %4.',
+ 'WIN_SUMMARY': 'Gelöscht: %1 Element(e) (%2). Nicht gelöscht: %3. Zeit: %4.',
  'WIN_MORENOTES': '... und %1 weitere Zeilen im Protokoll.',
  'WIN_LOGAT': 'Protokoll: %1',
  'WIN_OPENLOG': 'Protokoll öffnen',
