@@ -134,6 +134,14 @@ TEST(ProgressEndState, AnItemLeftShowsNoDoneNoTickAndTheReasonInTheWindow) {
   EXPECT_LT(child<QProgressBar>(run.progress, "barOverall")->value(), 100);
   EXPECT_TRUE(child<QProgressBar>(run.progress, "barItem")->isHidden());  // the notes say what stayed
 
+  // A run so short that the bar was never drawn before its end still shows
+  // the share it erased, not an empty bar and not a full one.
+  EndRun quick;
+  ProgressReport quick_idle = at(kOpIdle, 0, 1.0);
+  quick_idle.stats = run.stats;
+  quick.progress.refresh(quick_idle, 50);
+  EXPECT_EQ(child<QProgressBar>(quick.progress, "barOverall")->value(), 66);
+
   RunEnd end;
   end.items_erased = 2;
   end.items_not_erased = 1;

@@ -461,9 +461,17 @@ bool ProgressWindow::refresh(const ProgressReport& r, int64_t now_ms) {
       set_rate(true, 0);
       left_->setText(QStringLiteral("-"));
       // A full bar only for a run that did all its work; otherwise it stays
-      // where the work ended.
-      if (!r.stopped && clean) overall = 1.0;
-      else overall = -1.0;
+      // where the work ended. A run that went to its end with items left
+      // shows the share of its files it erased (a short run may end before
+      // the bar was ever drawn), never a full bar and never less than shown.
+      if (!r.stopped && clean) {
+        overall = 1.0;
+      } else if (!r.stopped && s.identified_files > 0) {
+        const double erased = static_cast<double>(s.wiped_files) / static_cast<double>(s.identified_files);
+        overall = std::max(overall_->value() / 100.0, std::min(erased, 0.99));
+      } else {
+        overall = -1.0;
+      }
       break;
     default:
       break;
