@@ -295,7 +295,7 @@ std::string english(const std::string& key) {
 // While the browser holds a profile (Firefox: its lock link names a running
 // process; Chromium: SingletonLock in the user-data folder names this
 // machine and a running process) the stores are not touched and nothing is
-// erased around them: the area says which profile it left and why, the log
+// erased around them, the saved sessions the browser rewrites included: the area says which profile it left and why, the log
 // names each store left, and silent ends with "items not erased" (3), not
 // with success.
 TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
@@ -318,14 +318,16 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
         {"cookies.sqlite", "CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, name TEXT, value TEXT, host TEXT);"
                            "INSERT INTO moz_cookies (name, value, host) VALUES ('sid', 'v', '.shop.example');", true},
         {"formhistory.sqlite", "CREATE TABLE moz_formhistory (id INTEGER PRIMARY KEY, fieldname TEXT, value TEXT);"
-                               "INSERT INTO moz_formhistory (fieldname, value) VALUES ('q', 'typed');", true}},
+                               "INSERT INTO moz_formhistory (fieldname, value) VALUES ('q', 'typed');", true},
+        {"sessionstore.jsonlz4", "tabs"},
+        {"sessionstore-backups/recovery.jsonlz4", "tabs"}},
        "lock",
        "127.0.0.1:+" + pid,
-       {"FIREFOX_HISTORY", "FIREFOX_COOKIES", "FIREFOX_FORMS"},
+       {"FIREFOX_HISTORY", "FIREFOX_COOKIES", "FIREFOX_FORMS", "FIREFOX_SESSION"},
        "Firefox is using the profile ",
        {"history entries were not erased. Quit Firefox", "cookies were not erased. Quit Firefox",
         "form entries were not erased. Quit Firefox"},
-       {"places.sqlite", "cookies.sqlite", "formhistory.sqlite"}},
+       {"places.sqlite", "cookies.sqlite", "formhistory.sqlite", "sessionstore.jsonlz4", "sessionstore-backups"}},
       {"chromium",
        ".config/chromium/Default",
        {{"History", "CREATE TABLE urls (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR);"
@@ -335,14 +337,16 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
                             "INSERT INTO cookies VALUES ('.shop.example', 'sid', 'v');", true},
         {"Web Data", "CREATE TABLE autofill (name VARCHAR, value VARCHAR);"
                      "INSERT INTO autofill VALUES ('q', 'typed');", true},
-        {"../segmentation_platform/ukm_db", "addresses"}},
+        {"../segmentation_platform/ukm_db", "addresses"},
+        {"Current Session", "tabs"},
+        {"Sessions/Session_13350000000000000", "tabs"}},
        "../SingletonLock",
        host.substr(0, host.find('\n')) + "-" + pid,
-       {"CHROMIUM_HISTORY", "CHROMIUM_COOKIES", "CHROMIUM_FORMS"},
+       {"CHROMIUM_HISTORY", "CHROMIUM_COOKIES", "CHROMIUM_FORMS", "CHROMIUM_SESSION"},
        "The browser is using the profile ",
        {"history was not erased. Quit the browser", "cookies were not erased. Quit the browser",
         "form entries were not erased. Quit the browser"},
-       {"History", "Network/Cookies", "Web Data"}},
+       {"History", "Network/Cookies", "Web Data", "Current Session", "Sessions"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.browser);
@@ -365,7 +369,7 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
     const std::string said = testing::internal::GetCapturedStderr();
     const std::string log = fstest::read_file((scratch.path / "erase.log").string());
     EXPECT_EQ(run.error, "");
-    EXPECT_EQ(run.areas, 3);
+    EXPECT_EQ(run.areas, static_cast<int>(r.areas.size()));
     EXPECT_EQ(run.exit_code, 3) << "items not erased\n" << log;
     EXPECT_EQ(differences(before, snapshot(home)), "") << "the profile in use must stay as it was";
     for (const std::string& what : r.what) {
@@ -377,7 +381,7 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
                                english("DLL_STORE_LOCKED") + ": " + std::system_category().message(EBUSY);
       EXPECT_NE(log.find(line), std::string::npos) << line << "\nnot in:\n" << log;
     }
-    EXPECT_NE(log.find(english("RUN_ITEMSNOTERASED") + " 3"), std::string::npos) << log;
+    EXPECT_NE(log.find(english("RUN_ITEMSNOTERASED") + " " + std::to_string(r.left.size())), std::string::npos) << log;
     // The areas ran (and said why they left the profile): not "selected none".
     EXPECT_EQ(log.find(english("RUN_NOTHINGSELECTED")), std::string::npos) << log;
   }

@@ -6,6 +6,7 @@
 // not erased: the script's message alone would let the run end as done.
 #include "helperlib/dll_frame.h"
 #include "helperlib/traces/browser_stores.h"
+#include "platform/append_file.h"
 
 namespace vp::helper {
 namespace {
@@ -40,6 +41,20 @@ std::string chromium_forms_x(PurgoMsg* sink, const Params& p) {
   return answer(sink, delete_store_history(p[0], Browser::kChromium, StoreKind::kFormHistory));
 }
 
+// "1" when the browser ("FIREFOX" or "CHROMIUM") holds the profile and the
+// item an area is about to erase there is present: the area leaves it (a
+// running browser rewrites its session files at any moment), and the run
+// hears of the item as not erased. "0" when the item may go.
+std::string profile_in_use_x(PurgoMsg* sink, const Params& p) {
+  const Browser b = p[0] == "CHROMIUM" ? Browser::kChromium : Browser::kMozilla;
+  if (!path_exists(p[2]) || !profile_in_use(p[1], b)) return "0";
+  StoreResult held;
+  held.outcome = StoreOutcome::kLocked;
+  held.store = p[2];
+  report_store_left(sink, held);
+  return "1";
+}
+
 }  // namespace
 }  // namespace vp::helper
 
@@ -57,3 +72,4 @@ VP_HELPER_EXPORT(CHROMIUM_COOKIES_SHOW_NET, at_least(2), chromium_cookies_net_x)
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_COOKIES_DELETE, at_least(2), chromium_cookies_x)
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_HISTORY_DELETE, exactly(1), chromium_history_x)
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_WEBDATA_DELETE, exactly(1), chromium_forms_x)
+VP_HELPER_REPORTING_EXPORT(BROWSER_PROFILE_IN_USE, exactly(3), profile_in_use_x)
