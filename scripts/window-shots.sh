@@ -202,7 +202,7 @@ shots() {  # shots TREE SUFFIX CONFIRM-TITLE RESTART-TITLE WAIT-TITLE
 }
 
 display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 2400x1600x24 -nolisten tcp > "$sandbox/xvfb.log" 2>&1 & pids+=("$!")
+Xvfb "$display" -screen 0 2400x1600x24 -noreset -nolisten tcp > "$sandbox/xvfb.log" 2>&1 & pids+=("$!")
 export DISPLAY=$display
 for _ in $(seq 1 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 # A window manager, so that the pictures taken from the screen have frames.

@@ -55,11 +55,13 @@ void write_library_box_job(const sfs::path& root) {
 // end. Writes "asked", "hung" and "code" into `root`.
 // Xvfb picks a free display itself (-displayfd): a number drawn from the pid
 // can meet another test's display, or this test's previous one still
-// closing, and the run then watches the wrong screen.
+// closing, and the run then watches the wrong screen. -noreset: by default
+// the server starts over when its last client (the xwininfo that waited for
+// it) goes, and on a busy machine silent's connection meets that restart.
 const std::string kStartXvfb =
-    "Xvfb -displayfd 3 -nolisten tcp 3>$r/display >/dev/null 2>&1 & x=$!; "
-    "for i in $(seq 100); do [ -s $r/display ] && break; sleep 0.1; done; export DISPLAY=:$(cat $r/display); "
-    "for i in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done; ";
+    "Xvfb -displayfd 3 -noreset -nolisten tcp 3>$r/display >$r/xvfb.log 2>&1 & x=$!; "
+    "for i in $(seq 300); do [ -s $r/display ] && break; sleep 0.1; done; export DISPLAY=:$(cat $r/display); "
+    "for i in $(seq 300); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done; ";
 
 void run_until_asked(const sfs::path& root, const std::string& act, const std::string& window = "Confirmation") {
   const std::string script =
@@ -117,9 +119,9 @@ TEST(SilentDisplay, SessionEndWhileAQuestionWaitsStopsTheRun) {
     const sfs::path root = sfs::temp_directory_path() / ("vp-display-end-" + std::to_string(::getpid()));
     c.write_job(root);
     run_until_asked(root, std::string("kill -") + c.sig + " $s", c.window);
-    EXPECT_TRUE(sfs::exists(root / "asked")) << slurp(root / "out.txt");
+    EXPECT_TRUE(sfs::exists(root / "asked")) << slurp(root / "out.txt") << slurp(root / "xvfb.log");
     EXPECT_FALSE(sfs::exists(root / "hung")) << slurp(root / "out.txt");
-    EXPECT_EQ(std::stoi(slurp(root / "code")), exit_code::aborted) << slurp(root / "out.txt");
+    EXPECT_EQ(std::stoi(slurp(root / "code")), exit_code::aborted) << slurp(root / "out.txt") << slurp(root / "xvfb.log");
     EXPECT_TRUE(sfs::exists(root / "data" / "keep.txt"));
     sfs::remove_all(root);
   }

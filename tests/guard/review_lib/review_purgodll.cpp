@@ -25,6 +25,7 @@ std::string concat(const Params& p) {
   return out;
 }
 std::string yes(const Params&) { return "1"; }
+std::string no(const Params&) { return "0"; }
 std::string one_subfolder(const Params&) { return std::string("PROFILE") + '\0'; }
 std::string first(const Params& p) { return p[0].substr(0, p[0].find('\0')); }
 std::string rest(const Params& p) {
@@ -61,3 +62,5 @@ VP_HELPER_EXPORT(THUNDERBIRD_COOKIES_DELETE, at_least(2), store_backup)
 VP_HELPER_EXPORT(CHROMIUM_COOKIES_DELETE, at_least(2), store_backup)
 VP_HELPER_EXPORT(CHROMIUM_HISTORY_DELETE, exactly(1), store_backup)
 VP_HELPER_EXPORT(CHROMIUM_WEBDATA_DELETE, exactly(1), store_backup)
+// No browser holds the reviewer's profiles.
+VP_HELPER_EXPORT(BROWSER_PROFILE_IN_USE, exactly(3), no)
