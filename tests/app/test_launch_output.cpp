@@ -19,20 +19,20 @@ struct ReasonCase {
 
 const char kOutput[] =
     "Wiping process not completed.\n"
-    "Not erased: /home/a/report (draft).txt (The file is immutable (chattr +i): it was left as it is)\n"
-    "Not erased: /home/a/notes\n"
-    "Not erased: /home/a/b c (Permission denied)\n"
-    "Error writing /home/a/other (Input/output error)\n";
+    "Not erased: /srv/files/report (draft).txt (The file is immutable (chattr +i): it was left as it is)\n"
+    "Not erased: /srv/files/notes\n"
+    "Not erased: /srv/files/b c (Permission denied)\n"
+    "Error writing /srv/files/other (Input/output error)\n";
 
 TEST(LaunchOutput, EachStayedItemGetsTheReasonSilentGaveForItsWholePath) {
   const ReasonCase cases[] = {
-      {"parentheses in the name and the reason", "/home/a/report (draft).txt",
+      {"parentheses in the name and the reason", "/srv/files/report (draft).txt",
        std::string("The file is immutable (chattr +i): it was left as it is")},
-      {"a line without a reason", "/home/a/notes", std::string()},
-      {"a prefix of a listed path is not that path", "/home/a/b", std::nullopt},
-      {"a path with a blank", "/home/a/b c", std::string("Permission denied")},
-      {"other lines are not reasons", "/home/a/other", std::nullopt},
-      {"a path silent did not name", "/home/a/gone.txt", std::nullopt},
+      {"a line without a reason", "/srv/files/notes", std::string()},
+      {"a prefix of a listed path is not that path", "/srv/files/b", std::nullopt},
+      {"a path with a blank", "/srv/files/b c", std::string("Permission denied")},
+      {"other lines are not reasons", "/srv/files/other", std::nullopt},
+      {"a path silent did not name", "/srv/files/gone.txt", std::nullopt},
   };
   for (const ReasonCase& c : cases) {
     EXPECT_EQ(not_erased_reason_for(kOutput, c.path), c.want) << c.what;

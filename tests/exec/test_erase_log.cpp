@@ -18,6 +18,7 @@
 #include "common/key_tables.h"
 #include "common/string_table.h"
 #include "exec/erase_log.h"
+#include "exec/run_texts.h"
 #include "platform/append_file.h"
 
 namespace vp {
@@ -182,6 +183,20 @@ TEST_F(EraseLogTest, GoldenNormalMode) {
                     "Cannot write to file   -  No space left on device", "Decision:Abort",
                     "Erase not completed", "Erase finished on 13.12.2026 at 01:02:03"}));
   EXPECT_TRUE(questions_.empty());
+}
+
+// The compressed-files switch has no low-level pass behind it here: switched
+// on, the header says it has no effect instead of "Enabled".
+TEST_F(EraseLogTest, CompressedFilesSwitchSaysItHasNoEffect) {
+  EraseLog log = make_log();
+  log.begin_job(options(false));
+  LogHeader h = header();
+  h.low_level_wipe = true;
+  log.write_header(h);
+  log.end_job();
+  const std::string text = read_file(log_path());
+  EXPECT_NE(text.find("\r\nWipe compressed files: " + run_text("LOG_NOLOWLEVEL") + "\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Wipe compressed files: Enabled\r\n"), std::string::npos) << text;
 }
 
 TEST_F(EraseLogTest, GoldenErrorsOnlyRepeatsItemLine) {
