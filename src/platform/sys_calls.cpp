@@ -177,12 +177,18 @@ int close(int fd) {
 
 #undef VP_SEAM
 
-int pwrite_full(int fd, const void* data, size_t n, off_t offset, size_t* done) {
+namespace {
+
+// Writes on through short and interrupted writes; a write that moves
+// nothing means the device is full. `step(p, len, at)` is one write of `len`
+// bytes from `p`, `at` bytes into the buffer.
+template <typename Step>
+int write_whole(const void* data, size_t n, size_t* done, Step step) {
   auto p = static_cast<const char*>(data);
   size_t moved = 0;
   int err = 0;
   while (moved < n) {
-    const ssize_t w = sys::pwrite(fd, p + moved, n - moved, offset + static_cast<off_t>(moved));
+    const ssize_t w = step(p + moved, n - moved, moved);
     if (w < 0) {
       if (errno == EINTR) continue;
       err = errno;
@@ -198,25 +204,16 @@ int pwrite_full(int fd, const void* data, size_t n, off_t offset, size_t* done) 
   return err;
 }
 
+}  // namespace
+
+int pwrite_full(int fd, const void* data, size_t n, off_t offset, size_t* done) {
+  return write_whole(data, n, done, [&](const char* p, size_t len, size_t at) {
+    return sys::pwrite(fd, p, len, offset + static_cast<off_t>(at));
+  });
+}
+
 int write_full(int fd, const void* data, size_t n, size_t* done) {
-  auto p = static_cast<const char*>(data);
-  size_t moved = 0;
-  int err = 0;
-  while (moved < n) {
-    const ssize_t w = sys::write(fd, p + moved, n - moved);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    if (w == 0) {
-      err = ENOSPC;
-      break;
-    }
-    moved += static_cast<size_t>(w);
-  }
-  if (done != nullptr) *done = moved;
-  return err;
+  return write_whole(data, n, done, [&](const char* p, size_t len, size_t) { return sys::write(fd, p, len); });
 }
 
 namespace {

@@ -25,25 +25,27 @@ void apply_plain_look(QApplication& app) {
   if (!icon.isNull()) app.setWindowIcon(icon);
   // The screenshot script shows the windows on a dark desktop without one:
   // VP_LOOK_PALETTE=dark stands in for a dark system theme.
-  if (qEnvironmentVariable("VP_LOOK_PALETTE") == QStringLiteral("dark")) {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(45, 45, 48));
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Base, QColor(30, 30, 32));
-    dark.setColor(QPalette::AlternateBase, QColor(50, 50, 54));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(QPalette::Button, QColor(58, 58, 62));
-    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::ToolTipBase, QColor(58, 58, 62));
-    dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Mid, QColor(90, 90, 96));
-    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
-    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
-    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
-    app.setPalette(dark);
-  }
+  if (qEnvironmentVariable("VP_LOOK_PALETTE") == QStringLiteral("dark")) apply_dark_palette(app);
+}
+
+void apply_dark_palette(QApplication& app) {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(45, 45, 48));
+  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Base, QColor(30, 30, 32));
+  dark.setColor(QPalette::AlternateBase, QColor(50, 50, 54));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  dark.setColor(QPalette::Button, QColor(58, 58, 62));
+  dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  dark.setColor(QPalette::ToolTipBase, QColor(58, 58, 62));
+  dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Mid, QColor(90, 90, 96));
+  dark.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
+  dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
+  dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
+  app.setPalette(dark);
 }
 
 QLabel* make_header(const QString& text, QWidget* parent) {

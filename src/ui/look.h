@@ -15,6 +15,10 @@ namespace vp::ui {
 // left as they are. Call once after QApplication.
 void apply_plain_look(QApplication& app);
 
+// A dark palette standing in for a dark desktop theme where the pictures of
+// the windows are taken (none is installed there).
+void apply_dark_palette(QApplication& app);
+
 // A bold header label with a rule under it.
 QLabel* make_header(const QString& text, QWidget* parent);
 // A push button whose text may carry an "&" mnemonic; wide enough for its

@@ -7,7 +7,6 @@
 // Usage: main_gallery FOLDER [LANGUAGE_FILE] [PREFIX] [dark]
 #include <QApplication>
 #include <QDir>
-#include <QPalette>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QThread>
@@ -25,6 +24,7 @@
 #include "platform/password_hash.h"
 #include "platform/registry.h"
 #include "support/gallery.h"
+#include "ui/look.h"
 #include "ui/text_fit.h"
 #include "wipe/method_list.h"
 
@@ -66,24 +66,7 @@ int main(int argc, char** argv) {
   const vp::test::Gallery gallery(app, argc, argv);
   const QString folder = QString::fromLocal8Bit(argv[1]);
   const QString prefix = argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString();
-  if (argc >= 5 && std::string(argv[4]) == "dark") {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3a));
-    dark.setColor(QPalette::ToolTipText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
-    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
-    app.setPalette(dark);
-  }
+  if (argc >= 5 && std::string(argv[4]) == "dark") vp::ui::apply_dark_palette(app);
 
   // A home folder with what people erase.
   const sfs::path home = sfs::temp_directory_path() / ("vp-main-gallery-" + std::to_string(::getpid()));
