@@ -364,7 +364,8 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
     std::fprintf(io.err, "blankora: %s\n", category_text(e).c_str());
     return kExitAborted;
   } catch (const XException& e) {
-    std::fprintf(io.err, "blankora: %s\n", e.what());
+    std::fprintf(io.err, "blankora: %s %s (%s)\n", blankora_text("REPORT_CANNOTCREATE").c_str(), options.LogFileName.c_str(),
+                 e.fSysErrorMsg.c_str());
     return kExitRefused;
   }
 

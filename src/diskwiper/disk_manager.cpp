@@ -185,10 +185,22 @@ void TDiskManager::pause_step() { std::this_thread::sleep_for(std::chrono::milli
 
 std::string category_text(const XException& e) {
   const std::string cls = e.class_name();
-  for (const char* k : {"XAbort", "XDeviceIOControl", "XDisMount", "Xlock", "XReadOnly", "XDetecting"})
+  for (const char* k : {"XAbort", "XNotOpened", "XDeviceIOControl", "XUnLock", "XDisMount", "Xlock", "XCompatibility",
+                        "XReadOnly", "XDetecting"})
     if (cls == k) return blankora_text(std::string("Error") + k);
   if (dynamic_cast<const XDiskIO*>(&e) != nullptr) return blankora_text("ErrorXDiskIO");
-  return blankora_text("UNKNOWN_EXCEPTION") + " " + cls;
+  // Opening refuses a device that carries the running system.
+  if (cls == "XSecurityError") return blankora_text("CONSOLE_SYSTEMDISK");
+  return blankora_text("Error_generic");
+}
+
+std::string shown_text(const XException& e, const std::string& subject) {
+  std::string s = category_text(e);
+  if (!subject.empty()) s += " " + subject;
+  // A person's decision carries no system error (the code is whatever the
+  // last call left behind).
+  if (dynamic_cast<const XUserIntervention*>(&e) == nullptr && !e.fSysErrorMsg.empty()) s += " (" + e.fSysErrorMsg + ")";
+  return s;
 }
 
 RunResult run_wipe(TDiskManager& sink, const std::vector<TBlockDisk*>& disks, method& m, const TFSOptions& o,
@@ -211,13 +223,13 @@ RunResult run_wipe(TDiskManager& sink, const std::vector<TBlockDisk*>& disks, me
     } catch (const XAbort& e) {
       if (result.status != RunStatus::error) result.status = RunStatus::aborted;
       report.WriteLine(category_text(e));
-      result.messages.push_back(category_text(e) + " " + e.what());
+      result.messages.push_back(shown_text(e, d->fName));
       result.clean.push_back(false);
       break;
     } catch (const XException& e) {
       result.status = RunStatus::error;
       report.WriteLine(category_text(e));
-      result.messages.push_back(category_text(e) + " " + e.what());
+      result.messages.push_back(shown_text(e, d->fName));
     }
     result.clean.push_back(clean);
   }

@@ -93,7 +93,7 @@ struct RunResult {
   RunStatus status = RunStatus::none;
   // Per disk: wiped (and verified where the method asks) with no block skipped.
   std::vector<bool> clean;
-  std::vector<std::string> messages;  // category text + diagnostic per failed disk
+  std::vector<std::string> messages;  // what the person is shown per failed disk
 };
 
 // The run over the chosen disks: report header per disk, the wipe with the
@@ -101,7 +101,12 @@ struct RunResult {
 RunResult run_wipe(TDiskManager& sink, const std::vector<TBlockDisk*>& disks, method& m, const TFSOptions& options,
                    TFSReport& report);
 
-// The category text the user is shown for a failure of this class.
+// The category text the user is shown for a failure of this class; a class
+// without a text of its own shows the generic one. Never the class name:
+// that and the diagnostic message belong to the exception log.
 std::string category_text(const XException& e);
+// The category text, the device or file it concerns, and the system's
+// reason in brackets when there is one.
+std::string shown_text(const XException& e, const std::string& subject);
 
 }  // namespace vp::disk

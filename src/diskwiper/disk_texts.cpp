@@ -62,6 +62,10 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"ErrorXlock", "ErrorXlock"},
     {"ErrorXReadOnly", "ErrorXReadOnly"},
     {"ErrorXDetecting", "ErrorXDetecting"},
+    {"ErrorXNotOpened", "ErrorXNotOpened"},
+    {"ErrorXUnLock", "ErrorXUnLock"},
+    {"ErrorXCompatibility", "ErrorXCompatibility"},
+    {"REPORT_CANNOTCREATE", "The report file cannot be created:"},
     {"UNKNOWN_EXCEPTION", "Unknown exception :"},
     // The console front end, which the window-based product did not have.
     {"CONSOLE_TYPEYES", "Type yes to wipe these devices, anything else leaves them untouched: "},

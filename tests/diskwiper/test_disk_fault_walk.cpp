@@ -2,7 +2,8 @@
 // image file, with markers at its first, middle and last bytes. With the
 // 1st, 2nd, ... call of the run failing, "wiped" is said only when no marker
 // is left on the device; any other end is a non-zero exit with a line that
-// says what went wrong.
+// says what went wrong, in the words of the category texts: no class or
+// function name of the program reaches the person.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,8 @@ TEST(DiskFaultWalk, ADiskIsCalledWipedOnlyWhenNoMarkerIsLeft) {
       end_fault(step);
       const std::vector<std::string> left = markers_left(disk.dev());
       const std::string said = "exit " + std::to_string(r.code) + "\n" + r.out + r.err;
+      static const std::regex internal(R"(\bT[A-Z][A-Za-z]+\.[A-Za-z]|\bX[A-Z][A-Za-z]+\b|Xlock|Unknown exception)");
+      EXPECT_FALSE(std::regex_search(r.out + r.err, internal)) << "an internal name reached the console\n" << said;
       if (!step.struck) {
         EXPECT_EQ(r.code, kExitWiped) << said;
         EXPECT_TRUE(left.empty()) << said;
