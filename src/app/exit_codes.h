@@ -15,6 +15,7 @@ enum ExitCode {
   kExitNotAvailable = 24,   // a feature not built yet, or a window without a display
   kExitPassword = 25,       // entry password wrong or not typed
   kExitStealthAlive = 26,   // /KV: the stealth run did not stop
+  kExitNotConfirmed = 27,   // an erasing question was answered No, or there was no one to ask
 };
 
 }  // namespace vp::purgo

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/purgo_run.h"
+#include "app/ui/erase_question.h"
 #include "app/ui/guard_front.h"
 #include "app/ui/main_run.h"
 
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
   vp::purgo::PurgoWindows windows;
   windows.privacy_guard = [] { return std::make_unique<vp::purgo::QtGuardFront>(); };
   windows.main_window = [] { return std::make_unique<vp::purgo::QtMainFront>(); };
+  windows.ask_erase = vp::purgo::ask_erase_in_window;
   return vp::purgo::purgo_main(args, windows);
 }

@@ -1,9 +1,12 @@
 #include "app/purgo_run.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "app/command_line.h"
@@ -118,10 +121,28 @@ bool build_erase_list(const CommandLine& cl, EraseList& list, std::vector<std::s
   return !missing;
 }
 
+// Asks a question that erases: in a window where one can be shown, else
+// on the terminal; No is the answer Enter gives, and a run that nobody can
+// answer erases nothing.
+enum class Answer { yes, no, nobody };
+using AskErase = std::function<Answer(const std::string& text)>;
+
+Answer ask_on_terminal(const std::string& question) {
+  if (!is_terminal(StdStream::in) || !is_terminal(StdStream::err)) return Answer::nobody;
+  std::cerr << question << "\n" << text("ASK_YES_NO") << std::flush;
+  const std::optional<std::string> line = read_stdin_line();
+  if (!line) return Answer::nobody;
+  std::string a;
+  for (char c : *line)
+    if (c != ' ' && c != '\t') a += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return a == "y" || a == "yes" ? Answer::yes : Answer::no;
+}
+
 class Run {
  public:
-  Run(Registry& registry, Settings& settings, const SystemFolders& folders, const MethodList& methods)
-      : registry_(registry), settings_(settings), folders_(folders), methods_(methods), rights_(registry) {}
+  Run(Registry& registry, Settings& settings, const SystemFolders& folders, const MethodList& methods, AskErase ask)
+      : registry_(registry), settings_(settings), folders_(folders), methods_(methods), rights_(registry),
+        ask_(std::move(ask)) {}
 
   int command_line(const CommandLine& cl);
 
@@ -182,12 +203,25 @@ class Run {
     return true;
   }
 
+  // Emptying the bin beyond recovery is asked first, unless the run is
+  // quiet (/K) or hidden (/B); anything but Yes erases nothing.
+  bool recycle_confirmed(const CommandLine& cl, bool always_ask, int& code) {
+    if (cl.quiet || cl.keep_hidden) return true;
+    if (!always_ask && !settings_.erase_options.is_on("RecycleDestruct")) return true;
+    const Answer a = ask_ ? ask_(fill(message_text("msg_RecycleWarning"), {"Purgo", "Purgo"})) : Answer::nobody;
+    if (a == Answer::yes) return true;
+    say(text(a == Answer::no ? "RECYCLE_DECLINED" : "RECYCLE_NOONETOASK"));
+    code = kExitNotConfirmed;
+    return false;
+  }
+
   int recycle_job(const CommandLine& cl) {
     RecycleLines bins = recycle_lines();
     if (bin_empty(bins)) {
       if (!cl.keep_hidden) say(text("RECYCLE_EMPTY"));
       return kExitOk;
     }
+    if (int code = kExitOk; !recycle_confirmed(cl, false, code)) return code;
     // The Recycle Bin job never scrambles names: it erases what is there.
     const std::string scramble = settings_.erase_options.get("ScrambleFileProperties");
     settings_.erase_options.set_string("ScrambleFileProperties", "0");
@@ -208,6 +242,7 @@ class Run {
   const SystemFolders& folders_;
   const MethodList& methods_;
   Rights rights_;
+  AskErase ask_;
 };
 
 int Run::good_job(const CommandLine& cl) {
@@ -270,6 +305,7 @@ int Run::good_job(const CommandLine& cl) {
   c.recycle_lines = recycle_lines();
   c.recycle = g.is_on("EraseForGoodDestroyRecycle") && !bin_empty(c.recycle_lines);
   if (g.is_on("EraseForGoodDestroyRecycle") && !c.recycle && !cl.keep_hidden) say(text("RECYCLE_EMPTY"));
+  if (int code = kExitOk; c.recycle && !recycle_confirmed(cl, true, code)) return code;
   JobOptions op = options(cl, false);
   const std::string method = settings_.erase_options.get("CurrentMethod");
   std::string script = write("Good", [&](const std::string& path) { return good_script(path, method, c, op); });
@@ -540,7 +576,13 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
     }
     return shell_integration(settings, folders);
   }
-  Run run(*registry, settings, folders, methods);
+  AskErase ask = [&windows](const std::string& question) {
+    if (windows.ask_erase) {
+      if (const std::optional<bool> a = windows.ask_erase(question)) return *a ? Answer::yes : Answer::no;
+    }
+    return ask_on_terminal(question);
+  };
+  Run run(*registry, settings, folders, methods, ask);
   return run.command_line(cl);
 }
 

@@ -2,6 +2,7 @@
 // purgo's start without windows and its command-line run.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ class MainWindowFront;
 struct PurgoWindows {
   std::function<std::unique_ptr<GuardWindowFront>()> privacy_guard;
   std::function<std::unique_ptr<MainWindowFront>()> main_window;
+  // A question that erases, in a window with No as the default answer:
+  // true for Yes; nothing when no window can be shown.
+  std::function<std::optional<bool>(const std::string& text)> ask_erase;
 };
 
 int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows = {});

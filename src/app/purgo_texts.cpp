@@ -60,6 +60,11 @@ constexpr KeyDefault kPurgoKeys[] = {
     {"STEALTH_NOT_RUNNING", "*No stealth-mode run was found."},
     {"STEALTH_STILL_RUNNING", "*The stealth-mode run did not stop."},
     {"RECYCLE_EMPTY", "*Recycle Bin is empty"},
+    {"RECYCLE_DECLINED", "*Not confirmed: the Recycle Bin was left as it is."},
+    {"RECYCLE_NOONETOASK",
+     "*Emptying the Recycle Bin beyond recovery must be confirmed, and there is no window or terminal to ask on: "
+     "nothing was erased (/B or /K erase without asking)."},
+    {"ASK_YES_NO", "*Erase? [y/N] "},
     {"RIGHTS_UNDECIDED", "*Your permissions cannot be read (%s), so this feature is refused"},
     {"PASSWORD_PROMPT", "*Entry password: "},
     {"PASSWORD_WRONG", "*Incorrect Password."},
@@ -88,6 +93,10 @@ constexpr KeyDefault kMessageKeys[] = {
      "Some sensitive areas lie in places that only an administrator may change: their items may not be erased "
      "from this account. Files that cannot be erased now are scheduled as locked files and erased at the next "
      "log-on."},
+    {"msg_RecycleWarning",
+     "*Are you sure you want to completely erase the item(s) stored in Recycle Bin?\n\n"
+     "WARNING! If you choose Yes, %s will erase all the items in the Recycle Bin WITHOUT asking any additional "
+     "confirmation.\n\nNote: Files/Folders erased with %s cannot be recovered."},
 };
 
 constexpr KeyDefault kRightKeys[] = {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/exit_codes.h"
 #include "app/rights.h"
 #include "app/settings.h"
 #include "common/texts.h"
@@ -172,7 +173,9 @@ TEST(PurgoEndToEnd, ListFileWithStarIsDeletedAfterItsItemsAreErased) {
   EXPECT_FALSE(sfs::exists(list));
 }
 
-TEST(PurgoEndToEnd, ShellModeErasesTheTrashOnly) {
+// The file manager's "Erase the Trash" asks first; nobody to ask (no
+// display, no terminal) erases nothing, /B erases without the question.
+TEST(PurgoEndToEnd, ShellModeErasesTheTrashOnlyAndOnlyWhenConfirmed) {
   PurgoSandbox box;
   const sfs::path trash = box.dir.path / "xdg" / "Trash";
   write_file(trash / "files" / "old report.txt", "TRASHED");
@@ -180,14 +183,43 @@ TEST(PurgoEndToEnd, ShellModeErasesTheTrashOnly) {
   const sfs::path outside = box.dir.path / "outside.txt";
   write_file(outside, "KEEP");
   auto r = box.run({"/X", "/GR="});
+  EXPECT_EQ(r.code, kExitNotConfirmed) << r.output;
+  EXPECT_NE(r.output.find("there is no window or terminal to ask on: nothing was erased"), std::string::npos) << r.output;
+  EXPECT_TRUE(sfs::exists(trash / "files" / "old report.txt")) << r.output;
+  EXPECT_TRUE(box.scripts().empty());
+  r = box.run({"/B", "/X", "/GR="});
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_FALSE(sfs::exists(trash / "files" / "old report.txt")) << r.output;
   EXPECT_FALSE(sfs::exists(trash / "info" / "old report.txt.trashinfo"));
   EXPECT_TRUE(sfs::exists(outside));
-  // Again on the empty bin: nothing to do, said so.
+  // Again on the empty bin: nothing to do, said so, nothing asked.
   r = box.run({"/X", "/GR="});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.output.find("Recycle Bin is empty"), std::string::npos) << r.output;
+}
+
+// On a terminal the question waits for a typed answer: only "y" or "yes"
+// erases; Enter alone, "n" or anything else leaves the bin.
+TEST(PurgoEndToEnd, TheTrashQuestionOnATerminalErasesOnlyOnYes) {
+  if (::access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "script(1) is not installed (bsdutils)";
+  PurgoSandbox box;
+  const sfs::path trash = box.dir.path / "xdg" / "Trash";
+  const std::string purgo = std::string(VP_BINARY_DIR) + "/bin/purgo";
+  struct Case {
+    const char* typed;
+    bool erased;
+  } cases[] = {{"\n", false}, {"n\n", false}, {"ja\n", false}, {"", false}, {"y\n", true}, {" YES\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("typed: ") + c.typed);
+    write_file(trash / "files" / "old.txt", "TRASHED");
+    write_file(trash / "info" / "old.txt.trashinfo", "[Trash Info]\nPath=/srv/old.txt\n");
+    // script(1) gives purgo a terminal and passes the answer to it.
+    const std::string cmd = "printf '" + std::string(c.typed) + "' | script -qec '" + purgo + " /X /GR=' /dev/null";
+    auto r = box.run({"-c", cmd}, "/bin/sh");
+    EXPECT_NE(r.output.find("Are you sure you want to completely erase the item(s) stored in Recycle Bin?"),
+              std::string::npos) << r.output;
+    EXPECT_EQ(sfs::exists(trash / "files" / "old.txt"), !c.erased) << r.output;
+  }
 }
 
 TEST(PurgoEndToEnd, SilentMissingOrFailingIsReported) {
