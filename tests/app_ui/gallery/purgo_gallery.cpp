@@ -1,10 +1,12 @@
 // The boxes purgo's Privacy Guard window adds to the program's own message
 // dialog: the limited-account warning before a job and the refusal of the
-// right. scripts/window-shots.sh runs it.
+// right; and the question before the Trash is emptied. scripts/window-shots.sh
+// runs it.
 #include <QApplication>
 
 #include "app/purgo_texts.h"
 #include "app/rights.h"
+#include "app/ui/erase_question.h"
 #include "support/gallery.h"
 #include "ui/message_dialog.h"
 #include "ui/text_fit.h"
@@ -21,5 +23,7 @@ int main(int argc, char** argv) {
   vp::ui::MessageDialog refusal(vp::ui::from_bytes(vp::purgo::refusal_text(vp::purgo::kRightPrivacyGuard)),
                                 vp::ui::MsgKind::information, vp::ui::kMsgOk);
   gallery.shot(refusal, "purgo-guard-refused");
+  auto trash = vp::purgo::make_erase_question(fill(vp::purgo::message_text("msg_RecycleWarning"), {"Purgo", "Purgo"}));
+  gallery.shot(*trash, "purgo-trash-question");
   return 0;
 }
