@@ -11,9 +11,11 @@
 #include "diskwiper/disk_manager.h"
 #include "diskwiper/disk_texts.h"
 #include "diskwiper/options.h"
+#include "platform/accounts.h"
 #include "platform/append_file.h"
 #include "platform/console_keys.h"
 #include "platform/folders.h"
+#include "platform/local_time.h"
 #include "platform/output_file.h"
 #include "platform/registry.h"
 #include "platform/terminal.h"
@@ -283,7 +285,7 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
     say(io.err, "CONSOLE_NODEVICE");
     return kExitRefused;
   }
-  if (!outputs_usable(io.err, {options.GenerateReportFile ? options.LogFileName : std::string(), cl.pdf}))
+  if (!outputs_usable(io.err, {options.GenerateReportFile ? options.LogFileName : std::string(), cl.pdf, cl.json}))
     return kExitRefused;
 
   TConsoleManager manager(io, options.AllowUserAbort);
@@ -380,10 +382,24 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
     };
   }
   if (options.AllowUserAbort && is_terminal(StdStream::in)) std::fprintf(io.out, "%s\n", blankora_text("CONSOLE_KEYS").c_str());
+  WipeRecord record;
+  record.product = blankora_text("CERT_PRODUCTNAME");
+  record.version = VP_VERSION;
+  record.host = this_host_name();
+  record.operator_name = operator_account_name();
+  record.method_name = method_name;
+  record.passes = pass_facts(m);
+  record.started = iso8601_now();
+  const bool reads_back =
+      std::any_of(record.passes.begin(), record.passes.end(), [](const PassFact& p) { return p.read_back; });
+  for (TBlockDisk* d : chosen) record.devices.push_back(device_fact(*d));
+
   RunResult result;
   std::vector<TBlockDisk*> one(1);
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     TBlockDisk* d = chosen[i];
+    DeviceFact& fact = record.devices[i];
+    fact.started = iso8601_now();
     manager.start_disk();
     std::fprintf(io.out, "%s\n", fill(blankora_text("WIPING"), d->fCaption).c_str());
     // The confirmation may be long past: a device replaced meanwhile under
@@ -393,6 +409,8 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
       report->BeginDisk(*d);
       report->WriteLine(blankora_text(why) + " " + d->fName);
       say(io.err, "CONSOLE_DISKFAILED", d->fName);
+      fact.ended = iso8601_now();
+      finish_device_fact(fact, *d, "not wiped", reads_back, {blankora_text(why) + " " + d->fName});
       result.clean.push_back(false);
       result.status = RunStatus::error;
       continue;
@@ -408,6 +426,9 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
                    static_cast<unsigned long long>(d->fFirstDifference));
     const bool clean = r.status == RunStatus::completed && r.clean.at(0);
     say(clean ? io.out : io.err, clean ? "CONSOLE_DISKDONE" : "CONSOLE_DISKFAILED", d->fName);
+    fact.ended = iso8601_now();
+    finish_device_fact(fact, *d, clean ? "wiped" : r.status == RunStatus::aborted ? "aborted" : "not wiped", reads_back,
+                       r.messages);
     result.clean.push_back(clean);
     if (r.status == RunStatus::aborted) {
       result.status = RunStatus::aborted;
@@ -428,20 +449,32 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
   report->Finish(wiped ? TFSReport::Outcome::completed
                  : result.status == RunStatus::aborted ? TFSReport::Outcome::stopped
                                                        : TFSReport::Outcome::failed);
-  bool certificate_ok = true;
+  record.ended = iso8601_now();
+  record.outcome = wiped ? "wiped" : result.status == RunStatus::aborted ? "aborted" : "not wiped";
+  int code = wiped ? kExitWiped : result.status == RunStatus::aborted ? kExitAborted : kExitNotWiped;
   // A certificate says the media were sanitized: never for a run that did
   // not complete. The report says what happened.
   if (!cl.pdf.empty() && !wiped) {
     say(io.err, "CERTIFICATE_NOTWRITTEN");
   } else if (!cl.pdf.empty()) {
+    record.exit_code = code;
     std::string why;
-    certificate_ok = io.write_certificate(report->text(), cl.pdf, &why);
-    if (!certificate_ok) say(io.err, "CERTIFICATE_FAILED", why);
+    if (!io.write_certificate(record, report->text(), cl.pdf, &why)) {
+      say(io.err, "CERTIFICATE_FAILED", why);
+      code = kExitNotWiped;
+    }
   }
-  if (result.status == RunStatus::aborted) return kExitAborted;
-  const bool all_clean = certificate_ok && wiped;
-  std::fprintf(io.out, "%s\n", blankora_text(all_clean ? "WIPECOMPLETED" : "lblTheSelected.Caption-Error").c_str());
-  return all_clean ? kExitWiped : kExitNotWiped;
+  // The facts for programs are written whatever the end, aborted runs too.
+  if (!cl.json.empty()) {
+    record.exit_code = code;
+    if (const int e = write_output_file(cl.json, wipe_record_json(record), 0644); e != 0) {
+      say(io.err, "JSON_FAILED", cl.json + " (" + system_message(e) + ")");
+      if (code == kExitWiped) code = kExitNotWiped;
+    }
+  }
+  if (code == kExitAborted) return code;
+  std::fprintf(io.out, "%s\n", blankora_text(code == kExitWiped ? "WIPECOMPLETED" : "lblTheSelected.Caption-Error").c_str());
+  return code;
 }
 
 }  // namespace vp::disk

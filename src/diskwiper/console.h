@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "diskwiper/options.h"
+#include "diskwiper/wipe_record.h"
 
 namespace vp {
 class MethodList;
@@ -40,7 +41,8 @@ struct ConsoleIo {
   // Around a question: the terminal gives whole lines again, then keys.
   std::function<void(bool)> keys_for_question;
   // Writes the PDF certificate (the Qt side, given by main).
-  std::function<bool(const std::string& report, const std::string& pdf, std::string* error)> write_certificate;
+  std::function<bool(const WipeRecord& record, const std::string& report, const std::string& pdf, std::string* error)>
+      write_certificate;
 };
 
 // Loads the language, the method list and the stored options, then runs.

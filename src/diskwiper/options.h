@@ -51,6 +51,7 @@ struct CommandLine {
   bool help = false;        // /? or --help
   bool list = false;        // --list: the methods and the devices offered
   std::string pdf;          // --pdf=PATH: a PDF certificate of the report
+  std::string json;         // --json=PATH: the run's facts for programs
   std::optional<int> method_index;
   std::vector<std::string> devices;
   // Arguments refused as invalid parameters, in order (the rest of the

@@ -107,4 +107,28 @@ std::optional<std::string> current_account_name() {
   return std::string(found->pw_name);
 }
 
+std::string operator_account_name() {
+  const std::optional<std::string> self = current_account_name();
+  if (::geteuid() == 0) {
+    if (const char* sudo = std::getenv("SUDO_USER"); sudo != nullptr && *sudo != '\0')
+      return std::string(sudo) + " (sudo)";
+    if (const char* uid = std::getenv("PKEXEC_UID"); uid != nullptr && *uid != '\0') {
+      struct passwd pw{};
+      struct passwd* found = nullptr;
+      std::vector<char> buf(16384);
+      char* end = nullptr;
+      const unsigned long n = std::strtoul(uid, &end, 10);
+      if (end != uid && *end == '\0' && getpwuid_r(static_cast<uid_t>(n), &pw, buf.data(), buf.size(), &found) == 0 && found)
+        return std::string(found->pw_name) + " (pkexec)";
+    }
+  }
+  return self.value_or("");
+}
+
+std::string this_host_name() {
+  char buf[256] = {};
+  if (::gethostname(buf, sizeof buf - 1) != 0) return {};
+  return buf;
+}
+
 }  // namespace vp

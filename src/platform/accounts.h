@@ -32,6 +32,13 @@ bool is_administrator(const std::string& account);
 // database does not know it.
 std::optional<std::string> current_account_name();
 
+// The person behind a run as root through sudo or pkexec: the account that
+// asked for it; else the account the process runs as. Empty when unknown.
+std::string operator_account_name();
+
+// This machine's host name; empty when it cannot be read.
+std::string this_host_name();
+
 // The login UID range read from login.defs text (for tests).
 void login_uid_range(const std::string& login_defs_text, uint32_t& min, uint32_t& max);
 

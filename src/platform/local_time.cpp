@@ -23,4 +23,17 @@ LocalStamp local_stamp(std::time_t when) {
 
 LocalStamp local_stamp_now() { return local_stamp(std::time(nullptr)); }
 
+std::string iso8601_local(std::time_t when) {
+  struct tm parts {};
+  if (!::localtime_r(&when, &parts)) return {};
+  char buf[64] = {};
+  if (::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S%z", &parts) == 0) return {};
+  std::string s = buf;
+  // strftime gives "+0100"; ISO 8601's extended form has "+01:00".
+  if (s.size() >= 5 && (s[s.size() - 5] == '+' || s[s.size() - 5] == '-')) s.insert(s.size() - 2, ":");
+  return s;
+}
+
+std::string iso8601_now() { return iso8601_local(std::time(nullptr)); }
+
 }  // namespace vp

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "../fs/faulty_image.h"
 #include "common/byte_search.h"
 #include "disk_fixture.h"
@@ -151,12 +153,38 @@ TEST(DiskOutputs, ARegularFileOrANewNameTakesTheReportAndTheCertificate) {
   std::ofstream(report) << "OLD REPORT";
   const std::string pdf = (dir.path / "new" / "certificate.pdf").string();
   sfs::create_directories(dir.path / "new");
-  const ConsoleRun r = run_with_pdf({"--console", "--yes", "--loop", "/R" + report, "--pdf=" + pdf, disk.part(3)}, {});
+  const std::string json = (dir.path / "new" / "run.json").string();
+  const ConsoleRun r = run_with_pdf(
+      {"--console", "--yes", "--loop", "/R" + report, "--pdf=" + pdf, "--json=" + json, disk.part(3)}, {});
   EXPECT_EQ(r.code, kExitWiped) << r.out << r.err;
   const std::string text = slurp(report);
   EXPECT_EQ(text.find("OLD REPORT"), std::string::npos);
   EXPECT_NE(text.find("WIPE COMPLETED at"), std::string::npos) << text;
   EXPECT_EQ(slurp(pdf).rfind("%PDF", 0), 0u);
+  // The facts for programs: one JSON object that a JSON reader takes.
+  std::string facts;
+  ASSERT_EQ(run_tool({"python3", "-c",
+                      "import json,sys; r=json.load(open(sys.argv[1])); d=r['devices'][0];"
+                      "print(r['outcome'], r['exit_code'], d['path'], d['outcome'], d['size_bytes'], d['sectors'],"
+                      " d['sector_size'], d['verification'].replace(' ', '_'), len(r['method']['passes']),"
+                      " int(r['started'] <= r['ended']))",
+                      json},
+                     &facts),
+            0)
+      << slurp(json);
+  std::istringstream in(facts);
+  std::string outcome, path, device_outcome, verification;
+  long long code = -1, size = 0, sectors = 0, sector = 0, passes = 0, ordered = 0;
+  in >> outcome >> code >> path >> device_outcome >> size >> sectors >> sector >> verification >> passes >> ordered;
+  EXPECT_EQ(outcome, "wiped") << facts;
+  EXPECT_EQ(code, kExitWiped);
+  EXPECT_EQ(path, disk.part(3));
+  EXPECT_EQ(device_outcome, "wiped");
+  EXPECT_GT(size, 0);
+  EXPECT_EQ(size, sectors * sector);
+  EXPECT_EQ(verification, "not_asked");  // the built-in method reads nothing back
+  EXPECT_GE(passes, 1);
+  EXPECT_EQ(ordered, 1);
   disk.detach();
   EXPECT_TRUE(find_all(slurp(disk.image()), {"MARKER-P3"}).empty());
 }
@@ -172,9 +200,21 @@ TEST(DiskOutputs, NoCertificateForAWipeThatDidNotComplete) {
     const std::string report = (dir.path / "stopped.txt").string(), pdf = (dir.path / "stopped.pdf").string();
     // /K asks after the first partition; abort stops the run.
     const ConsoleRun r = run_with_pdf(
-        {"--console", "--loop", "/K", "/R" + report, "--pdf=" + pdf, disk.part(1), disk.part(3)}, {"yes", "abort"});
+        {"--console", "--loop", "/K", "/R" + report, "--pdf=" + pdf, "--json=" + (dir.path / "stopped.json").string(),
+         disk.part(1), disk.part(3)},
+        {"yes", "abort"});
     EXPECT_EQ(r.code, kExitAborted) << r.out << r.err;
     EXPECT_FALSE(sfs::exists(pdf));
+    // The record for programs says the same: aborted, the first partition
+    // wiped, the second stopped before its first block.
+    const std::string json = slurp(dir.path / "stopped.json");
+    for (const char* s : {"\"outcome\":\"aborted\"", "\"exit_code\":2"})
+      EXPECT_NE(json.find(s), std::string::npos) << s << " not in " << json;
+    const std::size_t first = json.find("\"path\":\"" + disk.part(1) + "\""), second = json.find("\"path\":\"" + disk.part(3) + "\"");
+    ASSERT_NE(first, std::string::npos) << json;
+    ASSERT_NE(second, std::string::npos) << json;
+    EXPECT_NE(json.substr(first, second - first).find("\"outcome\":\"wiped\""), std::string::npos) << json;
+    EXPECT_NE(json.substr(second).find("\"outcome\":\"aborted\""), std::string::npos) << json;
     EXPECT_NE(r.err.find("No certificate was written: the wipe did not complete"), std::string::npos) << r.err;
     const std::string text = slurp(report);
     EXPECT_NE(text.find("WIPE STOPPED before it completed at"), std::string::npos) << text;

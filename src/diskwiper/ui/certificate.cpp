@@ -1,6 +1,7 @@
 #include "diskwiper/ui/certificate.h"
 
 #include <QBuffer>
+#include <QFont>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
@@ -33,7 +34,8 @@ void ensure_gui_application() {
 
 }  // namespace
 
-bool write_certificate_pdf(const std::string& report_text, const std::string& pdf_path, std::string* error) {
+bool write_certificate_pdf(const WipeRecord& record, const std::string& report_text, const std::string& pdf_path,
+                           std::string* error) {
   ensure_gui_application();
   // Made in memory and written as a whole through the platform's output
   // writer: the PDF writer itself would open the name as it finds it,
@@ -45,19 +47,34 @@ bool write_certificate_pdf(const std::string& report_text, const std::string& pd
   writer.setResolution(300);
   writer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
   writer.setTitle(QString::fromStdString(blankora_text("CERTIFICATE_TITLE")));
-  writer.setCreator(QString::fromStdString(blankora_text("APPTITLE")));
+  writer.setCreator(QString::fromStdString(record.product + " " + record.version));
 
-  QString body = QString::fromLatin1(report_text.data(), static_cast<qsizetype>(report_text.size()));
+  auto q = [](const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toHtmlEscaped(); };
+  QString body = QString::fromUtf8(report_text.data(), static_cast<qsizetype>(report_text.size()));
   body.remove(QLatin1Char('\r'));
+  QString facts;
+  for (const auto& [label, value] : wipe_record_lines(record)) {
+    if (label.empty()) {
+      facts += QStringLiteral("<tr><td colspan='2'>&nbsp;</td></tr>");
+      continue;
+    }
+    facts += QStringLiteral("<tr><td style='padding-right:12px'><b>%1</b></td><td>%2</td></tr>").arg(q(label), q(value));
+  }
   QTextDocument doc;
   doc.setDocumentMargin(0);
+  // No ligatures: a certificate's words must be found and copied from the
+  // PDF letter by letter ("fi" stays two letters).
+  QFont plain(QStringLiteral("DejaVu Sans"));
+  plain.setStyleStrategy(QFont::PreferNoShaping);
+  doc.setDefaultFont(plain);
   const QString html = QStringLiteral(
-                           "<h2 style='font-family:DejaVu Sans'>%1</h2>"
-                           "<p style='font-family:DejaVu Sans'>%2</p>"
-                           "<pre style='font-family:DejaVu Sans Mono; font-size:7pt'>%3</pre>")
-                           .arg(QString::fromStdString(blankora_text("CERTIFICATE_TITLE")).toHtmlEscaped(),
-                                QString::fromStdString(blankora_text("CERTIFICATE_INTRO")).toHtmlEscaped(),
-                                body.toHtmlEscaped());
+                           "<h2>%1</h2>"
+                           "<p style='font-size:10pt'>%2</p>"
+                           "<table style='font-size:10pt'>%3</table>"
+                           "<h3>%4</h3>"
+                           "<pre style='font-family:DejaVu Sans Mono; font-size:7pt'>%5</pre>")
+                           .arg(q(blankora_text("CERTIFICATE_TITLE")), q(blankora_text("CERTIFICATE_INTRO")), facts,
+                                q(blankora_text("CERT_ANNEX")), body.toHtmlEscaped());
   doc.setHtml(html);
   QPainter painter;
   if (!painter.begin(&writer)) {
