@@ -336,8 +336,21 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
   for (TBlockDisk* d : chosen) {
     std::fprintf(io.out, "  %s  %s %s (%lld)\n", d->fCaption.c_str(), blankora_text("CONFIRMATION_SIZE").c_str(),
                  human_bytes(static_cast<double>(d->fSize)).c_str(), static_cast<long long>(d->fSize));
+    std::fprintf(io.out, "    %s %s\n", blankora_text("CONSOLE_STORAGE").c_str(), storage_kind_text(d->record().kind).c_str());
     const std::vector<std::string> mounted = d->mounts();
     for (const std::string& mp : mounted) std::fprintf(io.out, "    %s %s\n", blankora_text("CONSOLE_MOUNTED").c_str(), mp.c_str());
+  }
+  // What overwriting cannot promise on this storage, said before the
+  // person agrees, once per run.
+  for (const char* note : {"CONSOLE_FLASHNOTE", "CONSOLE_VIRTUALNOTE"}) {
+    const bool flash = std::string(note) == "CONSOLE_FLASHNOTE";
+    if (std::any_of(chosen.begin(), chosen.end(), [flash](TBlockDisk* d) {
+          const fs::StorageKind k = d->record().kind;
+          return flash ? (k == fs::StorageKind::solid_state || k == fs::StorageKind::nvme || k == fs::StorageKind::usb ||
+                          k == fs::StorageKind::memory_card)
+                       : k == fs::StorageKind::virtual_disk;
+        }))
+      std::fprintf(io.out, "%s\n", blankora_text(note).c_str());
   }
   std::fprintf(io.out, "%s %s\n\n", blankora_text("CONFIRMATION_WIPEALGORITHM").c_str(), method_name.c_str());
   if (!cl.yes) {

@@ -97,6 +97,18 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"CERT_ANNEX", "The report as written"},
     {"CERT_UNKNOWN", "not known"},
     {"JSON_FAILED", "The JSON record of the run could not be written:"},
+    {"CONSOLE_STORAGE", "Storage:"},
+    {"STORAGEKIND_ROTATIONAL", "rotational hard disk"},
+    {"STORAGEKIND_SSD", "solid-state drive (SSD)"},
+    {"STORAGEKIND_NVME", "NVMe solid-state drive"},
+    {"STORAGEKIND_USB", "behind a USB bridge (stick, card reader or external drive)"},
+    {"STORAGEKIND_CARD", "memory card (SD, MMC)"},
+    {"STORAGEKIND_LOOP", "loop device over an image file"},
+    {"STORAGEKIND_VIRTUAL", "virtual disk"},
+    {"STORAGEKIND_UNKNOWN", "not known"},
+    {"CONSOLE_FLASHNOTE", "Flash storage keeps spare cells out of reach of any program: overwriting reaches every block the drive shows, not old copies in those cells. The drive's own sanitize or secure-erase command reaches them; this version does not run it."},
+    {"CONSOLE_VIRTUALNOTE", "A virtual disk: whether old copies stay in the storage under it is up to the host; wipe there too."},
+    {"CERT_STORAGE", "Storage"},
     {"UNKNOWN_EXCEPTION", "Unknown exception :"},
     // The console front end, which the window-based product did not have.
     {"CONSOLE_TYPEYES", "Type yes to wipe these devices, anything else leaves them untouched: "},
@@ -176,6 +188,20 @@ constexpr KeyDefault kReportKeys[] = {
 
 std::string blankora_text(std::string_view key) { return table_text(kBlankoraKeys, "Blankora", key); }
 std::string report_text(std::string_view key) { return table_text(kReportKeys, "report", key); }
+std::string storage_kind_text(fs::StorageKind kind) {
+  switch (kind) {
+    case fs::StorageKind::rotational: return blankora_text("STORAGEKIND_ROTATIONAL");
+    case fs::StorageKind::solid_state: return blankora_text("STORAGEKIND_SSD");
+    case fs::StorageKind::nvme: return blankora_text("STORAGEKIND_NVME");
+    case fs::StorageKind::usb: return blankora_text("STORAGEKIND_USB");
+    case fs::StorageKind::memory_card: return blankora_text("STORAGEKIND_CARD");
+    case fs::StorageKind::loop: return blankora_text("STORAGEKIND_LOOP");
+    case fs::StorageKind::virtual_disk: return blankora_text("STORAGEKIND_VIRTUAL");
+    case fs::StorageKind::unknown: break;
+  }
+  return blankora_text("STORAGEKIND_UNKNOWN");
+}
+
 std::vector<KeyDefault> blankora_text_keys() { return {std::begin(kBlankoraKeys), std::end(kBlankoraKeys)}; }
 std::vector<KeyDefault> report_text_keys() { return {std::begin(kReportKeys), std::end(kReportKeys)}; }
 

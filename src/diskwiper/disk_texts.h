@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "common/key_tables.h"
+#include "platform/block_device.h"
 
 namespace vp::disk {
 
 std::string blankora_text(std::string_view key);
 std::string report_text(std::string_view key);
+// The kind of storage in words ("solid-state drive (SSD)").
+std::string storage_kind_text(fs::StorageKind kind);
 
 std::vector<KeyDefault> blankora_text_keys();
 std::vector<KeyDefault> report_text_keys();

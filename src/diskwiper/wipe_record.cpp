@@ -70,6 +70,14 @@ std::string said(const std::string& outcome) {
   return blankora_text("CERT_NOTWIPED");
 }
 
+std::string storage_text(const std::string& name) {
+  for (fs::StorageKind k : {fs::StorageKind::rotational, fs::StorageKind::solid_state, fs::StorageKind::nvme,
+                            fs::StorageKind::usb, fs::StorageKind::memory_card, fs::StorageKind::loop,
+                            fs::StorageKind::virtual_disk})
+    if (name == fs::storage_kind_name(k)) return storage_kind_text(k);
+  return storage_kind_text(fs::StorageKind::unknown);
+}
+
 }  // namespace
 
 std::vector<PassFact> pass_facts(const method& m) {
@@ -102,6 +110,7 @@ DeviceFact device_fact(const TBlockDisk& d) {
   f.caption = d.fCaption;
   f.model = d.record().model;
   f.serial = d.record().serial;
+  f.storage = fs::storage_kind_name(d.record().kind);
   f.size_bytes = d.fSize;
   f.sector_size = d.fBlockSize;
   f.sectors = d.fBlockCount;
@@ -159,6 +168,7 @@ std::string wipe_record_json(const WipeRecord& r) {
     j.str("caption", d.caption);
     j.str("model", d.model);
     j.str("serial", d.serial);
+    j.str("storage", d.storage);
     j.num("size_bytes", d.size_bytes);
     j.num("sector_size", d.sector_size);
     j.num("sectors", d.sectors);
@@ -202,6 +212,7 @@ std::vector<std::pair<std::string, std::string>> wipe_record_lines(const WipeRec
     add("CERT_DEVICE", d.caption.find(d.path) == std::string::npos ? d.caption + " (" + d.path + ")" : d.caption);
     add("CERT_MODEL", d.model.empty() ? unknown : d.model);
     add("CERT_SERIAL", d.serial.empty() ? unknown : d.serial);
+    if (!d.storage.empty()) add("CERT_STORAGE", storage_text(d.storage));
     char size[160];
     std::snprintf(size, sizeof size, "%lld; %lld x %d", static_cast<long long>(d.size_bytes),
                   static_cast<long long>(d.sectors), d.sector_size);

@@ -25,6 +25,7 @@ struct PassFact {
 
 struct DeviceFact {
   std::string path, caption, model, serial;
+  std::string storage;  // "rotational", "ssd", "nvme", "usb", "memory card", "loop", "virtual", "unknown"
   int64_t size_bytes = 0;
   int32_t sector_size = 512;
   int64_t sectors = 0;

@@ -97,10 +97,43 @@ bool read_record(const sfs::path& entry, BlockDeviceRecord& r) {
   r.serial = read_line(disk_dir / "device" / "serial");
   if (r.serial.empty()) r.serial = read_line(disk_dir / "serial");
   if (r.loop && !r.partition) r.loop_backing = read_line(real / "loop" / "backing_file");
+  r.kind = classify_storage(real.string(), r.partition ? r.parent : r.name, r.rotational,
+                            read_line(disk_dir / "device" / "vendor"), r.model, r.loop);
   return true;
 }
 
 }  // namespace
+
+const char* storage_kind_name(StorageKind k) {
+  switch (k) {
+    case StorageKind::rotational: return "rotational";
+    case StorageKind::solid_state: return "ssd";
+    case StorageKind::nvme: return "nvme";
+    case StorageKind::usb: return "usb";
+    case StorageKind::memory_card: return "memory card";
+    case StorageKind::loop: return "loop";
+    case StorageKind::virtual_disk: return "virtual";
+    case StorageKind::unknown: break;
+  }
+  return "unknown";
+}
+
+StorageKind classify_storage(const std::string& device_path, const std::string& disk_name, bool rotational,
+                             const std::string& vendor, const std::string& model, bool loop) {
+  auto starts = [&disk_name](const char* p) { return disk_name.rfind(p, 0) == 0; };
+  auto has = [](const std::string& text, const char* what) { return text.find(what) != std::string::npos; };
+  if (loop || starts("loop")) return StorageKind::loop;
+  if (starts("nvme")) return StorageKind::nvme;
+  // A USB bridge: whatever sits behind it, the commands go through the
+  // bridge, and many do not pass a drive's own erase through.
+  if (has(device_path, "/usb")) return StorageKind::usb;
+  if (starts("mmcblk")) return StorageKind::memory_card;
+  const std::string who = vendor + " " + model;
+  if (has(device_path, "/virtio") || starts("xvd") || has(who, "QEMU") || has(who, "VBOX") || has(who, "VMware") ||
+      has(who, "Virtual disk") || has(who, "Msft"))
+    return StorageKind::virtual_disk;
+  return rotational ? StorageKind::rotational : StorageKind::solid_state;
+}
 
 std::vector<BlockDeviceRecord> enumerate_block_devices(const std::string& sysfs) {
   std::vector<BlockDeviceRecord> out;

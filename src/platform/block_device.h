@@ -13,6 +13,15 @@
 
 namespace vp::fs {
 
+// What kind of storage a device is, as far as the kernel tells: it decides
+// whether overwriting can reach every copy the drive keeps (a rotational
+// disk) or only the blocks it shows (flash keeps spare cells out of sight;
+// a virtual disk leaves it to the host's storage).
+enum class StorageKind { unknown, rotational, solid_state, nvme, usb, memory_card, loop, virtual_disk };
+
+// "rotational", "ssd", "nvme", "usb", "memory card", "loop", "virtual", "unknown".
+const char* storage_kind_name(StorageKind k);
+
 // One record per block device, all fields from the same sysfs directory, so
 // a name can never be paired with another device's path or size.
 struct BlockDeviceRecord {
@@ -35,7 +44,13 @@ struct BlockDeviceRecord {
   std::string model;
   std::string serial;
   std::string loop_backing;  // image file of a loop device
+  StorageKind kind = StorageKind::unknown;
 };
+
+// The kind from the device's place in the device tree (its canonical sysfs
+// path), the whole disk's kernel name and what the drive reports.
+StorageKind classify_storage(const std::string& device_path, const std::string& disk_name, bool rotational,
+                             const std::string& vendor, const std::string& model, bool loop);
 
 // Every block device under `sysfs` (normally "/sys") in name order: whole
 // disks first-level, their partitions after them. Devices of size 0 (empty

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../fs/fs_volume_fixture.h"
+#include "platform/block_device.h"
 #include "platform/storage_kind.h"
 
 namespace vp::fs {
@@ -186,6 +187,45 @@ TEST(StorageKind, RealLoopDeviceIsJudgedByItsBackingFile) {
   EXPECT_EQ(via_loop.image, host.why == NotInPlace::kNone ? "" : image);
   std::printf("loop %s on %s: finding %d device \"%s\"\n", dev.c_str(), image.c_str(), static_cast<int>(via_loop.why),
               via_loop.device.c_str());
+}
+
+// The kind of storage the disk wiper names for each device, from where the
+// device sits in the device tree and what it reports.
+TEST(StorageKindOfDevice, FromTheDeviceTreeAndTheDrive) {
+  struct Case {
+    const char* path;
+    const char* disk;
+    bool rotational;
+    const char* vendor;
+    const char* model;
+    bool loop;
+    StorageKind want;
+  } cases[] = {
+      {"/sys/devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/sda", "sda", true, "ATA",
+       "ST2000DM008-2FR1", false, StorageKind::rotational},
+      {"/sys/devices/pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block/sdb/sdb1", "sdb", false, "ATA",
+       "Samsung SSD 870", false, StorageKind::solid_state},
+      {"/sys/devices/pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0/nvme0n1/nvme0n1p2", "nvme0n1", false, "", "",
+       false, StorageKind::nvme},
+      // A rotational disk in a USB case is still behind the bridge.
+      {"/sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block/sdc", "sdc", true,
+       "WD", "Elements 25A2", false, StorageKind::usb},
+      {"/sys/devices/platform/soc/fe340000.mmc/mmc_host/mmc0/mmc0:aaaa/block/mmcblk0", "mmcblk0", false, "", "", false,
+       StorageKind::memory_card},
+      {"/sys/devices/pci0000:00/0000:00:04.0/virtio1/block/vda", "vda", true, "", "", false,
+       StorageKind::virtual_disk},
+      {"/sys/devices/pci0000:00/0000:00:01.1/ata1/host0/target0:0:0/0:0:0:0/block/sda", "sda", true, "ATA",
+       "QEMU HARDDISK", false, StorageKind::virtual_disk},
+      {"/sys/devices/virtual/block/loop3", "loop3", false, "", "", true, StorageKind::loop},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(classify_storage(c.path, c.disk, c.rotational, c.vendor, c.model, c.loop), c.want);
+  }
+  EXPECT_STREQ(storage_kind_name(StorageKind::solid_state), "ssd");
+  // The machine's own loop devices come out as such.
+  for (const BlockDeviceRecord& r : enumerate_block_devices())
+    if (r.loop) EXPECT_EQ(r.kind, StorageKind::loop) << r.name;
 }
 
 }  // namespace
