@@ -13,6 +13,7 @@
 #include "diskwiper/options.h"
 #include "platform/accounts.h"
 #include "platform/append_file.h"
+#include "platform/block_device.h"
 #include "platform/console_keys.h"
 #include "platform/folders.h"
 #include "platform/local_time.h"
@@ -311,6 +312,13 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
       refused = true;
     }
   }
+  // An account that may not write the device is told so before it is asked
+  // to confirm, not after.
+  for (TBlockDisk* d : chosen)
+    if (const int e = fs::device_write_access(d->fName); e == EACCES || e == EPERM || e == EROFS) {
+      say(io.err, e == EROFS ? "CONSOLE_READONLY" : "CONSOLE_NEEDSROOT", d->fName);
+      refused = true;
+    }
   // A disk and one of its own partitions in one run would be wiped twice.
   for (TBlockDisk* d : chosen)
     if (d->fOwner != nullptr && std::find(chosen.begin(), chosen.end(), d->fOwner) != chosen.end()) {

@@ -97,6 +97,7 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"CERT_ANNEX", "The report as written"},
     {"CERT_UNKNOWN", "not known"},
     {"JSON_FAILED", "The JSON record of the run could not be written:"},
+    {"CONSOLE_NEEDSROOT", "Writing to this device needs root (run blankora with sudo), refused:"},
     {"CONSOLE_STORAGE", "Storage:"},
     {"STORAGEKIND_ROTATIONAL", "rotational hard disk"},
     {"STORAGEKIND_SSD", "solid-state drive (SSD)"},

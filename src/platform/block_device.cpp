@@ -324,6 +324,10 @@ std::vector<std::string> mounts_of_device(uint32_t major, uint32_t minor) {
 
 int unmount(const std::string& mount_point) { return sys::umount2(mount_point.c_str(), 0) == 0 ? 0 : errno; }
 
+int device_write_access(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 int open_block_device(const std::string& path, bool write, bool direct, Fd& out, bool exclusive) {
   int flags = O_CLOEXEC | O_NOFOLLOW | (write ? O_RDWR : O_RDONLY);
   if (write && exclusive) flags |= O_EXCL;

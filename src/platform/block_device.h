@@ -113,6 +113,11 @@ int unmount(const std::string& mount_point);
 // of a device this process already holds. `direct`: past the page cache.
 int open_block_device(const std::string& path, bool write, bool direct, Fd& out, bool exclusive = true);
 
+// Whether this process may open the device node for writing, by its
+// permissions alone (nothing is opened, so no device wakes up and no
+// change event follows): 0, or the error number an open would give.
+int device_write_access(const std::string& path);
+
 // Size in bytes as the device reports it (BLKGETSIZE64) and its sector sizes.
 int device_geometry(int fd, uint64_t& size, uint32_t& logical, uint32_t& physical);
 // True when the kernel holds the device read-only (BLKROGET).

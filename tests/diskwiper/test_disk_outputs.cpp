@@ -239,5 +239,32 @@ TEST(DiskOutputs, NoCertificateForAWipeThatDidNotComplete) {
 #endif
 }
 
+// An account that may not write the device hears so before it is asked to
+// type yes, and nothing is written.
+TEST(DiskOutputs, AnAccountThatCannotWriteTheDeviceIsRefusedBeforeTheQuestion) {
+  if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
+  if (!fstest::have_tool("setpriv")) GTEST_SKIP() << "setpriv (util-linux) not installed";
+  TempDir dir("vp-disk-out");
+  PartitionedDisk disk;
+  if (std::string why = marked_disk(dir, disk); !why.empty()) GTEST_SKIP() << why;
+  const sfs::path home = dir.path / "home";
+  sfs::create_directories(home);
+  ASSERT_EQ(::chown(home.c_str(), kNobody, kNobody), 0);
+  sfs::permissions(dir.path, sfs::perms::owner_all | sfs::perms::others_exec | sfs::perms::group_exec);
+  std::string said;
+  const int code = run_tool({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env", "HOME=" + home.string(),
+                             "XDG_DATA_HOME=" + (home / "data").string(), "sh", "-c",
+                             "echo yes | '" + std::string(VP_BINARY_DIR) + "/bin/blankora' --console --loop " +
+                                 disk.part(3) + " 2>&1; echo \"exit $?\""},
+                            &said);
+  ASSERT_EQ(code, 0) << said;
+  EXPECT_NE(said.find("Writing to this device needs root (run blankora with sudo), refused: " + disk.part(3)),
+            std::string::npos) << said;
+  EXPECT_EQ(said.find("Type yes"), std::string::npos) << said;
+  EXPECT_NE(said.find("exit " + std::to_string(kExitRefused)), std::string::npos) << said;
+  disk.detach();
+  EXPECT_FALSE(find_all(slurp(disk.image()), {"MARKER-P3"}).empty()) << "the partition was written";
+}
+
 }  // namespace
 }  // namespace vp::disk
