@@ -14,6 +14,7 @@
 #include "platform/accounts.h"
 #include "platform/append_file.h"
 #include "platform/block_device.h"
+#include "platform/drive_erase_caps.h"
 #include "platform/console_keys.h"
 #include "platform/folders.h"
 #include "platform/local_time.h"
@@ -213,6 +214,21 @@ void say(std::FILE* f, const std::string& key, const std::string& detail = "") {
 // The files the run writes for a person, checked before anything is
 // wiped: a name that would take the report or the certificate into a
 // device, a FIFO or through a link is refused while nothing is done yet.
+// The drive's own erase commands as the drive reports them, for a person;
+// empty for devices that have none to ask (loop and virtual disks).
+std::string drive_erase_text(const fs::BlockDeviceRecord& r) {
+  if (r.kind == fs::StorageKind::loop || r.kind == fs::StorageKind::virtual_disk) return {};
+  const fs::DriveEraseCaps caps = fs::drive_erase_caps(r);
+  if (!caps.queried) return blankora_text("CONSOLE_DRIVEERASE_UNKNOWN") + " " + caps.not_queried;
+  std::string out;
+  for (const std::string& n : fs::drive_erase_names(caps)) out += (out.empty() ? "" : ", ") + n;
+  if (out.empty()) out = blankora_text("CONSOLE_DRIVEERASE_NONE");
+  if (caps.security_frozen) out += " " + blankora_text("CONSOLE_SECURITYFROZEN");
+  if (caps.security_locked) out += " " + blankora_text("CONSOLE_SECURITYLOCKED");
+  else if (caps.security_enabled) out += " " + blankora_text("CONSOLE_SECURITYENABLED");
+  return out + " " + blankora_text("CONSOLE_DRIVEERASE_NOTRUN");
+}
+
 bool outputs_usable(std::FILE* f, const std::vector<std::string>& paths) {
   bool usable = true;
   for (const std::string& path : paths) {
@@ -345,6 +361,8 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
     std::fprintf(io.out, "  %s  %s %s (%lld)\n", d->fCaption.c_str(), blankora_text("CONFIRMATION_SIZE").c_str(),
                  human_bytes(static_cast<double>(d->fSize)).c_str(), static_cast<long long>(d->fSize));
     std::fprintf(io.out, "    %s %s\n", blankora_text("CONSOLE_STORAGE").c_str(), storage_kind_text(d->record().kind).c_str());
+    if (const std::string cmds = drive_erase_text(d->record()); !cmds.empty())
+      std::fprintf(io.out, "    %s %s\n", blankora_text("CONSOLE_DRIVEERASE").c_str(), cmds.c_str());
     const std::vector<std::string> mounted = d->mounts();
     for (const std::string& mp : mounted) std::fprintf(io.out, "    %s %s\n", blankora_text("CONSOLE_MOUNTED").c_str(), mp.c_str());
   }

@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +15,7 @@
 
 #include "../fs/fs_volume_fixture.h"
 #include "platform/block_device.h"
+#include "platform/drive_erase_caps.h"
 #include "platform/storage_kind.h"
 
 namespace vp::fs {
@@ -226,6 +228,57 @@ TEST(StorageKindOfDevice, FromTheDeviceTreeAndTheDrive) {
   // The machine's own loop devices come out as such.
   for (const BlockDeviceRecord& r : enumerate_block_devices())
     if (r.loop) EXPECT_EQ(r.kind, StorageKind::loop) << r.name;
+}
+
+// The drive's own erase commands read from identify data as drives send it.
+TEST(DriveEraseCaps, ReadFromNvmeAndAtaIdentifyData) {
+  {
+    std::array<uint8_t, 4096> id{};
+    id[256] = 0x02;  // OACS: Format NVM
+    id[524] = 0x04;  // FNA: crypto erase with a secure erase
+    id[328] = 0x03;  // SANICAP: crypto erase, block erase
+    DriveEraseCaps c;
+    read_nvme_identify(id.data(), c);
+    EXPECT_EQ(drive_erase_names(c),
+              (std::vector<std::string>{"nvme-sanitize-crypto", "nvme-sanitize-block", "nvme-format-crypto"}));
+    id.fill(0);
+    DriveEraseCaps none;
+    read_nvme_identify(id.data(), none);
+    EXPECT_TRUE(none.queried);
+    EXPECT_TRUE(drive_erase_names(none).empty());
+  }
+  struct Case {
+    const char* what;
+    uint16_t w59, w82, w128;
+    std::vector<std::string> names;
+    bool frozen, locked;
+  } cases[] = {
+      {"sanitize block and overwrite, security frozen", 0xD000 | 0x0100, 0x0002, 0x0029,
+       {"ata-sanitize-block", "ata-sanitize-overwrite", "ata-security-erase-enhanced"}, true, false},
+      {"crypto bit without the sanitize feature counts for nothing", 0x2000, 0x0000, 0x0000, {}, false, false},
+      {"security locked", 0x0000, 0x0002, 0x0007, {"ata-security-erase"}, false, true},
+      {"word 82 all ones is not reported", 0x0000, 0xFFFF, 0x0008, {}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::array<uint16_t, 256> w{};
+    w[59] = c.w59;
+    w[82] = c.w82;
+    w[128] = c.w128;
+    DriveEraseCaps caps;
+    read_ata_identify(w, caps);
+    EXPECT_EQ(drive_erase_names(caps), c.names);
+    EXPECT_EQ(caps.security_frozen, c.frozen);
+    EXPECT_EQ(caps.security_locked, c.locked);
+  }
+  // A loop device has no drive to ask; what is asked of it says so.
+  for (const BlockDeviceRecord& r : enumerate_block_devices())
+    if (r.loop) {
+      const DriveEraseCaps c = drive_erase_caps(r);
+      EXPECT_FALSE(c.queried) << r.name;
+      EXPECT_FALSE(c.not_queried.empty()) << r.name;
+      break;
+    }
 }
 
 }  // namespace
