@@ -21,6 +21,7 @@ constexpr KeyDefault kPurgoKeys[] = {
      "  /S /NC /M<n> /W /L /U /I /H   erase options for this run (see purgo(1))\n"
      "  /P[S]           Privacy Guard: erase the checked areas of the definition files\n"
      "  --privacy-guard the Privacy Guard window: choose the areas, then Start erases them (needs a display)\n"
+     "  --options       the options dialog (needs a display)\n"
      "  --shell-integration  write the file-manager entries   --help   --version\n"
      "exit codes: 0 done; 1-19 silent's code of a failed job; 20 bad input; 21 permission refused;\n"
      "22 silent missing; 23 store or data folder; 24 not available (yet, or without a display);\n"
@@ -76,6 +77,7 @@ constexpr KeyDefault kPurgoKeys[] = {
     {"SHELL_WRITE_FAILED", "*The file-manager entry %s cannot be written: %s"},
     {"GUARD_NO_DISPLAY", "*The Privacy Guard window needs a display (%s); purgo /P erases the checked areas without one."},
     {"GUARD_WINDOW_ALONE", "*--privacy-guard opens the Privacy Guard window and takes no other arguments."},
+    {"OPTIONS_WINDOW_ALONE", "*--options opens the options dialog and takes no other arguments."},
     {"GUARD_APPLIST_NOT_WRITTEN", "*The list of installed applications %s cannot be written: %s"},
     {"SHELL_PRIVACY_GUARD", "*Velmar Purgo Privacy Guard"},
     {"SHELL_PRIVACY_GUARD_HELP", "*Erase the traces your system and your applications leave behind."},

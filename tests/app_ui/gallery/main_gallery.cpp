@@ -1,7 +1,8 @@
 // purgo's main window and the windows it opens, for the screenshot script:
 // the list filled with a realistic tree in its four views, the welcome page,
 // the entry password (after a wrong try), the confirmation, the exception
-// list, add by mask, and the list after a run that left one item. Pictures
+// list, add by mask, the options dialog's pages, and the list after a run
+// that left one item. Pictures
 // are taken from the screen, so that a window manager's title bars are on
 // them (scripts/window-shots.sh runs it under Xvfb with openbox).
 // Usage: main_gallery FOLDER [LANGUAGE_FILE] [PREFIX] [dark]
@@ -20,6 +21,8 @@
 #include "app/ui/main_dialogs.h"
 #include "app/ui/main_texts.h"
 #include "app/ui/main_window.h"
+#include "app/ui/method_chooser.h"
+#include "app/ui/options_dialog.h"
 #include "platform/folders.h"
 #include "platform/password_hash.h"
 #include "platform/registry.h"
@@ -136,6 +139,22 @@ int main(int argc, char** argv) {
   vp::purgo::MaskDialog mask(QString::fromStdString((home / "Downloads").string()), &w);
   shoot(mask, folder, prefix + "main-add-mask");
   mask.hide();
+
+  // The options dialog, each page, and the method window of its security
+  // level page.
+  {
+    vp::purgo::OptionsDialog options(settings, methods, {}, &w);
+    const char* pages[] = {"actions", "confirmations", "policies", "preferences", "security-level",
+                           "automation", "general", "password", "priority", "shell"};
+    for (int p = 0; p < vp::purgo::OptionsDialog::kPageCount; ++p) {
+      options.show_page(p);
+      shoot(options, folder, prefix + "options-" + pages[p]);
+    }
+    options.hide();
+    vp::purgo::MethodChooser chooser(methods, "DOD.MET", &w);
+    shoot(chooser, folder, prefix + "options-method");
+    chooser.hide();
+  }
 
   // After a run that left one item: the erased rows are gone, the one that
   // stayed says why (as the window shows it after silent ended with 3).
