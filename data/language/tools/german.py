@@ -337,42 +337,53 @@ de.update({('FEraseOptions', k): v for k, v in {
  'PAGE_PREFERENCES': 'Einstellungen', 'PAGE_SECURITY': 'Sicherheitsstufe (Löschmethode)',
  'PAGE_AUTOMATION': 'Automatik', 'PAGE_GENERAL': 'Allgemein', 'PAGE_PASSWORD': 'Kennwort',
  'PAGE_PRIORITY': 'Priorität', 'PAGE_SHELL': 'Dateimanager',
- 'ACT_HEADER': 'Was mit jeder Datei geschieht', 'ACT_SLACK': 'Dateiende-Reste gelöschter Dateien überschreiben',
+ 'ACT_SLACK': 'Dateiende-Reste gelöschter Dateien überschreiben',
  'ACT_COMPRESSED': 'Komprimierte und dünn belegte Dateien direkt auf dem Datenträger überschreiben',
  'ACT_SCRAMBLE': 'Dateinamen und -eigenschaften verwürfeln', 'ACT_STREAMS': 'Alternative Datenströme löschen',
  'CONF_HEADER': 'Rückfrage vor', 'CONF_LAUNCH': 'dem Start eines Löschauftrags', 'CONF_FOLDER': 'dem Löschen jedes Ordners',
  'CONF_FILE': 'dem Löschen jeder Datei', 'CONF_SPECIAL': 'dem Löschen schreibgeschützter, versteckter und Systemdateien',
  'CONF_RECYCLE': 'dem Leeren des Papierkorbs', 'CONF_INTERRUPT': 'dem Abbrechen eines Löschvorgangs',
  'CONF_RETENTION': 'dem Löschen bei eingeschalteter Aufbewahrungsfrist',
- 'POL_HEADER': 'Aufbewahrung', 'POL_RETENTION': 'Nur Daten löschen, die älter sind als', 'POL_DAYS': 'Tag(e)',
+ 'POL_RETENTION': 'Nur Daten löschen, die älter sind als', 'POL_DAYS': 'Tag(e)',
  'POL_EXCLUDE_HEADER': 'Ausnahmen', 'POL_EXCLUDE': 'Dateien, die auf diese Masken passen, nie löschen',
  'POL_MASK': 'Weitere Maske:', 'POL_ADD': 'Hinzufügen', 'POL_REMOVE': 'Entfernen', 'POL_MASKS': 'Ausgenommene Masken',
  'POL_BADMASK': 'Eine Maske darf kein Anführungszeichen, kein „;“ und keinen Zeilenumbruch enthalten.',
- 'PREF_HEADER': 'Während des Löschens', 'PREF_ERRORS': 'Fehlerfenster zeigen', 'PREF_STATISTIC': 'Statistik zeigen',
+ 'PREF_ERRORS': 'Fehlerfenster zeigen', 'PREF_STATISTIC': 'Statistik zeigen',
  'PREF_OVERALL': 'Gesamtfortschritt zeigen', 'PREF_INTERRUPT': 'Abbrechen eines Löschvorgangs erlauben',
  'PREF_STEALTH': 'Unsichtbarer Modus (kein Fortschrittsfenster)', 'PREF_RESTORE': 'Systemwiederherstellungspunkte schützen',
  'PREF_LOG_HEADER': 'Löschprotokoll', 'PREF_LOG': 'Protokolldatei führen', 'PREF_LOGFILE': 'Protokolldatei:',
  'PREF_BROWSE': 'Durchsuchen...', 'PREF_APPEND': 'An die Protokolldatei anhängen', 'PREF_ERRORSONLY': 'Nur Fehler protokollieren',
- 'SEC_HEADER': 'Löschmethode', 'SEC_CURRENT': 'Aktuelle Methode:', 'SEC_CHANGE': '&Methode ändern...',
+ 'SEC_CURRENT': 'Aktuelle Methode:', 'SEC_CHANGE': '&Methode ändern...',
  'SEC_NONE': 'Keine Methode ausgewählt', 'SEC_ISAAC': 'Zufallsgenerator ISAAC verwenden',
  'SEC_NOBUFFER': 'Ohne &Puffer/Zwischenspeicher schreiben', 'SEC_BUFFER': 'Schreibpuffer:', 'SEC_KB': '%s  KB',
  'SEC_PICK_CAPTION': 'Sicherheitsstufe (Löschmethode)', 'SEC_PICK_LIST': 'Methoden',
- 'GEN_HEADER': 'Hauptfenster', 'GEN_ADDBOX': 'Beim Start das Hinzufügen-Fenster öffnen',
+ 'GEN_ADDBOX': 'Beim Start das Hinzufügen-Fenster öffnen',
  'GEN_ICONS': 'Symbole der Dateitypen in Listen zeigen', 'GEN_DUPLICATES': 'Warnen, wenn ein Element zweimal hinzugefügt wird',
  'GEN_ONTOP': 'Hauptfenster immer im Vordergrund', 'GEN_SAVE': 'Löschliste beim Beenden speichern',
  'GEN_SCHEDULER': 'Zeitplaner bei der Anmeldung starten',
- 'PW_HEADER': 'Startkennwort', 'PW_USE': 'Start&kennwort verwenden', 'PW_NEW': 'Neues Kennwort:',
+ 'PW_USE': 'Start&kennwort verwenden', 'PW_NEW': 'Neues Kennwort:',
  'PW_AGAIN': 'Kennwort wiederholen:', 'PW_KEEP': 'Lassen Sie beide Felder leer, um Ihr bisheriges Kennwort zu behalten.',
  'PW_MISMATCH': 'Die beiden Kennwörter stimmen nicht überein, oder es wurde kein gültiges Kennwort eingegeben. Bitte versuchen Sie es noch einmal.',
  'PW_FAILED': 'Das Kennwort kann nicht gespeichert werden: das System hat keinen Hash davon erzeugt.',
- 'PRIO_HEADER': 'Priorität der Löschaufträge', 'PRIO_IDLE': 'Leerlauf: nur löschen, wenn sonst nichts läuft',
+ 'PRIO_IDLE': 'Leerlauf: nur löschen, wenn sonst nichts läuft',
  'PRIO_NORMAL': 'Normal', 'PRIO_HIGH': 'Hoch', 'PRIO_REALTIME': 'Höchste',
- 'SHELL_HEADER': 'Dateimanager', 'SHELL_FILES': 'Löscheintrag im Menü von Dateien und Ordnern',
+ 'SHELL_FILES': 'Löscheintrag im Menü von Dateien und Ordnern',
  'SHELL_TRASH': 'Löscheintrag im Menü des Papierkorbs',
  'SHELL_AUTOCLOSE': 'Fortschrittsfenster bei dort gestarteten Aufträgen von selbst schließen',
  'SHELL_NOTE': 'Die Einträge werden geschrieben, wenn Sie OK drücken.',
  'SHELL_FAILED': 'Die Einträge im Dateimanager können nicht geschrieben werden: %s',
 }.items()})
+de[('PURGO', 'METHOD_PASS_COUNT')] = 'Eine Methode hat 1 bis %s Durchgänge.'
+de[('PURGO', 'METHOD_PATTERN_LENGTH')] = 'Durchgang %s: ein Muster hat 1 bis %s Bytes.'
+de[('PURGO', 'METHOD_RANGE')] = 'Durchgang %s: die untere Grenze liegt über der oberen.'
+de[('PURGO', 'METHOD_COMPLEMENT')] = 'Durchgang %s: nur ein Muster oder ein Zufallszeichen kann umgekehrt werden.'
+de[('PURGO', 'METHOD_LINE_BREAK')] = 'Name und Beschreibungszeilen dürfen keinen Zeilenumbruch enthalten.'
+de[('PURGO', 'METHOD_SHUFFLE')] = 'Der Mischbereich braucht zwei verschiedene Durchgänge der Methode, den ersten vor dem letzten.'
+de[('PURGO', 'METHOD_BAD_FILE_NAME')] = 'Kein Name einer Methodendatei: %s'
+de[('PURGO', 'METHOD_BUILTIN')] = '%s ist eine eingebaute Methode: sie kann nicht geändert, gelöscht oder ersetzt werden. Speichern Sie Ihre Methode unter einem anderen Namen.'
+de[('PURGO', 'METHOD_EXISTS')] = 'Eine Methodendatei namens %s gibt es schon. Wählen Sie einen anderen Namen.'
+de[('PURGO', 'METHOD_NOT_REPLACED')] = '%s ist keine Methode, die ersetzt werden kann.'
+de[('PURGO', 'METHOD_WRITE_FAILED')] = 'Die Methodendatei %s kann nicht geschrieben werden: %s'
 de[('PURGO', 'OPTIONS_WINDOW_ALONE')] = '--options öffnet das Optionsfenster und nimmt keine weiteren Argumente.'
 
 src = (here / 'english.txt').read_text(encoding='utf-8')
