@@ -96,6 +96,10 @@ constexpr KeyDefault kPurgoKeys[] = {
 
 constexpr KeyDefault kMessageKeys[] = {
     {"UserHaveNoPermission", "*You have no permission to this feature"},
+    {"COnfirmMethodOverWriteing",
+     "*Some changes were made in the current method file.\rIf you want to replace the original method file with the new "
+     "one click YES\rIf you want to save it to another method file click NO]"},
+    {"msg_ConfirmMethodDeletion", "*Are you sure you want to delete the selected method permanently?"},
     {"msg_PrivacyWarning",
      "*You are running %s on a limited user account.\n\n"
      "Some sensitive areas lie in places that only an administrator may change: their items may not be erased "

@@ -2,6 +2,8 @@
 // purgo's options dialog, offscreen: a value changed on a page reaches the
 // next job as the job line the settings map it to; Cancel leaves the store
 // as it was; a store that cannot be written is said.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,9 +21,11 @@
 
 #include "app/job_options.h"
 #include "app/job_script.h"
-#include "app/ui/method_chooser.h"
+#include "app/ui/method_editor.h"
+#include "app/ui/security_level_window.h"
 #include "app/ui/options_dialog.h"
 #include "app/ui/options_texts.h"
+#include "app/ui/method_texts.h"
 #include "dialogs/language_scope.h"
 #include "main_window_fixture.h"
 #include "platform/password_hash.h"
@@ -31,6 +35,7 @@ namespace vp::purgo {
 namespace {
 
 using test::MainWindowTest;
+namespace sfs = std::filesystem;
 
 // The job line of `keyword` as the script writer lays it out, with blank
 // runs made one; empty when the block has none.
@@ -82,8 +87,18 @@ class BoxAnswer {
 
 class OptionsDialogTest : public MainWindowTest {
  public:
+  std::string methods_folder() {
+    const sfs::path f = dir.path / "methods";
+    if (!sfs::exists(f)) {
+      sfs::create_directories(f);
+      ::chmod(f.c_str(), 0700);
+      for (const auto& e : sfs::directory_iterator(sfs::path(VP_SOURCE_DIR) / "data" / "methods"))
+        sfs::copy_file(e.path(), f / e.path().filename());
+    }
+    return f.string();
+  }
   std::unique_ptr<OptionsDialog> open_options(int page) {
-    auto d = std::make_unique<OptionsDialog>(*settings, methods, [this] {
+    auto d = std::make_unique<OptionsDialog>(*settings, methods, methods_folder(), [this] {
       ++shell_writes;
       return shell_error;
     });
@@ -153,12 +168,10 @@ TEST_F(OptionsDialogTest, AValueChangedOnEachPageReachesTheNextJob) {
          t.find<QCheckBox>(d, OptionsDialog::kSecurityLevel, "chkNoBuffering")->click();
          // The method window: the row of Gutmann, then OK.
          QTimer::singleShot(0, [] {
-           auto* c = qobject_cast<MethodChooser*>(QApplication::activeModalWidget());
+           auto* c = qobject_cast<SecurityLevelWindow*>(QApplication::activeModalWidget());
            ASSERT_NE(c, nullptr);
-           const QAbstractItemModel* m = c->list()->model();
-           for (int r = 0; r < m->rowCount(); ++r)
-             if (m->index(r, 0).data().toString().contains(QStringLiteral("Gutmann"))) c->list()->setCurrentIndex(m->index(r, 0));
-           c->accept();
+           EXPECT_TRUE(c->select("gutmann.MET"));
+           c->button("Securitylevel_OK")->click();
          });
          t.find<QPushButton>(d, OptionsDialog::kSecurityLevel, "btnChangeMethod")->click();
        },
@@ -328,10 +341,22 @@ TEST_P(OptionsInLanguage, EveryPageFitsItsTextsWithOneLetterPerControl) {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
     EXPECT_EQ(::vp::test::text_problems(d.get()), "") << "page " << page;
   }
-  MethodChooser chooser(methods, "DOD.MET");
-  chooser.show();
-  QApplication::processEvents();
-  EXPECT_EQ(::vp::test::text_problems(&chooser), "");
+  auto check = [](QWidget& w, const char* what) {
+    w.show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_EQ(::vp::test::text_problems(&w), "") << what;
+    w.hide();
+  };
+  SecurityLevelWindow levels(methods_folder(), "DOD.MET");
+  check(levels, "security levels");
+  EditMethod m = new_edit_method("New", "none");
+  m.passes.push_back(EditPass{PassKind::random_char, true, {}, 65, 90});
+  MethodEditor editor(m);
+  check(editor, "editor, name tab");
+  editor.tabs()->setCurrentIndex(1);
+  check(editor, "editor, passes tab");
+  CharTable table(65);
+  check(table, "character table");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, OptionsInLanguage, ::testing::ValuesIn(::vp::test::kLanguageSources),
@@ -340,10 +365,15 @@ INSTANTIATE_TEST_SUITE_P(Shipped, OptionsInLanguage, ::testing::ValuesIn(::vp::t
                          });
 
 TEST(OptionsTexts, EveryTextHasItsGermanTranslation) {
-  const std::set<std::string_view> same = {"OPT_OK", "PRIO_NORMAL", "SEC_KB"};
+  const std::set<std::string_view> same = {"OPT_OK",  "PRIO_NORMAL",          "SEC_KB",    "Securitylevel_OK",
+                                           "OK",      "Securitylevel_Normal", "PageMethod_Table", "PageNameDescription_Name"};
   std::vector<std::string> names;
   for (const KeyDefault& k : options_text_keys())
     if (!same.count(k.key)) names.push_back(std::string(kOptionsSection) + "." + std::string(k.key));
+  for (const KeyDefault& k : security_text_keys())
+    if (!same.count(k.key)) names.push_back(std::string(kSecurityLevelSection) + "." + std::string(k.key));
+  for (const KeyDefault& k : new_method_text_keys())
+    if (!same.count(k.key)) names.push_back(std::string(kNewMethodSection) + "." + std::string(k.key));
   EXPECT_EQ(::vp::test::still_english(names), "") << "(data/language/tools/german.py writes german.txt)";
 }
 

@@ -386,6 +386,12 @@ de[('PURGO', 'METHOD_NOT_REPLACED')] = '%s ist keine Methode, die ersetzt werden
 de[('PURGO', 'METHOD_WRITE_FAILED')] = 'Die Methodendatei %s kann nicht geschrieben werden: %s'
 de[('PURGO', 'OPTIONS_WINDOW_ALONE')] = '--options öffnet das Optionsfenster und nimmt keine weiteren Argumente.'
 
+# The security-level window and the method editor.
+de.update({('FSecurityLevel', k): v for k, v in {'Securitylevel_Caption': 'Sicherheitsstufe (Löschmethode)', 'Securitylevel_List': 'Löschmethoden', 'Securitylevel_NormalCompressedDrives': 'für normale und komprimierte Laufwerke', 'Securitylevel_NormalDrives': 'für normale Laufwerke', 'Securitylevel_Securitytext': 'Sicherheitsstufe: ', 'Securitylevel_SoftwareRecovertext': 'Verhindert Wiederherstellung mit Programmen: ', 'Securitylevel_HardWareRecovertext': 'Verhindert Wiederherstellung mit Hardware: ', 'Securitylevel_CompressedDivestext': 'Geeignet für komprimierte Laufwerke: ', 'Securitylevel_Yes': 'JA', 'Securitylevel_No': 'NEIN', 'Securitylevel_Low': 'NIEDRIG', 'Securitylevel_Normal': 'NORMAL', 'Securitylevel_High': 'HOCH', 'Securitylevel_Unknown': 'Unbekannt', 'Securitylevel_Builtin': 'Eine eingebaute Methode: sie kann nicht bearbeitet oder gelöscht werden.', 'Securitylevel_Refused': 'Nicht geladen: %s', 'Securitylevel_New': '&Neue Methode...', 'Securitylevel_Edit': 'Methode &bearbeiten...', 'Securitylevel_Delete': 'Methode &löschen', 'Securitylevel_OK': 'OK', 'Securitylevel_Cancel': 'Abbrechen', 'Securitylevel_SaveCaption': 'Methode speichern unter', 'Securitylevel_DeleteFailed': 'Die Methodendatei %s kann nicht gelöscht werden: %s'}.items()})
+de.update({('FNEWMETHOD', k): v for k, v in {'Caption': 'Löschmethode festlegen', 'PageNameDescription_named': 'Neue Methode', 'PageNameDescription_descriptiond': 'Keine Beschreibung vorhanden', 'TabNameDescription': 'Name/Beschreibung', 'TabMethod': 'Methode', 'PageNameDescription_Name': 'Name:', 'PageNameDescription_Description': 'Beschreibung:', 'PageNameDescription_Security': 'Sicherheitsstufe:', 'PageNameDescription_Soft': 'Verhindert Wiederherstellung mit Programmen:', 'PageNameDescription_Hard': 'Verhindert Wiederherstellung mit Hardware:', 'PageNameDescription_Compressed': 'Geeignet für komprimierte Laufwerke:', 'PageMethod_Count': 'Anzahl Durchgänge:', 'PageMethod_Passes': 'Durchgänge', 'PageMethod_Pass': 'Durchgang ', 'PageMethod_Byte': 'Ein &Byte-Muster', 'PageMethod_Text': 'Ein &Textmuster', 'PageMethod_Random': '&Zufällige Bytes zwischen', 'PageMethod_RandomChar': 'Ein zufälliges Zei&chen zwischen', 'PageMethod_Complement': 'Umkehrung des letzten Durchgangs', 'PageMethod_And': 'und', 'PageMethod_Table': '...', 'PageMethod_TableHint': 'Aus der Zeichentabelle wählen', 'PageMethod_Check': 'Löschen &prüfen', 'PageMethod_Shuffle': 'Durchgänge mischen zwischen Durchgang', 'OK': 'OK', 'Cancel': 'Abbrechen', 'CharTable_Caption': 'Zeichentabelle', 'CharTable_Table': 'Zeichen'}.items()})
+de[('MESSAGES', 'COnfirmMethodOverWriteing')] = 'In der aktuellen Methodendatei wurden Änderungen vorgenommen.\nUm die ursprüngliche Methodendatei durch die neue zu ersetzen, klicken Sie auf Ja.\nUm sie in einer anderen Methodendatei zu speichern, klicken Sie auf Nein.'
+de[('MESSAGES', 'msg_ConfirmMethodDeletion')] = 'Möchten Sie die ausgewählte Methode wirklich endgültig löschen?'
+
 src = (here / 'english.txt').read_text(encoding='utf-8')
 out = []
 section = None
@@ -403,7 +409,7 @@ for m in token.finditer(src, head_end):
         out.append('\n{%s}\n' % section)
         continue
     key, value = m.group(2), m.group(3)
-    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MainWindow', 'PURGO', 'MESSAGES', 'FRIGHTFRAME', 'FEraseOptions')
+    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MainWindow', 'PURGO', 'MESSAGES', 'FRIGHTFRAME', 'FEraseOptions', 'FSecurityLevel', 'FNEWMETHOD')
     t = de.get((section, key)) if own else de.get(key) if section == 'SILENT' else None
     if t is not None:
         done.add((section, key) if own else key)

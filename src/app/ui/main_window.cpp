@@ -596,7 +596,7 @@ int MainWindow::open_options(int page) {
     message(refusal, static_cast<int>(ui::MsgKind::information));
     return kExitRefusedRight;
   }
-  OptionsDialog dialog(ctx_.settings, ctx_.methods,
+  OptionsDialog dialog(ctx_.settings, ctx_.methods, ctx_.folders.user_methods_folder(false),
                        [this] { return write_shell_entries(ctx_.settings, ctx_.folders); }, isVisible() ? this : nullptr);
   dialog.show_page(page);
   if (dialog.exec() == QDialog::Accepted) {

@@ -21,7 +21,7 @@
 
 #include "app/purgo_texts.h"
 #include "app/settings.h"
-#include "app/ui/method_chooser.h"
+#include "app/ui/security_level_window.h"
 #include "app/ui/options_texts.h"
 #include "common/texts.h"
 #include "platform/password_hash.h"
@@ -76,9 +76,21 @@ bool bad_mask(const QString& mask) {
 
 }  // namespace
 
-OptionsDialog::OptionsDialog(Settings& settings, const MethodList& methods, std::function<std::string()> apply_shell,
-                             QWidget* parent)
-    : QDialog(parent), settings_(settings), methods_(methods), apply_shell_(std::move(apply_shell)) {
+OptionsDialog::OptionsDialog(Settings& settings, const MethodList& methods, std::string methods_folder,
+                             std::function<std::string()> apply_shell, QWidget* parent)
+    : QDialog(parent),
+      settings_(settings),
+      methods_(methods),
+      methods_folder_(std::move(methods_folder)),
+      apply_shell_(std::move(apply_shell)) {
+  pick_method = [this](const std::string& current) -> std::pair<std::string, std::string> {
+    SecurityLevelWindow window(methods_folder_, current, this);
+    if (window.exec() != QDialog::Accepted || window.chosen().empty()) return {};
+    for (const MethodFile& f : window.files())
+      if (f.file_name == window.chosen() && f.loaded)
+        return {f.file_name, f.loaded->name.empty() ? f.file_name : f.loaded->name};
+    return {window.chosen(), window.chosen()};
+  };
   setObjectName(QStringLiteral("TFEraseOptions"));
   setWindowTitle(ot("OPT_CAPTION"));
   titles_ = new QStringListModel(this);
@@ -345,22 +357,25 @@ void OptionsDialog::build_security_level() {
 void OptionsDialog::show_method_name() {
   const method* m = method_.empty() ? nullptr : methods_.lookup(method_);
   QString name;
-  if (m != nullptr) name = ui::from_bytes(m->name.empty() ? m->filename : m->name);
+  if (!method_shown_.empty()) name = ui::from_bytes(method_shown_);
+  else if (m != nullptr) name = ui::from_bytes(m->name.empty() ? m->filename : m->name);
   else name = method_.empty() ? ot("SEC_NONE") : ui::from_bytes(method_);
   method_label_->setText(name);
 }
 
-void OptionsDialog::choose_method(const std::string& file_name) {
+void OptionsDialog::choose_method(const std::string& file_name, const std::string& shown) {
+  // Jobs name the method in upper case, as the readers look it up.
   std::string upper = file_name;
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   method_ = upper;
+  method_shown_ = shown;
   show_method_name();
 }
 
 void OptionsDialog::open_method_chooser() {
-  MethodChooser chooser(methods_, method_, this);
-  if (chooser.exec() == QDialog::Accepted && !chooser.chosen().empty()) choose_method(chooser.chosen());
+  const auto [file, shown] = pick_method(method_);
+  if (!file.empty()) choose_method(file, shown);
 }
 
 void OptionsDialog::build_automation() {

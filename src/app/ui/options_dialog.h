@@ -6,6 +6,7 @@
 // cannot take it), Cancel writes nothing.
 #include <QDialog>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,10 @@ class OptionsDialog : public QDialog {
   // `apply_shell` writes the file-manager entries the shell page asks for
   // (empty: nothing to write them with); it returns what went wrong, empty
   // when nothing did.
-  OptionsDialog(Settings& settings, const MethodList& methods, std::function<std::string()> apply_shell = {},
-                QWidget* parent = nullptr);
+  // `methods_folder` is the user's methods folder, where the security-level
+  // window finds, makes and deletes methods.
+  OptionsDialog(Settings& settings, const MethodList& methods, std::string methods_folder,
+                std::function<std::string()> apply_shell = {}, QWidget* parent = nullptr);
 
   void show_page(int page);
   int current_page() const;
@@ -66,8 +69,12 @@ class OptionsDialog : public QDialog {
   bool save();
   void accept() override;
 
-  // Chooses the method by file name, as the security-level window does.
-  void choose_method(const std::string& file_name);
+  // Chooses the method by file name, as the security-level window does;
+  // `shown` is its name (empty: looked up in the loaded methods).
+  void choose_method(const std::string& file_name, const std::string& shown = {});
+  // Replaceable for tests: the security-level window run, which returns the
+  // chosen file name and its name (empty when cancelled).
+  std::function<std::pair<std::string, std::string>(const std::string& current)> pick_method;
 
  private:
   struct Binding {
@@ -96,6 +103,7 @@ class OptionsDialog : public QDialog {
 
   Settings& settings_;
   const MethodList& methods_;
+  std::string methods_folder_;
   std::function<std::string()> apply_shell_;
   std::vector<Binding> bindings_;
   QListView* list_ = nullptr;
@@ -108,6 +116,7 @@ class OptionsDialog : public QDialog {
   QLineEdit* mask_edit_ = nullptr;
   // Security level
   std::string method_;
+  std::string method_shown_;
   QLabel* method_label_ = nullptr;
   // Password
   QCheckBox* use_password_ = nullptr;

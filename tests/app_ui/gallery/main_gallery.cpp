@@ -21,7 +21,9 @@
 #include "app/ui/main_dialogs.h"
 #include "app/ui/main_texts.h"
 #include "app/ui/main_window.h"
-#include "app/ui/method_chooser.h"
+#include "app/ui/method_editor.h"
+#include "app/ui/security_level_window.h"
+#include <QTabWidget>
 #include "app/ui/options_dialog.h"
 #include "platform/folders.h"
 #include "platform/password_hash.h"
@@ -143,7 +145,12 @@ int main(int argc, char** argv) {
   // The options dialog, each page, and the method window of its security
   // level page.
   {
-    vp::purgo::OptionsDialog options(settings, methods, {}, &w);
+    const sfs::path method_folder = home / "methods";
+    sfs::create_directories(method_folder);
+    sfs::permissions(method_folder, sfs::perms::owner_all);
+    for (const auto& e : sfs::directory_iterator(sfs::path(VP_SOURCE_DIR) / "data" / "methods"))
+      sfs::copy_file(e.path(), method_folder / e.path().filename());
+    vp::purgo::OptionsDialog options(settings, methods, method_folder.string(), {}, &w);
     const char* pages[] = {"actions", "confirmations", "policies", "preferences", "security-level",
                            "automation", "general", "password", "priority", "shell"};
     for (int p = 0; p < vp::purgo::OptionsDialog::kPageCount; ++p) {
@@ -151,9 +158,31 @@ int main(int argc, char** argv) {
       shoot(options, folder, prefix + "options-" + pages[p]);
     }
     options.hide();
-    vp::purgo::MethodChooser chooser(methods, "DOD.MET", &w);
-    shoot(chooser, folder, prefix + "options-method");
-    chooser.hide();
+    // A method of the person's own, and a file the readers refuse.
+    vp::purgo::EditMethod mine = vp::purgo::new_edit_method("Quick and checked", "Two passes, the second verified.");
+    mine.header.security = "NORMAL";
+    mine.passes = {vp::purgo::EditPass{vp::purgo::PassKind::pattern, false, {0x55}},
+                   vp::purgo::EditPass{vp::purgo::PassKind::random_bytes, true, {}, 0, 255}};
+    const auto files = vp::purgo::scan_method_files(method_folder.string());
+    vp::purgo::save_edit_method(method_folder.string(), "quick.met", mine, false, files, "none");
+    std::ofstream(method_folder / "broken.met") << "HEXA=$00\r\nCHECK\r\nCHECK\r\n";
+    vp::purgo::SecurityLevelWindow levels(method_folder.string(), "DOD.MET", &w);
+    shoot(levels, folder, prefix + "options-security-levels");
+    levels.select("quick.met");
+    shoot(levels, folder, prefix + "options-security-levels-own");
+    levels.select("broken.met");
+    shoot(levels, folder, prefix + "options-security-levels-refused");
+    levels.hide();
+    vp::purgo::EditMethod edited = mine;
+    edited.passes.push_back(vp::purgo::EditPass{vp::purgo::PassKind::pattern, false, {'W', 'i', 'p', 'e'}});
+    vp::purgo::MethodEditor editor(edited, &w);
+    shoot(editor, folder, prefix + "method-editor-name");
+    editor.tabs()->setCurrentIndex(1);
+    shoot(editor, folder, prefix + "method-editor-passes");
+    editor.hide();
+    vp::purgo::CharTable table(0x41, &w);
+    shoot(table, folder, prefix + "method-char-table");
+    table.hide();
   }
 
   // After a run that left one item: the erased rows are gone, the one that
