@@ -41,11 +41,21 @@ QString char_of(int code) {
   return QString(QChar(code));
 }
 
-QComboBox* header_combo(QWidget* parent, const char* name, const QStringList& values, const std::string& current) {
+// The header values as the file keeps them, shown in the window's language.
+QComboBox* header_combo(QWidget* parent, const char* name, const std::vector<std::string>& values,
+                        const std::string& current) {
   auto* c = new QComboBox(parent);
   c->setObjectName(QString::fromLatin1(name));
-  c->addItems(values);
-  const int at = c->findText(QString::fromStdString(current));
+  for (const std::string& v : values) {
+    const char* key = v == "YES"      ? "Securitylevel_Yes"
+                      : v == "NO"     ? "Securitylevel_No"
+                      : v == "LOW"    ? "Securitylevel_Low"
+                      : v == "NORMAL" ? "Securitylevel_Normal"
+                      : v == "HIGH"   ? "Securitylevel_High"
+                                      : "Securitylevel_Unknown";
+    c->addItem(ui::from_bytes(security_text(key)), QString::fromStdString(v));
+  }
+  const int at = c->findData(QString::fromStdString(current));
   c->setCurrentIndex(at >= 0 ? at : c->count() - 1);
   return c;
 }
@@ -111,9 +121,8 @@ MethodEditor::MethodEditor(EditMethod method, QWidget* parent) : QDialog(parent)
   for (const std::string& d : method_.description) description += (description.isEmpty() ? "" : "\n") + ui::from_bytes(d);
   description_ = new QPlainTextEdit(description, page1);
   description_->setObjectName(QStringLiteral("memDescription"));
-  const QStringList levels = {QStringLiteral("LOW"), QStringLiteral("NORMAL"), QStringLiteral("HIGH"),
-                              QStringLiteral("Unknown")};
-  const QStringList answers = {QStringLiteral("YES"), QStringLiteral("NO"), QStringLiteral("Unknown")};
+  const std::vector<std::string> levels = {"LOW", "NORMAL", "HIGH", "Unknown"};
+  const std::vector<std::string> answers = {"YES", "NO", "Unknown"};
   security_ = header_combo(page1, "cmbSecurity", levels, method_.header.security);
   soft_ = header_combo(page1, "cmbSoft", answers, method_.header.softrecover);
   hard_ = header_combo(page1, "cmbHard", answers, method_.header.hardrecover);
@@ -137,8 +146,8 @@ MethodEditor::MethodEditor(EditMethod method, QWidget* parent) : QDialog(parent)
     touch();
   });
   auto header = [this](QComboBox* c, std::string MethodHeader::*field) {
-    connect(c, &QComboBox::currentTextChanged, this, [this, field](const QString& t) {
-      method_.header.*field = t.toStdString();
+    connect(c, &QComboBox::currentIndexChanged, this, [this, c, field] {
+      method_.header.*field = c->currentData().toString().toStdString();
       touch();
     });
   };

@@ -9,8 +9,13 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 #include "app/purgo_texts.h"
@@ -64,12 +69,11 @@ SecurityLevelWindow::SecurityLevelWindow(std::string folder, const std::string& 
   list_->setAccessibleName(sl("Securitylevel_List"));
   list_->setModel(model_);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->setMinimumWidth(list_->fontMetrics().averageCharWidth() * 32);
   details_ = new QLabel(this);
   details_->setObjectName(QStringLiteral("lblDetails"));
   details_->setWordWrap(true);
   details_->setTextFormat(Qt::RichText);
-  details_->setMinimumWidth(details_->fontMetrics().averageCharWidth() * 28);
+  details_->setMinimumHeight(details_->fontMetrics().height() * 8);
   details_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   connect(list_, &QListView::doubleClicked, this, &SecurityLevelWindow::accept);
   connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -78,6 +82,8 @@ SecurityLevelWindow::SecurityLevelWindow(std::string folder, const std::string& 
   auto* side = new QVBoxLayout;
   for (const char* key : {"Securitylevel_New", "Securitylevel_Edit", "Securitylevel_Delete"}) {
     QPushButton* b = ui::make_button(sl(key), this);
+    // A narrow window shortens the list's rows, never these texts.
+    b->setMinimumWidth(std::max(b->minimumWidth(), b->sizeHint().width()));
     b->setObjectName(QString::fromLatin1(key));
     buttons_.emplace_back(key, b);
     side->addWidget(b);
@@ -96,9 +102,13 @@ SecurityLevelWindow::SecurityLevelWindow(std::string folder, const std::string& 
   connect(box, &QDialogButtonBox::accepted, this, &SecurityLevelWindow::accept);
   connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+  // The details under the list: long method names and the wider German
+  // texts keep the window narrower than a small screen.
+  auto* left = new QVBoxLayout;
+  left->addWidget(list_, 3);
+  left->addWidget(details_, 2);
   auto* body = new QHBoxLayout;
-  body->addWidget(list_, 3);
-  body->addWidget(details_, 2);
+  body->addLayout(left, 1);
   body->addLayout(side);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(body, 1);
@@ -133,8 +143,23 @@ void SecurityLevelWindow::reload(const std::string& select_name) {
       item->setText(ui::from_bytes(f.file_name));
       item->setIcon(QIcon::fromTheme(QStringLiteral("dialog-error")));
     }
+    item->setToolTip(item->text());
     model_->appendRow(item);
   }
+  // Rows are not cut: the list is as wide as its widest row.
+  QFont bold = list_->font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  int widest = 0;
+  for (int r = 0; r < model_->rowCount(); ++r)
+    widest = std::max(widest, metrics.horizontalAdvance(model_->item(r)->text()));
+  const int wanted = widest + list_->style()->pixelMetric(QStyle::PM_SmallIconSize) +
+                     4 * list_->fontMetrics().averageCharWidth() + list_->verticalScrollBar()->sizeHint().width();
+  // On a small screen the rows are shortened with "..." and their tool tip
+  // holds them whole; the buttons keep their room.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int room = screen ? screen->availableGeometry().width() / 2 : wanted;
+  list_->setMinimumWidth(std::max(list_->fontMetrics().averageCharWidth() * 32, std::min(wanted, room)));
   if (!select(select_name) && model_->rowCount() > 0) list_->setCurrentIndex(model_->index(0, 0));
   show_details(list_->currentIndex().row());
 }
