@@ -83,7 +83,11 @@ CharTable::CharTable(int code, QWidget* parent) : QDialog(parent) {
   const int cell = table_->fontMetrics().horizontalAdvance(QStringLiteral("#000")) + 8;
   table_->horizontalHeader()->setDefaultSectionSize(cell);
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
-  table_->setMinimumSize(cell * 16 + 4, (table_->fontMetrics().height() + 8) * 16 + 4);
+  // The whole table at once: no scrolling to find a character.
+  table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table_->setMinimumSize(table_->horizontalHeader()->length() + 2 * table_->frameWidth(),
+                         table_->verticalHeader()->length() + 2 * table_->frameWidth());
   table_->setCurrentIndex(model->index(code / 16 % 16, code % 16));
   connect(table_, &QTableView::doubleClicked, this, &QDialog::accept);
   auto* box = new QDialogButtonBox(this);
