@@ -19,7 +19,10 @@
 #include <set>
 #include <sstream>
 
+#include "app/exit_codes.h"
 #include "app/job_options.h"
+#include "app/rights.h"
+#include "platform/accounts.h"
 #include "app/job_script.h"
 #include "app/ui/method_editor.h"
 #include "app/ui/security_level_window.h"
@@ -328,6 +331,30 @@ TEST_F(OptionsDialogTest, TheOptionsMenuOpensTheDialog) {
   });
   a->trigger();
   EXPECT_TRUE(seen);
+}
+
+// Permissions on, and the account may erase files but not change options:
+// the refusal in its own words, and no options dialog.
+TEST_F(OptionsDialogTest, ARefusedRightOpensNoDialog) {
+  const std::string account = current_account_name().value_or("");
+  ASSERT_FALSE(account.empty());
+  Rights rights(*registry);
+  ASSERT_TRUE(rights.set_permissions_on(true));
+  ASSERT_TRUE(rights.add_new_user(account, "", std::to_string(kRightFileErasing)));
+  open();
+  QString said;
+  bool dialog = false;
+  on_modal<ui::MessageDialog>([&](ui::MessageDialog* d) {
+    said = d->text_label()->text();
+    d->button(ui::kMsgOk)->click();
+  });
+  on_modal<OptionsDialog>([&](OptionsDialog* d) {
+    dialog = true;
+    d->cancel_button()->click();
+  });
+  EXPECT_EQ(window->open_options(), kExitRefusedRight);
+  EXPECT_EQ(said, ui::from_bytes(refusal_text(kRightOptions)));
+  EXPECT_FALSE(dialog);
 }
 
 class OptionsInLanguage : public OptionsDialogTest, public ::testing::WithParamInterface<const char*> {};
