@@ -348,11 +348,17 @@ TEST_F(OptionsDialogTest, ARefusedRightOpensNoDialog) {
     said = d->text_label()->text();
     d->button(ui::kMsgOk)->click();
   });
-  on_modal<OptionsDialog>([&](OptionsDialog* d) {
-    dialog = true;
-    d->cancel_button()->click();
+  // Were the dialog to open, this closes it (and the test fails).
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&dialog] {
+    if (auto* d = qobject_cast<OptionsDialog*>(QApplication::activeModalWidget())) {
+      dialog = true;
+      d->cancel_button()->click();
+    }
   });
+  watch.start(5);
   EXPECT_EQ(window->open_options(), kExitRefusedRight);
+  watch.stop();
   EXPECT_EQ(said, ui::from_bytes(refusal_text(kRightOptions)));
   EXPECT_FALSE(dialog);
 }
