@@ -188,6 +188,10 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& cl, s
       cl.shell_integration = true;
       continue;
     }
+    if (!list_mode && arg == "--options") {
+      cl.options_window = true;
+      continue;
+    }
     if (!list_mode && arg == "--privacy-guard") {
       cl.privacy_guard_window = true;
       continue;

@@ -43,6 +43,7 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool shell_integration = false;  // --shell-integration: write the file-manager entries
+  bool options_window = false;  // --options: the options dialog alone
   bool privacy_guard_window = false;  // --privacy-guard: the Privacy Guard window
   std::vector<SettingChange> changes;
   std::vector<ListSource> sources;

@@ -283,7 +283,7 @@ int Run::good_job(const CommandLine& cl) {
     while (start <= stored.size()) {
       std::size_t end = stored.find('\n', start);
       if (end == std::string::npos) end = stored.size();
-      std::string v = stored.substr(start, end - start);
+      std::string v = drive_as_mount_point(stored.substr(start, end - start));
       start = end + 1;
       if (v.empty()) continue;
       if (std::string key = path_refusal(v); !key.empty() && key != "CL_DANGEROUS_PATH") {
@@ -441,6 +441,21 @@ GuardWindowPlaces guard_window_places(const SystemFolders& folders) {
 }
 
 int shell_integration(Settings& settings, const SystemFolders& folders) {
+  std::vector<std::string> wrote, removed;
+  std::string err = write_shell_entries(settings, folders, &wrote, &removed);
+  if (!err.empty()) {
+    say(err);
+    return kExitStore;
+  }
+  for (const std::string& p : wrote) std::cout << "wrote " << p << '\n';
+  for (const std::string& p : removed) std::cout << "removed " << p << '\n';
+  return kExitOk;
+}
+
+}  // namespace
+
+std::string write_shell_entries(Settings& settings, const SystemFolders& folders, std::vector<std::string>* wrote,
+                                std::vector<std::string>* removed) {
   ShellPlaces places;
   places.data_home = folders.app_data();
   places.config_home = paths::parent(folders.folder("StartUp"));
@@ -456,18 +471,16 @@ int shell_integration(Settings& settings, const SystemFolders& folders) {
                                  paths::join(folders.program, "purgo-scheduler"), wishes, thunar);
   for (const ShellFile& f : files) existed.push_back(item_exists(f.path));
   std::string err = install_shell_files(files);
-  if (!err.empty()) {
-    say(err);
-    return kExitStore;
-  }
+  if (!err.empty()) return err;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!files[i].content.empty()) std::cout << "wrote " << files[i].path << '\n';
-    else if (existed[i]) std::cout << "removed " << files[i].path << '\n';
+    if (!files[i].content.empty()) {
+      if (wrote) wrote->push_back(files[i].path);
+    } else if (existed[i] && removed) {
+      removed->push_back(files[i].path);
+    }
   }
-  return kExitOk;
+  return {};
 }
-
-}  // namespace
 
 int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows) {
   // Held to the end; a second purgo may run (the windows decide what that means).
@@ -506,6 +519,10 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
     }
   }
 
+  if (cl.options_window && args.size() != 1) {
+    say(text("OPTIONS_WINDOW_ALONE"));
+    return kExitBadInput;
+  }
   // Without a display the paths run from the command line as before; a
   // start that asked for nothing but the window ends here, having changed
   // nothing.

@@ -8,6 +8,10 @@
 
 #include "app/exit_codes.h"
 
+namespace vp {
+struct SystemFolders;
+}
+
 namespace vp::purgo {
 
 class GuardWindowFront;
@@ -22,6 +26,14 @@ struct PurgoWindows {
   // true for Yes; nothing when no window can be shown.
   std::function<std::optional<bool>(const std::string& text)> ask_erase;
 };
+
+class Settings;
+
+// Writes (or removes) the file-manager entries the shell settings ask for;
+// what went wrong, empty when nothing did. The paths written and removed
+// are added to the lists given.
+std::string write_shell_entries(Settings& settings, const SystemFolders& folders,
+                                std::vector<std::string>* wrote = nullptr, std::vector<std::string>* removed = nullptr);
 
 int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows = {});
 

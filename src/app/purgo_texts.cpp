@@ -21,6 +21,7 @@ constexpr KeyDefault kPurgoKeys[] = {
      "  /S /NC /M<n> /W /L /U /I /H   erase options for this run (see purgo(1))\n"
      "  /P[S]           Privacy Guard: erase the checked areas of the definition files\n"
      "  --privacy-guard the Privacy Guard window: choose the areas, then Start erases them (needs a display)\n"
+     "  --options       the options dialog (needs a display)\n"
      "  --shell-integration  write the file-manager entries   --help   --version\n"
      "exit codes: 0 done; 1-19 silent's code of a failed job; 20 bad input; 21 permission refused;\n"
      "22 silent missing; 23 store or data folder; 24 not available (yet, or without a display);\n"
@@ -81,6 +82,18 @@ constexpr KeyDefault kPurgoKeys[] = {
     {"SHELL_WRITE_FAILED", "*The file-manager entry %s cannot be written: %s"},
     {"GUARD_NO_DISPLAY", "*The Privacy Guard window needs a display (%s); purgo /P erases the checked areas without one."},
     {"GUARD_WINDOW_ALONE", "*--privacy-guard opens the Privacy Guard window and takes no other arguments."},
+    {"OPTIONS_WINDOW_ALONE", "*--options opens the options dialog and takes no other arguments."},
+    {"METHOD_PASS_COUNT", "*A method has 1 to %s passes."},
+    {"METHOD_PATTERN_LENGTH", "*Pass %s: a pattern holds 1 to %s bytes."},
+    {"METHOD_RANGE", "*Pass %s: the lower bound is above the upper bound."},
+    {"METHOD_COMPLEMENT", "*Pass %s: only a pattern or a random character pass can be complemented."},
+    {"METHOD_LINE_BREAK", "*The name and the description lines cannot hold a line break."},
+    {"METHOD_SHUFFLE", "*The shuffle range needs two different passes of the method, the first before the last."},
+    {"METHOD_BAD_FILE_NAME", "*Not a method file name: %s"},
+    {"METHOD_BUILTIN", "*%s is a built-in method: it cannot be changed, deleted or replaced. Save your method under another name."},
+    {"METHOD_EXISTS", "*A method file named %s exists already. Choose another name."},
+    {"METHOD_NOT_REPLACED", "*%s is not a method that can be replaced."},
+    {"METHOD_WRITE_FAILED", "*The method file %s cannot be written: %s"},
     {"GUARD_APPLIST_NOT_WRITTEN", "*The list of installed applications %s cannot be written: %s"},
     {"SHELL_PRIVACY_GUARD", "*Velmar Purgo Privacy Guard"},
     {"SHELL_PRIVACY_GUARD_HELP", "*Erase the traces your system and your applications leave behind."},
@@ -88,6 +101,10 @@ constexpr KeyDefault kPurgoKeys[] = {
 
 constexpr KeyDefault kMessageKeys[] = {
     {"UserHaveNoPermission", "*You have no permission to this feature"},
+    {"COnfirmMethodOverWriteing",
+     "*Some changes were made in the current method file.\rIf you want to replace the original method file with the new "
+     "one click YES\rIf you want to save it to another method file click NO]"},
+    {"msg_ConfirmMethodDeletion", "*Are you sure you want to delete the selected method permanently?"},
     {"msg_PrivacyWarning",
      "*You are running %s on a limited user account.\n\n"
      "Some sensitive areas lie in places that only an administrator may change: their items may not be erased "

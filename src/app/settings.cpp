@@ -61,6 +61,13 @@ std::string float_text(double v) {
 
 }  // namespace
 
+std::string drive_as_mount_point(std::string_view stored) {
+  const bool system_drive = !stored.empty() && (stored[0] == 'C' || stored[0] == 'c') &&
+                            (stored.size() == 1 || stored.substr(1) == ":" || stored.substr(1) == ":\\" ||
+                             stored.substr(1) == ":/");
+  return system_drive ? std::string("/") : std::string(stored);
+}
+
 SettingsSection::SettingsSection(Registry& registry, std::string root, std::string section,
                                  std::vector<SettingDefault> defaults)
     : registry_(registry), key_path_(root + "\\" + section), defaults_(std::move(defaults)) {}

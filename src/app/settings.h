@@ -15,6 +15,13 @@ namespace vp::purgo {
 
 inline constexpr std::string_view kProductRoot = "software\\Velmar Technologies\\Velmar Purgo 2006";
 
+// A drive as the store keeps it, read as a mount point. The system drive
+// ("C", "C:", "C:\\", any case), the default of a fresh profile, is the root
+// file system; anything else stands as it is: a mount point, or a letter
+// that names no volume here and is refused as such by its reader (no other
+// letter is guessed onto a mount: mount order changes between boots).
+std::string drive_as_mount_point(std::string_view stored);
+
 struct SettingDefault {
   std::string_view name;
   std::string_view value;
@@ -49,6 +56,8 @@ class SettingsSection {
   const std::string& key_path() const { return key_path_; }
   // The last store failure of this section (empty when none).
   const std::string& store_error() const { return store_error_; }
+  // Before a batch of writes whose failure is to be told on its own.
+  void forget_store_error() { store_error_.clear(); }
 
  private:
   struct Value {

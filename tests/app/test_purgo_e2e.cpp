@@ -143,6 +143,9 @@ TEST(PurgoEndToEnd, PrivacyGuardWindowWithoutADisplayChangesNothing) {
       // The main window: no arguments, or the menu entry's "/X" with no file.
       {"", {}, 1, "The main window needs a display (DISPLAY is not set)"},
       {":4711", {"/X"}, 1, "The main window needs a display (cannot connect to display :4711)"},
+      // The options dialog alone.
+      {"", {"--options"}, 1, "needs a display (DISPLAY is not set)"},
+      {"", {"--options", "/B", "/srv/x"}, 20, "--options opens the options dialog and takes no other arguments"},
   };
   for (const Case& c : cases) {
     box.env.set("QT_QPA_PLATFORM", "");
@@ -155,6 +158,7 @@ TEST(PurgoEndToEnd, PrivacyGuardWindowWithoutADisplayChangesNothing) {
   }
   auto r = box.run({"--help"});
   EXPECT_NE(r.output.find("--privacy-guard"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("--options"), std::string::npos) << r.output;
 }
 
 TEST(PurgoEndToEnd, ListFileWithStarIsDeletedAfterItsItemsAreErased) {

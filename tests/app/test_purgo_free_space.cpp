@@ -4,8 +4,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "../fs/free_image.h"
+#include "app/settings.h"
+#include "platform/registry.h"
 #include "purgo_run.h"
 
 namespace vp::purgo {
@@ -47,9 +51,57 @@ TEST(PurgoFreeSpace, AMountPointThatIsNoFolderIsRefused) {
   auto r = box.run({"/GF=" + (box.dir.path / "no-such-volume").string()});
   EXPECT_EQ(r.code, 20) << r.output;
   EXPECT_NE(r.output.find("Not an existing folder"), std::string::npos) << r.output;
-  r = box.run({"/GF"});  // the stored "drive" of a fresh profile names no folder here
+  // A drive letter other than the system drive names no volume here.
+  {
+    Registry reg(RegistryLocation{(box.dir.path / "registry").string(), (box.dir.path / "registry").string()});
+    Settings s(reg);
+    ASSERT_TRUE(s.start());
+    s.erase_for_good.set_string("EraseForGoodDrives", "D");
+  }
+  r = box.run({"/GF"});
   EXPECT_EQ(r.code, 20) << r.output;
+  EXPECT_NE(r.output.find("Not a full path (give paths from /): D"), std::string::npos) << r.output;
   EXPECT_TRUE(box.scripts().empty());
+}
+
+TEST(PurgoFreeSpace, TheSystemDriveIsTheRootFileSystem) {
+  struct Case {
+    const char* stored;
+    const char* read;
+  } cases[] = {{"C", "/"},   {"c", "/"},     {"C:", "/"},         {"C:\\", "/"},
+               {"D", "D"},   {"CD", "CD"},   {"/mnt/usb", "/mnt/usb"}, {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(drive_as_mount_point(c.stored), c.read) << c.stored;
+}
+
+// "/G" and "/GR" of a fresh profile (EraseForGoodDrives "C") write a job for
+// the root file system; a recording silent keeps the job instead of running
+// it, so that nothing is filled here.
+TEST(PurgoFreeSpace, TheDefaultDriveGivesAJobForTheRoot) {
+  test::PurgoSandbox box;
+  const sfs::path bin = box.dir.path / "bin";
+  sfs::create_directories(bin);
+  sfs::copy_file(sfs::path(VP_BINARY_DIR) / "bin" / "purgo", bin / "purgo");
+  const sfs::path seen = box.dir.path / "seen";
+  sfs::create_directories(seen);
+  test::write_file(bin / "silent", "#!/bin/sh\ncp \"$1\" '" + seen.string() + "/'\nrm -f \"$1\"\nexit 0\n");
+  sfs::permissions(bin / "silent", sfs::perms::owner_all);
+  for (const char* arg : {"/G", "/GR"}) {
+    SCOPED_TRACE(arg);
+    sfs::remove_all(seen);
+    sfs::create_directories(seen);
+    auto r = box.run({arg}, (bin / "purgo").string());
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output.find("Not a full path"), std::string::npos) << r.output;
+    std::string job;
+    for (const auto& e : sfs::directory_iterator(seen)) {
+      std::ifstream in(e.path(), std::ios::binary);
+      job.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_FALSE(job.empty()) << r.output;
+    EXPECT_NE(job.find("FREESPACE"), std::string::npos) << job;
+    EXPECT_NE(job.find("\"/\""), std::string::npos) << job;
+    EXPECT_EQ(job.find("\"C\""), std::string::npos) << job;
+  }
 }
 
 }  // namespace

@@ -235,7 +235,7 @@ TEST_F(MainWindowList, ButtonsOfMissingWindowsAreDisabledWithAHint) {
     EXPECT_FALSE(b->isEnabled());
     EXPECT_NE(b->toolTip().indexOf(QStringLiteral("not available")), -1) << b->toolTip().toStdString();
   }
-  for (const char* key : {"MENU_ERASEDELETED", "MENU_RECYCLE", "MENU_EMAIL", "MENU_OPTIONS", "MENU_SEARCH"}) {
+  for (const char* key : {"MENU_ERASEDELETED", "MENU_RECYCLE", "MENU_EMAIL", "MENU_SEARCH"}) {
     SCOPED_TRACE(key);
     EXPECT_FALSE(window->action(key)->isEnabled());
     EXPECT_NE(window->action(key)->toolTip().indexOf(QStringLiteral("not available")), -1);

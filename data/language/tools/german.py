@@ -495,6 +495,69 @@ de.update({
  'STATUS_PAUSED': 'Von einer Steuerung angehalten.',
  'STATUS_RESUMED': 'Fortgesetzt.',
 })
+# purgo's options dialog (section FEraseOptions); the window gives free
+# letters to the captions that bring none.
+de.update({('FEraseOptions', k): v for k, v in {
+ 'OPT_CAPTION': 'Löschoptionen', 'OPT_PAGES': 'Optionsseiten', 'OPT_OK': 'OK', 'OPT_CANCEL': 'Abbrechen',
+ 'OPT_STORE_FAILED': 'Ihre Optionen können nicht gespeichert werden (%s). Sie gelten, bis %s beendet wird, dann gehen sie verloren.',
+ 'PAGE_ACTIONS': 'Aktionen', 'PAGE_CONFIRMATIONS': 'Rückfragen', 'PAGE_POLICIES': 'Richtlinien',
+ 'PAGE_PREFERENCES': 'Einstellungen', 'PAGE_SECURITY': 'Sicherheitsstufe (Löschmethode)',
+ 'PAGE_AUTOMATION': 'Automatik', 'PAGE_GENERAL': 'Allgemein', 'PAGE_PASSWORD': 'Kennwort',
+ 'PAGE_PRIORITY': 'Priorität', 'PAGE_SHELL': 'Dateimanager',
+ 'ACT_SLACK': 'Dateiende-Reste gelöschter Dateien überschreiben',
+ 'ACT_COMPRESSED': 'Komprimierte und dünn belegte Dateien direkt auf dem Datenträger überschreiben',
+ 'ACT_SCRAMBLE': 'Dateinamen und -eigenschaften verwürfeln', 'ACT_STREAMS': 'Alternative Datenströme löschen',
+ 'CONF_HEADER': 'Rückfrage vor', 'CONF_LAUNCH': 'dem Start eines Löschauftrags', 'CONF_FOLDER': 'dem Löschen jedes Ordners',
+ 'CONF_FILE': 'dem Löschen jeder Datei', 'CONF_SPECIAL': 'dem Löschen schreibgeschützter, versteckter und Systemdateien',
+ 'CONF_RECYCLE': 'dem Leeren des Papierkorbs', 'CONF_INTERRUPT': 'dem Abbrechen eines Löschvorgangs',
+ 'CONF_RETENTION': 'dem Löschen bei eingeschalteter Aufbewahrungsfrist',
+ 'POL_RETENTION': 'Nur Daten löschen, die älter sind als', 'POL_DAYS': 'Tag(e)',
+ 'POL_EXCLUDE_HEADER': 'Ausnahmen', 'POL_EXCLUDE': 'Dateien, die auf diese Masken passen, nie löschen',
+ 'POL_MASK': 'Weitere Maske:', 'POL_ADD': 'Hinzufügen', 'POL_REMOVE': 'Entfernen', 'POL_MASKS': 'Ausgenommene Masken',
+ 'POL_BADMASK': 'Eine Maske darf kein Anführungszeichen, kein „;“ und keinen Zeilenumbruch enthalten.',
+ 'PREF_ERRORS': 'Fehlerfenster zeigen', 'PREF_STATISTIC': 'Statistik zeigen',
+ 'PREF_OVERALL': 'Gesamtfortschritt zeigen', 'PREF_INTERRUPT': 'Abbrechen eines Löschvorgangs erlauben',
+ 'PREF_STEALTH': 'Unsichtbarer Modus (kein Fortschrittsfenster)', 'PREF_RESTORE': 'Systemwiederherstellungspunkte schützen',
+ 'PREF_LOG_HEADER': 'Löschprotokoll', 'PREF_LOG': 'Protokolldatei führen', 'PREF_LOGFILE': 'Protokolldatei:',
+ 'PREF_BROWSE': 'Durchsuchen...', 'PREF_APPEND': 'An die Protokolldatei anhängen', 'PREF_ERRORSONLY': 'Nur Fehler protokollieren',
+ 'SEC_CURRENT': 'Aktuelle Methode:', 'SEC_CHANGE': '&Methode ändern...',
+ 'SEC_NONE': 'Keine Methode ausgewählt', 'SEC_ISAAC': 'Zufallsgenerator ISAAC verwenden',
+ 'SEC_NOBUFFER': 'Ohne &Puffer/Zwischenspeicher schreiben', 'SEC_BUFFER': 'Schreibpuffer:', 'SEC_KB': '%s  KB',
+ 'SEC_PICK_CAPTION': 'Sicherheitsstufe (Löschmethode)', 'SEC_PICK_LIST': 'Methoden',
+ 'GEN_ADDBOX': 'Beim Start das Hinzufügen-Fenster öffnen',
+ 'GEN_ICONS': 'Symbole der Dateitypen in Listen zeigen', 'GEN_DUPLICATES': 'Warnen, wenn ein Element zweimal hinzugefügt wird',
+ 'GEN_ONTOP': 'Hauptfenster immer im Vordergrund', 'GEN_SAVE': 'Löschliste beim Beenden speichern',
+ 'GEN_SCHEDULER': 'Zeitplaner bei der Anmeldung starten',
+ 'PW_USE': 'Start&kennwort verwenden', 'PW_NEW': 'Neues Kennwort:',
+ 'PW_AGAIN': 'Kennwort wiederholen:', 'PW_KEEP': 'Lassen Sie beide Felder leer, um Ihr bisheriges Kennwort zu behalten.',
+ 'PW_MISMATCH': 'Die beiden Kennwörter stimmen nicht überein, oder es wurde kein gültiges Kennwort eingegeben. Bitte versuchen Sie es noch einmal.',
+ 'PW_FAILED': 'Das Kennwort kann nicht gespeichert werden: das System hat keinen Hash davon erzeugt.',
+ 'PRIO_IDLE': 'Leerlauf: nur löschen, wenn sonst nichts läuft',
+ 'PRIO_NORMAL': 'Normal', 'PRIO_HIGH': 'Hoch', 'PRIO_REALTIME': 'Höchste',
+ 'SHELL_FILES': 'Löscheintrag im Menü von Dateien und Ordnern',
+ 'SHELL_TRASH': 'Löscheintrag im Menü des Papierkorbs',
+ 'SHELL_AUTOCLOSE': 'Fortschrittsfenster bei dort gestarteten Aufträgen von selbst schließen',
+ 'SHELL_NOTE': 'Die Einträge werden geschrieben, wenn Sie OK drücken.',
+ 'SHELL_FAILED': 'Die Einträge im Dateimanager können nicht geschrieben werden: %s',
+}.items()})
+de[('PURGO', 'METHOD_PASS_COUNT')] = 'Eine Methode hat 1 bis %s Durchgänge.'
+de[('PURGO', 'METHOD_PATTERN_LENGTH')] = 'Durchgang %s: ein Muster hat 1 bis %s Bytes.'
+de[('PURGO', 'METHOD_RANGE')] = 'Durchgang %s: die untere Grenze liegt über der oberen.'
+de[('PURGO', 'METHOD_COMPLEMENT')] = 'Durchgang %s: nur ein Muster oder ein Zufallszeichen kann umgekehrt werden.'
+de[('PURGO', 'METHOD_LINE_BREAK')] = 'Name und Beschreibungszeilen dürfen keinen Zeilenumbruch enthalten.'
+de[('PURGO', 'METHOD_SHUFFLE')] = 'Der Mischbereich braucht zwei verschiedene Durchgänge der Methode, den ersten vor dem letzten.'
+de[('PURGO', 'METHOD_BAD_FILE_NAME')] = 'Kein Name einer Methodendatei: %s'
+de[('PURGO', 'METHOD_BUILTIN')] = '%s ist eine eingebaute Methode: sie kann nicht geändert, gelöscht oder ersetzt werden. Speichern Sie Ihre Methode unter einem anderen Namen.'
+de[('PURGO', 'METHOD_EXISTS')] = 'Eine Methodendatei namens %s gibt es schon. Wählen Sie einen anderen Namen.'
+de[('PURGO', 'METHOD_NOT_REPLACED')] = '%s ist keine Methode, die ersetzt werden kann.'
+de[('PURGO', 'METHOD_WRITE_FAILED')] = 'Die Methodendatei %s kann nicht geschrieben werden: %s'
+de[('PURGO', 'OPTIONS_WINDOW_ALONE')] = '--options öffnet das Optionsfenster und nimmt keine weiteren Argumente.'
+
+# The security-level window and the method editor.
+de.update({('FSecurityLevel', k): v for k, v in {'Securitylevel_Caption': 'Sicherheitsstufe (Löschmethode)', 'Securitylevel_List': 'Löschmethoden', 'Securitylevel_NormalCompressedDrives': 'für normale und komprimierte Laufwerke', 'Securitylevel_NormalDrives': 'für normale Laufwerke', 'Securitylevel_Securitytext': 'Sicherheitsstufe: ', 'Securitylevel_SoftwareRecovertext': 'Verhindert Wiederherstellung mit Programmen: ', 'Securitylevel_HardWareRecovertext': 'Verhindert Wiederherstellung mit Hardware: ', 'Securitylevel_CompressedDivestext': 'Geeignet für komprimierte Laufwerke: ', 'Securitylevel_Yes': 'JA', 'Securitylevel_No': 'NEIN', 'Securitylevel_Low': 'NIEDRIG', 'Securitylevel_Normal': 'NORMAL', 'Securitylevel_High': 'HOCH', 'Securitylevel_Unknown': 'Unbekannt', 'Securitylevel_Builtin': 'Eine eingebaute Methode: sie kann nicht bearbeitet oder gelöscht werden.', 'Securitylevel_Refused': 'Nicht geladen: %s', 'Securitylevel_New': '&Neue Methode...', 'Securitylevel_Edit': 'Methode &bearbeiten...', 'Securitylevel_Delete': 'Methode &löschen', 'Securitylevel_OK': 'OK', 'Securitylevel_Cancel': 'Abbrechen', 'Securitylevel_SaveCaption': 'Methode speichern unter', 'Securitylevel_DeleteFailed': 'Die Methodendatei %s kann nicht gelöscht werden: %s'}.items()})
+de.update({('FNEWMETHOD', k): v for k, v in {'Caption': 'Löschmethode festlegen', 'PageNameDescription_named': 'Neue Methode', 'PageNameDescription_descriptiond': 'Keine Beschreibung vorhanden', 'TabNameDescription': 'Name/Beschreibung', 'TabMethod': 'Methode', 'PageNameDescription_Name': 'Name:', 'PageNameDescription_Description': 'Beschreibung:', 'PageNameDescription_Security': 'Sicherheitsstufe:', 'PageNameDescription_Soft': 'Verhindert Wiederherstellung mit Programmen:', 'PageNameDescription_Hard': 'Verhindert Wiederherstellung mit Hardware:', 'PageNameDescription_Compressed': 'Geeignet für komprimierte Laufwerke:', 'PageMethod_Count': 'Anzahl Durchgänge:', 'PageMethod_Passes': 'Durchgänge', 'PageMethod_Pass': 'Durchgang ', 'PageMethod_Byte': 'Ein &Byte-Muster', 'PageMethod_Text': 'Ein &Textmuster', 'PageMethod_Random': '&Zufällige Bytes zwischen', 'PageMethod_RandomChar': 'Ein zufälliges Zei&chen zwischen', 'PageMethod_Complement': 'Umkehrung des letzten Durchgangs', 'PageMethod_And': 'und', 'PageMethod_Table': '...', 'PageMethod_TableHint': 'Aus der Zeichentabelle wählen', 'PageMethod_Check': 'Löschen &prüfen', 'PageMethod_Shuffle': 'Durchgänge mischen zwischen Durchgang', 'OK': 'OK', 'Cancel': 'Abbrechen', 'CharTable_Caption': 'Zeichentabelle', 'CharTable_Table': 'Zeichen'}.items()})
+de[('MESSAGES', 'COnfirmMethodOverWriteing')] = 'In der aktuellen Methodendatei wurden Änderungen vorgenommen.\nUm die ursprüngliche Methodendatei durch die neue zu ersetzen, klicken Sie auf Ja.\nUm sie in einer anderen Methodendatei zu speichern, klicken Sie auf Nein.'
+de[('MESSAGES', 'msg_ConfirmMethodDeletion')] = 'Möchten Sie die ausgewählte Methode wirklich endgültig löschen?'
 
 src = (here / 'english.txt').read_text(encoding='utf-8')
 out = []
@@ -513,7 +576,7 @@ for m in token.finditer(src, head_end):
         out.append('\n{%s}\n' % section)
         continue
     key, value = m.group(2), m.group(3)
-    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MainWindow', 'PURGO', 'MESSAGES', 'FRIGHTFRAME')
+    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MainWindow', 'PURGO', 'MESSAGES', 'FRIGHTFRAME', 'FEraseOptions', 'FSecurityLevel', 'FNEWMETHOD')
     t = de.get((section, key)) if own else de.get(key) if section == 'SILENT' else None
     if t is not None:
         done.add((section, key) if own else key)

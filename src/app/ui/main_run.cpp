@@ -130,6 +130,8 @@ int QtMainFront::run(MainStart& s) {
   }
 
   const CommandLine& cl = s.command_line;
+  // The options dialog alone: purgo ends when it closes.
+  if (cl.options_window) return window.open_options();
   if (cl.shell_mode && !cl.sources.empty()) {
     Rights rights(s.registry);
     if (const std::string refusal = current_account_refusal(rights, kRightShellIntegration); !refusal.empty()) {

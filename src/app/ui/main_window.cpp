@@ -42,6 +42,8 @@
 #include "app/settings.h"
 #include "app/ui/main_dialogs.h"
 #include "app/ui/main_texts.h"
+#include "app/ui/options_dialog.h"
+#include "app/purgo_run.h"
 #include "app/ui/uri_list.h"
 #include "exec/exit_codes.h"
 #include "lang/normalize.h"
@@ -332,9 +334,10 @@ void MainWindow::build_menus() {
   QAction* recycle = make_action("MENU_RECYCLE");
   QAction* email = make_action("MENU_EMAIL");
   QAction* options = make_action("MENU_OPTIONS");
+  connect(options, &QAction::triggered, this, [this] { open_options(); });
   // Their windows are not built in this version.
   const std::pair<QAction*, const char*> missing[] = {
-      {deleted, "MENU_ERASEDELETED"}, {recycle, "MENU_RECYCLE"}, {email, "MENU_EMAIL"}, {options, "MENU_OPTIONS"}};
+      {deleted, "MENU_ERASEDELETED"}, {recycle, "MENU_RECYCLE"}, {email, "MENU_EMAIL"}};
   for (const auto& [a, k] : missing) disable_with_hint(a, nullptr, k);
   eliminate->addActions({guard, deleted, recycle, email});
   eliminate->addSeparator();
@@ -585,6 +588,22 @@ void MainWindow::say_store_problem() {
   if (error.empty()) return;
   store_problem_said_ = true;
   message(fill(main_text("STORE_FAILED"), {error}), static_cast<int>(ui::MsgKind::warning));
+}
+
+int MainWindow::open_options(int page) {
+  Rights rights(ctx_.registry);
+  if (const std::string refusal = current_account_refusal(rights, kRightOptions); !refusal.empty()) {
+    message(refusal, static_cast<int>(ui::MsgKind::information));
+    return kExitRefusedRight;
+  }
+  OptionsDialog dialog(ctx_.settings, ctx_.methods, ctx_.folders.user_methods_folder(false),
+                       [this] { return write_shell_entries(ctx_.settings, ctx_.folders); }, isVisible() ? this : nullptr);
+  dialog.show_page(page);
+  if (dialog.exec() == QDialog::Accepted) {
+    model_->set_association_icons(ctx_.settings.configurations.get("AssociationIcons") != "0");
+    update_status();
+  }
+  return kExitOk;
 }
 
 int MainWindow::erase_all(bool from_shell) {

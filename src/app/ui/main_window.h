@@ -84,6 +84,9 @@ class MainWindow : public QMainWindow {
   // is emptied when it closes.
   void show_exceptions();
   void show_welcome();
+  // The options dialog on `page` (a page of OptionsDialog), after the
+  // account's right to it; purgo's code for a refusal, else kExitOk.
+  int open_options(int page = 0);
 
   EraseListModel* model() const { return model_; }
   EraseListProxy* proxy() const { return proxy_; }

@@ -1,7 +1,8 @@
 // purgo's main window and the windows it opens, for the screenshot script:
 // the list filled with a realistic tree in its four views, the welcome page,
 // the entry password (after a wrong try), the confirmation, the exception
-// list, add by mask, and the list after a run that left one item. Pictures
+// list, add by mask, the options dialog's pages, and the list after a run
+// that left one item. Pictures
 // are taken from the screen, so that a window manager's title bars are on
 // them (scripts/window-shots.sh runs it under Xvfb with openbox).
 // Usage: main_gallery FOLDER [LANGUAGE_FILE] [PREFIX] [dark]
@@ -20,6 +21,10 @@
 #include "app/ui/main_dialogs.h"
 #include "app/ui/main_texts.h"
 #include "app/ui/main_window.h"
+#include "app/ui/method_editor.h"
+#include "app/ui/security_level_window.h"
+#include <QTabWidget>
+#include "app/ui/options_dialog.h"
 #include "platform/folders.h"
 #include "platform/password_hash.h"
 #include "platform/registry.h"
@@ -136,6 +141,49 @@ int main(int argc, char** argv) {
   vp::purgo::MaskDialog mask(QString::fromStdString((home / "Downloads").string()), &w);
   shoot(mask, folder, prefix + "main-add-mask");
   mask.hide();
+
+  // The options dialog, each page, and the method window of its security
+  // level page.
+  {
+    const sfs::path method_folder = home / "methods";
+    sfs::create_directories(method_folder);
+    sfs::permissions(method_folder, sfs::perms::owner_all);
+    for (const auto& e : sfs::directory_iterator(sfs::path(VP_SOURCE_DIR) / "data" / "methods"))
+      sfs::copy_file(e.path(), method_folder / e.path().filename());
+    vp::purgo::OptionsDialog options(settings, methods, method_folder.string(), {}, &w);
+    const char* pages[] = {"actions", "confirmations", "policies", "preferences", "security-level",
+                           "automation", "general", "password", "priority", "shell"};
+    for (int p = 0; p < vp::purgo::OptionsDialog::kPageCount; ++p) {
+      options.show_page(p);
+      shoot(options, folder, prefix + "options-" + pages[p]);
+    }
+    options.hide();
+    // A method of the person's own, and a file the readers refuse.
+    vp::purgo::EditMethod mine = vp::purgo::new_edit_method("Quick and checked", "Two passes, the second verified.");
+    mine.header.security = "NORMAL";
+    mine.passes = {vp::purgo::EditPass{vp::purgo::PassKind::pattern, false, {0x55}},
+                   vp::purgo::EditPass{vp::purgo::PassKind::random_bytes, true, {}, 0, 255}};
+    const auto files = vp::purgo::scan_method_files(method_folder.string());
+    vp::purgo::save_edit_method(method_folder.string(), "quick.met", mine, false, files, "none");
+    std::ofstream(method_folder / "broken.met") << "HEXA=$00\r\nCHECK\r\nCHECK\r\n";
+    vp::purgo::SecurityLevelWindow levels(method_folder.string(), "DOD.MET", &w);
+    shoot(levels, folder, prefix + "options-security-levels");
+    levels.select("quick.met");
+    shoot(levels, folder, prefix + "options-security-levels-own");
+    levels.select("broken.met");
+    shoot(levels, folder, prefix + "options-security-levels-refused");
+    levels.hide();
+    vp::purgo::EditMethod edited = mine;
+    edited.passes.push_back(vp::purgo::EditPass{vp::purgo::PassKind::pattern, false, {'W', 'i', 'p', 'e'}});
+    vp::purgo::MethodEditor editor(edited, &w);
+    shoot(editor, folder, prefix + "method-editor-name");
+    editor.tabs()->setCurrentIndex(1);
+    shoot(editor, folder, prefix + "method-editor-passes");
+    editor.hide();
+    vp::purgo::CharTable table(0x41, &w);
+    shoot(table, folder, prefix + "method-char-table");
+    table.hide();
+  }
 
   // After a run that left one item: the erased rows are gone, the one that
   // stayed says why (as the window shows it after silent ended with 3).
