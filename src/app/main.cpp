@@ -15,5 +15,6 @@ int main(int argc, char** argv) {
   windows.privacy_guard = [] { return std::make_unique<vp::purgo::QtGuardFront>(); };
   windows.main_window = [] { return std::make_unique<vp::purgo::QtMainFront>(); };
   windows.ask_erase = vp::purgo::ask_erase_in_window;
+  windows.inform = vp::purgo::inform_in_window;
   return vp::purgo::purgo_main(args, windows);
 }

@@ -126,6 +126,7 @@ bool build_erase_list(const CommandLine& cl, EraseList& list, std::vector<std::s
 // answer erases nothing.
 enum class Answer { yes, no, nobody };
 using AskErase = std::function<Answer(const std::string& text)>;
+using Inform = std::function<void(const std::string& text)>;
 
 Answer ask_on_terminal(const std::string& question) {
   if (!is_terminal(StdStream::in) || !is_terminal(StdStream::err)) return Answer::nobody;
@@ -140,9 +141,10 @@ Answer ask_on_terminal(const std::string& question) {
 
 class Run {
  public:
-  Run(Registry& registry, Settings& settings, const SystemFolders& folders, const MethodList& methods, AskErase ask)
+  Run(Registry& registry, Settings& settings, const SystemFolders& folders, const MethodList& methods, AskErase ask,
+      Inform inform)
       : registry_(registry), settings_(settings), folders_(folders), methods_(methods), rights_(registry),
-        ask_(std::move(ask)) {}
+        ask_(std::move(ask)), inform_(std::move(inform)) {}
 
   int command_line(const CommandLine& cl);
 
@@ -218,7 +220,10 @@ class Run {
   int recycle_job(const CommandLine& cl) {
     RecycleLines bins = recycle_lines();
     if (bin_empty(bins)) {
-      if (!cl.keep_hidden) say(text("RECYCLE_EMPTY"));
+      if (!cl.keep_hidden) {
+        say(text("RECYCLE_EMPTY"));
+        if (inform_) inform_(text("RECYCLE_EMPTY"));
+      }
       return kExitOk;
     }
     if (int code = kExitOk; !recycle_confirmed(cl, false, code)) return code;
@@ -243,6 +248,7 @@ class Run {
   const MethodList& methods_;
   Rights rights_;
   AskErase ask_;
+  Inform inform_;
 };
 
 int Run::good_job(const CommandLine& cl) {
@@ -599,7 +605,10 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
     }
     return ask_on_terminal(question);
   };
-  Run run(*registry, settings, folders, methods, ask);
+  Inform inform = [&windows](const std::string& line) {
+    if (windows.inform) windows.inform(line);
+  };
+  Run run(*registry, settings, folders, methods, ask, inform);
   return run.command_line(cl);
 }
 

@@ -25,6 +25,9 @@ struct PurgoWindows {
   // A question that erases, in a window with No as the default answer:
   // true for Yes; nothing when no window can be shown.
   std::function<std::optional<bool>(const std::string& text)> ask_erase;
+  // An information box with OK where a window can be shown; false when
+  // none can (the text then goes to standard error only).
+  std::function<bool(const std::string& text)> inform;
 };
 
 class Settings;

@@ -66,6 +66,7 @@ constexpr KeyDefault kPurgoKeys[] = {
      "*Emptying the Recycle Bin beyond recovery must be confirmed, and there is no window or terminal to ask on: "
      "nothing was erased (/B or /K erase without asking)."},
     {"ASK_YES_NO", "*Erase? [y/N] "},
+    {"TRASH_NOT_STARTED", "*The Trash could not be emptied: purgo could not be started for it: %s"},
     {"RIGHTS_UNDECIDED", "*Your permissions cannot be read (%s), so this feature is refused"},
     {"PASSWORD_PROMPT", "*Entry password: "},
     {"PASSWORD_WRONG", "*Incorrect Password."},

@@ -84,7 +84,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   MainWindow& open(bool show = true) {
-    window = std::make_unique<MainWindow>(MainContext{*registry, *settings, folders, methods, guard_hook});
+    window = std::make_unique<MainWindow>(MainContext{*registry, *settings, folders, methods, guard_hook, trash_hook});
     if (show) {
       window->show();
       QApplication::processEvents();
@@ -141,6 +141,7 @@ class MainWindowTest : public ::testing::Test {
   SystemFolders folders;
   MethodList methods;
   std::function<void()> guard_hook;
+  std::function<void()> trash_hook;
   std::unique_ptr<MainWindow> window;
 
  private:

@@ -249,6 +249,16 @@ TEST_F(MainWindowList, ButtonsOfMissingWindowsAreDisabledWithAHint) {
   QTest::mouseClick(window->side_button("SIDE_PRIVACYGUARD"), Qt::LeftButton);
   window->action("MENU_PRIVACYGUARD")->trigger();
   EXPECT_EQ(opened, 2);
+  // With a Trash hook, the header button and the menu entry empty it.
+  window->close();
+  int emptied = 0;
+  trash_hook = [&emptied] { ++emptied; };
+  open();
+  EXPECT_TRUE(window->side_button("HDR_RECYCLE")->isEnabled());
+  EXPECT_EQ(window->side_button("HDR_RECYCLE")->toolTip().indexOf(QStringLiteral("not available")), -1);
+  QTest::mouseClick(window->side_button("HDR_RECYCLE"), Qt::LeftButton);
+  window->action("MENU_RECYCLE")->trigger();
+  EXPECT_EQ(emptied, 2);
 }
 
 // View style, sort, column widths and the status bar come back at the

@@ -319,6 +319,7 @@ de.update({
  ('PURGO', 'RECYCLE_DECLINED'): 'Nicht bestätigt: der Papierkorb blieb, wie er ist.',
  ('PURGO', 'RECYCLE_NOONETOASK'): 'Das unwiederbringliche Leeren des Papierkorbs muss bestätigt werden, und es gibt kein Fenster und kein Terminal, um zu fragen: nichts wurde gelöscht (/B oder /K löschen ohne Nachfrage).',
  ('PURGO', 'ASK_YES_NO'): 'Löschen? [y/N] ',
+ ('PURGO', 'TRASH_NOT_STARTED'): 'Der Papierkorb konnte nicht geleert werden: purgo konnte dafür nicht gestartet werden: %s',
  ('MESSAGES', 'msg_RecycleWarning'): 'Möchten Sie die im Papierkorb gespeicherten Elemente wirklich vollständig löschen?\n\nWARNUNG! Wenn Sie Ja wählen, löscht %s alle Elemente im Papierkorb OHNE weitere Bestätigung.\n\nHinweis: Mit %s gelöschte Dateien/Ordner können nicht wiederhergestellt werden.',
  ('MESSAGES', 'msg_PrivacyWarning'): 'Sie führen %s mit einem eingeschränkten Benutzerkonto aus.\n\nEinige vertrauliche Bereiche liegen an Orten, die nur ein Administrator ändern darf: ihre Elemente werden von diesem Konto aus eventuell nicht gelöscht. Dateien, die jetzt nicht gelöscht werden können, werden als gesperrte Dateien vorgemerkt und bei der nächsten Anmeldung gelöscht.',
 })

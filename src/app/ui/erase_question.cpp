@@ -16,12 +16,26 @@ std::unique_ptr<ui::MessageDialog> make_erase_question(const std::string& text, 
   return dialog;
 }
 
-std::optional<bool> ask_erase_in_window(const std::string& text) {
-  // Kept for the rest of the process, never torn down among the statics at
-  // exit: the job's own windows come after.
+namespace {
+
+// Kept for the rest of the process, never torn down among the statics at
+// exit: the job's own windows come after.
+bool window_application() {
   static auto* app = new std::unique_ptr<QApplication>;
   std::string why;
-  if (!open_purgo_application(*app, why)) return std::nullopt;
+  return open_purgo_application(*app, why);
+}
+
+}  // namespace
+
+bool inform_in_window(const std::string& text) {
+  if (!window_application()) return false;
+  ui::message_box(nullptr, ui::from_bytes(text), ui::MsgKind::information, ui::kMsgOk);
+  return true;
+}
+
+std::optional<bool> ask_erase_in_window(const std::string& text) {
+  if (!window_application()) return std::nullopt;
   auto dialog = make_erase_question(text);
   dialog->exec();
   return dialog->pressed() == ui::kMsgYes;

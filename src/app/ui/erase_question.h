@@ -21,4 +21,7 @@ std::unique_ptr<ui::MessageDialog> make_erase_question(const std::string& text, 
 // for anything else; nothing when no window can be shown.
 std::optional<bool> ask_erase_in_window(const std::string& text);
 
+// An information box where a display can be reached; false when none can.
+bool inform_in_window(const std::string& text);
+
 }  // namespace vp::purgo

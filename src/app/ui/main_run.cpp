@@ -1,6 +1,9 @@
 #include "app/ui/main_run.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
 
 #include "app/exit_codes.h"
 #include "app/guard_window.h"
@@ -17,6 +20,7 @@
 #include "platform/fs_handle.h"
 #include "platform/password_hash.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/small_file.h"
 #include "ui/look.h"
 #include "ui/message_dialog.h"
@@ -114,6 +118,22 @@ int QtMainFront::run(MainStart& s) {
   ctx.privacy_guard = [&s] {
     QtGuardFront front;
     run_guard_window(s.registry, s.settings, guard_places(s.folders), front);
+  };
+  // The Trash is emptied as the file manager's entry does it, by purgo
+  // itself in a process of its own: its question, its job, silent's
+  // windows; this window waits without freezing.
+  ctx.erase_trash = [] {
+    ChildProcess child;
+    std::string error;
+    if (!child.start(self_executable_path(), {"purgo", "/X", "/GR="}, &error)) {
+      ui::message_box(nullptr, ui::from_bytes(fill(text("TRASH_NOT_STARTED"), {error})), ui::MsgKind::error, ui::kMsgOk);
+      return;
+    }
+    QEventLoop loop;
+    while (!child.wait_for(std::chrono::milliseconds(0))) {
+      QTimer::singleShot(100, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
   };
   MainWindow window(ctx);
 

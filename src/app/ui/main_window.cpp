@@ -182,9 +182,14 @@ void MainWindow::build_body() {
   for (const Hdr& h : hdrs) {
     QPushButton* b = make_side(h.key, h.icon);
     b->setFlat(true);
-    // Not built yet in this version: shown, disabled, saying so.
-    disable_with_hint(nullptr, b, h.key);
-    b->setToolTip(mt(h.hint) + QStringLiteral("\n") + b->toolTip());
+    if (std::string_view(h.key) == "HDR_RECYCLE" && ctx_.erase_trash) {
+      connect(b, &QPushButton::clicked, this, [this] { ctx_.erase_trash(); });
+      b->setToolTip(mt(h.hint));
+    } else {
+      // Not built yet in this version: shown, disabled, saying so.
+      disable_with_hint(nullptr, b, h.key);
+      b->setToolTip(mt(h.hint) + QStringLiteral("\n") + b->toolTip());
+    }
     header->addWidget(b);
   }
   header->addStretch(1);
@@ -332,12 +337,14 @@ void MainWindow::build_menus() {
   else disable_with_hint(guard, nullptr, "MENU_PRIVACYGUARD");
   QAction* deleted = make_action("MENU_ERASEDELETED");
   QAction* recycle = make_action("MENU_RECYCLE");
+  if (ctx_.erase_trash) connect(recycle, &QAction::triggered, this, [this] { ctx_.erase_trash(); });
   QAction* email = make_action("MENU_EMAIL");
   QAction* options = make_action("MENU_OPTIONS");
   connect(options, &QAction::triggered, this, [this] { open_options(); });
   // Their windows are not built in this version.
   const std::pair<QAction*, const char*> missing[] = {
-      {deleted, "MENU_ERASEDELETED"}, {recycle, "MENU_RECYCLE"}, {email, "MENU_EMAIL"}};
+      {deleted, "MENU_ERASEDELETED"}, {email, "MENU_EMAIL"}};
+  if (!ctx_.erase_trash) disable_with_hint(recycle, nullptr, "MENU_RECYCLE");
   for (const auto& [a, k] : missing) disable_with_hint(a, nullptr, k);
   eliminate->addActions({guard, deleted, recycle, email});
   eliminate->addSeparator();

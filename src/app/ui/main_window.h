@@ -39,6 +39,8 @@ struct MainContext {
   const MethodList& methods;
   // Opens the Privacy Guard window over this one (empty: not available).
   std::function<void()> privacy_guard;
+  // Empties the Trash beyond recovery after its question (empty: not available).
+  std::function<void()> erase_trash;
 };
 
 class MainWindow : public QMainWindow {
