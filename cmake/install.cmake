@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Install rules (cmake --install, the Debian package). The layout follows
 # install_dirs.cmake; the programs find each part from their own folder.
 #

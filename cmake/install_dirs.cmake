@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where an installed system keeps each part (GNU install directories), and
 # what the programs must know of it at run time. Included before src/, so
 # that the compiled-in places and the install rules (install.cmake) agree.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One static library per engine folder: every .cpp of the folder (not its
 # sub-folders, which hold windows) goes in, so adding a file needs no edit here.
 function(vp_engine_library name)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building, testing, the file-system tests and the package test
 # (scripts/test-package.sh) need on Debian 12.
 # Idempotent: packages already present are not touched, and apt-get runs only

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # test-package.sh: the Debian package, tried as a new user would.
 #
 # Builds the .deb from the tree as it is (dpkg-buildpackage -us -uc -b in a

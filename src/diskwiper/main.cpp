@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // blankora: the disk wiper. The wizard window comes later; the console
 // front end wipes whole disks and partitions today.
 #include <cstdio>

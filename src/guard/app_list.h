@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The installed applications, as the definition files' filters see them: one
 // element per application, each a list of (name, data) pairs. On this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Process start on Linux: posix_spawn of an absolute path (no PATH search, no
 // shell); the child gets nothing but the standard three descriptors.
 #include "platform/process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // purgo-search: searches a device, a partition or an image file for given
 // texts (-s) or the bytes of given files (-f; for a file longer than a block
 // every aligned block of it, so that a part that survived is found too), and

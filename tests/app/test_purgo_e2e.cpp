@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // purgo end to end: the built purgo writes a job script and runs the built
 // silent on it. What was named is gone, nothing else is touched, and what
 // cannot be done safely is refused before any job is written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whose files and whose rights purgo believes. Every switch checks the
 // right its window would; an ordinary account cannot move root's rights
 // store to one of its own; definition and method files another account

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "purgo --privacy-guard" as a person meets it: the catalog started from a
 // small shipped definition folder, the real wizard driven offscreen, and on
 // Start the packed job written into the data folder and run by the built

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PDF certificate: written without a display, rendered back with
 // pdftoppm, its text read back with pdftotext.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files a run writes for a person (the report and the PDF certificate):
 // only ever regular files, checked before anything is wiped; and the
 // certificate only for a wipe that completed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real silent in external-control mode, watched and steered by silentctl:
 // the status record and file as a controller sees them, pause, resume and
 // abort, a controller of another user that cannot steer it, and the fatal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runtime folder (locks and sockets) without XDG_RUNTIME_DIR: another
 // account that takes the fallback name under /tmp first, and holds a lock in
 // it, never makes a run wait for an "other running instance". The run uses

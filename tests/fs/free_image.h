@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Loop images for the free-space and slack forensic tests: the fixture of
 // fs_volume_fixture.h plus what these tests need besides: a fixed cluster

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // silent as a real process on a job script made here, optionally as another
 // user: its exit code, its standard error apart from its standard output,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installed-application list from desktop entries (flatpak exports
 // included) and the package database, and its dump.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Privacy Guard run headless as "purgo /P" runs it, through the real
 // silent: synchronisation with the user's User.Def, a broken definition
 // file reported while the others run, nothing checked, and the start-up of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CLEAR_EVENT_LOG on journal folders of the test's own (VP_JOURNAL_DIR):
 // the user's archived files are overwritten and removed, the system's and
 // other users' files stay; an active file is rotated by journald first, and

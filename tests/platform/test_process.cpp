@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting programs by full path with an argument list.
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An account of its own for one test, made with useradd and removed with
 // userdel at the end, so that a test can act as "another user" without

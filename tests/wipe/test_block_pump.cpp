@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The block pump must put on the medium exactly the bytes of the plain loop
 // it replaced (fill one block, write it, next block), for every kind of
 // pass, through the direct descriptor and through the page cache alike.

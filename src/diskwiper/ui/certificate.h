@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The certificate of a wipe run as a PDF page: the report's content under
 // a title, for a person to file or sign.
