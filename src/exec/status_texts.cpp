@@ -14,7 +14,7 @@ using StatusKey = KeyDefault;
 
 constexpr StatusKey kStatusKeys[] = {
     // The product's own words for an abort by a controller, kept as they are.
-    {"STATUS_EXTERNALABORT", "*The wipping process has aborted beacuse the computer become active."},
+    {"STATUS_EXTERNALABORT", "*The wiping process was aborted because the computer became active."},
     {"STATUS_RECORDFAILED", "*CreateSharedMem: Can't create file mapping"},
     {"STATUS_RECORDEXISTS", "*CreateSharedMem: ERROR_ALREADY_EXISTS"},
     {"STATUS_NORECORDNAME", "*External-control mode needs a STATUSSHAREDMEM: name for the status record."},

@@ -171,7 +171,7 @@ TEST_F(ControlledRun, PausedResumedAndAbortedBySilentctl) {
   EXPECT_EQ(*code, exit_code::aborted) << slurp(dir_ / "silent.txt");
   EXPECT_EQ(status_texts(slurp(status_file_)),
             (std::vector<std::string>{"", "START", "WAITING PAUSE", "RESUME", "ABORT EXTERNAL", "DONE"}));
-  EXPECT_NE(slurp(log_).find("The wipping process has aborted beacuse the computer become active."),
+  EXPECT_NE(slurp(log_).find("The wiping process was aborted because the computer became active."),
             std::string::npos)
       << slurp(log_);
   // A file whose passes did not all finish is kept, not removed half-done.
@@ -302,7 +302,7 @@ TEST_F(ControlledRun, WithoutExternalControlOnlyTheWindowIsThere) {
   ASSERT_EQ(control({"abort", std::to_string(silent.pid())}, &out), 0) << out;
   EXPECT_EQ(silent.wait_for(milliseconds(60000)).value_or(-1), exit_code::aborted) << slurp(dir_ / "silent.txt");
   EXPECT_FALSE(fs::exists(status_file_));
-  EXPECT_NE(slurp(log_).find("The wipping process has aborted"), std::string::npos) << slurp(log_);
+  EXPECT_NE(slurp(log_).find("The wiping process was aborted"), std::string::npos) << slurp(log_);
 }
 
 TEST_F(ControlledRun, ARecordMadeBeforeTheStartEndsTheRunWithCode1) {

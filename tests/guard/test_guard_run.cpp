@@ -138,7 +138,7 @@ TEST_F(HeadlessGuard, StartUpWritesApplistAndFiltersTheAreas) {
       "AREA MISSING\nFULLNAME \"missing\"\nFILTER APPLICATION\nDEFVAR APPFILTER_KEYS=\"'Package'::'nothere'\"\n"
       "DEFVAR APPFILTER_VISIBLE=\"1\"\nENDAREA\n");
   put(t_.path / "apps" / "have.desktop", "[Desktop Entry]\nType=Application\nName=Have\n");
-  AppListSources sources{{(t_.path / "apps").string()}, (t_.path / "no-status").string()};
+  AppListSources sources{{(t_.path / "apps").string()}, (t_.path / "no-dpkg-query").string()};
   Package package;
   const CatalogStart start = start_catalog(package, settings_.folders, sources);
   EXPECT_EQ(start.sync.copied, std::vector<std::string>{"apps.def"});
