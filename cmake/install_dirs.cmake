@@ -31,6 +31,9 @@ file(RELATIVE_PATH VP_PRIVATE_LIBDIR_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
 # of the data are in install.cmake.
 function(vp_install_programs)
   install(TARGETS ${ARGN} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+  # The tests check every installed program's help, version, manual page
+  # and README entry.
+  set_property(GLOBAL APPEND PROPERTY VP_INSTALLED_PROGRAMS ${ARGN})
 endfunction()
 
 function(vp_install_private_libraries)

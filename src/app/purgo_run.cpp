@@ -19,6 +19,7 @@
 #include "app/settings.h"
 #include "app/shell_integration.h"
 #include "common/language_load.h"
+#include "common/product_version.h"
 #include "guard/catalog_start.h"
 #include "guard/guard_run.h"
 #include "common/string_table.h"
@@ -452,7 +453,7 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
     return kExitOk;
   }
   if (cl.version) {
-    std::cout << "purgo (Velmar Purgo) 0.1\n";
+    std::cout << version_line("purgo") << "\n";
     return kExitOk;
   }
   // The window is opened before anything else is done: without a display

@@ -31,7 +31,7 @@ constexpr StatusKey kStatusKeys[] = {
     {"STATUS_RESUMED", "*Resumed."},
     {"CONTROL_USAGE",
      "*Usage: silentctl list | status RECORD-NAME [--file STATUS-FILE] [--follow] | pause PID | resume PID | "
-     "abort PID"},
+     "abort PID | --help | --version"},
     {"CONTROL_NOSILENT", "*No running silent of this user with process id"},
     {"CONTROL_NORECORD", "*No status record of this user named"},
     {"CONTROL_SENT", "*Sent to silent"},
