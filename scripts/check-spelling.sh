@@ -12,15 +12,18 @@ if ! command -v codespell >/dev/null 2>&1; then
   exit 77
 fi
 # Words codespell takes for mistakes that are not: the ".Nd" macro of the
-# manual pages, the mnemonic of "Elimina&te", German "Ordner" in a menu
-# entry's translation and the GOST standard's name.
-ignore=nd,te,ordner,gost
+# manual pages, the mnemonic of "Elimina&te" and the GOST standard's name.
+# German translations (menu entries' "[de]" keys, xml:lang="de") are not
+# English.
+ignore=nd,te,gost
+german='\[de\]=.*|xml:lang="de">[^<]*'
+
 files=(data/language/english.txt README.md debian/control debian/changelog)
 files+=(man/*.[1-9] data/desktop/*.desktop data/metainfo/*.xml data/polkit/*.policy)
 files+=(src/common/key_tables.cpp src/*/*texts.cpp src/*/*/*texts.cpp)
 present=()
 for f in "${files[@]}"; do [ -f "$f" ] && present+=("$f"); done
-if codespell -L "$ignore" "${present[@]}"; then
+if codespell -L "$ignore" --ignore-regex "$german" "${present[@]}"; then
   echo "${#present[@]} files of shipped texts checked, no spelling mistake"
   exit 0
 fi

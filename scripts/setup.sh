@@ -15,7 +15,7 @@ packages=(
   coreutils util-linux secure-delete time
   fdisk poppler-utils
   mandoc man-db
-  debhelper lintian debootstrap codespell appstream libxml2-utils
+  debhelper lintian debootstrap codespell appstream libxml2-utils polkitd
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-utils imagemagick fonts-dejavu-core
   openbox desktop-file-utils fonts-urw-base35 fonts-noto-core fonts-cantarell
   chromium firefox-esr
