@@ -18,6 +18,9 @@ function(vp_test_folder name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(TARGET reach_as)
+    add_dependencies(${name} reach_as)
+  endif()
   target_compile_definitions(${name} PRIVATE
     VP_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VP_BINARY_DIR="${CMAKE_BINARY_DIR}"

@@ -19,6 +19,7 @@
 #include "purgo_run.h"
 #include "wipe/leftovers.h"
 #include "wipe/temp_records.h"
+#include "../support/reachable_tree.h"
 
 namespace vp::purgo {
 namespace {
@@ -511,9 +512,9 @@ TEST(PurgoEndToEnd, AnOrdinaryAccountWorksUnderRootsPermissions) {
     ASSERT_TRUE(rights.set_user_rights("nobody", std::to_string(rights_of_nobody)));
   };
   auto as_nobody = [&](const sfs::path& f) {
-    return box.run({"--reuid=65534", "--regid=65534", "--clear-groups", std::string(VP_BINARY_DIR) + "/bin/purgo", "/B",
-                    f.string()},
-                   setpriv);
+    return box.run({setpriv, "--reuid=65534", "--regid=65534", "--clear-groups",
+                    std::string(VP_BINARY_DIR) + "/bin/purgo", "/B", f.string()},
+                   test_support::reach_as_program());
   };
   grant(kRightFileErasing);
   auto r = as_nobody(docs / "a.txt");

@@ -14,6 +14,7 @@
 #include "common/byte_search.h"
 #include "disk_fixture.h"
 #include "diskwiper/ui/certificate.h"
+#include "../support/reachable_tree.h"
 
 namespace vp::disk {
 namespace {
@@ -59,7 +60,8 @@ class OtherDisk {
 
 // Runs `argv` as nobody; its exit code.
 int as_nobody(const std::vector<std::string>& argv) {
-  std::vector<std::string> all = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  std::vector<std::string> all = {test_support::reach_as_program(), "/usr/bin/setpriv", "--reuid=65534",
+                                  "--regid=65534", "--clear-groups"};
   all.insert(all.end(), argv.begin(), argv.end());
   return run_tool(all);
 }

@@ -28,6 +28,7 @@
 #include "platform/named_mutex.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
+#include "../support/reachable_tree.h"
 
 namespace vp {
 namespace {
@@ -269,6 +270,7 @@ TEST_F(ControlledRun, AControllerOfAnotherUserCannotSteerTheRun) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      if (!test_support::make_tree_reachable()) ::_exit(10);
       if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(9);
       const std::string pid = std::to_string(silent.pid());
       ::execl(kControl.c_str(), "silentctl", request, pid.c_str(), static_cast<char*>(nullptr));

@@ -112,8 +112,8 @@ class PlantedRuntimeFolder : public ::testing::Test {
 
   test_support::ChildResult run_silent_as_victim(const std::string& home) {
     test_support::ChildOptions o;
-    o.program = "/usr/bin/setpriv";
     o.argv = victim_.setpriv();
+    o.program = o.argv.front();
     o.argv.push_back(kSilent);
     o.argv.push_back(job_.string());
     o.env = {"XDG_RUNTIME_DIR=", "HOME=" + home, "XDG_DATA_HOME=" + (home_ / "xdg").string(),

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/reachable_tree.h"
+
 namespace vp::fstest {
 
 inline const std::string& silent_program() {
@@ -139,6 +141,8 @@ class SilentJob {
       ::dup2(devnull, 0);
       ::dup2(out, 1);
       ::dup2(err, 2);
+      // The account must reach the build, even from a clone in a private folder.
+      if (uid_ != 0 && !test_support::make_tree_reachable()) ::_exit(125);
       if (uid_ != 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(gid_, gid_, gid_) != 0 ||
                         ::setresuid(uid_, uid_, uid_) != 0))
         ::_exit(126);

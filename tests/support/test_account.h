@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "reachable_tree.h"
+
 namespace vp::test_support {
 
 class TestAccount {
@@ -37,10 +39,11 @@ class TestAccount {
   const std::string& name() const { return name_; }
   uid_t uid() const { return uid_; }
   gid_t gid() const { return gid_; }
-  // setpriv's switches that run a program as this account.
+  // The command line that runs a program of the build as this account
+  // (setpriv, behind reach_as so that the account reaches the build).
   std::vector<std::string> setpriv() const {
-    return {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
-            "--clear-groups"};
+    return {reach_as_program(), "/usr/bin/setpriv", "--reuid=" + std::to_string(uid_),
+            "--regid=" + std::to_string(gid_), "--clear-groups"};
   }
 
  private:
