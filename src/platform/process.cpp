@@ -62,7 +62,7 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
     return false;
   }
   if (program.empty() || program[0] != '/') {
-    if (error) *error = program + ": not an absolute path";
+    if (error) *error = program + ": not a full path";
     return false;
   }
   std::vector<char*> argv;
