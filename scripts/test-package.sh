@@ -99,9 +99,12 @@ echo "test-package: built $(basename "$deb") in $((built - started)) s"
 dpkg-deb --info "$deb" | sed -n 's/^ \(Depends\|Installed-Size\):/  \1:/p'
 
 echo "test-package: lintian"
-lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs "$changes" >"$work/lintian.log" 2>&1 && lint_ok=1 || lint_ok=0
+# Every tag is shown (--pedantic); errors and warnings fail. A tag that
+# stays has an override with its reason (debian/source/lintian-overrides).
+lintian --pedantic --info --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$changes" \
+  >"$work/lintian.log" 2>&1 && lint_ok=1 || lint_ok=0
 sed 's/^/  /' "$work/lintian.log"
-check "lintian reports no error" test "$lint_ok" = 1
+check "lintian reports no error or warning" test "$lint_ok" = 1
 check "release binaries are stripped" bash -c "dpkg-deb --fsys-tarfile '$deb' | tar -xf - -C '$work' ./usr/bin/silent && ! readelf -S '$work/usr/bin/silent' | grep -q '[.]symtab'"
 
 if ! wait "$bootstrap_pid"; then
