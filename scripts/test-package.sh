@@ -186,7 +186,7 @@ done
 check "the licence is installed in the machine-readable form" \
   bash -c "head -n 1 '$root/usr/share/doc/velmar-purgo/copyright' | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
            grep -q '^License: GPL-3.0-or-later' '$root/usr/share/doc/velmar-purgo/copyright'"
-check "the README is installed" test -s "$root/usr/share/doc/velmar-purgo/README.md"
+check "the README is installed" bash -c "zcat -f '$root'/usr/share/doc/velmar-purgo/README.md* | grep -q '^# Velmar Purgo'"
 metainfo="$root/usr/share/metainfo/com.velmar.purgo.metainfo.xml"
 echo "  \$ appstreamcli validate --pedantic --no-net /usr/share/metainfo/com.velmar.purgo.metainfo.xml"
 appstreamcli validate --pedantic --no-net "$metainfo" 2>&1 | sed 's/^/  /'
