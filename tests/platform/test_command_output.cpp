@@ -40,7 +40,9 @@ TEST(CommandOutput, CasesOfAProgramsAnswer) {
     EXPECT_EQ(out.text, c.text) << c.what;
     // A program that printed more than the limit may have ended on its own
     // before it was killed: its exit code says nothing then.
-    if (c.error != EFBIG) EXPECT_EQ(out.exit_code, c.exit_code) << c.what;
+    if (c.error != EFBIG) {
+      EXPECT_EQ(out.exit_code, c.exit_code) << c.what;
+    }
   }
 }
 
