@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and running a definition file of 1 MB and of 10 MB: thousands of
 // areas with variables, targets, SWITCH blocks, calls and user targets. The
 // two throughput figures print side by side; equal figures mean time grows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of generating one 512 KiB write block: a full-range ISAAC pass, the
 // same pass from the standard generator, fixed patterns, and memset as the
 // floor a fixed pattern should come close to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading definition files of about 1 MB and 10 MB (thousands of areas and
 // targets). Both sizes run in one go and are printed side by side: equal
 // MB/s means reading time grows linearly with the file. A timed run reads the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Wiping a whole device against the plain tools, side by side in one run on
 # the same 2 GiB loop device (backed by a file on disk, not in memory):
 #   blankora, one zero pass (/M0) and one random pass (ISAAC, /I),

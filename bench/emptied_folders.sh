@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A FOLDER target of many small folders on a loop-mounted ext4 volume with a
 # journal, names scrambled, one zero pass: every emptied folder is written
 # out and the journal written back before the folders go. Prints our wall

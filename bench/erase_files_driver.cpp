@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Erases through the target expansion and prints the wall time, for
 // erase_files_vs_dd.sh:
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Erasing files against the plain tools, side by side in one run on the same
 # file system:
 #   (a) one 1 GiB file, one pass of zeros:  erase_files_driver vs

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Overwrite passes over one file against the device's speed, side by side in
 # one run on a loop-mounted ext4 image on disk:
 #   zero    one zero pass (Zeropas.met)            vs dd if=/dev/zero bs=1M oflag=direct conv=fsync

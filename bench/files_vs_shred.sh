@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Many small files on a loop-mounted ext4 volume on disk, side by side in one
 # run: 10,000 files of 4 KiB erased with names scrambled (one zero pass) vs
 # shred -u -n1 on every file. The ratio is ours/shred (below 1 is faster).

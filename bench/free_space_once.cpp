@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wipes the free space of the volume holding a folder once, for the
 // free-space benchmark: `free_space_once FOLDER zero|random`. Prints the
 // bytes written. Not a test: it fills a real volume.

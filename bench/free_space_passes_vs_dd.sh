@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Free space of a loop-mounted ext4 volume on disk (2 GiB by default), one
 # zero and one random pass of our engine (free_space_once) against dd
 # filling the same free space past the page cache

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Free-space wiping of a loop-mounted ext4 image (2 GiB by default): our
 # engine (free_space_once: one zero pass, one random pass) side by side with
 # dd writing a fill file of the same size (from /dev/zero and from

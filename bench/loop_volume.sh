@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the benchmarks that run on a loop-mounted ext4 image on disk.
 #
 # loop_volume NAME SIZE_MIB [mkfs.ext4 options...]

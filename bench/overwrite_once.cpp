@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Overwrites an existing file in place with one full-range random pass from
 // the wipe engine's pass data (ISAAC), then fsync: the whole-process
 // counterpart of `shred -n1 FILE`, used by random_pass_vs_shred.sh.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one erase through the target expansion and prints its wall time in
 // seconds, for the benchmarks that set the engine against dd and find:
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One random pass over a 1 GiB file on tmpfs: our engine (overwrite_once,
 # ISAAC-32 pass data, fsync) against `shred -n1`, side by side in one run.
 # Prints every round and the best wall time of each, with CPU seconds

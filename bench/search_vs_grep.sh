@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # purgo-search against `grep -c -a TEXT IMAGE` on the same image file (2 GiB
 # of random bytes by default, a marker planted at a few places), the page
 # cache dropped before every run, in one run. Prints each round and the best

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The identification walk of a FOLDER target against find, side by side in
 # one run, on a tree of FILES empty files in FOLDERS folders on an ext4
 # image on disk (loop-mounted, the loop device in direct I/O mode so that

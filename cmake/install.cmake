@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Install rules (cmake --install, the Debian package). The layout follows
 # install_dirs.cmake; the programs find each part from their own folder.
 #
@@ -41,3 +42,10 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/icons/hicolor DESTINATION ${CMAKE_I
 install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/velmar-purgo.desktop
               ${PROJECT_SOURCE_DIR}/data/desktop/velmar-purgo-privacy-guard.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT programs)
+
+# The software centres' description of the suite (AppStream) and the actions
+# only an administrator may take, asked for with pkexec (polkit).
+install(FILES ${PROJECT_SOURCE_DIR}/data/metainfo/com.velmar.purgo.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT programs)
+install(FILES ${PROJECT_SOURCE_DIR}/data/polkit/com.velmar.purgo.policy
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions COMPONENT programs)

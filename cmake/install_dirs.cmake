@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where an installed system keeps each part (GNU install directories), and
 # what the programs must know of it at run time. Included before src/, so
 # that the compiled-in places and the install rules (install.cmake) agree.
@@ -30,6 +31,9 @@ file(RELATIVE_PATH VP_PRIVATE_LIBDIR_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
 # of the data are in install.cmake.
 function(vp_install_programs)
   install(TARGETS ${ARGN} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+  # The tests check every installed program's help, version, manual page
+  # and README entry.
+  set_property(GLOBAL APPEND PROPERTY VP_INSTALLED_PROGRAMS ${ARGN})
 endfunction()
 
 function(vp_install_private_libraries)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One static library per engine folder: every .cpp of the folder (not its
 # sub-folders, which hold windows) goes in, so adding a file needs no edit here.
 function(vp_engine_library name)
@@ -17,6 +18,9 @@ function(vp_test_folder name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(TARGET reach_as)
+    add_dependencies(${name} reach_as)
+  endif()
   target_compile_definitions(${name} PRIVATE
     VP_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VP_BINARY_DIR="${CMAKE_BINARY_DIR}"

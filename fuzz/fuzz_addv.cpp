@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a Mozilla ADdv registry: the walk ends (chains that
 // loop or point outside the file end it), visits each record once, and a
 // lookup of any listed path finds the first value listed under it.

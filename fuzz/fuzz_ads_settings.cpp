@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a stream finder settings string and as check-string
 // lists: reading ends, takes only entries that fit, and writing what was
 // read gives a prefix of the input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a check-string list (the CHECKLIST component's value,
 // CHKSTR_* and STRS_* items): reading and writing back gives the same bytes
 // (a missing last zero byte added), one item per zero byte, flags 0 to 3.

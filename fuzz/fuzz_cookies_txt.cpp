@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a cookies.txt and as a protected list: the reader
 // ends, the list the dialog would return protects exactly the rows it
 // checked, and the deletion rule keeps every line of a protected pair.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a $I file of the newer Windows bin: the reader takes a
 // deletion time only from a version 1 file of full size or a version 2 file
 // whose name length fits in what is there, and the time it gives is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a Recycle Bin index and as a $I file: the readers end,
 // keep only whole records, write back exactly what they read, and never
 // build a recycled name that could leave the bin folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a language file in each of its shapes: an LZHUF
 // stream, a whole binary language file, the decompressed table and the text
 // form. None may crash or allocate without bound; what is accepted must

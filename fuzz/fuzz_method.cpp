@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a ".met" method file: the reader must refuse with a
 // message it can show or give a well-formed method; a method it accepts
 // must fill buffers within its bounds, and written back by the editor's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as one script line: normalization must keep its promises
 // for every input, and a string constant written by the writer must read
 // back as the same bytes.

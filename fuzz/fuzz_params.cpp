@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as the text after a statement keyword: the actual and
 // formal parameter-list parsers and DEFVAR must end with a result code, and
 // what they accept must be well formed.

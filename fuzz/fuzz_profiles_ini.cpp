@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as profiles.ini: every folder found is non-empty, and a
 // relative one is taken below the profiles folder.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a definition script: read, run with bounded steps and no
 // library calls, run the ONDONE handlers. Every input must end with a result
 // code, never with a crash, a hang or a read out of bounds.

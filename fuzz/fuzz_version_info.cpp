@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a program file: the version reader ends without
 // reading outside the bytes, and its list has the fixed items, then the
 // strings of one language or none.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-layers.sh must fail on each kind of breach it exists for: a copy of
 # the tree gets one planted breach at a time, and the check has to name it.
 # Usage: check-layers-selftest.sh <source root>.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layering the code promises: only src/platform/ (and src/backup/, the
 # stream lister loaded as a library of its own) call the operating system,
 # and an include never points up the layers or across to a sibling:

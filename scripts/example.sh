@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets everything up, builds the programs and runs silent on the shipped example.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # fuzz.sh SECONDS: builds every fuzz target with clang and runs each for
 # SECONDS on a scratch copy of its seed corpus. A crash fails the script.
 set -euo pipefail

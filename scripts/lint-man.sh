@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Lints every manual page in man/ with mandoc; exit 77 (skipped) when mandoc
 # is not installed, so that a machine without it says so instead of passing.
 set -u

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # run-example.sh BUILD_DIR: the main job on a generated sandbox.
 # run-example.sh --installed: the same with the installed silent (on PATH)
 # and the installed example job (scripts/test-package.sh runs it so).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building, testing, the file-system tests and the package test
 # (scripts/test-package.sh) need on Debian 12.
 # Idempotent: packages already present are not touched, and apt-get runs only
@@ -14,7 +15,7 @@ packages=(
   coreutils util-linux secure-delete time
   fdisk poppler-utils
   mandoc man-db
-  debhelper lintian debootstrap
+  debhelper lintian debootstrap codespell appstream libxml2-utils polkitd
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth x11-utils imagemagick fonts-dejavu-core
   openbox desktop-file-utils fonts-urw-base35 fonts-noto-core fonts-cantarell
   chromium firefox-esr

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # test-package.sh: the Debian package, tried as a new user would.
 #
 # Builds the .deb from the tree as it is (dpkg-buildpackage -us -uc -b in a
@@ -35,7 +36,7 @@ check() {  # check NAME COMMAND...: one counted check
 }
 
 [ "$(id -u)" -eq 0 ] || skip "needs root for debootstrap and chroot"
-for tool in dpkg-buildpackage lintian debootstrap chroot; do
+for tool in dpkg-buildpackage lintian debootstrap chroot appstreamcli xmllint; do
   command -v "$tool" >/dev/null || { echo "test-package: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -92,14 +93,18 @@ if ! (cd "$work/src/velmar-purgo" && dpkg-buildpackage -us -uc -b) >"$work/build
 fi
 built=$(date +%s)
 deb=$(ls "$work/src"/velmar-purgo_*.deb)
+deb_version=$(dpkg-deb -f "$deb" Version)
 changes=$(ls "$work/src"/velmar-purgo_*.changes)
 echo "test-package: built $(basename "$deb") in $((built - started)) s"
 dpkg-deb --info "$deb" | sed -n 's/^ \(Depends\|Installed-Size\):/  \1:/p'
 
 echo "test-package: lintian"
-lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs "$changes" >"$work/lintian.log" 2>&1 && lint_ok=1 || lint_ok=0
+# Every tag is shown (--pedantic); errors and warnings fail. A tag that
+# stays has an override with its reason (debian/source/lintian-overrides).
+lintian --pedantic --info --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$changes" \
+  >"$work/lintian.log" 2>&1 && lint_ok=1 || lint_ok=0
 sed 's/^/  /' "$work/lintian.log"
-check "lintian reports no error" test "$lint_ok" = 1
+check "lintian reports no error or warning" test "$lint_ok" = 1
 check "release binaries are stripped" bash -c "dpkg-deb --fsys-tarfile '$deb' | tar -xf - -C '$work' ./usr/bin/silent && ! readelf -S '$work/usr/bin/silent' | grep -q '[.]symtab'"
 
 if ! wait "$bootstrap_pid"; then
@@ -170,6 +175,28 @@ check "the system-wide silent.ini is a conffile and unchanged" \
   bash -c "in_conf=\$(chroot '$root' dpkg-query -W -f='\${Conffiles}' velmar-purgo) &&
          grep -q '/etc/velmar-purgo/silent.ini' <<<\"\$in_conf\" &&
          sum=\$(md5sum < '$root/etc/velmar-purgo/silent.ini' | cut -d' ' -f1) && grep -q \"\$sum\" <<<\"\$in_conf\""
+
+for program in silent silentctl purgo blankora purgo-search; do
+  help=$(in_root "$program" --help 2>/dev/null) && code=0 || code=$?
+  check "$program --help exits 0 and answers on standard output" bash -c "[ $code -eq 0 ] && [ -n \"\$1\" ]" bash "$help"
+  version=$(in_root "$program" --version 2>/dev/null) && code=0 || code=$?
+  check "$program --version names the package's version" \
+    bash -c "[ $code -eq 0 ] && [ \"\$1\" = '$program (Velmar Purgo) ${deb_version%%-*}' ]" bash "$version"
+done
+check "the licence is installed in the machine-readable form" \
+  bash -c "head -n 1 '$root/usr/share/doc/velmar-purgo/copyright' | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+           grep -q '^License: GPL-3.0-or-later' '$root/usr/share/doc/velmar-purgo/copyright'"
+check "the README is installed" bash -c "zcat -f '$root'/usr/share/doc/velmar-purgo/README.md* | grep -q '^# Velmar Purgo'"
+metainfo="$root/usr/share/metainfo/com.velmar.purgo.metainfo.xml"
+echo "  \$ appstreamcli validate --pedantic --no-net /usr/share/metainfo/com.velmar.purgo.metainfo.xml"
+appstreamcli validate --pedantic --no-net "$metainfo" 2>&1 | sed 's/^/  /'
+check "the AppStream file is installed and passes appstreamcli --pedantic" \
+  bash -c "out=\$(appstreamcli validate --pedantic --no-net '$metainfo' 2>&1) && ! grep -q '^[EWIP]: ' <<<\"\$out\""
+policy="$root/usr/share/polkit-1/actions/com.velmar.purgo.policy"
+check "the polkit actions are installed and valid" \
+  xmllint --noout --nonet --dtdvalid /usr/share/polkit-1/policyconfig-1.dtd "$policy"
+check "the polkit actions name the installed disk wiper and purgo" \
+  bash -c "grep -q '>/usr/bin/blankora<' '$policy' && grep -q '>/usr/bin/purgo<' '$policy' && [ -x '$root/usr/bin/blankora' ] && [ -x '$root/usr/bin/purgo' ]"
 
 msg=$(out purgo) && code=0 || code=$?
 check "purgo without a display says its window needs one and exits 1" bash -c "[ $code -eq 1 ] && grep -q 'needs a display' <<<\"\$1\"" bash "$msg"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets everything up, builds the test tree with AddressSanitizer and UBSan,
 # runs the fuzz targets for a bounded time, then the whole test suite, then
 # builds the Debian package and tries it in a fresh chroot.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # window-shots.sh [BUILD_DIR]: pictures of silent's windows, taken under Xvfb.
 #
 # Runs real erase jobs in a sandbox (as run-example.sh does) on a virtual

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // purgo's command line. Switches are recognised only in their whole known
 // forms, letter case ignored; everything that is a path keeps its own case.

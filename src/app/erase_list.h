@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The erase list: the files, folders and drives the next erase job names,
 // with the add rules (existing items only, each once), add by mask, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "purgo --privacy-guard": the Privacy Guard window opened from purgo. The
 // catalog is started as at every start of purgo (definition files brought

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The option block of a job taken from the settings.
 #include "app/settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The job scripts purgo writes for silent: their names, their folder and
 // their content. Every path goes through the script writer's one quoting

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Starting silent on a job script and waiting for it; stopping a stealth run.
 #include <functional>

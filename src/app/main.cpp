@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // purgo: the main program. Its main window (no arguments, the desktop menu
 // entry, or paths to erase when a display is there), the command line, the
 // file-manager entries and the jobs they start, and the Privacy Guard window

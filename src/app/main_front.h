@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's side of purgo's start: what purgo hands over once the
 // store, the data folder and the methods are ready. The windows themselves

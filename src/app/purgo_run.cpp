@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/purgo_run.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "app/settings.h"
 #include "app/shell_integration.h"
 #include "common/language_load.h"
+#include "common/product_version.h"
 #include "guard/catalog_start.h"
 #include "guard/guard_run.h"
 #include "common/string_table.h"
@@ -506,7 +508,7 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
     return kExitOk;
   }
   if (cl.version) {
-    std::cout << "purgo (Velmar Purgo) 0.1\n";
+    std::cout << version_line("purgo") << "\n";
     return kExitOk;
   }
   // The window is opened before anything else is done: without a display

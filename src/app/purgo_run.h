@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // purgo's start without windows and its command-line run.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts of purgo without its windows: the command line, job building and
 // launch, the rights check, shell integration. Looked up by key like every

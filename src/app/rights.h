@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Users and permissions: six feature rights per account, added to by the
 // rights of the account's groups, kept in the local machine's store (written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // purgo's preferences: one section per registry key below the product root
 // of the current user, each with its built-in defaults. Every setting is a

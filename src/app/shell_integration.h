@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file-manager entries that call purgo with the selected items (shell
 // mode, "/X"), the desktop entries (purgo and its Privacy Guard window),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stream lister library. It reads; it never writes. Paths are followed:
 // the engine hands it the /proc path of a descriptor it already holds, so the
 // listing is of exactly the item being erased.

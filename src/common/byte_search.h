@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Searching a stream of bytes (a raw device read block by block, or an image
 // held in memory) for several needles at once, matches that straddle two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The places of an installed system that the programs read beside their own
 // files: the private folder of the libraries they load, the system-wide

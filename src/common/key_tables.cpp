@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/key_tables.h"
 
 namespace vp {
@@ -104,7 +105,7 @@ constexpr KeyDefault kSilentKeys[] = {
     {"GUI_WIPINGINTERRUPTED", "*Wiping process interrupted by user."},
     {"GUI_WIPINGCOMPLETED", "*Wiping process completed."},
     {"GUI_STOPCONFIRM", "*If you stop the erase process now, the file data that is currently being erased may not be completely destroyed."},
-    {"GUI_MSGWIPINGERROR", "*An error occured while erasing/wiping the file/folder "},
+    {"GUI_MSGWIPINGERROR", "*An error occurred while erasing/wiping the file/folder "},
     {"ADDFILES_CAPTION", "*Add files"},
     {"ADDFILES_SUBFOLDER", "*I'd like to erase all files and subfolders"},
     {"ADDFILES_ALLFILES", "*I'd like to erase all files"},
@@ -209,7 +210,7 @@ constexpr KeyDefault kSilentKeys[] = {
     {"ERASE_IDENTIFYING", "*Identifying directories"},
     {"ERASE_WIPINGDIRENTRY", "*Wiping directory entries"},
     {"ERASE_ERASINGFOLDERADS", "*Erasing folder data streams"},
-    {"ERASE_RENAMING", "*Renaming inaccesible targets..."},
+    {"ERASE_RENAMING", "*Renaming inaccessible targets..."},
     {"ERASE_LOGFILE", "*-> File "},
     {"ERASE_LOGFILESLACK", "*-> File Slack "},
     {"ERASE_LOGFOLDER", "*-> Folder "},
@@ -250,7 +251,7 @@ constexpr KeyDefault kSilentKeys[] = {
     {"AUTO_GROUPBOX2", "*If process does not require restart"},
     {"AUTO_RADIOSHUTDOWN", "*I want to have my PC shut down"},
     {"AUTO_CHECKBEFORERESTART", "*Shut down computer instead of restarting automatically"},
-    {"AUTO_RADIOAUTOCLOSE", "*Don't shut down, just close the progess box"},
+    {"AUTO_RADIOAUTOCLOSE", "*Don't shut down, just close the progress box"},
     {"AUTO_RADIONOTHING", "*Do nothing"},
     {"AUTO_LBLTOCHANGEAUTO", "*To change them for all processes, go to Erase Options > Automation Options."},
 };

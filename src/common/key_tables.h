@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The compiled key tables: every key a program may look up, in table order,
 // with its English default.

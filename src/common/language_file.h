@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The binary form of language.lng: one LZHUF stream whose content is
 //   sorted (1 byte: 1 sorted by name, 0 not), count (32-bit LE),

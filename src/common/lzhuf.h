@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // LZHUF streams (LZSS over a 4096-byte window with adaptive Huffman coding,
 // the 1988 method): the uncompressed size as a 32-bit little-endian number,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two models LZHUF's coder and decoder keep in step: the adaptive Huffman
 // tree over literals and match lengths, and the fixed code of the upper six

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Folder constants in braces ("{app}\language.lng"), the environment
 // substitution applied to folder values, and the built-in folder variables of

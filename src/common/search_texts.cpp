@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/search_texts.h"
 
 #include <iterator>
@@ -14,7 +15,7 @@ using SearchKey = KeyDefault;
 constexpr SearchKey kSearchKeys[] = {
     {"SEARCH_USAGE",
      "*Usage: purgo-search -s TEXT -f FILE -b BLOCK-BYTES DEVICE-PARTITION-OR-IMAGE  (-s and -f repeatable, at "
-     "least one of them; -b optional, 4096 by default; exit code 0: nothing found, 1: found, 2: error)"},
+     "least one of them; -b optional, 4096 by default; exit code 0: nothing found, 1: found, 2: error; --help, --version)"},
     {"SEARCH_BADARG", "*Unknown option, or an option without its value: "},
     {"SEARCH_NONEEDLE", "*Nothing to search for: give at least one -s TEXT or -f FILE"},
     {"SEARCH_NOTARGET", "*Give exactly one device, partition or image file to search"},

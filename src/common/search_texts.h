@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts of purgo-search, the check users run after an erase: in the string
 // table's section "SILENT" like every other text, so a language file can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The in-memory string table: one per program, filled once from the language
 // file at start and then only read.

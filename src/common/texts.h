@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every text the programs show or log is fetched here by section and key. The
 // compiled key tables hold the English default of every key; a language file

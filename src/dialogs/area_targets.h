@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The targets an area's editors list and change: the exported ones that are
 // not removed, each by its description, user targets added as USERTARGET

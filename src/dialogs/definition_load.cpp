@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/definition_load.h"
 
 #include "lang/dll_component.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading a definition file for its dialogs: every EXTERNAL component's
 // library class is bound while the file is read (a missing one stops the

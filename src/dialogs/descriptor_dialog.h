@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window of an area's descriptor block: its components in source order,
 // each bound to an area variable. The variables change as the user edits;

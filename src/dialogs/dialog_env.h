@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the dialogs take from their surroundings: the library loader for
 // library-made components, the drive list, the file and folder pickers and

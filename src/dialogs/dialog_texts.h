@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts of the descriptor dialogs, the standard area editor and the small
 // dialogs that add targets and areas (section "SILENT": purgo and silent

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `TStdAreaEditor`: the editor of an area that declares "STANDARD" - the
 // list of its targets, with Add (the add-target wizard) and Remove.

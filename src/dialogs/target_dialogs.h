@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small dialogs of the area editors: the add-target wizard (a single
 // file, files of a folder, a whole folder, registry entries), the Add files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The components of a descriptor dialog. Each is built from what the reader
 // kept of its attribute lines (t_component) and may be bound to one of the

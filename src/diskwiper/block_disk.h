@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A Linux block device as a disk object: a whole disk or one partition.
 // Opened for writing only exclusively (O_EXCL: the kernel refuses while a

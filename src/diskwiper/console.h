@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The console front end: `blankora --console [switches] DEVICE...` wipes
 // without a window, over SSH or from a script. It prints the confirmation,

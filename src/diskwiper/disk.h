@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The disk model: everything the wiper can wipe is a disk object that knows
 // its identity, its geometry, opens its device for reading or writing, moves

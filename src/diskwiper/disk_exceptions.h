@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The disk wiper's failures: one class tree. The class decides what the user
 // is shown (a category text); the message is the diagnostic for except.log.

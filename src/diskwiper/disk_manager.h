@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The disk manager: finds every wipeable disk and partition from one
 // enumeration of the block devices, keeps one disk object per device, links

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The disk wiper's texts: section "Blankora" (questions, categories,
 // options, the console front end) and section "report" (the report file).

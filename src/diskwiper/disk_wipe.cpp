@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The block loop of every random-access disk: pass by pass over every block,
 // read back where the method asks, failing blocks retried one by one with
 // the user's answer. Data goes out through the block pump (large aligned

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Formatting a wiped partition so that it is usable again: the file system
 // it had (or the one asked for) made by the system's own tool, started by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The wiper's options between runs (in the registry store under
 // "Software\Velmar Technologies\Velmar Purgo 2006\Diskora", every value a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The wipe report: plain 8-bit text, CR LF line ends. Normal style writes
 // what was wiped, with which method and options, every question and its

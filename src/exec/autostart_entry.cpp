@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "exec/autostart_entry.h"
 
 #include "platform/append_file.h"

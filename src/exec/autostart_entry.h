@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Run-once commands at the next log-on. The commands are values of the
 // RunOnce key in the registry store, as on the system the product comes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // silent's command line: switches, prefixed arguments and the job path.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The front end of runs without a display. Progress goes to the terminal as
 // one line that keeps updating, or as plain lines when standard output is a

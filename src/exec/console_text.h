@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text for a terminal: cut by display columns (wide characters take two),
 // never inside a UTF-8 sequence, with control characters shown as "?" so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "exec/control_tool.h"
 
 #include <chrono>
@@ -5,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "common/product_version.h"
 #include "exec/control_window.h"
 #include "exec/status_texts.h"
 #include "platform/named_mutex.h"
@@ -187,6 +189,16 @@ std::string describe_status(const StatusSnapshot& s) {
 int control_tool_main(const std::vector<std::string>& args, const ControlToolIo& io) {
   if (args.empty()) return usage(io);
   const std::string& command = args[0];
+  // Asked for, the usage is the answer (standard output, success); given
+  // after a mistake it goes to standard error with exit code 2.
+  if (args.size() == 1 && (command == "--help" || command == "-h")) {
+    print(io.out, status_text("CONTROL_USAGE"));
+    return 0;
+  }
+  if (args.size() == 1 && command == "--version") {
+    print(io.out, version_line("silentctl"));
+    return 0;
+  }
   if (command == "list" && args.size() == 1) return list(io);
   if (command == "status") return status(args, io);
   if (command == "pause") return send(args, ControlRequest::pause, io);

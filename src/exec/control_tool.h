@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // silentctl: shows the status record and status file of a running silent
 // and sends it pause, resume and abort.

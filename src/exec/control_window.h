@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window-handle mapping and the control messages of a run: a
 // controller reads the 4-byte mapping "<pid>:silent.exe" to learn the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The erase log: a plain 8-bit text file, lines ended by CR LF, opened and
 // closed for every line so that another program can read it while the job

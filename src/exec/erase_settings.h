@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The job options that erasing reads, taken from a job's option block.
 #include <optional>

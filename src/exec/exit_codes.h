@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // silent's exit codes. 0 only when every named item was erased; a controller
 // that starts silent tells the kinds of failure apart by these codes.

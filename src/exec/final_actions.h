@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What happens to the machine after a run: restart, shut down or end the
 // session. Behind an interface so that tests (and runs told to record

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The single-instance rule: at most one normal and one stealth-mode silent
 // hold their instance mutex at a time, a normal one always goes first, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The mailbox transport between silent and the network agent. Each endpoint
 // is a named shared-memory mailbox of 65804 bytes:

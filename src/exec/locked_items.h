@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Items that could not be erased while the system runs (a running program,
 // a file another program is writing, a busy item): decided, renamed, written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts of the handling of locked items (items erased at the next log-on)
 // that the dialog-based product did not have: console questions, log lines

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // silent: the execution module.
 #include <string>
 #include <vector>

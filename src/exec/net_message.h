@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The messages between silent and the network agent: one ASCII letter, the
 // task identifier, then fields. An integer is 4 little-endian bytes, a

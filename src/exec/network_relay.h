@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Network mode: silent relays its questions and progress to the network
 // agent, a separate program that serves the mailbox

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The run controller: chooses the jobs of this start (the job named on the
 // command line, a job left by an interrupted start, or in restart mode the

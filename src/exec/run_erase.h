@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The run controller's hand-over to the wipe engine for one job:
 // identification (counting) and the erase stage over the target list, with

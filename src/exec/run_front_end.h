@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the run controller shows and asks. The progress window is one front
 // end, the console another; tests script one. The run controller keeps the

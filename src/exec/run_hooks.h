@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // silent's start-up hands over here: leftovers of an interrupted run are
 // removed, then the run controller runs the jobs with the console as its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run controller's job: one erase job script from reading to its end.
 #include <exception>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run controller's hand-over of locked items at the end of the erase
 // stage.
 #include "common/texts.h"

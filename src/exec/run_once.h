@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "silent --run-once", started by the autostart entry at log-on: runs every
 // command listed under the RunOnce key once. Each value is deleted before its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The registry bookkeeping that lets a job survive an interruption:
 //   StartNow  the job named on the command line, from process start until

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The run controller's progress and decision sink: the one PurgoMsg of a run.
 // It keeps the decision rules (error lines in the log, stop flags, the muted

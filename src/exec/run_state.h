@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The flags and statistics of one silent run, shared by the run controller,
 // its sink and the erase stage. Single thread: nothing here is locked.

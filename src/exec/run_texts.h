@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts of silent's console and run controller that the dialog-based product
 // never needed (terminal prompts, honest-status lines). They live in the

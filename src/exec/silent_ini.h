@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // silent.ini: section "File erasing settings", keys "Wipe system files slack"
 // and "Fill file system reserve" (booleans, default false).

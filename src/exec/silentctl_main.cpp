@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // silentctl: watch and steer a running silent.
 #include <csignal>
 #include <string>

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "exec/startup.h"
 
 #include <cstdio>
 
+#include "common/product_version.h"
 #include "common/texts.h"
 #include "exec/exit_codes.h"
 #include "exec/silent_ini.h"
@@ -90,7 +92,7 @@ int run_silent(const std::vector<std::string>& argv, const StartupEnvironment& e
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? exit_code::ok : exit_code::bad_command_line;
   }
   if (settings.command_line.version_query) {
-    std::printf("silent (Velmar Purgo) 0.1\n");
+    std::printf("%s\n", version_line("silent").c_str());
     return exit_code::ok;
   }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // silent from process start until the run controller takes over, and the
 // process end: the settings fixed at start-up and the start-up order.

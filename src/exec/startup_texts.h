@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts of silent's start-up that the window-based product never showed
 // (command-line refusals, console notes). Section "SILENT" of the string

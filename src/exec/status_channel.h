@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The status channel of a run as a controller sees it: the status file
 // (time-stamped lines) and the 544-byte status record in shared memory,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A front end that puts every progress report into the status record
 // before the front end behind it shows it; questions and messages pass

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The status record: 544 bytes of named shared memory that a controller
 // reads while silent runs (external-control mode). Byte 0 is the state,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "exec/status_texts.h"
 
 #include <iterator>
@@ -13,7 +14,7 @@ using StatusKey = KeyDefault;
 
 constexpr StatusKey kStatusKeys[] = {
     // The product's own words for an abort by a controller, kept as they are.
-    {"STATUS_EXTERNALABORT", "*The wipping process has aborted beacuse the computer become active."},
+    {"STATUS_EXTERNALABORT", "*The wiping process was aborted because the computer became active."},
     {"STATUS_RECORDFAILED", "*CreateSharedMem: Can't create file mapping"},
     {"STATUS_RECORDEXISTS", "*CreateSharedMem: ERROR_ALREADY_EXISTS"},
     {"STATUS_NORECORDNAME", "*External-control mode needs a STATUSSHAREDMEM: name for the status record."},
@@ -30,7 +31,7 @@ constexpr StatusKey kStatusKeys[] = {
     {"STATUS_RESUMED", "*Resumed."},
     {"CONTROL_USAGE",
      "*Usage: silentctl list | status RECORD-NAME [--file STATUS-FILE] [--follow] | pause PID | resume PID | "
-     "abort PID"},
+     "abort PID | --help | --version"},
     {"CONTROL_NOSILENT", "*No running silent of this user with process id"},
     {"CONTROL_NORECORD", "*No status record of this user named"},
     {"CONTROL_SENT", "*Sent to silent"},

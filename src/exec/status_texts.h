@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts of the status channel and of the controller tool: the log line of an
 // abort by a controller, what silent says about control messages it

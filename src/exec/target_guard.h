@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Targets no job may name, as "rm --preserve-root" refuses "/": the root
 // folder and the system's top folders (erasing inside them stays possible),

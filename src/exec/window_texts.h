@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts of silent's windows that the named key table does not hold: field
 // labels, the waiting window's caption, what a run says when its display

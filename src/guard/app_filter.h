@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The filter expressions of definition files (APPFILTER_KEYS) that say when
 // an area's application is installed, e.g.

@@ -1,11 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "guard/app_list.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <system_error>
 
+#include "platform/command_output.h"
 #include "platform/small_file.h"
 
 namespace vp::guard {
@@ -18,6 +21,9 @@ namespace sfs = std::filesystem;
 // one; reading it would only fill the memory.
 constexpr std::size_t kDesktopLimit = 1u << 20;
 constexpr std::size_t kStatusLimit = 256u << 20;
+// dpkg-query answers in well under a second; one that hangs (a database
+// locked in a broken way) must not hold up the start.
+constexpr std::chrono::milliseconds kQueryTime{30000};
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
@@ -101,7 +107,9 @@ TAppList parse_dpkg_status(std::string_view text) {
     if (colon == std::string_view::npos) return;
     std::string_view field = line.substr(0, colon);
     if (std::find(std::begin(kKept), std::end(kKept), field) == std::end(kKept)) return;
-    current.push_back({std::string(field), std::string(trim(line.substr(colon + 1)))});
+    std::string_view value = trim(line.substr(colon + 1));
+    if (value.empty()) return;
+    current.push_back({std::string(field), std::string(value)});
   });
   finish();
   return out;
@@ -164,10 +172,12 @@ TAppList build_app_list(const AppListSources& sources) {
       if (!app.empty()) out.push_back(std::move(app));
     }
   }
-  if (!sources.dpkg_status.empty()) {
-    std::string text;
-    if (read_small_file(sources.dpkg_status, kStatusLimit, text) == 0) {
-      TAppList packages = parse_dpkg_status(text);
+  if (!sources.dpkg_query.empty()) {
+    const CommandOutput listed = read_command_output(
+        sources.dpkg_query, {"dpkg-query", "--show", std::string("--showformat=") + kDpkgQueryFormat}, kStatusLimit,
+        kQueryTime);
+    if (listed.error == 0 && listed.exit_code == 0) {
+      TAppList packages = parse_dpkg_status(listed.text);
       out.insert(out.end(), std::make_move_iterator(packages.begin()), std::make_move_iterator(packages.end()));
     }
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The installed applications, as the definition files' filters see them: one
 // element per application, each a list of (name, data) pairs. On this
@@ -24,9 +25,11 @@ using TAppList = std::vector<TAppValues>;
 // an entry that is not an application or that is marked Hidden (removed).
 TAppValues parse_desktop_entry(std::string_view text, std::string_view desktop_id);
 
-// One element per installed package of a dpkg status file ("install ok
-// installed"): Package, Version, Architecture, Status and Source as they
-// stand, plus "DisplayName" (the package) and "DisplayVersion".
+// One element per installed package ("install ok installed") of a list in
+// the form of the package database (what dpkg-query prints with
+// kDpkgQueryFormat): Package, Version, Architecture, Status and Source as
+// they stand (a field with no value is left out), plus "DisplayName" (the
+// package) and "DisplayVersion".
 TAppList parse_dpkg_status(std::string_view text);
 
 // The folders whose desktop entries are read, first the one that wins for
@@ -36,14 +39,22 @@ TAppList parse_dpkg_status(std::string_view text);
 // ignored, as the base directory rules say.
 std::vector<std::string> application_folders(const EnvLookup& env, const std::string& home);
 
+// The fields parse_dpkg_status reads, one package after the other.
+inline constexpr const char* kDpkgQueryFormat =
+    "Package: ${Package}\nVersion: ${Version}\nArchitecture: ${Architecture}\n"
+    "Status: ${Status}\nSource: ${Source}\n\n";
+
 struct AppListSources {
   std::vector<std::string> application_folders;
-  std::string dpkg_status = "/var/lib/dpkg/status";
+  // The package manager's own query program: its database files are its
+  // own business and may change form. Empty: no packages are listed.
+  std::string dpkg_query = "/usr/bin/dpkg-query";
 };
 
 // Desktop entries first (each id once, the first folder's entry), in folder
-// and name order, then the packages in the database's order. A folder or a
-// file that cannot be read is left out.
+// and name order, then the packages in the order dpkg-query gives. A folder
+// or a file that cannot be read is left out, and so are the packages when
+// dpkg-query is missing or fails.
 TAppList build_app_list(const AppListSources& sources);
 
 // The diagnostic dump (Applist.txt): for each application a line of 64

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What purgo does for its Privacy Guard at start: the user's definition
 // files brought up to date, the installed applications gathered and dumped

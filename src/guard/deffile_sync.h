@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeping the user's working copies of the definition files in step with
 // the shipped ones: missing files are copied, older versions replaced by a

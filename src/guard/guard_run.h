@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Privacy Guard without windows, as "purgo /P" runs it: the user's
 // definition files brought up to date, loaded with the check marks they

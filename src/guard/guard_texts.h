@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts of the Privacy Guard's catalog that reach the user without a window
 // (the command-line Privacy Guard prints them).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Privacy Guard's catalog: every definition file of the user's folder
 // loaded into one package, its areas sorted into categories, the user's own

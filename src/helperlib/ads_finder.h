@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The alternate data stream finder without its window: the search for files
 // that carry named streams, the erase iteration over the checked entries,

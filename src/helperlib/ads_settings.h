@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The stream finder's list and its settings string, byte for byte:
 //   keep flag (1 byte), entry count n (int32 LE), n entries of

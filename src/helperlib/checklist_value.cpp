@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "helperlib/checklist_value.h"
 
 #include "helperlib/string_functions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The value of the checklist component as the list it shows: items with a
 // checked and a selected state, read from and written to a check-string

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Looking at folders before a script decides what to erase: whether an item
 // exists, what a folder holds (with the attribute bits scripts compare), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frame every export of the helper library shares: the parameter-count
 // rule, copies of the parameters of exactly their length, and the one

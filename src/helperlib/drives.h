@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "drives" of the query functions. A drive here is a mounted local file
 // system, named by its mount point: no letters are made up, since mount

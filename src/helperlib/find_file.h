@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // FIND: the first item whose name matches, searched depth first below a
 // folder (or below the root of every usable drive). The walk never follows a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts of the helper library: section "PURGODLL" of its own string table,
 // each with a compiled default marked "*" as untranslated.

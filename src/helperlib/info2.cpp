@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "helperlib/info2.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The index file "info2" of a Windows Recycle Bin folder (FAT and NTFS
 // volumes mounted here still carry them), read and written byte for byte,

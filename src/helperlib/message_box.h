@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SHOW_MESSAGE without windows (no display): the message goes to standard
 // error, the only place a headless run has; the caption word tells its kind.

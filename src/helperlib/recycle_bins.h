@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Recycle Bins for definition scripts: the freedesktop.org Trash folders
 // (the native bin here) and the Windows bins of mounted FAT and NTFS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Registry reads for definition scripts, against the registry store. A key
 // is never created by a read; every failure gives an empty result.

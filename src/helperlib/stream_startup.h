@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The stream finder's word at start: without the stream library every file
 // holds its main data only and the finder can list nothing, so the user is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The string and list operations that definition scripts lack. Everything
 // is byte-wise; letter case is ignored only where a function says so, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one file-mask matcher of the system. Two uses, two rules:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The progress and decision sink. The run controller owns one instance per
 // run and hands it to the interpreter, the wipe engine and every library

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One entry of a job's target list: what the interpreter collects and the
 // wipe engine erases. Both sides need it, so it lives below both; the

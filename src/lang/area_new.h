@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A new user-defined area ("Add a new Sensitive Area"): an area edited with
 // the standard editor, whose descriptor runs all its user targets.

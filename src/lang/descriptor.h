@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dialog components of a descriptor block as the reader leaves them: what
 // the attribute lines said, before any window exists. Positions and sizes are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Binary interface between the interpreter and helper libraries. Both sides
 // include this header; every export is `extern "C"` with its exact name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // RUNDLL: binding a script's "LIBRARY.FUNCTION" name to a helper library
 // export and calling it with the parameter and result blocks of dll_abi.h.

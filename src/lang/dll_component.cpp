@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "lang/dll_component.h"
 
 #include "lang/dll_call.h"

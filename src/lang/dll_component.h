@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Binding the four exports of an EXTERNAL dialog component class. The
 // library is found as for RUNDLL (lib<name>.so in the searched folders only),

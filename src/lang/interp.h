@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The interpreter: holds a loaded program and runs it one statement at a
 // time. Running collects the target list (ERASE statements and user

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program model of the definition language: the records a loaded script
 // is made of. Records are plain data; areas and targets refer to each other

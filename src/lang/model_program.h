@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A loaded program: its lines, areas, global variables, the option block and
 // the error state of reading. The reader fills it (load, load_from), the

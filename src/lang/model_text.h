@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Compact storage for the text fields of the program model. A script of ten
 // megabytes has hundreds of thousands of line records, most of them without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Lexical helpers of the definition language. All strings are byte strings;
 // only ASCII letters change case.

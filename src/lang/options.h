@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The option block of a job script: one value per option, its defaults, and
 // setting an option by its script keyword.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Argument pieces every reader file takes apart the same way.
 #include "lang/normalize.h"
 #include "lang/reader_impl.h"

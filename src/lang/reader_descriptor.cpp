@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Descriptor blocks: dialog settings, components with their attribute lines,
 // and the code after DESCRIPTORMAIN.
 #include "lang/normalize.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Result codes of the definition language: reading, resolving and running a
 // program share one numbering, so a caller that shows "error N in line L"

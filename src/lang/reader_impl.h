@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file reader behind Program::load and Program::load_from. Internal to
 // the language library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Parameter lists and DEFVAR declarations: the small grammars inside
 // statement lines. Each returns 0 or the reader's error code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Statement lines of code blocks: what each keyword takes, and the names
 // that have to wait for the end of the file to be resolved.
 #include "lang/normalize.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The value stack a program runs on: variables in push order and call
 // frames. Lookup goes from the top down, so the variable pushed last hides

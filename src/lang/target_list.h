@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The target list: the hand-off from a program run to the wipe engine. ERASE
 // statements and user targets append entries in execution order; the run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pieces of the script writer that job builders and tests use directly. The
 // program and option writers themselves are members of Program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The accounts AccountsService lists on the system bus: the people a desktop
 // shows at its log-on screen, directory accounts included, which the local
 // password database may not hold.

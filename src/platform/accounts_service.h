@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // AccountsService (org.freedesktop.Accounts) on the system bus.
 #include <cstdint>

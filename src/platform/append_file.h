@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Line-by-line appends to a text file that other programs may read while it
 // grows (erase log, status file). Each call opens, writes and closes, so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Block devices for the disk wiper: one enumeration of every disk and
 // partition with what the wiper shows and decides by (size in bytes from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The local wall-clock time of day, for time stamps in status lines.
 namespace vp {

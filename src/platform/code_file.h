@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files that are code to the programs - definition files, AddOns.ini, method
 // files - and the folders that hold them. They decide what is erased, so one

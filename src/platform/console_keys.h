@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Single key presses from the terminal while a long run shows its progress
 // line (a key pauses it, the same key lets it go on). While keys are taken

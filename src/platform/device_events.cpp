@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/device_events.h"
 
 #include <linux/netlink.h>

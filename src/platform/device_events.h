@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Block devices that come, go or change (a disk plugged in or pulled, a loop
 // device attached or detached, a medium changed), as the kernel announces

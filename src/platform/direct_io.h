@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writing and reading a file past the page cache, for the overwrite passes
 // and their read-back: a pass that sits in memory is not on the medium, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether windows can be shown: a graphical display this process can reach.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small files replaced as a whole (settings, job scripts, method files,
 // autostart entries): written beside the target under a fresh temporary

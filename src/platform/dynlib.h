@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Run-time loading of shared libraries. Callers hand over full paths only:
 // which folders may be searched is decided above this layer, so that a name

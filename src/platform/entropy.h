@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Seed material from the operating system's entropy source. The generators
 // of the wipe engine are seeded from here once per process; nothing in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linux backend of the message loop: poll() over an eventfd (woken by posts
 // from other threads) and the watched descriptors, with the nearest timer as
 // the time-out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The message loop a program runs on: timers, posted callbacks and messages,
 // descriptors to watch, run until quit, and "process pending" for long

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which programs hold a file open: the names of the processes whose open
 // descriptors lead to the file's device and inode. Only processes whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files that free-space and slack wiping write on their own account: fill
 // files and space holders created without ever replacing or following an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The special folders of the running system, gathered once at start. On this
 // system they come from the program's own location and the XDG conventions;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the helper library needs to rewrite another program's files and to
 // tell whether that program is running: exclusive creation beside the file,

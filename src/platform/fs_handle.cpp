@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/fs_handle.h"
 #include "platform/sys_calls.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files and folders as the wipe engine sees them: every item is reached
 // through the descriptor of the folder it lives in, never by re-resolving a

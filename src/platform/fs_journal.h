@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The metadata journal of a mounted volume: whether it has one inside the
 // volume and how large it is. Copies of directory blocks, attribute blocks

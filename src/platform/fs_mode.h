@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Permission bits of single items: copying them to a new file, and giving
 // the owner read and write access to a file of their own.

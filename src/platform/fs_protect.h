@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What keeps a file from being overwritten on this system besides access
 // rights: the owner's protection flags (chattr +i / +a), and another process

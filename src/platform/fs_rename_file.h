@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Renaming a file inside one folder on file systems that offer neither a
 // no-replace rename nor hard links (FAT through FUSE).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Named data streams of a file or folder. On this system a file's named
 // streams are its extended attributes (NTFS streams appear as "user."

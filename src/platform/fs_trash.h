@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Moving an item into the freedesktop.org Trash of its volume, with its
 // .trashinfo record, so that it can be restored from there.

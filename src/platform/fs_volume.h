@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Volumes: the mounted file system an item lives on, its kind in the terms
 // the erase rules use (FAT family, NTFS, anything else) and its cluster size.

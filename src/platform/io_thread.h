@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One I/O thread beside the caller's: while it writes (or reads) one block,
 // the caller generates (or checks) the next. Only one transfer is ever in

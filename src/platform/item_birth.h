@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // When an item was made, as the file system keeps it (statx birth time).
 // Inode numbers are handed out again once an item is deleted; the birth

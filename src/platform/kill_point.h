@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Points where a test may end the process as a crash or a kill -9 would:
 // with VP_KILL_AT="<step>:<n>" in the environment, the n-th time the process

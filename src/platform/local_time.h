@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The local date and time as the user's locale writes them (short date,
 // long time), for logs and reports.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Looks at files on helper threads while the caller goes on walking. On a
 // volume whose inodes are not in the cache every look waits for the disk;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Named mutexes as open-file-description locks on lock files.
 //
 // OFD locks rather than flock: F_OFD_GETLK answers "is it held?" without

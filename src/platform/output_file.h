@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files the programs write for a person to read: reports, certificates,
 // logs, lists. Such a file is only ever a regular file. A device node, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Entry passwords, kept only as salted, deliberately slow hashes (yescrypt
 // from the system's libcrypt): a copy of the stored value does not give the

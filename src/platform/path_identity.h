@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a path leads to, as the system sees it: the identity (device and
 // inode) of the object at the end of it and its full path with every link

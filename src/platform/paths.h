@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one place that knows how paths are spelled on this system: what
 // separates components, what makes a path absolute, how to join and split.

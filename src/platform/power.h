@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shutting the machine down or restarting it at the end of a run, through
 // the system's session manager, non-interactively: where the user may not do

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Process start on Linux: posix_spawn of an absolute path (no PATH search, no
 // shell); the child gets nothing but the standard three descriptors.
 #include "platform/process.h"
@@ -61,7 +62,7 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
     return false;
   }
   if (program.empty() || program[0] != '/') {
-    if (error) *error = program + ": not an absolute path";
+    if (error) *error = program + ": not a full path";
     return false;
   }
   std::vector<char*> argv;

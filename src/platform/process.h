@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Starting programs: always by full path with the arguments as a list, never
 // through a shell, so no argument can change what is run.

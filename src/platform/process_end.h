@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ending the process, or parking a thread, where unwinding is not possible:
 // a handler the window toolkit calls just before it would end the process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Process ids, for names that carry them ("<pid>:silent.exe").
 namespace vp {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scheduling priority of this process, in the classes a job can ask for.
 // Real-time classes are never used: a runaway eraser must not be able to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading a whole device, partition or image file as it is on the medium:
 // past the page cache (O_DIRECT with aligned buffers; where the file system

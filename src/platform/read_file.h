@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading a small text file (a job script, a definition file) whole, from a
 // name that anyone may have put something else under. The open never waits

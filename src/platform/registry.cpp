@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The registry store: keys opened by path, trees deleted, hives mapped from
 // root keys.
 #include "platform/registry_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The registry: hives of keys, each key holding subkeys and typed values.
 //

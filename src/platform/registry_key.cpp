@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Values of an open registry key.
 #include "platform/registry_store.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Root-key table and the long-path splitter shared by every registry user.
 #include <array>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Named shared memory of this user: the status record, the window-handle
 // mapping and the network mailboxes live in it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole small files read into memory (shipped data such as the language
 // file), with a size cap so that a file that is not what it should be cannot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Other programs' SQLite databases (browser and mail stores), opened by the
 // helper library on its own working copies. Statements take their values

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether another program holds a SQLite database file, told by SQLite's
 // own locks rather than by a program's lock file: a connection reading or

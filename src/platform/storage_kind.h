@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether overwriting a volume's blocks reaches the old data: not on flash
 // (the drive writes new data to fresh cells and keeps the old until it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every system call of the platform that changes or persists data or a
 // file's state goes through one table: opens, writes (the overwrite passes'

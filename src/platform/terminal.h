@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The controlling terminal, for runs without a display: whether the standard
 // streams are attached to one, how wide it is, and reading one answer line.

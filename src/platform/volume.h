@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Volume-level questions and calls of free-space wiping: how much room a
 // volume has (and how much of it this process may take), flushing a whole

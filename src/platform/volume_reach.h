@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What of a volume's free room a fill written through files can reach, for
 // the file systems whose own bookkeeping hides part of it:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The local wall clock as a count of seconds: what a clock on the wall
 // shows now, written as if it were UTC. Windows file formats that keep

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The folder a write goes into, reached so that nobody else can steer it.
 // A program run by root over another account's home (the Privacy Guard, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // purgo-search: searches a device, a partition or an image file for given
 // texts (-s) or the bytes of given files (-f; for a file longer than a block
 // every aligned block of it, so that a part that survived is found too), and
@@ -12,6 +13,7 @@
 
 #include "common/byte_search.h"
 #include "common/language_load.h"
+#include "common/product_version.h"
 #include "common/search_texts.h"
 #include "common/string_table.h"
 #include "platform/fs_handle.h"
@@ -89,6 +91,9 @@ int run(int argc, char** argv) {
       options = false;
     } else if (options && (a == "-h" || a == "--help")) {
       std::printf("%s\n", search_text("SEARCH_USAGE").c_str());
+      return kNothingFound;
+    } else if (options && a == "--version") {
+      std::printf("%s\n", vp::version_line("purgo-search").c_str());
       return kNothingFound;
     } else if (options && (a == "-s" || a == "-f" || a == "-b")) {
       if (i + 1 >= argc) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The plain look every window of the four programs shares: one font, a bold
 // header line over each group of fields, push buttons of one minimum size

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The programs' own message dialog: an icon for the kind, the text, and any
 // of the standard buttons with the texts of the string table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts from the engine are bytes: names on Linux need not be valid UTF-8.
 // They become window text here, with every byte that is not part of a valid

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The form translator: replaces the texts of a window's widgets with the
 // string table's texts for them. The section is the window's object name,

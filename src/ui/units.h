@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one way every window writes sizes, rates and durations: whole bytes
 // below a kilobyte, then KB, MB and GB with one decimal, the decimal

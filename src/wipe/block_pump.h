@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The block pump: the one loop that moves pass data to a medium, used by
 // every overwrite (file passes, free-space fill files, file slack, and the

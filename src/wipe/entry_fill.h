@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The directory-entry wipe: a folder's directory is filled with empty,
 // own-named files until it can take no more entries (the volume being full,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Erasing one file found in a folder or named by a target, with the job's
 // filters, the confirmation, the hard-link rule and the log lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What one erase run shares between the target expansion and the file
 // manager: the sink, the options that govern erasing, the stop flags, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a file's data sits on the disk, before the first pass and after the
 // last. Overwriting in place only destroys the old bytes when every pass

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Carries one file (or one folder's own streams) through overwriting and
 // removal. The item is opened once, without following links, relative to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The removal step: truncation, times, name scrambling and deletion of a
 // file, and the removal rules of folders.
 #include <cerrno>

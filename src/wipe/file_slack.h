@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File slack wiping (target type FILESLACK): the bytes between the end of a
 // file's data and the end of its last cluster are overwritten with every

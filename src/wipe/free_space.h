@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Free-space wiping of one volume, named by its mount point or any path on
 // it (target types FREESPACE and FREESPACEFULL): fill files written pass by

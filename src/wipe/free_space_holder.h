@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Takes up the last free space of a volume without writing it, so that the
 // directory-entry and record wipes run on a volume that cannot give a folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ISAAC, Bob Jenkins' generator, 32-bit variant, as published. The data of
 // random passes comes from here when the job option ISACC is on. The state

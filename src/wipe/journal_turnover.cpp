@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "wipe/journal_turnover.h"
 
 #include <algorithm>

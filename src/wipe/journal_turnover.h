@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turning over a volume's metadata journal after an erase: the journal keeps
 // copies of the directory blocks, attribute blocks and inode blocks an erase

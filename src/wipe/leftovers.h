@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Removing the temporary files an interrupted free-space wipe left behind.
 // Only what the records name and what carries an own name is ever touched:

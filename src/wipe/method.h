@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Erase methods: a named, ordered list of overwrite passes read from a
 // ".met" file. The model is read-only after loading except for the run state

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a program's method list comes from: the user's methods folder,
 // created on first use and filled with the shipped methods then.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The process-wide list of erase methods: entry 0 is the built-in zero
 // method, entries 1 .. n the method files of the methods folder sorted by

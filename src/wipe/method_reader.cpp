@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reader of ".met" method files.
 #include <charconv>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writer of ".met" method files in the method editor's layout, and the
 // reader of the editor's header comments.

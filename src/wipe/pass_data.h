@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pass data around the method's run-time operations: the block-size rule,
 // the write and read-back buffers, the pass loop and the comparison side of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The standard generator: the general-purpose random source of the wipe
 // engine (seeds ISAAC, draws RNDCH pattern bytes, random passes when ISAAC

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The read side of verification: what a pass wrote is read back from the
 // medium in large units, the next one on its way (I/O thread) while the

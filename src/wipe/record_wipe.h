@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The record wipe of NTFS volumes (FREESPACEFULL): while the volume is full,
 // an own folder tree of numbered folders takes every file record the volume

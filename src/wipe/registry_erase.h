@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Erasing registry entries named by REGKEY and REGVALUE targets. Entries are
 // deleted through the registry; no erase method applies to them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Random draws of one erase run: its own generator where the caller gave
 // one (tests make runs repeatable that way), else the process-wide one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scramble journal: the items the removal step is giving random names to
 // right now. A file is cut to zero length and then renamed 25 times before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The notice for volumes on storage that does not overwrite in place
 // (flash, thin or discarding storage, an image on a copy-on-write file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The stream lister of the wipe engine: which streams a file or folder has,
 // and which of them get overwritten. The listing comes from the "backup"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turns the entries of a target list into erase operations: files by mask
 // (with or without subfolders), whole folders, folder contents, single

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The counting walk (identification): what the erase walk will meet, so the
 // progress display can reach its end. Erases nothing.
 #include <algorithm>

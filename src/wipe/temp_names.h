@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Names of the temporary files and folders that free-space wiping leaves on a
 // volume while it runs. Every such name carries a check value, so that a

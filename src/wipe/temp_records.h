@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where free-space wiping has put its temporary files, kept in the registry
 // so that a run cut off by a crash or a kill leaves nothing behind for long:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Recycle Bins of this system: the user's own Trash and the Trash
 // folders at the top of every mounted volume.

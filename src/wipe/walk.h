@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Folder walks without recursion and without following anything: each
 // level is one frame holding the folder's descriptor and its listing, every

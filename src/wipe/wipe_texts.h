@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts of the wipe engine that the Windows product never needed: what a
 // mount point, a swapped path, a file left at zero bytes or a copy-on-write

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for the network agent, for the tests only: serves the agent's
 // mailbox, answers requests from a small script and writes down every
 // message it gets.

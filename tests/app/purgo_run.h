@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the built purgo (which starts the built silent) in a sandbox of its
 // own: registry store, XDG folders, runtime folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Accounts from AccountsService over D-Bus: a private system bus of our own
 // (dbus-daemon) with a small stand-in of the service on it, so the test
 // neither needs nor touches the machine's bus.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // purgo's command line: whole switch forms only, paths keep their case, and
 // what cannot be erased safely is refused before anything is done.
 #include <gtest/gtest.h>

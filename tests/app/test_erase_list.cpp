@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The erase list: existing items only, each once; masks with and without
 // subfolders; never through a link; sorting by column.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // purgo's job writing walked over the fault seam: with the 1st, 2nd, ...
 // call failing, a script is either handed over whole (every byte, mode
 // 0600) or not at all, with an error that names the reason, and no part of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The job scripts purgo writes, compared line by line with golden files, read
 // back by the script reader, and written under fresh names with mode 0600.
 #include <gtest/gtest.h>

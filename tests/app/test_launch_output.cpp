@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window reads back from silent's own lines after a run: the
 // reason each item stayed, matched by its whole path.
 #include <gtest/gtest.h>

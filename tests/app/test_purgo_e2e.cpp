@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // purgo end to end: the built purgo writes a job script and runs the built
 // silent on it. What was named is gone, nothing else is touched, and what
 // cannot be done safely is refused before any job is written.
@@ -19,6 +20,7 @@
 #include "purgo_run.h"
 #include "wipe/leftovers.h"
 #include "wipe/temp_records.h"
+#include "../support/reachable_tree.h"
 
 namespace vp::purgo {
 namespace {
@@ -546,9 +548,9 @@ TEST(PurgoEndToEnd, AnOrdinaryAccountWorksUnderRootsPermissions) {
     ASSERT_TRUE(rights.set_user_rights("nobody", std::to_string(rights_of_nobody)));
   };
   auto as_nobody = [&](const sfs::path& f) {
-    return box.run({"--reuid=65534", "--regid=65534", "--clear-groups", std::string(VP_BINARY_DIR) + "/bin/purgo", "/B",
-                    f.string()},
-                   setpriv);
+    return box.run({setpriv, "--reuid=65534", "--regid=65534", "--clear-groups",
+                    std::string(VP_BINARY_DIR) + "/bin/purgo", "/B", f.string()},
+                   test_support::reach_as_program());
   };
   grant(kRightFileErasing);
   auto r = as_nobody(docs / "a.txt");

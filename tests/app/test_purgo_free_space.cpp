@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // purgo /GFS=<mount point> on a loop image: the data of a deleted file is
 // gone from the raw image afterwards, the files that live on stay whole.
 #include <gtest/gtest.h>

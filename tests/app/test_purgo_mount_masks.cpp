@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Masks given to purgo on a real volume with a bind mount below the mask's
 // folder: the mount shows a folder (or a file) of the same file system from
 // elsewhere, so only the mount tells it apart. The expansion never enters

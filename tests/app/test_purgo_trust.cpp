@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whose files and whose rights purgo believes. Every switch checks the
 // right its window would; an ordinary account cannot move root's rights
 // store to one of its own; definition and method files another account
@@ -22,6 +23,7 @@
 #include "platform/accounts.h"
 #include "platform/registry.h"
 #include "purgo_run.h"
+#include "../support/reachable_tree.h"
 
 namespace vp::purgo {
 namespace {
@@ -120,6 +122,7 @@ int purgo_as_nobody_with_machine_store(const sfs::path& roots, const std::vector
     if (fd < 0) ::_exit(90);
     ::dup2(fd, 1);
     ::dup2(fd, 2);
+    if (!test_support::make_tree_reachable()) ::_exit(97);
     if (::unshare(CLONE_NEWNS) != 0) ::_exit(91);
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(92);
     if (::mount("tmpfs", "/var/lib", "tmpfs", 0, "size=1m,mode=0755") != 0) ::_exit(93);

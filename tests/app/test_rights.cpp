@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Users and permissions: the store, the check (a check that cannot decide
 // refuses), groups, the refusal text, and the entry password's hash.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store: every name and default as stored settings carry them,
 // write-through and reload, and the option block taken from the settings.
 #include <gtest/gtest.h>

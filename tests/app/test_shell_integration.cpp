@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-manager entries on a fresh account: which files, what they hold,
 // and that the selected paths reach purgo as whole arguments.
 #include <glib.h>

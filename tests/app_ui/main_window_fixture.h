@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // purgo's main window as a test meets it: its own registry store, data
 // folder and program folder, where "silent" is a recorder that keeps a copy

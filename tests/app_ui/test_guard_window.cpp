@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "purgo --privacy-guard" as a person meets it: the catalog started from a
 // small shipped definition folder, the real wizard driven offscreen, and on
 // Start the packed job written into the data folder and run by the built
@@ -115,7 +116,7 @@ class GuardWindow : public ::testing::Test {
     places.folders.data_folder = data().string();
     sfs::create_directories(data());
     places.apps.application_folders = {(dir.path / "applications").string()};
-    places.apps.dpkg_status = (dir.path / "no-dpkg-status").string();
+    places.apps.dpkg_query = (dir.path / "no-dpkg-query").string();
   }
 
   void ship(const std::string& root) { put(dir.path / "shipped" / "guard.def", definition(root)); }

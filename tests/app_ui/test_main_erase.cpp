@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Erasing from purgo's main window: the confirmation (Cancel is its
 // default; Enter never erases), the data-retention question, the Main job
 // compared with its golden file and run by the built silent, the list after

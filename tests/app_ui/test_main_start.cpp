@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start of purgo's main window as a person meets it: the entry password
 // (a wrong one said, Cancel ends the start), the welcome page with its
 // do-not-show switch, paths given on the command line landing in the list

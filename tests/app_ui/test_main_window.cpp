@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // purgo's main window, offscreen: drops of real URI lists with odd names,
 // the add rules (duplicates, vanished paths) and the exception list, header
 // sorting, the keyboard paths, the confirmation with Cancel as its default,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dropped text/uri-list data as file managers send it, back to the bytes of
 // the names: blanks, quotes, "%" and bytes that are not UTF-8 arrive
 // escaped, and only local files count.

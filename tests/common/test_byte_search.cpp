@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search core of purgo-search and the forensic tests: every match found
 // once, wherever the stream is cut into blocks, with many needles at once.
 #include <gtest/gtest.h>

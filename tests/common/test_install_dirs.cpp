@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The places of an installed system as the programs compute them from their
 // own folder: the private library folder, the library search order, and which
 // program folders are the system's.

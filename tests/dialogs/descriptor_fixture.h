@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A definition file whose area has a dialog with every kind of component,
 // each bound to a variable of its own, and the handlers its buttons run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the dialog tests share: the offscreen application, the example
 // definition file read through the interpreter (with the built helper

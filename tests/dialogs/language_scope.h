@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window tests in each shipped language: a language source's texts in
 // the string table for the life of one test, and what a person would find

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Waiting, inside a test, for the modal dialog that a click opens.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Changing an area's targets: the target editor of a dialog and the
 // standard editor add user targets through the add-target wizard (a file, a
 // folder, files of a folder, registry entries) and remove targets; what they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A descriptor line that does not read stops the reading of its file, and
 // the file is reported with its path and the line: an unknown attribute, a
 // variable or handler the area does not have, a library component that

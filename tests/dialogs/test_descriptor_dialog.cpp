@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A descriptor dialog built from a real definition file: every kind of
 // component shows its variable's value, every change the user makes is in
 // the variable at once, OK keeps the values and every way of cancelling

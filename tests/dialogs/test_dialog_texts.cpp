@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialogs in every shipped language: each text of the area editors and
 // the dialogs that add targets and areas is translated, no two controls of
 // one dialog answer to the same Alt+letter, and no caption or label is cut

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the loop-device tests of the disk wiper share: console runs in-process
 // with scripted answers, a partitioned GPT image on a loop device, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What comes around a wipe on loop devices: the file system a partition had
 // made again afterwards (FAT, NTFS, exFAT) and checked by the system's own
 // checkers, and a file system that cannot be unmounted because a file on it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PDF certificate: written without a display, rendered back with
 // pdftoppm, its text read back with pdftotext: the run's facts, UTF-8 names
 // as they are, and the report after them.

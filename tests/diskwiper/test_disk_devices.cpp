@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole loop devices: a partitioned image wiped and searched raw, a mounted
 // partition that stays untouched until the user says yes, the devices that
 // are refused, and real I/O errors from an image that fails chosen offsets.

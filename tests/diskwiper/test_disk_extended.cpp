@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An MBR extended partition holds only the chain of the logical partitions
 // inside it: wiping it would destroy them, so it is refused like a disk
 // together with its own partition, naming what it holds.

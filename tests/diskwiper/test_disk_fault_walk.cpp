@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // blankora walked over the fault seam on a disk kind: a loop device over an
 // image file, with markers at its first, middle and last bytes. With the
 // 1st, 2nd, ... call of the run failing, "wiped" is said only when no marker

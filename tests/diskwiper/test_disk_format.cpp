@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Formatting after a wipe: the fixed table of formatters and the diskette
 // boot sector.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Options and command line of the disk wiper.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files a run writes for a person (the report and the PDF certificate):
 // only ever regular files, checked before anything is wiped; and the
 // certificate only for a wipe that completed.
@@ -15,6 +16,7 @@
 #include "common/byte_search.h"
 #include "disk_fixture.h"
 #include "diskwiper/ui/certificate.h"
+#include "../support/reachable_tree.h"
 
 namespace vp::disk {
 namespace {
@@ -60,7 +62,8 @@ class OtherDisk {
 
 // Runs `argv` as nobody; its exit code.
 int as_nobody(const std::vector<std::string>& argv) {
-  std::vector<std::string> all = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  std::vector<std::string> all = {test_support::reach_as_program(), "/usr/bin/setpriv", "--reuid=65534",
+                                  "--regid=65534", "--clear-groups"};
   all.insert(all.end(), argv.begin(), argv.end());
   return run_tool(all);
 }

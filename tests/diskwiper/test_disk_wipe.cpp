@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wipe loop on a disk image file: chunk sizes, passes, verification and
 // the questions, without root.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The silent program as a child process the way an unattended caller starts
 // it: standard input from /dev/null (nobody to answer), standard output and

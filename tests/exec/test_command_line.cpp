@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // silent's command line: every row of the argument table, whole-argument
 // matching, and the refusals.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "exec/console_sink.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +116,7 @@ TEST(ConsoleSink, UnattendedErrorsAreIgnoredUnlessOnlyAbortIsOffered) {
     h.answers = {"r"};  // present, but stdin is no terminal: never read
     ConsoleSink sink(h.io(false, false));
     sink.allowed = c.allowed;
-    sink.error_text = "An error occured /s/a";
+    sink.error_text = "An error occurred /s/a";
     sink.kind_text = "Cannot open file";
     sink.ReportError();
     EXPECT_EQ(sink.decision, c.decision) << c.allowed;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Control messages: pause, resume and abort from a controller of the same
 // user, and refusals of everything else (other users, malformed and
 // unknown messages).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real silent in external-control mode, watched and steered by silentctl:
 // the status record and file as a controller sees them, pause, resume and
 // abort, a controller of another user that cannot steer it, and the fatal
@@ -27,6 +28,7 @@
 #include "platform/named_mutex.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
+#include "../support/reachable_tree.h"
 
 namespace vp {
 namespace {
@@ -170,7 +172,7 @@ TEST_F(ControlledRun, PausedResumedAndAbortedBySilentctl) {
   EXPECT_EQ(*code, exit_code::aborted) << slurp(dir_ / "silent.txt");
   EXPECT_EQ(status_texts(slurp(status_file_)),
             (std::vector<std::string>{"", "START", "WAITING PAUSE", "RESUME", "ABORT EXTERNAL", "DONE"}));
-  EXPECT_NE(slurp(log_).find("The wipping process has aborted beacuse the computer become active."),
+  EXPECT_NE(slurp(log_).find("The wiping process was aborted because the computer became active."),
             std::string::npos)
       << slurp(log_);
   // A file whose passes did not all finish is kept, not removed half-done.
@@ -268,6 +270,7 @@ TEST_F(ControlledRun, AControllerOfAnotherUserCannotSteerTheRun) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      if (!test_support::make_tree_reachable()) ::_exit(10);
       if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(9);
       const std::string pid = std::to_string(silent.pid());
       ::execl(kControl.c_str(), "silentctl", request, pid.c_str(), static_cast<char*>(nullptr));
@@ -301,7 +304,7 @@ TEST_F(ControlledRun, WithoutExternalControlOnlyTheWindowIsThere) {
   ASSERT_EQ(control({"abort", std::to_string(silent.pid())}, &out), 0) << out;
   EXPECT_EQ(silent.wait_for(milliseconds(60000)).value_or(-1), exit_code::aborted) << slurp(dir_ / "silent.txt");
   EXPECT_FALSE(fs::exists(status_file_));
-  EXPECT_NE(slurp(log_).find("The wipping process has aborted"), std::string::npos) << slurp(log_);
+  EXPECT_NE(slurp(log_).find("The wiping process was aborted"), std::string::npos) << slurp(log_);
 }
 
 TEST_F(ControlledRun, ARecordMadeBeforeTheStartEndsTheRunWithCode1) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole of silent against a real file system: a job script naming a
 // folder, a file and files by mask on a loop-mounted volume, run by the
 // built program; after unmounting, the raw image must hold none of the

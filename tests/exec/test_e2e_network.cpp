@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // silent in network mode, driven end to end by the test agent: questions
 // and progress relayed, the agent's answers used, its failures ending the
 // run with the fall-backs, the agent started from silent's own folder, and

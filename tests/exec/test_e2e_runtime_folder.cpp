@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runtime folder (locks and sockets) without XDG_RUNTIME_DIR: another
 // account that takes the fallback name under /tmp first, and holds a lock in
 // it, never makes a run wait for an "other running instance". The run uses
@@ -111,8 +112,8 @@ class PlantedRuntimeFolder : public ::testing::Test {
 
   test_support::ChildResult run_silent_as_victim(const std::string& home) {
     test_support::ChildOptions o;
-    o.program = "/usr/bin/setpriv";
     o.argv = victim_.setpriv();
+    o.program = o.argv.front();
     o.argv.push_back(kSilent);
     o.argv.push_back(job_.string());
     o.env = {"XDG_RUNTIME_DIR=", "HOME=" + home, "XDG_DATA_HOME=" + (home_ / "xdg").string(),

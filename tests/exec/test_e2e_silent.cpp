@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // silent as a real process: the shipped example job end to end, and a job
 // cut off by kill -9 that runs again from its registration.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The job options erasing reads, as the executor hands them to the engine.
 #include "exec/erase_settings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every call of a run that changes or persists data is made to fail in turn:
 // the 1st, the 2nd, ... until a run passes without meeting the fault. At
 // each step the run must tell the truth: an item still there is never

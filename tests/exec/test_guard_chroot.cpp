@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A job that names "/" run for real, without any risk to this machine: silent
 // and the libraries it needs are copied into a small ext4 image, and it runs
 // chrooted into that image. Nothing of the image may change, whatever form

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance wait against holders in other processes, and the
 // stealth instance's yield check.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A process of its own that holds named mutexes until told to let go: the
 // other instance in single-instance tests.

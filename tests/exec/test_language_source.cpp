@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The English language file's source (data/language/english.txt) against the
 // programs' compiled text tables: every key has an English text, no text
 // carries the "*" mark of an untranslated default, and the built

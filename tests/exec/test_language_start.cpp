@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // silent loads the shipped language file at start: its console and log
 // texts come out as a user should read them. Without a usable file it says
 // so once and runs on with its built-in texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Locked items: the list worth a restart, the decision, the restart job
 // script and its registration, and the run at the next log-on that erases
 // them. A file another holder keeps open for writing stands in for a locked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A log the job asked for that cannot be written: the erase goes on, the run
 // ends with the log-not-written code, standard error names the log and the
 // reason, and an unattended run says that nobody was asked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The network agent's wire: message encoding byte by byte, readers that
 // never trust a length, and the mailbox transport between two endpoints.
 #include <gtest/gtest.h>

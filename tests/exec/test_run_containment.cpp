@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Containment of a job to what it names, on real files: ".." after a link,
 // ".." above the root and zero bytes in a target argument.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A sandbox for run-controller tests: a folder with its own registry store, a
 // method list with the shipped methods, a front end that records what it is

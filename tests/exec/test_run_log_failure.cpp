@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Who is asked when the log cannot be written: a person in a window or at a
 // terminal; nobody in a stealth run or where no one can answer, and then
 // standard error says so. Either way the erase goes on and the run ends with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // silent as an unattended caller starts it, with job scripts that would keep
 // it busy for ever: a name that holds no regular file, and scripts that run
 // without end. Each run must end by itself with an error, and erase nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // silent's start-up order: what runs, in which order, and what each way out
 // returns.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built silent program itself, run as a real process: waiting behind a
 // running instance, a stealth run told to give up, -XP, bad arguments. The
 // job scripts named do not exist, so nothing can be erased.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // silent.ini: reading the slack and file-system-reserve settings, writing
 // them back without losing anything, and keeping the read values when the
 // folder is not writable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status record byte by byte, the status lines and the channel that
 // writes both.
 #include <gtest/gtest.h>

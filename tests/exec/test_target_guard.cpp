@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Targets no job may name: the table of refused and allowed paths, links
 // and identities, and a run that names one erases nothing of its job.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // silent as a person at a terminal or a shell script meets it: help, closed
 // standard streams, a signal while a question waits for an answer.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One QApplication for the window tests, on the offscreen platform: the
 // tests need no display and never show anything on one.

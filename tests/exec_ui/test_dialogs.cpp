@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialogs, driven by clicks: the confirmation with its remembered answers,
 // the error dialog, the restart dialog's buttons, the automation window, the
 // message dialog, the form translator, and a display that goes away.

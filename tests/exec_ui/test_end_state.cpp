@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the progress window says at the end of a run that did not do all its
 // work (stopped, an item left, every item declined), the readable figures
 // during a run, and the answer Enter gives in every question that erases.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress window: the refresh throttle, the statistics rows, captions
 // per operation code, the end state, and Stop during a long pass.
 #include <gtest/gtest.h>

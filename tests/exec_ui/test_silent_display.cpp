@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built silent on a virtual display (Xvfb): the display goes away while a
 // question is open, and the run goes on as a run nobody watches, says so in
 // its log, and ends with its own exit code; a finished window lets the next

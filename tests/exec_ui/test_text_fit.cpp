@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fitting engine texts into labels: path shortening by whole folders, cuts by
 // characters, names that are not valid UTF-8.
 #include <gtest/gtest.h>

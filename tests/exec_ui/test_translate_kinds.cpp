@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The form translator over a window with one component of every kind it
 // knows: each is translated by its own rule, a kind left out of the
 // supported set keeps its text, and a component of no kind goes to the

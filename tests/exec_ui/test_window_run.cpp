@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run controller with the windows as its front end, on its own thread as
 // silent runs it: Stop pressed during a real multi-pass overwrite ends the
 // run as stopped, and the file whose passes did not finish stays; the

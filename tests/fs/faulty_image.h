@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A block device with real I/O errors on chosen offsets: the image served by
 // the faulty_disk FUSE program, a loop device over it. Shared by the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Loop images for the free-space and slack forensic tests: the fixture of
 // fs_volume_fixture.h plus what these tests need besides: a fixed cluster
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "fs_volume_fixture.h"
+#include "../support/reachable_tree.h"
 
 namespace vp::freetest {
 
@@ -112,6 +114,7 @@ inline int as_ordinary_user(const std::function<int()>& body) {
   pid_t pid = ::fork();
   if (pid < 0) return -1;
   if (pid == 0) {
+    if (!test_support::make_tree_reachable()) ::_exit(98);
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
     ::_exit(body());
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small file system on a loop device for forensic tests: made, mounted,
 // unmounted and searched byte by byte. Tools are started by argument list,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // silent as a real process on a job script made here, optionally as another
 // user: its exit code, its standard error apart from its standard output,
@@ -16,6 +17,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "../support/reachable_tree.h"
 
 namespace vp::fstest {
 
@@ -138,6 +141,8 @@ class SilentJob {
       ::dup2(devnull, 0);
       ::dup2(out, 1);
       ::dup2(err, 2);
+      // The account must reach the build, even from a clone in a private folder.
+      if (uid_ != 0 && !test_support::make_tree_reachable()) ::_exit(125);
       if (uid_ != 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(gid_, gid_, gid_) != 0 ||
                         ::setresuid(uid_, uid_, uid_) != 0))
         ::_exit(126);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // silent run as a real process by the file-system tests, the way one user's
 // log-ons would start it: every run of a scene shares one registry store

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File slack on real file systems: markers planted in the raw image beyond
 // the end of a file's data, inside its last cluster, are gone after the
 // slack wipe; the file reads back unchanged, and a file outside the named

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Free-space wiping on real file systems (loop images): what deleted files
 // left in free clusters and directory entries is gone from the raw image
 // afterwards, and what the job did not name keeps every byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The block pump on real file systems: the passes land on the very blocks
 // the file had (its extents before the first pass and after the last are
 // equal, and the raw image holds the last pass there and no old byte

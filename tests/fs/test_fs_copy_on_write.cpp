@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copy-on-write honesty, through silent on a btrfs loop volume. A file the
 // file system writes to new places keeps its old contents on the disk after
 // every pass: its item line must say so instead of "Erased OK", standard

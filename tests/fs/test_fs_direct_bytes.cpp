@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the passes go: on the file systems that take direct writes (ext4,
 // xfs) every block of a file pass goes past the page cache, and so does the
 // free-space fill but for the short writes at the volume's end; on a FUSE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Extents of erased files on real file systems: ext4 overwrites in place
 // and the log stays quiet (and no marker survives); btrfs copies on write,
 // shares reflinked data and stores compressed data encoded, and the log

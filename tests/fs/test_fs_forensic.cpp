@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Forensic tests: markers planted in file contents and streams on real file
 // systems, erased through every file target type, searched for in the raw
 // image after unmounting. Files the job did not name must keep every byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The metadata journal after an erase: an ext4 journal keeps copies of the
 // directory blocks, attribute blocks and inode blocks the erase changed.
 // Markers in a name, in attribute values (kept in the inode and in an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Items silent cannot erase while they are in use, with the real program on
 // a real volume: files their owner protected with chattr +i / +a are refused
 // and stay exactly as they were, flag included; a running program is renamed,

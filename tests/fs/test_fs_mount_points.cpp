@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mount points inside a target, or named by it, on a real volume: a folder
 // or a single file bind-mounted there (from the same file system, so only
 // the mount id tells them apart, or from a tmpfs). silent must neither

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Items that cannot be erased, run through silent on a real volume: an
 // immutable folder, a folder the user cannot write (silent run as "nobody"),
 // a file the user cannot open. Every "Erase not completed" line of the log

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // silent killed (SIGKILL, as a crash or kill -9) at exact points of its
 // work, then started again with the same registry and folders: once the
 // resumed run ends, nothing of ours is left on the volume (no zero-byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renames that must never replace another item, on FUSE file systems that
 // refuse the kernel's no-replace flag (fusefat: no hard links either;
 // ntfs-3g: hard links): a second thread creates the target name while the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // purgo-search as users run it: on a plain image file with markers planted
 // where they straddle the program's read blocks, on a partial copy of a
 // file, and on a loop device holding a real file system, its offsets checked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One application's traces for the forensic test of the shipped definition
 // files: the files to make in a home folder, which of them the Privacy Guard

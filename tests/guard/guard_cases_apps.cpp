@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Traces of the desktop's applications and of the system for the forensic
 // test of the shipped definition files, laid out as the applications'
 // documentation describes them; the shells, the Python prompt, less, Vim

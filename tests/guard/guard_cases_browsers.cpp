@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browsers' and mail program's traces for the forensic test of the
 // shipped definition files: Firefox and Chromium run for real where they are
 // installed (a visit to a local server that sets a cookie), beside profiles

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Traces of editors, players, network tools and chat programs for the
 // forensic test of the shipped definition files, laid out as the
 // applications' documentation describes them (nano also writes its logs for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writing and reading the small files the catalog tests set up.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Filter expressions over the installed-application list.
 #include <gtest/gtest.h>
 

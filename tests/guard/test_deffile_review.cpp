@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Review of the shipped definition files: every path each area can reach,
 // found by running it against a helper library in which everything exists
 // (review_lib). A path outside the home folder fails the review unless it

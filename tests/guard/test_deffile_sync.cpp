@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's working definition files kept in step with the shipped ones,
 // and the user's own User.Def kept through it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Privacy Guard's own writes walked over the fault seam: the
 // synchronisation of the definition files with the shipped ones, and the
 // job file it hands to silent. At every failed call the user's files are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shipped definition files at work: for each application, its files as
 // the real program makes them (Firefox, Chromium, the shells, the Python
 // prompt, less, Vim, nano and the SQLite shell, where they are installed;

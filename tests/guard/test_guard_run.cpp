@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Privacy Guard run headless as "purgo /P" runs it, through the real
 // silent: synchronisation with the user's User.Def, a broken definition
 // file reported while the others run, nothing checked, and the start-up of
@@ -137,7 +138,7 @@ TEST_F(HeadlessGuard, StartUpWritesApplistAndFiltersTheAreas) {
       "AREA MISSING\nFULLNAME \"missing\"\nFILTER APPLICATION\nDEFVAR APPFILTER_KEYS=\"'Package'::'nothere'\"\n"
       "DEFVAR APPFILTER_VISIBLE=\"1\"\nENDAREA\n");
   put(t_.path / "apps" / "have.desktop", "[Desktop Entry]\nType=Application\nName=Have\n");
-  AppListSources sources{{(t_.path / "apps").string()}, (t_.path / "no-status").string()};
+  AppListSources sources{{(t_.path / "apps").string()}, (t_.path / "no-dpkg-query").string()};
   Package package;
   const CatalogStart start = start_catalog(package, settings_.folders, sources);
   EXPECT_EQ(start.sync.copied, std::vector<std::string>{"apps.def"});

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalog: loading (a file with a syntax error is reported with file
 // and line, the others load), filters, categories and their order, custom
 // areas in User.Def, saving, and the packed job.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A catalog of definition files in a scratch folder: areas of several
 // categories, one of an application that is not installed, one with an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Privacy Guard window over a real catalog: each category's tab lists
 // its areas (installed ones first, the others marked), a tick checks the
 // area and opens its options, tabs can be switched off but not all of them,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The built libpurgodll.so, loaded by full path as the interpreter loads
 // it, and its exports called through the parameter and result blocks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A definition script run by the interpreter against the built
 // libpurgodll.so, as silent runs one: one checked area whose main block is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cookie dialogs in a program without windows (no display, no window
 // toolkit): nobody can confirm a change, so the protected list comes back as
 // given and no file is touched. (The messenger dialog reads the library's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Definition scripts calling the real libpurgodll.so through RUNDLL: the
 // interpreter's own path (name split, loader, blocks, result register), one
 // table of cases per family, and one job run by the built silent.

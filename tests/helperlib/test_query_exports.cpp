@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File, folder, drive and registry queries through the built library.
 #include <gtest/gtest.h>
 

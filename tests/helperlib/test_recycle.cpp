@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recycle Bins: the INFO2 index byte for byte, the Trash and $Recycle.Bin
 // entries older than a number of days, and the bin lists.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A rewrite keeps every line it was not asked to drop, whatever ends the
 // lines, and says so when it cannot write: a protected file, a protected
 // folder, a file far larger than a history usually is. A rewrite that did

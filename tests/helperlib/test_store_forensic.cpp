@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A browser store cleaned the way the Privacy Guard cleans it, on a real
 // file system: silent runs a job that calls the library's export and erases
 // the old store it hands back. Afterwards the raw image must hold no byte

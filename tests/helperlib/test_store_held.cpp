@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A store another program holds, told by SQLite's own locks and files, not
 // by a profile lock file (there is none here): the real sqlite3 program
 // holds the store in a write transaction, an exclusive lock, a plain open

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stream finder's settings string, its erase iteration and keeping a
 // file's main data.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The string and list exports, called through the built library's blocks.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Profiles written by the real browsers (Debian's chromium and firefox-esr,
 // run headless against a small HTTP server on 127.0.0.1 that sets cookies):
 // the library lists and deletes their cookies with a protected one kept,

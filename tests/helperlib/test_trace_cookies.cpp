@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cookie files and the rewrite of other programs' files, through the built
 // library where a script would call it, and at the rewrite itself where a
 // failing system call has to be injected.

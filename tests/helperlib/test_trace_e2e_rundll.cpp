@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Definition scripts calling the trace exports of the real libpurgodll.so
 // through RUNDLL, one or more cases per family: the interpreter's own road
 // (blocks, result register, zero bytes carried in variables).

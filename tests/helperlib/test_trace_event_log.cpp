@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CLEAR_EVENT_LOG on journal folders of the test's own (VP_JOURNAL_DIR):
 // the user's archived files are overwritten and removed, the system's and
 // other users' files stay; an active file is rotated by journald first, and
@@ -23,6 +24,7 @@
 #include "platform/user_journal.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "../support/reachable_tree.h"
 
 namespace vp {
 namespace {
@@ -218,9 +220,9 @@ TEST(TraceEventLog, AsAnOrdinaryUser) {
     env.set("VP_EVENT_LOG_CHILD", "1");
     ChildProcess child;
     child.set_output_file(out.string());
-    ASSERT_TRUE(child.start("/usr/bin/setpriv",
-                            {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self_executable_path(),
-                             "--gtest_filter=TraceEventLogChild.*"}));
+    ASSERT_TRUE(child.start(test_support::reach_as_program(),
+                            {"reach_as", "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                             self_executable_path(), "--gtest_filter=TraceEventLogChild.*"}));
     const auto code = child.wait_for(120s);
     ASSERT_TRUE(code.has_value());
     const std::string said = get(out);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mozilla's profiles.ini and ADdv registry, the AOL target lists, the
 // version resource reader and the user name.
 #include <gtest/gtest.h>

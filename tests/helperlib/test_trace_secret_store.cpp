@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PROTECTEDSTORAGE_DELETE against a Secret Service of the test's own: a
 // private D-Bus session bus with gnome-keyring-daemon on it, its keyring in
 // a scratch folder. Items are stored and read back through libsecret, as

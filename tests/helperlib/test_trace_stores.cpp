@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Browser SQLite stores made by hand in the layouts Firefox and Chromium
 // use: cookies deleted with the protected list applied, the old store left
 // under the backup name for the wipe engine, and every refusal leaving the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A profile written by the real Thunderbird (Debian's thunderbird, run
 // headless): its start page, served on 127.0.0.1, sets two cookies and
 // enters the mail program's history. The THUNDERBIRD_ exports find the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The queries on real volumes: FAT and NTFS loop images as the Windows
 // volumes a user mounts here, and a walk that meets another mount.
 #include <gtest/gtest.h>

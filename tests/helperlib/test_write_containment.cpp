@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Root working on another account's home must not be steered by that
 // account's links. The home belongs to a real other account; its
 // `.config` is a link into a folder of root's. Every writer of the library

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Byte-exact fixtures of foreign formats made by hand: an ADdv registry and
 // a PE file with a version resource. Shared by the tests of the readers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // EXTERNAL component classes: binding the four exports, the component data
 // block as the library sees it, and code 45 while reading.
 #include <gtest/gtest.h>

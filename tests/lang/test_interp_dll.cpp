@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RUNDLL inside a run, and handler runs that keep what they did to the
 // area's variables.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run-time result codes of the interpreter, one row per cause: code,
 // text, script line and the finer end reason.
 #include <gtest/gtest.h>

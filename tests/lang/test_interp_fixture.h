@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the interpreter tests: a program read from text, run with fixed
 // built-in folder values and a sink that records what it was asked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Statement semantics of a run: SWITCH/CASE, GOTO, calls and their
 // parameters, exported targets, FORCE, METHOD, UNCHECK, FORM_*, RESTARTNT.
 #include <gtest/gtest.h>

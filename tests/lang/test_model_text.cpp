@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compact text and list fields of the line records, and the arena and
 // pool a read program keeps them in: a copy or a moved program must never
 // point into storage that is gone (the sanitizers watch these tests).

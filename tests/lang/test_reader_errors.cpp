@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every code a script can get while it is read, with its line number and
 // text: one small script per case.
 #include <gtest/gtest.h>

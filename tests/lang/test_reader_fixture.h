@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A definition file that uses every context and most keywords.
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entries that would make the wipe engine erase something nobody named are
 // refused where they are made: empty, relative, or still holding a variable
 // reference, or a reference that stood for an empty value.

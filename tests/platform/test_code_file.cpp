@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files that are code (definition files, add-ons, method files): read only
 // where no account but the running one or root can have written them or
 // their folders. The table is run as root (another account's files are

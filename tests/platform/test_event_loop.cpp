@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message loop: order of timers and posted work, wake-ups from other
 // threads, descriptors, nesting and quitting. No test asserts a duration.
 #include <gtest/gtest.h>

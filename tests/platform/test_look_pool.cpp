@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Looking at many files on helper threads: every look comes back with what
 // the file is or why it could not be looked at, whatever the number of
 // helpers (none: the caller looks), and no more batches are out at a time

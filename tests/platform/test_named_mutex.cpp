@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Named mutexes: acquire-if-free, existence, release by a dying holder, and
 // the private folder they live in.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files written for a person: only ever regular files, the last component
 // never followed, nothing written into a device, a FIFO or a socket, and a
 // file another account put into a shared sticky folder left alone.

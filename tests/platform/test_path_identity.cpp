@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a path leads to: identity through links, the real path, and the
 // program files of this process.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting programs by full path with an argument list.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -76,7 +77,7 @@ TEST(ProcessTest, OnlyAbsolutePathsThatExistStart) {
   ChildProcess child;
   std::string error;
   EXPECT_FALSE(child.start("true", {"true"}, &error));
-  EXPECT_NE(error.find("not an absolute path"), std::string::npos);
+  EXPECT_NE(error.find("not a full path"), std::string::npos);
   error.clear();
   EXPECT_FALSE(child.start("/nonexistent/program", {"x"}, &error));
   EXPECT_FALSE(error.empty());

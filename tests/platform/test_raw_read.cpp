@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file raw reads: every byte once and in order, whatever the size
 // against the block and the alignment, with direct reads where the file
 // system gives them and cached ones (page cache dropped) where it does not.

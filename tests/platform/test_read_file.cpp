@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a script file whole: only a regular file, never blocking, never
 // past the bound.
 #include <gtest/gtest.h>

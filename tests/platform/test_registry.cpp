@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registry store: API behaviour, root mapping, and the store's failure modes.
 #include <gtest/gtest.h>
 #include <sqlite3.h>

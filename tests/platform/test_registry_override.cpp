@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The variables that move the machine's store (root's rights policy) are for
 // tests: root may point them at a folder root keeps; an ordinary account only
 // at a store root made there. An account pointing them at its own folder, at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registry store durability across real processes, and erased values
 // leaving no bytes behind in the store's files.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which volumes overwriting cannot reach in place, from fake sysfs trees
 // (one per case: disks, partitions, device-mapper, loop devices) and one
 // real loop device. A plain rotational disk must never raise the notice.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every call of the platform that changes data or a file's state reaches the
 // system through the sys_calls table, so that a fault put there strikes it:
 // stream writes, mode and owner changes, volume flushes, ioctl requests,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which bins count as this user's, by the freedesktop rules: the same rules
 // decide where an item is put and which bins are emptied.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Exec= value of a desktop entry read back the way a session manager
 // reads it: the string-value escapes first, then the quoting, then "%%".

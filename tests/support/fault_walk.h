@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The walk over the fault seam: the 1st, 2nd, ... call through the sys_calls
 // table fails in turn, until a run passes without meeting the fault. At

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every window gallery of the screenshot script shares: its command
 // line (FOLDER [LANGUAGE_FILE] [PREFIX]), the plain look and the language

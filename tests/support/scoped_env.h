@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Environment variables set for one test and put back as they were when it
 // ends: the old value again, or unset when there was none.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Loads the shipped English language file into this test process before any
 // test runs, so that the texts a test looks up are the very texts the built

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The private world a test gives a real `silent` it starts: its own registry
 // store, XDG data and config folders, runtime folder (0700, where its named

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Save-and-restore for the sys_calls table. A test puts its own function in
 // one slot, or has the Nth call of one kind fail with a chosen error, and

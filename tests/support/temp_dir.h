@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A scratch folder of one test, removed with everything in it at the end.
 #include <stdlib.h>

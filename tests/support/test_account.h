@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An account of its own for one test, made with useradd and removed with
 // userdel at the end, so that a test can act as "another user" without
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "reachable_tree.h"
 
 namespace vp::test_support {
 
@@ -36,10 +39,11 @@ class TestAccount {
   const std::string& name() const { return name_; }
   uid_t uid() const { return uid_; }
   gid_t gid() const { return gid_; }
-  // setpriv's switches that run a program as this account.
+  // The command line that runs a program of the build as this account
+  // (setpriv, behind reach_as so that the account reaches the build).
   std::vector<std::string> setpriv() const {
-    return {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
-            "--clear-groups"};
+    return {reach_as_program(), "/usr/bin/setpriv", "--reuid=" + std::to_string(uid_),
+            "--regid=" + std::to_string(gid_), "--clear-groups"};
   }
 
  private:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The block pump must put on the medium exactly the bytes of the plain loop
 // it replaced (fill one block, write it, next block), for every kind of
 // pass, through the direct descriptor and through the page cache alike.
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,7 +97,13 @@ TEST_P(PumpBytes, WritesTheBytesOfTheOneBlockLoop) {
   ASSERT_TRUE(f.valid());
   fs::Fd direct;
   if (c.direct) {
-    ASSERT_EQ(fs::reopen_direct_write(f.get(), direct), 0) << "this folder takes no direct writes";
+    // An overlay (a container's) or tmpfs cannot give O_DIRECT; the eraser
+    // writes through the cache there, and this case has nothing to check.
+    const int err = fs::reopen_direct_write(f.get(), direct);
+    if (err == EOPNOTSUPP || err == EINVAL)
+      GTEST_SKIP() << dir.path << " takes no direct writes (" << std::strerror(err)
+                   << "): the direct-I/O case needs a temporary folder on a disk file system (TMPDIR)";
+    ASSERT_EQ(err, 0) << std::strerror(err);
   }
   BlockPump pump(m, plan, total);
   uint64_t last = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bad input: each case is reported through the sink with its kind and
 // leaves everything else untouched.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A named target keeps its identity from identification to removal. A folder
 // on the named path (the named folder itself, or the folder that holds the
 // named item) swapped for a symbolic link, or for another folder, while the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names swapped between the moment an item is looked at and the moment it is
 // written or removed: the erase must stay with the item it looked at.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared pieces of the erase tests: a scratch folder, a scripted sink that
 // records every report, and a log that keeps its lines.

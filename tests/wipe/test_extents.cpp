@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The extent comparison that decides whether overwriting in place reached
 // a file's old bytes, and the log lines it gives.
 #include "wipe/extents.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file that grows or shrinks while its passes are written has data the
 // passes do not reach (what was appended) or blocks it no longer owns (what
 // was cut off): it must be reported with "Cannot write to file", kept, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File slack wiping: what is written where, what stays, and which files are
 // left alone.
 #include "wipe/file_slack.h"

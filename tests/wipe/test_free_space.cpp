@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Free-space wiping on a small tmpfs of its own: passes, verification, stop,
 // crash clean-up, bad input; and the pure rules (fill watch, ordering).
 #include "wipe/free_space.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small tmpfs of its own for tests that fill a volume: filling the
 // machine's real /tmp would hurt every other program on it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scramble journal: what the removal step records while it gives an
 // item random names, and how a later start finishes such an item by its
 // identity without ever touching anything else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notice for storage that does not overwrite in place: given once per
 // volume and run however many files are erased there, with what was found,
 // and never for storage that overwrites in place.

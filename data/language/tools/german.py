@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes german.txt from english.txt: every key of the English source, with
 # the German texts below where there is one (the windows of silent, its log
 # lines and the message dialog's buttons, the helper library's windows, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The erase list as the views see it: one model over the list's rows (the
 // add rules of EraseList: each path once, refusals collected), with the

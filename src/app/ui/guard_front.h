@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Privacy Guard's windows in Qt: the application object made only when
 // the window is asked for and a display can be reached, the wizard over

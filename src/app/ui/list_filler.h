@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Adding to the erase list off the window's thread: a mask over a folder of
 // 100,000 files, or a drop of as many paths, is walked by a worker that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small windows of purgo's main window: the welcome page, the entry
 // password, the question before an erase (confirmation and data

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's start in Qt: the application object made only when the
 // window is asked for and a display can be reached, then the start sequence

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/main_texts.h"
 
 #include "common/texts.h"
@@ -113,7 +114,7 @@ constexpr KeyDefault kMainKeys[] = {
      "*Are you sure you want to erase the items \nfrom the list beyond recovery?\n\n\nWarning:\nPlease make sure the "
      "list contains only files and folders you \nwant to destroy. Files/folders erased with %s cannot be \nrecovered!"},
     {"CONFIRM_ERASE", "*&Erase All"},
-    {"CONFIRM_ALWAYS", "*&Allways show this box before starting to erase"},
+    {"CONFIRM_ALWAYS", "*&Always show this box before starting to erase"},
     {"RETENTION_CAPTION", "*Data Retention"},
     {"RETENTION_ERASE", "*Erase &now"},
     {"msg_DataRetention", "*Data Retention enabled for %s day(s). Do you still want to delete now?"},

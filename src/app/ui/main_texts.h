@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts of purgo's main window and the windows it opens (welcome page,
 // entry password, confirmation before erasing, exception list, add by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // purgo's main window: the erase list in icon, list and details views over
 // one model, the menus, the side and header buttons, the status bar, drops

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dropped files arrive as text/uri-list: one "file://" URI a line, each
 // byte of the name that is not plain ASCII %-escaped. The names are taken

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // make_language: builds language.lng from its text source, and back.
 //
 //   make_language SOURCE.txt OUTPUT.lng     text form -> binary form

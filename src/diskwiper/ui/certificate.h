@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The certificate of a wipe run as a PDF: the run's facts (product, machine,
 // operator, method and passes, per device its model, serial, size, times,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Automation Options: what the running job does when it needs a restart and
 // when it does not. OK applies to the running job only.

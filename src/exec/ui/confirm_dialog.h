@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The question before a file or folder is erased: the question, the item's
 // icon, its details in two columns, and Yes, Yes to All, No, No to All, Cancel.

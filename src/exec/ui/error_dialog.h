@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The error question: what failed, why, and Ignore and Continue; Retry and
 // Abort in the advanced panel; "do not show this box again".

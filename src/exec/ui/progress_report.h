@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One progress report as the window gets it: the sink's fields and the run's
 // statistics at the moment of the report, copied so that the window can be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The progress window of a run: overall and item bars, the statistics rows
 // with their check marks, the rate, the elapsed time, the method line, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "exec/ui/restart_dialog.h"
 
 #include <QFileIconProvider>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The question about items that could not be erased now: erase them after a
 // restart now, at the next start, or leave them.

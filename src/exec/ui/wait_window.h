@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The waiting window: another wiping process runs, this one starts when it
 // ends, unless the user cancels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The run's front end when there is a display: the progress window and the
 // dialogs. The run controller calls it on the run's own thread; everything a

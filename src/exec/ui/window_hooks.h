@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // silent with windows: where a display is reachable and the run is not a
 // stealth run, the waiting window, the progress window and the dialogs take

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Privacy Guard window: a wizard of four pages over the catalog - Basic
 // or Advanced, a start page with the groups to show, the areas page with one

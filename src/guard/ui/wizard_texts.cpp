@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "guard/ui/wizard_texts.h"
 
 #include <iterator>
@@ -47,7 +48,7 @@ constexpr KeyDefault kWizardKeys[] = {
     {"GUARDWIZ_TAB_Custom", "*Custom"},
     {"PageWindowsText",
      "*Use this option to remove sensitive information the Windows operating system has stored on your computer "
-     "without your knowlegde or permission."},
+     "without your knowledge or permission."},
     {"PageBrowserText", "*Use this option to remove what your web browsers keep: history, cookies, cache and saved form data."},
     {"PageApplicationText", "*Use this option to remove the lists of recent files and other traces of your applications."},
     {"PagePeer2PeerText", "*Use this option to remove the traces of file-sharing programs."},

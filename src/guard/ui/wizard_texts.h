@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Texts of the Privacy Guard window (section "PrivacyGuard"). No window
 // code here, so that the language checks can list the table without linking

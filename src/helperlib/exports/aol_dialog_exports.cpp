@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exports of the messenger dialogs of both AOL families: the user picks who
 // is cleaned and which traces go; the new settings string comes back.
 #include "helperlib/dll_frame.h"

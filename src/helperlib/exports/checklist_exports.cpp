@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CHECKLIST component of descriptor dialogs: XCLASS_CHECKLIST_CREATE,
 // _DESTROY, _GETVALUE and _SETVALUE. The dialog calls them on its window
 // thread; a control pointer that is not a live checklist of this library is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exports of the cookie dialogs: the user picks the cookies to keep and the
 // new protected list comes back; Cancel, or a run without windows, gives
 // the list back as it was.

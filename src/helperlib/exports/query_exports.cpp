@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exports of the file, drive and registry queries.
 #include "helperlib/dir_queries.h"
 #include "helperlib/dll_frame.h"

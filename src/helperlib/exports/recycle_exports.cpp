@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exports of the Recycle Bin family.
 #include "helperlib/dll_frame.h"
 #include "helperlib/recycle_bins.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exports of the stream finder and the access grant.
 #include "helperlib/ads_finder.h"
 #include "helperlib/dir_queries.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exports of the string and list family.
 #include "helperlib/dll_frame.h"
 #include "helperlib/message_box.h"

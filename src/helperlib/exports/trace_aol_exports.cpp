@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exports of the AOL Instant Messenger families (the older layout with six
 // options, AOL 5.5 with seven). Both share one target list.
 #include "helperlib/dll_frame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exports of the cookie family: Internet Explorer's cookie folder and
 // Netscape's cookies.txt, without their dialogs.
 #include <algorithm>

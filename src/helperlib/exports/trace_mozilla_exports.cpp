@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exports of the Mozilla family: history files, profile lookup, the old
 // binary registry.
 #include "helperlib/dll_frame.h"

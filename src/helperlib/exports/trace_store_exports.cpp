@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exports for the SQLite stores of today's browsers and mail programs. Each
 // cleaning export answers with the name the old store now lies under (for
 // the script to erase), or with a word that says why nothing was changed:

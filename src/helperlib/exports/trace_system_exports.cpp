@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exports of the system trace family that read and rewrite files: lines of
 // text files (shell and tool histories, configuration files), the user's
 // name, a program file's version resource.

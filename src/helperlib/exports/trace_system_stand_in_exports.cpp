@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exports of the system trace family whose Windows services have stand-ins
 // here: the Protected Storage is the desktop session's secret store, the
 // "Application" event log the user's systemd journal. AutoComplete of

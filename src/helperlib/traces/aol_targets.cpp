@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "helperlib/traces/aol_targets.h"
 
 #include "helperlib/registry_queries.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // AOL Instant Messenger: the per-user settings string that scripts keep
 // (name, zero byte, "1"/"0" cleaned, one "1"/"0" per option, zero byte) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Other programs' files are never edited in place. The file is copied line
 // by line into a working file beside it, keeping the lines a rule keeps, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The SQLite stores of today's browsers and mail programs (Firefox and
 // Thunderbird: cookies.sqlite, places.sqlite, formhistory.sqlite; Chromium

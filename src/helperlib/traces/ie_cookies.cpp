@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "helperlib/traces/ie_cookies.h"
 
 #include <algorithm>

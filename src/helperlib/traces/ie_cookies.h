@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Internet Explorer's cookie folder: one "user@site[n].txt" file per site,
 // records of nine lines each, the third line naming "host/path". Found here

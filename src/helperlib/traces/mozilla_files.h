@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Mozilla's own files: profiles.ini (which profile folders a Firefox or
 // Thunderbird installation has) and the older binary registry "ADdv"

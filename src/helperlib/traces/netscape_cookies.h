@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Netscape cookies.txt, as Netscape, early Mozilla, curl and wget write it:
 // one cookie per line, seven fields joined by tabs (domain first, name

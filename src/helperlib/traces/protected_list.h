@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The protected-cookie lists that scripts keep in their settings: part 1
 // (single cookies), one zero byte, part 2 (domains), one zero byte; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Lines of text files that programs keep (shell and tool histories,
 // configuration files): finding the first line that holds a text, and the

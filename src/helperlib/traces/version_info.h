@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The version resource of a Windows program file (PE, 32 and 64 bit), as
 // found on mounted Windows volumes and in Wine prefixes: the fixed part and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The messenger dialog of both AOL families: the users on the left (checked
 // = the user's traces are wiped), the options of the selected user on the

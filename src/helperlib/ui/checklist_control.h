@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The CHECKLIST component of descriptor dialogs: a list of items, each with
 // a check box, that the dialog reads and writes as a check-string list. A

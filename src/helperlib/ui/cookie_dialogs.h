@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dialogs in which the user picks the cookies to keep: the cookie
 // folder of Internet Explorer (server, user, file) and a Netscape-style

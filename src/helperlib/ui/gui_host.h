@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the library's windows live. The library is loaded into a program
 // that may already run a window thread (silent shows its progress window on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window of keeping a file's main data: the file, the copy's progress
 // and two ways out, each confirmed first: "Stop keeping file" (erase the

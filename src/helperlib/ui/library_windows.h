@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the exports show, with a window where the program can have one and
 // the headless fall-back where it cannot (no display, or a program without

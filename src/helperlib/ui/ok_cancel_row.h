@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The row of OK and Cancel at the foot of the cookie and messenger dialogs:
 // OK is the default button, Cancel (and Escape) closes without a change,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small window of a search: a caption, the folder being searched and a
 // Stop button. It lives on the window thread; the search runs on the

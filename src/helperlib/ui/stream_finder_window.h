@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The alternate data stream finder: the files found with their streams, a
 // check box per file to erase it, the keep flag, and the search over the

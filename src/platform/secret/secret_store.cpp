@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Secret Service through libsecret. Every call opens its own service
 // object, so that a service started or stopped since the last call is seen
 // as it is now.

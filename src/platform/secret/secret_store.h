@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Items of the user's secret store: the Secret Service of the desktop
 // session (GNOME Keyring, KWallet's service, KeePassXC), the store in which

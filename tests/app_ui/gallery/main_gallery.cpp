@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // purgo's main window and the windows it opens, for the screenshot script:
 // the list filled with a realistic tree in its four views, the welcome page,
 // the entry password (after a wrong try), the confirmation, the exception

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boxes purgo's Privacy Guard window adds to the program's own message
 // dialog: the limited-account warning before a job and the refusal of the
 // right; and the question before the Trash is emptied. scripts/window-shots.sh

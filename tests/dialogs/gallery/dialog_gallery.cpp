@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the descriptor dialogs and the area editors with realistic contents
 // on the current display and saves a picture of each into a folder: an
 // options dialog with every kind of component, the standard area editor,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows each of silent's dialogs with realistic contents on the current
 // display and saves a picture of each into a folder: the dialogs a real run
 // cannot easily be made to show on demand (an error, the automation window,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A disk image that fails chosen offsets: a FUSE file system with two
  * files. "disk" is the image BACKING, read and written in place, except
  * that a transfer touching the failing range ends with EIO; "ctl" takes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The helper library as the review of the shipped definition files sees the
 // world: HOME is "/srv/reviewer" and no other variable is set, every file
 // and folder exists and every folder holds one subfolder "PROFILE", so that

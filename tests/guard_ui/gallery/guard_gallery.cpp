@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows each page of the Privacy Guard window over an example catalog, and
 // its question before areas are removed, and saves a picture of each into a
 // folder. scripts/window-shots.sh runs it.

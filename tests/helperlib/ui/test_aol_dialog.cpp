@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The messenger dialogs of both AOL families, driven through AOL_SHOW and
 // AOL55_SHOW of the built library: the users from the messenger's registry
 // key with their settings, selecting a user, checking users and options, OK

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CHECKLIST component through its four XCLASS exports, as a descriptor
 // dialog drives it: created from the component data, its value set and read
 // back byte for byte, a user's click or Space reported once through the

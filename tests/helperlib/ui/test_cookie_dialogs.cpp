@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cookie dialogs, driven through the exports of the built library:
 // rows and checks from the folder or file and the given protected list,
 // the user's checks and domain lines, OK and Cancel. Afterwards the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeping a file's main data with its window: the two buttons, each
 // confirmed, and the question after a copy that fails. The buttons go
 // through ADS_FINDER_GET_FILE_TO_ERASE of the built library; the failing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FIND's search window and SHOW_MESSAGE's box, through the exports of the
 // built library in a program with a window thread: called on that thread
 // (the library makes the windows work between folders) and from a job

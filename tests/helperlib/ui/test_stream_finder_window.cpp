@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stream finder window: through ADS_FINDER_SHOW (rows from the settings,
 // keyboard, OK and Cancel, the list kept either way) and as a class (the
 // search over a folder with named streams, and its Stop).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the tests of the library's windows share: the offscreen application,
 // waiting for a window by its object name, and answering a message box of

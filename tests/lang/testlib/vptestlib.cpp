@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small helper library for the interpreter tests: exports of the RUNDLL
 // shape that echo, count, return embedded zero bytes, throw, or leave the
 // result block alone.

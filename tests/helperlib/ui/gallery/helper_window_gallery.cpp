@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows each window of the helper library with realistic contents on the
 // current display and saves a picture of each into a folder: the search
 // window, the stream finder (before and after a search), the keeping window
