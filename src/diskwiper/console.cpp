@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/language_load.h"
+#include "common/product_version.h"
 #include "common/string_table.h"
 #include "diskwiper/disk_exceptions.h"
 #include "diskwiper/disk_manager.h"
@@ -424,7 +425,7 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
   if (options.AllowUserAbort && is_terminal(StdStream::in)) std::fprintf(io.out, "%s\n", blankora_text("CONSOLE_KEYS").c_str());
   WipeRecord record;
   record.product = blankora_text("CERT_PRODUCTNAME");
-  record.version = VP_VERSION;
+  record.version = std::string(product_version());
   record.host = this_host_name();
   record.operator_name = operator_account_name();
   record.method_name = method_name;

@@ -255,7 +255,8 @@ TEST(DiskOutputs, AnAccountThatCannotWriteTheDeviceIsRefusedBeforeTheQuestion) {
   ASSERT_EQ(::chown(home.c_str(), kNobody, kNobody), 0);
   sfs::permissions(dir.path, sfs::perms::owner_all | sfs::perms::others_exec | sfs::perms::group_exec);
   std::string said;
-  const int code = run_tool({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env", "HOME=" + home.string(),
+  const int code = run_tool({test_support::reach_as_program(), "/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                             "--clear-groups", "env", "HOME=" + home.string(),
                              "XDG_DATA_HOME=" + (home / "data").string(), "sh", "-c",
                              "echo yes | '" + std::string(VP_BINARY_DIR) + "/bin/blankora' --console --loop " +
                                  disk.part(3) + " 2>&1; echo \"exit $?\""},

@@ -37,7 +37,7 @@ constexpr KeyDefault kNewMethodKeys[] = {
     {"Caption", "*Define Wipe method"},
     {"PageNameDescription_named", "*New method"},
     {"PageNameDescription_descriptiond", "*No description is available"},
-    {"TabNameDescription", "*Name/Desciption"},
+    {"TabNameDescription", "*Name/Description"},
     {"TabMethod", "*Method"},
     {"PageNameDescription_Name", "*Name:"},
     {"PageNameDescription_Description", "*Description:"},

@@ -62,7 +62,7 @@ constexpr KeyDefault kOptionsKeys[] = {
     {"SEC_CURRENT", "*Current method:"},
     {"SEC_CHANGE", "*Change &method..."},
     {"SEC_NONE", "*There is no method selected"},
-    {"SEC_ISAAC", "*Use Isaac Random genarating algorithm"},
+    {"SEC_ISAAC", "*Use Isaac Random generating algorithm"},
     {"SEC_NOBUFFER", "*No &buffering/caching"},
     {"SEC_BUFFER", "*Overwrite buffer:"},
     {"SEC_KB", "*%s  KB"},
