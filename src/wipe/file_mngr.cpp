@@ -9,6 +9,7 @@
 #include "platform/fs_streams.h"
 #include "platform/volume.h"
 #include "platform/direct_io.h"
+#include "platform/kill_point.h"
 #include "wipe/block_pump.h"
 #include "wipe/extents.h"
 #include "wipe/method.h"
@@ -290,6 +291,11 @@ bool fileMNGR::write_streams(method& m) {
   return true;
 }
 
+void fileMNGR::pass_done(int32_t pass) {
+  if (run_.pass_on_medium) run_.pass_on_medium(path, pass);
+  kill_point("pass-on-medium");
+}
+
 void fileMNGR::overwrite_and_remove(method& m) {
   finished = false;
   progress.pass_count = m.written_pass_count();
@@ -302,7 +308,9 @@ void fileMNGR::overwrite_and_remove(method& m) {
     };
     hooks.write_pass = [&](method& mm) {
       progress.pass_entry = mm.current;
-      return outcome_of(write_streams(mm));
+      const bool ok = write_streams(mm);
+      if (ok) pass_done(mm.current);
+      return outcome_of(ok);
     };
     hooks.verify_pass = [&](method& mm) { return outcome_of(verify_streams(mm)); };
     hooks.stopped = [&] { return run_.stopped(); };

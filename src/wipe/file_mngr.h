@@ -80,6 +80,8 @@ class fileMNGR {
   const fs::ItemInfo* expected = nullptr;
 
  private:
+  // A pass of every stream is on the medium: tells the tests.
+  void pass_done(int32_t pass);
   bool write_streams(method& m);
   bool write_standard(method& m, const DataStream& s, BlockPump& pump);
   bool write_named(method& m, const DataStream& s, PassBuffer& buf);

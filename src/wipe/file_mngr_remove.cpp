@@ -196,7 +196,10 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
       }
     }
   }
-  if (delete_with_retry(run, dir, current, sibling(path, current), false)) return RemoveResult::kRemoved;
+  if (delete_with_retry(run, dir, current, sibling(path, current), false)) {
+    kill_point("scramble-removed");
+    return RemoveResult::kRemoved;
+  }
   left_behind(run, "WIPE_CUTNOTREMOVED", sibling(path, current));
   return RemoveResult::kFailed;
 }
