@@ -114,7 +114,7 @@ SHOWCONFIRMATIONS 0
 SHOW_ERRORS 0
 EOF
   read -r o_s o_m o_rc < <(VP_REGISTRY_DIR="$user/registry" XDG_DATA_HOME="$user/xdg" XDG_CONFIG_HOME="$user/xdg" \
-    XDG_RUNTIME_DIR="$user/run" VP_FINAL_ACTIONS_RECORD="$user/final-actions" measure "$silent" /V "$user/job.wjb")
+    XDG_RUNTIME_DIR="$user/run" VP_FINAL_ACTIONS_RECORD="$user/final-actions" measure "$silent" "$user/job.wjb" /V)
   read -r l_s l_m l_rc < <(measure python3 -c "$limit_script" "$mnt/limit")
   read -r s_s s_m s_rc < <(measure sh -c "find '$mnt/shred' -type f -exec shred -u -n1 {} +")
   left=$(find "$mnt/ours" "$mnt/limit" "$mnt/shred" -type f 2>/dev/null | wc -l)

@@ -147,7 +147,7 @@ TEST_P(PassesOnTheMedium, EveryPassOfEverySmallFileIsOnTheMediumBeforeTheNextPas
     ASSERT_LE(pass, 3);
     const std::string want = freetest::repeated(patterns[static_cast<size_t>(pass - 1)], 4096);
     if (medium_block(img.device(), at->second) != want && ++wrong <= 5)
-      ADD_FAILURE() << path << ": pass " << pass << " is not what the medium holds";
+      ADD_FAILURE() << path << ": pass " << pass << " is not what the medium holds: " << medium_block(img.device(), at->second).substr(0, 12);
   };
   TargetExpander ex(run, [&](const std::string&) -> method& { return m; });
   const eitemlist list = {folder_entry(img / "tree")};
@@ -169,7 +169,7 @@ TEST_P(PassesOnTheMedium, EveryPassOfEverySmallFileIsOnTheMediumBeforeTheNextPas
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, PassesOnTheMedium,
-                         ::testing::Values(PassCase{FsType::kExt4, 300, 3}, PassCase{FsType::kVfat, 40, 2}),
+                         ::testing::Values(PassCase{FsType::kExt4, 300, 3}, PassCase{FsType::kExfat, 40, 2}, PassCase{FsType::kNtfs, 40, 2}),
                          [](const auto& info) { return std::string(fstest::fs_name(info.param.type)); });
 
 // ------------------------------------------------------------ one failure
