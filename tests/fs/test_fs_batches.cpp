@@ -380,26 +380,27 @@ class ManyFilesVolume : public fstest::LoopVolume {
 // 4,000 files of 4 KiB in 40 folders, as in a browser cache, erased by
 // silent: no content marker and no name is left in the raw image, the
 // ext4 journal included, unless the log names the folder whose blocks keep
-// names.
+// names. Every marker and name begins with a stem of its kind, so that one
+// search per kind finds every copy of any of them.
 TEST(BatchForensic, FourThousandFilesLeaveNoContentAndNoNameInTheImage) {
   ManyFilesVolume vol;
   const std::string why = vol.create(96);
   if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
   std::mt19937_64 rng{std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32)};
-  std::vector<std::string> contents, names;
+  const std::string content_stem = hex_marker(rng, "CONTENT");
+  const std::string name_stem = hex_marker(rng, "NAME");
   for (int i = 0; i < 4000; ++i) {
-    const std::string name = hex_marker(rng, "N");
-    const std::string content = hex_marker(rng, "CONTENT") + "|";
-    names.push_back(name);
-    contents.push_back(content);
-    freetest::write_bytes(vol / ("cache/c" + std::to_string(i % 40) + "/" + name), freetest::repeated(content, 4096));
+    char idx[16];
+    std::snprintf(idx, sizeof idx, "%05d", i);
+    const std::string content = content_stem + idx + "|";
+    freetest::write_bytes(vol / ("cache/c" + std::to_string(i % 40) + "/" + name_stem + idx),
+                          freetest::repeated(content, 4096));
   }
   vol.unmount();
   {
     const std::string raw = vol.raw();
-    std::vector<bool> seen(contents.size(), false);
-    for (const ByteMatch& m : find_all(raw, contents)) seen[m.needle] = true;
-    ASSERT_TRUE(std::all_of(seen.begin(), seen.end(), [](bool b) { return b; })) << "not every file planted";
+    ASSERT_GE(find_all(raw, {content_stem}).size(), 4000u * (4096 / (content_stem.size() + 6))) << "not planted";
+    ASSERT_GE(find_all(raw, {name_stem}).size(), 4000u) << "names not planted";
   }
   ASSERT_EQ(vol.mount(), "");
   fstest::SilentJob job;
@@ -409,21 +410,13 @@ TEST(BatchForensic, FourThousandFilesLeaveNoContentAndNoNameInTheImage) {
   EXPECT_EQ(r.exit_code, names_told ? 7 : 0) << r.err;
   vol.unmount();
   const std::string raw = vol.raw();
-  int contents_left = 0, names_left = 0;
-  std::string first;
-  for (const ByteMatch& m : find_all(raw, contents)) {
-    ++contents_left;
-    if (first.empty()) first = contents[m.needle];
-  }
-  for (const ByteMatch& m : find_all(raw, names)) {
-    ++names_left;
-    (void)m;
-  }
-  std::printf("4000 files: %d content markers and %d names left in the image; names told: %s\n", contents_left,
+  const size_t contents_left = find_all(raw, {content_stem}).size();
+  const size_t names_left = find_all(raw, {name_stem}).size();
+  std::printf("4000 files: %zu content markers and %zu names left in the image; names told: %s\n", contents_left,
               names_left, names_told ? "yes" : "no");
-  EXPECT_EQ(contents_left, 0) << first;
+  EXPECT_EQ(contents_left, 0u);
   if (!names_told) {
-    EXPECT_EQ(names_left, 0);
+    EXPECT_EQ(names_left, 0u);
   }
 }
 
