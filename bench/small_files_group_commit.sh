@@ -13,6 +13,8 @@
 #
 #   bench/small_files_group_commit.sh [BUILD_DIR]     (default build-bench)
 #   SIZES="4000 40000" FOLDERS=40 BENCH_DIR=/var/tmp
+#   SHRED_UP_TO=N: shred only trees of at most N files (it takes minutes
+#   for large ones); "-" in its columns otherwise
 set -euo pipefail
 
 build=${1:-build-bench}
@@ -23,6 +25,7 @@ silent=$(cd "$(dirname "$silent")" && pwd)/silent
 . "$(dirname "$0")/loop_volume.sh"
 
 sizes=${SIZES:-4000 40000}
+shred_up_to=${SHRED_UP_TO:-1000000}
 folders=${FOLDERS:-40}
 largest=0
 for n in $sizes; do [ "$n" -gt "$largest" ] && largest=$n; done
@@ -99,7 +102,8 @@ echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf "%8s  %16s  %16s  %16s  %11s  %11s  %s\n" files "ours s (MiB)" "limit s (MiB)" "shred s (MiB)" ours/limit ours/shred "left"
 for n in $sizes; do
   rm -rf "$mnt/ours" "$mnt/limit" "$mnt/shred"
-  make_tree "$mnt/ours" "$n"; make_tree "$mnt/limit" "$n"; make_tree "$mnt/shred" "$n"
+  make_tree "$mnt/ours" "$n"; make_tree "$mnt/limit" "$n"
+  [ "$n" -le "$shred_up_to" ] && make_tree "$mnt/shred" "$n"
   cat >"$user/job.wjb" <<EOF
 AREA   job
    CHECKED
@@ -116,10 +120,13 @@ EOF
   read -r o_s o_m o_rc < <(VP_REGISTRY_DIR="$user/registry" XDG_DATA_HOME="$user/xdg" XDG_CONFIG_HOME="$user/xdg" \
     XDG_RUNTIME_DIR="$user/run" VP_FINAL_ACTIONS_RECORD="$user/final-actions" measure "$silent" "$user/job.wjb" /V)
   read -r l_s l_m l_rc < <(measure python3 -c "$limit_script" "$mnt/limit")
-  read -r s_s s_m s_rc < <(measure sh -c "find '$mnt/shred' -type f -exec shred -u -n1 {} +")
+  s_s=- s_m=0 s_rc=-
+  if [ "$n" -le "$shred_up_to" ]; then
+    read -r s_s s_m s_rc < <(measure sh -c "find '$mnt/shred' -type f -exec shred -u -n1 {} +")
+  fi
   left=$(find "$mnt/ours" "$mnt/limit" "$mnt/shred" -type f 2>/dev/null | wc -l)
   printf "%8s  %8s (%5d)  %8s (%5d)  %8s (%5d)  %11s  %11s  %s\n" "$n" "$o_s" $((o_m / 1024)) "$l_s" $((l_m / 1024)) \
-    "$s_s" $((s_m / 1024)) "$(ratio "$o_s" "$l_s")" "$(ratio "$o_s" "$s_s")" \
+    "$s_s" $((s_m / 1024)) "$(ratio "$o_s" "$l_s")" "$([ "$s_s" = - ] && echo - || ratio "$o_s" "$s_s")" \
     "files left: $left; exit codes ours $o_rc limit $l_rc shred $s_rc"
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
