@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <sys/stat.h>
 #include <random>
 #include <set>
 #include <string>
@@ -171,6 +173,117 @@ TEST_P(PassesOnTheMedium, EveryPassOfEverySmallFileIsOnTheMediumBeforeTheNextPas
 INSTANTIATE_TEST_SUITE_P(FileSystems, PassesOnTheMedium,
                          ::testing::Values(PassCase{FsType::kExt4, 300, 3}, PassCase{FsType::kExfat, 40, 2}, PassCase{FsType::kNtfs, 40, 2}),
                          [](const auto& info) { return std::string(fstest::fs_name(info.param.type)); });
+
+// ------------------------------------------------------------ flush order
+
+// What the calls of a run did to each file, in order: written, flushed
+// (its own flush, or a flush of its whole volume), renamed.
+struct IoEvent {
+  enum Kind { write, flush, flush_volume, rename } kind;
+  uint64_t device = 0, inode = 0;
+};
+std::mutex io_mu;
+std::vector<IoEvent> io_events;
+struct RealCalls {
+  ssize_t (*pwrite)(int, const void*, size_t, off_t) = nullptr;
+  int (*fsync)(int) = nullptr;
+  int (*fdatasync)(int) = nullptr;
+  int (*syncfs)(int) = nullptr;
+  int (*renameat2)(int, const char*, int, const char*, unsigned) = nullptr;
+} real;
+void note(IoEvent::Kind k, int fd, const char* name = nullptr) {
+  struct stat st {};
+  const int rc = name == nullptr ? ::fstat(fd, &st) : ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW);
+  if (rc != 0) return;
+  if (k != IoEvent::flush_volume && !S_ISREG(st.st_mode)) return;
+  std::lock_guard<std::mutex> lock(io_mu);
+  io_events.push_back({k, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+}
+ssize_t noted_pwrite(int fd, const void* b, size_t n, off_t off) {
+  const ssize_t r = real.pwrite(fd, b, n, off);
+  if (r > 0) note(IoEvent::write, fd);
+  return r;
+}
+int noted_fsync(int fd) {
+  const int r = real.fsync(fd);
+  if (r == 0) note(IoEvent::flush, fd);
+  return r;
+}
+int noted_fdatasync(int fd) {
+  const int r = real.fdatasync(fd);
+  if (r == 0) note(IoEvent::flush, fd);
+  return r;
+}
+int noted_syncfs(int fd) {
+  const int r = real.syncfs(fd);
+  if (r == 0) note(IoEvent::flush_volume, fd);
+  return r;
+}
+int noted_renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
+  note(IoEvent::rename, from_dir, from);
+  return real.renameat2(from_dir, from, to_dir, to, flags);
+}
+
+// The same guarantee seen from the calls themselves, where no image can
+// tell a written block from a flushed one (a file system that writes
+// through to the device): every write of a file is followed by a flush of
+// that file or of its volume before the file is written again (the next
+// pass) and before its first rename.
+TEST(PassesFlushed, EveryPassOfEverySmallFileIsFlushedBeforeTheNextPassAndBeforeItsFirstRename) {
+  Image img(FsType::kExt4);
+  const std::string why = img.create(32);
+  if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
+  for (int i = 0; i < 200; ++i)
+    freetest::write_bytes(img / ("tree/d" + std::to_string(i % 2) + "/f" + std::to_string(i) + ".bin"),
+                          std::string(4096, 'F'));
+  method m;
+  ASSERT_FALSE(parse_method_text("HEXA=$50$41$53$53$31$2D\nHEXA=$50$41$53$53$32$2D\nHEXA=$00\n", "three.met", m));
+  AnswerIgnore sink;
+  EraseRun run;
+  run.sink = &sink;
+  TargetExpander ex(run, [&](const std::string&) -> method& { return m; });
+  const eitemlist list = {folder_entry(img / "tree")};
+  io_events.clear();
+  {
+    test_support::ScopedCall<&sys::CallTable::pwrite> w(noted_pwrite);
+    test_support::ScopedCall<&sys::CallTable::fsync> f(noted_fsync);
+    test_support::ScopedCall<&sys::CallTable::fdatasync> d(noted_fdatasync);
+    test_support::ScopedCall<&sys::CallTable::syncfs> v(noted_syncfs);
+    test_support::ScopedCall<&sys::CallTable::renameat2> r(noted_renameat2);
+    real = {w.saved(), f.saved(), d.saved(), v.saved(), r.saved()};
+    ex.count(list);
+    ex.erase(list);
+  }
+  EXPECT_EQ(run.erased_files, 200u);
+  // Per file: written and not yet flushed; passes counted.
+  std::map<std::pair<uint64_t, uint64_t>, bool> dirty;
+  std::map<std::pair<uint64_t, uint64_t>, int> writes, renamed;
+  int faults = 0;
+  for (const IoEvent& e : io_events) {
+    const auto key = std::make_pair(e.device, e.inode);
+    switch (e.kind) {
+      case IoEvent::write:
+        if (dirty[key] && ++faults <= 5) ADD_FAILURE() << "inode " << e.inode << " written again before a flush";
+        dirty[key] = true;
+        ++writes[key];
+        break;
+      case IoEvent::flush: dirty[key] = false; break;
+      case IoEvent::flush_volume:
+        for (auto& [k, d] : dirty)
+          if (k.first == e.device) d = false;
+        break;
+      case IoEvent::rename:
+        if (renamed[key]++ == 0 && dirty[key] && ++faults <= 5)
+          ADD_FAILURE() << "inode " << e.inode << " renamed before its last pass was flushed";
+        break;
+    }
+  }
+  int files = 0;
+  for (const auto& [key, n] : renamed)
+    if (writes[key] == 3) ++files;
+  EXPECT_EQ(files, 200) << "files seen written three times and renamed";
+  EXPECT_EQ(faults, 0);
+}
 
 // ------------------------------------------------------------ one failure
 
