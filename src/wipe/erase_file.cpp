@@ -157,6 +157,10 @@ FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, cons
     }
   }
 
+  // A file of several names may wait in the group under another of them,
+  // held open: that one is settled first, and this name finds the file as
+  // it would one file after the other.
+  if (batch != nullptr && info.links > 1) batch->flush();
   auto held = std::make_unique<fileMNGR>(run, dir, name, path);
   fileMNGR& f = *held;
   f.expected = &info;

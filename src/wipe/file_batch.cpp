@@ -94,29 +94,33 @@ void FileBatch::erase(int dir, const std::string& name, const std::string& path,
 }
 
 void FileBatch::before_report() {
-  if (!flushing_ && !waiting_.empty()) {
-    // The user is asked about one item: every item met before it is
-    // settled first, so that the log and the questions keep their order.
-    const int32_t kind = run_.failure_kind;
-    const int err = run_.failure_err;
-    const std::string note = run_.failure_note;
-    const bool reported = run_.failure_reported;
-    EraseLogLines* now = run_.log;
-    HeldLines* cur = current_;
-    flush();
-    current_ = cur;
-    run_.log = now;
-    run_.failure_kind = kind;
-    run_.failure_err = err;
-    run_.failure_note = note;
-    run_.failure_reported = reported;
-  }
+  // The user is asked about one item: every item met before it is settled
+  // first, so that the log and the questions keep their order.
+  flush();
   if (current_ != nullptr) current_->go_live();
   if (saved_hook_) saved_hook_();
 }
 
 void FileBatch::flush() {
   if (flushing_ || waiting_.empty()) return;
+  // The item under way (when a flush comes in the middle of one) keeps its
+  // lines, its log and what is noted of its failure.
+  const int32_t kind = run_.failure_kind;
+  const int err = run_.failure_err;
+  const std::string note = run_.failure_note;
+  const bool reported = run_.failure_reported;
+  EraseLogLines* now = run_.log;
+  HeldLines* cur = current_;
+  settle_waiting();
+  current_ = cur;
+  run_.log = now;
+  run_.failure_kind = kind;
+  run_.failure_err = err;
+  run_.failure_note = note;
+  run_.failure_reported = reported;
+}
+
+void FileBatch::settle_waiting() {
   flushing_ = true;
   std::vector<Waiting> group;
   group.swap(waiting_);

@@ -84,6 +84,7 @@ class FileBatch {
     std::function<void(FileOutcome)> settled;
   };
   void before_report();
+  void settle_waiting();
   EraseRun& run_;
   EraseLogLines* log_;
   std::function<void()> saved_hook_;
