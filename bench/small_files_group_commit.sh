@@ -124,7 +124,7 @@ EOF
   if [ "$n" -le "$shred_up_to" ]; then
     read -r s_s s_m s_rc < <(measure sh -c "find '$mnt/shred' -type f -exec shred -u -n1 {} +")
   fi
-  left=$(find "$mnt/ours" "$mnt/limit" "$mnt/shred" -type f 2>/dev/null | wc -l)
+  left=$( (find "$mnt/ours" "$mnt/limit" "$mnt/shred" -type f 2>/dev/null || true) | wc -l)
   printf "%8s  %8s (%5d)  %8s (%5d)  %8s (%5d)  %11s  %11s  %s\n" "$n" "$o_s" $((o_m / 1024)) "$l_s" $((l_m / 1024)) \
     "$s_s" $((s_m / 1024)) "$(ratio "$o_s" "$l_s")" "$([ "$s_s" = - ] && echo - || ratio "$o_s" "$s_s")" \
     "files left: $left; exit codes ours $o_rc limit $l_rc shred $s_rc"
