@@ -15,6 +15,7 @@
 // before it, and so does any question to the user: the log reads as file by
 // file. At most kBatchFiles files wait, each with its descriptors.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,10 @@ class fileMNGR;
 class method;
 
 inline constexpr std::size_t kBatchFiles = 64;
+// Files of a group up to this size per pass are written through the page
+// cache: the group's flush puts them on the medium at once, where writes
+// past the cache would wait for the device file by file.
+inline constexpr uint64_t kBatchCachedBytes = 256 * 1024;
 
 // Log lines of one item, held until it is settled (or written at once
 // from the moment it asks the user something).

@@ -65,6 +65,10 @@ class fileMNGR {
   bool defer_last_flush = false;
   bool flush_pending() const { return flush_pending_; }
   bool last_pass_on_medium(int flush_error);
+  // Writes the passes through the page cache instead of past it: for a
+  // small file of a group, whose every pass is flushed before the next
+  // one and before removal, a synchronous write per file is what costs.
+  void write_through_cache() { direct_.reset(); }
   int descriptor() const { return fd_.get(); }
   int folder_descriptor() const { return dir_; }
   const std::string& entry_name() const { return name_; }
