@@ -105,6 +105,8 @@ class RegKey {
   RegStatus set_dword(std::string_view name, std::uint32_t value);
   RegStatus set_binary(std::string_view name, std::string_view bytes);
   RegStatus set_value(std::string_view name, RegType type, std::string_view data);
+  // Several string values in one transaction: all written or none.
+  RegStatus set_strings(const std::vector<std::pair<std::string, std::string>>& values);
 
   RegStatus query_value(std::string_view name, RegValue& out) const;
   RegStatus get_string(std::string_view name, std::string& out) const;

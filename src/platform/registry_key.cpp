@@ -49,6 +49,30 @@ RegStatus RegKey::set_value(std::string_view name, RegType type, std::string_vie
   });
 }
 
+RegStatus RegKey::set_strings(const std::vector<std::pair<std::string, std::string>>& values) {
+  if (!registry_) return RegStatus::invalid_argument;
+  for (const auto& [name, value] : values)
+    if (!valid_name(name, max_value_name)) return RegStatus::invalid_argument;
+  using Hive = Registry::Hive;
+  auto& impl = *registry_->impl_;
+  return on_live_key<Registry::Impl, Hive>(impl, hive_, id_, true, [&](Hive& h) {
+    Stmt put(h.db.get(),
+             "INSERT INTO vals(key_id, name, type, data) VALUES(?1, ?2, ?3, ?4)"
+             " ON CONFLICT(key_id, name) DO UPDATE SET type=excluded.type, data=excluded.data");
+    if (!put.ok()) return impl.status_from_sqlite(h, put.prepare_rc());
+    for (const auto& [name, value] : values) {
+      put.reset();
+      put.bind(1, id_);
+      put.bind_text(2, name);
+      put.bind(3, static_cast<std::int64_t>(RegType::sz));
+      put.bind_blob(4, value);
+      int rc = put.step();
+      if (rc != SQLITE_DONE) return impl.status_from_sqlite(h, rc);
+    }
+    return RegStatus::ok;
+  });
+}
+
 RegStatus RegKey::set_string(std::string_view name, std::string_view value) {
   return set_value(name, RegType::sz, value);
 }

@@ -63,6 +63,8 @@ class Stmt {
     sqlite3_bind_blob(stmt_, i, v.empty() ? "" : v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
   }
   int step() { return sqlite3_step(stmt_); }
+  // Ready for another step with new bindings.
+  void reset() { sqlite3_reset(stmt_); }
   std::int64_t column_int(int i) { return sqlite3_column_int64(stmt_, i); }
   std::string column_bytes(int i) {
     const void* p = sqlite3_column_blob(stmt_, i);

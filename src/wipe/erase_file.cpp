@@ -5,7 +5,9 @@
 #include <chrono>
 
 #include "common/texts.h"
+#include "wipe/file_batch.h"
 #include "wipe/file_mngr.h"
+#include <memory>
 #include "wipe/method.h"
 #include "wipe/storage_notice.h"
 #include "wipe/wipe_texts.h"
@@ -85,7 +87,7 @@ void report_mount_point(EraseRun& run, const std::string& path, bool folder) {
 }
 
 FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, const std::string& path, method& m,
-                           bool no_filter, fs::FsKind fs_kind, const fs::ItemInfo* named) {
+                           bool no_filter, fs::FsKind fs_kind, const fs::ItemInfo* named, FileBatch* batch) {
   if (run.stopped()) return FileOutcome::kStopped;
   run.clear_failure();
   fs::ItemInfo info;
@@ -156,7 +158,12 @@ FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, cons
     }
   }
 
-  fileMNGR f(run, dir, name, path);
+  // A file of several names may wait in the group under another of them,
+  // held open: that one is settled first, and this name finds the file as
+  // it would one file after the other.
+  if (batch != nullptr && info.links > 1) batch->flush();
+  auto held = std::make_unique<fileMNGR>(run, dir, name, path);
+  fileMNGR& f = *held;
   f.expected = &info;
   if (!f.open()) {
     // Only busy or protected items can be tried again after a restart; a
@@ -164,8 +171,21 @@ FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, cons
     not_completed(run, path, kReasonMissing, f.locked);
     return FileOutcome::kNotErased;
   }
+  f.expected = nullptr;
   note_storage_once(run, info.device, f.volume.mount_point.empty() ? path : f.volume.mount_point);
-  f.overwrite_and_remove(m);
+  f.defer_last_flush = batch != nullptr && FileBatch::takes(f, m, run);
+  if (f.defer_last_flush && f.bytes_per_pass <= kBatchCachedBytes) f.write_through_cache();
+  const bool go_on = f.overwrite(m);
+  if (go_on && f.flush_pending()) {
+    batch->hold(std::move(held), fs_kind);
+    return FileOutcome::kPending;
+  }
+  if (go_on) f.remove();
+  else f.close();
+  return settle_file(run, f, path, fs_kind);
+}
+
+FileOutcome settle_file(EraseRun& run, fileMNGR& f, const std::string& path, fs::FsKind fs_kind) {
   run.done_weight += file_weight(f.data_streams.empty() ? 0 : f.data_streams.front().size, fs_kind);
   if (!f.erased) {
     not_completed(run, path, kReasonFailed, false);

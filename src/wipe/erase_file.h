@@ -19,7 +19,11 @@ enum class FileOutcome {
   kDeclined,   // the user said no: treated like a filtered file
   kNotErased,  // reported and listed as not erased
   kStopped,    // the run was stopped before this file was started
+  kPending,    // overwritten; handed to a group of files (FileBatch) that settles it
 };
+
+class FileBatch;
+class fileMNGR;
 
 // True when the filters let the file go: minimum age (ERASEOLDERTHEN) and
 // exclusion masks (EXCLUDE, matched against the whole path).
@@ -32,8 +36,15 @@ uint64_t file_weight(uint64_t size, fs::FsKind kind);
 // device nodes, FIFOs and sockets are left with a log line, and so is
 // anything mounted on the name (reported as a mount point). With `named`,
 // the entry must still be that item (device and inode), else it is left.
+// With `batch`, a file whose last pass can wait for the group's flush is
+// handed to it after its passes (kPending).
 FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, const std::string& path, method& m,
-                           bool no_filter, fs::FsKind fs_kind, const fs::ItemInfo* named = nullptr);
+                           bool no_filter, fs::FsKind fs_kind, const fs::ItemInfo* named = nullptr,
+                           FileBatch* batch = nullptr);
+
+// The end of a file's erase, once it is overwritten and removed (or not):
+// weights, counters, "Erased OK" or "Erase not completed".
+FileOutcome settle_file(EraseRun& run, fileMNGR& f, const std::string& path, fs::FsKind fs_kind);
 
 // Logs a mount point met inside a target (or named by it) as an item that
 // was not erased, with a warning naming it.

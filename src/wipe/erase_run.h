@@ -98,6 +98,13 @@ struct EraseRun {
   // (null: not recorded).
   ScrambleJournal* journal = nullptr;
   EraseSettings settings;
+  // Told when a pass of a file is on the medium (its path, the pass
+  // entry), before the next pass is written and before the file goes: the
+  // tests look at the raw volume there. Unset in the programs.
+  std::function<void(const std::string& path, int32_t pass)> pass_on_medium;
+  // Called before the sink is asked about an item: a group of files
+  // waiting for their last flush is settled first (file_batch.h).
+  std::function<void()> before_report;
 
   // Stop flags: raised by an abort answer or from outside.
   bool stop = false;

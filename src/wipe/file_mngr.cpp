@@ -10,6 +10,7 @@
 #include "platform/fs_streams.h"
 #include "platform/volume.h"
 #include "platform/direct_io.h"
+#include "platform/kill_point.h"
 #include "wipe/block_pump.h"
 #include "wipe/extents.h"
 #include "wipe/method.h"
@@ -39,6 +40,7 @@ std::string wipe_error_line(int32_t kind, const std::string& path) {
 }
 
 bool EraseRun::ask_retry(int32_t kind, const std::string& path, int err, uint32_t allowed, const std::string& detail) {
+  if (before_report) before_report();
   note_failure(kind, err);
   if (sink == nullptr) return false;
   uint32_t d =
@@ -89,6 +91,10 @@ bool fileMNGR::open() {
   }
   exists = true;
   open_error = 0;
+  if (fs::ItemInfo self; fs::info_of(fd_.get(), self) == 0) {
+    device_ = self.device;
+    inode_ = self.inode;
+  }
   locked = false;
   volume = fs::volume_of(fd_.get());
   cluster_size = volume.cluster_size ? volume.cluster_size : 65536;
@@ -177,8 +183,16 @@ bool fileMNGR::write_standard(method& m, const DataStream& s, BlockPump& pump) {
   if (r.stopped) return false;
   int err = changed ? EBUSY : r.err;
   std::string detail = r.err != 0 && !changed ? write_error_detail(m, r.written) : std::string();
-  // A pass the page cache still holds is not a pass.
-  if (err == 0) {
+  // A pass the page cache still holds is not a pass. The last one may be
+  // flushed by the caller, with those of other files, before anything
+  // else happens to the file.
+  const bool defer = err == 0 && defer_last_flush && m.current == m.count && !m.is_current_pass_verified();
+  if (defer) {
+    flush_pending_ = true;
+    pending_pass_ = m.current;
+    pending_stream_ = s.path;
+    flush_detail_ = flush_error_detail(m);
+  } else if (err == 0) {
     err = fs::flush_to_device(fd_.get());
     if (err != 0) detail = flush_error_detail(m);
   }
@@ -291,7 +305,28 @@ bool fileMNGR::write_streams(method& m) {
   return true;
 }
 
+void fileMNGR::pass_done(int32_t pass) {
+  if (run_.pass_on_medium) run_.pass_on_medium(path, pass);
+  kill_point("pass-on-medium");
+}
+
+bool fileMNGR::last_pass_on_medium(int flush_error) {
+  flush_pending_ = false;
+  if (flush_error != 0) {
+    run_.ask_retry(kErrorWriteFile, pending_stream_, flush_error, kAnswersAbortOnly, flush_detail_);
+    failed = true;
+    return false;
+  }
+  pass_done(pending_pass_);
+  return true;
+}
+
 void fileMNGR::overwrite_and_remove(method& m) {
+  if (overwrite(m)) remove();
+  else close();
+}
+
+bool fileMNGR::overwrite(method& m) {
   finished = false;
   progress.pass_count = m.written_pass_count();
   bool overwritten = true;
@@ -303,7 +338,9 @@ void fileMNGR::overwrite_and_remove(method& m) {
     };
     hooks.write_pass = [&](method& mm) {
       progress.pass_entry = mm.current;
-      return outcome_of(write_streams(mm));
+      const bool ok = write_streams(mm);
+      if (ok && !flush_pending_) pass_done(mm.current);
+      return outcome_of(ok);
     };
     hooks.verify_pass = [&](method& mm) { return outcome_of(verify_streams(mm)); };
     hooks.stopped = [&] { return run_.stopped(); };
@@ -351,12 +388,19 @@ void fileMNGR::overwrite_and_remove(method& m) {
     overwritten = out == PassOutcome::done;
   }
   progress.pass_entry = progress.pass_count;
-  if (overwritten && !failed) {
-    RemoveResult r = remove_item(run_, dir_, name_, path, fd_.get(), folder_, volume);
-    erased = r == RemoveResult::kRemoved;
-    deferred = r == RemoveResult::kDeferred;
-    if (r == RemoveResult::kFailed) failed = true;
-  }
+  direct_.reset();
+  return overwritten && !failed;
+}
+
+void fileMNGR::remove(const std::string* recorded) {
+  RemoveResult r = remove_item(run_, dir_, name_, path, fd_.get(), folder_, volume, recorded);
+  erased = r == RemoveResult::kRemoved;
+  deferred = r == RemoveResult::kDeferred;
+  if (r == RemoveResult::kFailed) failed = true;
+  close();
+}
+
+void fileMNGR::close() {
   direct_.reset();
   fd_.reset();
   finished = true;

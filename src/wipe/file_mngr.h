@@ -53,6 +53,28 @@ class fileMNGR {
   bool open();
   // The pass loop over every data stream, then the removal step.
   void overwrite_and_remove(method& m);
+  // The pass loop alone: true when the item is to be removed.
+  bool overwrite(method& m);
+  // The removal step after overwrite (see remove_item for `recorded`).
+  void remove(const std::string* recorded = nullptr);
+  // Ends the work on the item without removing it.
+  void close();
+  // With defer_last_flush set before overwrite, the last pass of the
+  // standard stream, when it is not verified, is written but not flushed:
+  // the caller flushes it (with others) and tells the outcome here; false
+  // when it failed (reported, the item is not to be removed).
+  bool defer_last_flush = false;
+  bool flush_pending() const { return flush_pending_; }
+  bool last_pass_on_medium(int flush_error);
+  // Writes the passes through the page cache instead of past it: for a
+  // small file of a group, whose every pass is flushed before the next
+  // one and before removal, a synchronous write per file is what costs.
+  void write_through_cache() { direct_.reset(); }
+  int descriptor() const { return fd_.get(); }
+  int folder_descriptor() const { return dir_; }
+  const std::string& entry_name() const { return name_; }
+  uint64_t device() const { return device_; }
+  uint64_t inode() const { return inode_; }
 
   PurgoMsg* sink() const { return run_.sink; }
   bool erased = false;
@@ -81,6 +103,8 @@ class fileMNGR {
   const fs::ItemInfo* expected = nullptr;
 
  private:
+  // A pass of every stream is on the medium: tells the tests.
+  void pass_done(int32_t pass);
   bool write_streams(method& m);
   bool write_standard(method& m, const DataStream& s, BlockPump& pump);
   bool write_named(method& m, const DataStream& s, PassBuffer& buf);
@@ -97,13 +121,21 @@ class fileMNGR {
   fs::Fd fd_;
   fs::Fd direct_;  // the same file written past the page cache; invalid where refused
   uint64_t written_total_ = 0;
+  uint64_t device_ = 0;
+  uint64_t inode_ = 0;
+  bool flush_pending_ = false;
+  int32_t pending_pass_ = 0;
+  std::string pending_stream_;
+  std::string flush_detail_;
 };
 
 // The removal step alone, for a file (`fd` open on it) or a folder (`fd`
 // may be -1), with the name scrambling, truncation and time rules of the
 // item's volume.
+// `recorded`: the item's scramble journal record, already written (a group
+// of files records all its items at once); null: recorded here.
 RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const std::string& path, int fd,
-                         bool folder, const fs::VolumeInfo& volume);
+                         bool folder, const fs::VolumeInfo& volume, const std::string* recorded = nullptr);
 
 // Writes the blocks of emptied folders (open as `folders`, each with its
 // path) to the device before they are removed, and on a journaled ext4

@@ -3,6 +3,7 @@
 // file, and the removal rules of folders.
 #include <cerrno>
 #include <chrono>
+#include <optional>
 
 #include "platform/fs_handle.h"
 #include "platform/fs_journal.h"
@@ -110,7 +111,7 @@ std::string scrambled_name(const std::string& name, StandardGenerator& rng) {
 }
 
 RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const std::string& path, int fd,
-                         bool folder, const fs::VolumeInfo& volume) {
+                         bool folder, const fs::VolumeInfo& volume, const std::string* recorded) {
   const bool fat = volume.kind == fs::FsKind::kFat;
   if ((volume.fs_type == "ext4" || volume.fs_type == "ext3" || volume.fs_type == "xfs") && !volume.mount_point.empty())
     run.journaled_volumes.emplace(volume.mount_point, parent_of(path));
@@ -147,6 +148,11 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
     return RemoveResult::kFailed;
   }
 
+  std::string current = name;
+  // A record written for the item beforehand is the item's from here on:
+  // dropped when the item keeps its own name, kept when it stays renamed.
+  std::optional<ScrambleMark> adopted;
+  if (recorded != nullptr) adopted.emplace(run, dir, current, *recorded);
   fs::ItemInfo mine;
   if (fd >= 0 && fs::info_of(fd, mine) == 0) {
     // The name must still lead to the file we wrote; else leave it be.
@@ -179,8 +185,8 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
     fs::put_stream(fd, "user.a", &b, 1);
   }
   fs::set_all_times(fd, random_past_time(run));
-  std::string current = name;
-  ScrambleMark mark(run, dir, path, current, false);
+  std::optional<ScrambleMark> mark;
+  if (recorded == nullptr) mark.emplace(run, dir, path, current, false);
   for (int i = 0; i < kRenameRounds; ++i) {
     int err = rename_once(run, dir, current);
     if (err != 0 && i == 0) {
@@ -197,7 +203,10 @@ RemoveResult remove_item(EraseRun& run, int dir, const std::string& name, const 
       }
     }
   }
-  if (delete_with_retry(run, dir, current, sibling(path, current), false)) return RemoveResult::kRemoved;
+  if (delete_with_retry(run, dir, current, sibling(path, current), false)) {
+    kill_point("scramble-removed");
+    return RemoveResult::kRemoved;
+  }
   left_behind(run, "WIPE_CUTNOTREMOVED", sibling(path, current));
   return RemoveResult::kFailed;
 }

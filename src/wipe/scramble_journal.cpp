@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <set>
+#include <algorithm>
 
 #include "platform/fs_handle.h"
 #include "platform/item_birth.h"
@@ -99,34 +101,49 @@ std::optional<ScrambleRecord> decode_scramble_record(const std::string& text) {
 }
 
 ScrambleJournal::~ScrambleJournal() {
-  const std::string slot = slot_;  // drop() clears slot_
-  drop(slot);
+  const std::vector<std::string> slots = slots_;  // drop() takes them out
+  for (const std::string& s : slots) drop(s);
 }
 
 std::string ScrambleJournal::begin(const ScrambleRecord& r, const RandomBelow& draw) {
+  const std::vector<std::string> v = begin_batch({r}, draw);
+  return v.empty() ? std::string() : v.front();
+}
+
+std::vector<std::string> ScrambleJournal::begin_batch(const std::vector<ScrambleRecord>& records,
+                                                      const RandomBelow& draw) {
+  std::vector<std::string> none(records.size());
+  if (records.empty()) return none;
   RegKey key;
-  if (registry_.create_key(RegRoot::current_user, key_, key) != RegStatus::ok) return {};
-  for (int attempt = 0; slot_.empty() && attempt < 1000; ++attempt) {
+  if (registry_.create_key(RegRoot::current_user, key_, key) != RegStatus::ok) return none;
+  std::set<std::string> drawn(slots_.begin(), slots_.end());
+  for (int attempt = 0; slots_.size() < records.size() && attempt < 1000; ++attempt) {
     char name[16];
     std::snprintf(name, sizeof name, "%04X%04X", draw(0x10000) & 0xFFFFu, draw(0x10000) & 0xFFFFu);
-    if (!key.value_exists(name)) slot_ = name;
+    if (drawn.count(name) == 0 && !key.value_exists(name)) {
+      slots_.push_back(name);
+      drawn.insert(name);
+    }
   }
-  if (slot_.empty() || key.set_string(slot_, encode_scramble_record(r)) != RegStatus::ok) return {};
-  return slot_;
+  if (slots_.size() < records.size()) return none;
+  std::vector<std::pair<std::string, std::string>> values;
+  for (size_t i = 0; i < records.size(); ++i) values.emplace_back(slots_[i], encode_scramble_record(records[i]));
+  if (key.set_strings(values) != RegStatus::ok) return none;
+  return std::vector<std::string>(slots_.begin(), slots_.begin() + static_cast<long>(records.size()));
 }
 
 void ScrambleJournal::end(const std::string& value) {
-  // The slot's record stays until the next item overwrites it.
-  if (value != slot_) drop(value);
+  // A slot's record stays until the next item overwrites it.
+  if (std::find(slots_.begin(), slots_.end(), value) == slots_.end()) drop(value);
 }
 
 void ScrambleJournal::keep(const std::string& value) {
-  if (value == slot_) slot_.clear();
+  slots_.erase(std::remove(slots_.begin(), slots_.end(), value), slots_.end());
 }
 
 void ScrambleJournal::drop(const std::string& value) {
   if (value.empty()) return;
-  if (value == slot_) slot_.clear();
+  slots_.erase(std::remove(slots_.begin(), slots_.end(), value), slots_.end());
   RegKey key;
   if (registry_.open_key(RegRoot::current_user, key_, key) != RegStatus::ok) return;
   key.delete_value(value);
@@ -147,13 +164,12 @@ std::vector<std::pair<std::string, ScrambleRecord>> ScrambleJournal::entries() {
   return out;
 }
 
-ScrambleMark::ScrambleMark(EraseRun& run, int dir, const std::string& path, const std::string& current, bool folder)
-    : run_(run), dir_(dir), current_(current), original_(current) {
-  if (run_.journal == nullptr) return;
+std::optional<ScrambleRecord> scramble_record_of(int dir, const std::string& path, const std::string& current,
+                                                 bool folder) {
   fs::ItemInfo self, holder;
-  if (fs::info_at(dir, current, self) != 0 || fs::info_of(dir, holder) != 0) return;
+  if (fs::info_at(dir, current, self) != 0 || fs::info_of(dir, holder) != 0) return std::nullopt;
   const std::string parent = paths::parent(path);
-  if (!paths::is_absolute(parent) || paths::last_component(path) != current) return;
+  if (!paths::is_absolute(parent) || paths::last_component(path) != current) return std::nullopt;
   ScrambleRecord r;
   r.folder = folder;
   r.device = self.device;
@@ -163,11 +179,32 @@ ScrambleMark::ScrambleMark(EraseRun& run, int dir, const std::string& path, cons
   r.born = fs::birth_time_at(dir, current);
   r.name = current;
   r.parent = parent;
+  return r;
+}
+
+ScrambleMark::ScrambleMark(EraseRun& run, int dir, const std::string& path, const std::string& current, bool folder)
+    : run_(run), dir_(dir), current_(current), original_(current) {
+  if (run_.journal == nullptr) return;
+  const std::optional<ScrambleRecord> r = scramble_record_of(dir, path, current, folder);
+  if (!r) return;
+  device_ = r->device;
+  inode_ = r->inode;
+  StandardGenerator& g = rng_of(run_);
+  value_ = run_.journal->begin(*r, [&g](uint32_t bound) { return g.below(bound); });
+  kill_point("scramble-recorded");
+}
+
+ScrambleMark::ScrambleMark(EraseRun& run, int dir, const std::string& current, std::string value)
+    : run_(run), dir_(dir), current_(current), original_(current) {
+  if (run_.journal == nullptr) return;
+  fs::ItemInfo self;
+  if (fs::info_at(dir, current, self) != 0) {
+    run_.journal->drop(value);
+    return;
+  }
   device_ = self.device;
   inode_ = self.inode;
-  StandardGenerator& g = rng_of(run_);
-  value_ = run_.journal->begin(r, [&g](uint32_t bound) { return g.below(bound); });
-  kill_point("scramble-recorded");
+  value_ = std::move(value);
 }
 
 ScrambleMark::~ScrambleMark() {

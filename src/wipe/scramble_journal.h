@@ -45,15 +45,16 @@ bool fits_shape(const std::string& name, const std::string& shape);
 std::string encode_scramble_record(const ScrambleRecord& r);
 std::optional<ScrambleRecord> decode_scramble_record(const std::string& text);
 
-// Items follow each other through the removal step, so one value serves
-// them all in turn: each item's record overwrites the one before. The
-// record of an item that is gone is not emptied (that would cost a flush of
-// the store per item for nothing): found again after a kill, it leads to
-// nothing of that identity, and a later item under the reused inode number
-// differs in its birth time. A record that must stay (an item left under a
-// random name) keeps its value, and the next item takes a new one. The value
-// in use is deleted when the journal ends, which also scrubs the store of
-// the names it held.
+// Items follow each other through the removal step, so a few values serve
+// them all in turn: each item's record overwrites the one of an item
+// before (a group of files recorded at once takes one value per file, in
+// one transaction). The record of an item that is gone is not emptied
+// (that would cost a flush of the store per item for nothing): found again
+// after a kill, it leads to nothing of that identity, and a later item
+// under the reused inode number differs in its birth time. A record that
+// must stay (an item left under a random name) keeps its value, and the
+// next item takes a new one. The values in use are deleted when the journal
+// ends, which also scrubs the store of the names they held.
 class ScrambleJournal {
  public:
   // `key`: below HKEY_CURRENT_USER (TempRecordKeys::scrambling).
@@ -63,6 +64,10 @@ class ScrambleJournal {
   ScrambleJournal& operator=(const ScrambleJournal&) = delete;
   // Records an item; the value name, "" when it could not be written.
   std::string begin(const ScrambleRecord& r, const RandomBelow& draw);
+  // Records several items in one transaction (one flush of the store for
+  // a whole group of files); their value names in order, each "" when the
+  // records could not be written.
+  std::vector<std::string> begin_batch(const std::vector<ScrambleRecord>& records, const RandomBelow& draw);
   // The item is gone (or was never renamed): its record may be overwritten.
   void end(const std::string& value);
   // The item stays under a random name: its record is kept for the next start.
@@ -75,8 +80,14 @@ class ScrambleJournal {
  private:
   Registry& registry_;
   std::string key_;
-  std::string slot_;  // the value items take in turn
+  // The values items take in turn: one per item of the largest group.
+  std::vector<std::string> slots_;
 };
+
+// The record of the item `current` names in `dir` (full path `path`); none
+// when it cannot be looked at or the path is not its own.
+std::optional<ScrambleRecord> scramble_record_of(int dir, const std::string& path, const std::string& current,
+                                                 bool folder);
 
 // Held by the removal step from just before the first rename: records the
 // item `current` names in `dir` (full path `path`). On leaving: an item
@@ -88,6 +99,8 @@ class ScrambleJournal {
 class ScrambleMark {
  public:
   ScrambleMark(EraseRun& run, int dir, const std::string& path, const std::string& current, bool folder);
+  // Takes over the record `value` written beforehand for the item.
+  ScrambleMark(EraseRun& run, int dir, const std::string& current, std::string value);
   ~ScrambleMark();
   ScrambleMark(const ScrambleMark&) = delete;
   ScrambleMark& operator=(const ScrambleMark&) = delete;

@@ -7,6 +7,7 @@
 #include "common/texts.h"
 #include "job/mask.h"
 #include "wipe/erase_file.h"
+#include "wipe/file_batch.h"
 #include "wipe/file_mngr.h"
 #include "wipe/method.h"
 #include "wipe/trash.h"
@@ -142,15 +143,18 @@ bool TargetExpander::erase_files_by_mask(const std::string& folder, const std::s
   }
   bool ok = true;
   std::vector<WalkFrame> stack;
+  FileBatch batch(run_);
   auto files_of = [&](WalkFrame& f) {
     for (const auto& e : f.entries) {
-      if (run_.stopped()) return;
+      if (run_.stopped()) break;
       fs::ItemKind k = entry_kind(f, e);
       if (k == fs::ItemKind::kFolder || !match_name_mask(mask, e.name)) continue;
-      if (erase_one_file(run_, f.dir.get(), e.name, join_path(f.path, e.name), m, no_filter_, f.fs_kind) ==
-          FileOutcome::kNotErased)
-        ok = false;
+      batch.erase(f.dir.get(), e.name, join_path(f.path, e.name), m, no_filter_, f.fs_kind, [&](FileOutcome o) {
+        if (o == FileOutcome::kNotErased) ok = false;
+      });
     }
+    // The folder's files are settled while its descriptor is open.
+    batch.flush();
   };
   files_of(root);
   stack.push_back(std::move(root));
@@ -288,13 +292,32 @@ bool TargetExpander::erase_tree(WalkFrame root, int parent_dir, bool top, method
   check_listing(run_, root);
   stack.push_back(std::move(root));
   bool root_ok = false;
+  // Files wait in it for their group while their folder's frame is on the
+  // stack: it is settled before the stack grows or shrinks (a frame that
+  // moves or closes would take their folder with it), and it goes before
+  // the stack does.
+  FileBatch batch(run_);
+  auto file_outcome = [](WalkFrame* frame) {
+    return [frame](FileOutcome o) {
+      if (o == FileOutcome::kNotErased) frame->failed = true;
+      if (o == FileOutcome::kFiltered || o == FileOutcome::kDeclined) frame->filtered = true;
+    };
+  };
   while (!stack.empty()) {
-    if (run_.stopped()) return false;
+    if (run_.stopped()) {
+      batch.flush();
+      return false;
+    }
     WalkFrame& f = stack.back();
     if (f.next < f.entries.size()) {
       const fs::DirEntry e = f.entries[f.next++];
       std::string path = join_path(f.path, e.name);
-      if (entry_kind(f, e) == fs::ItemKind::kFolder) {
+      if (entry_kind(f, e) != fs::ItemKind::kFolder) {
+        batch.erase(f.dir.get(), e.name, path, m, no_filter_, f.fs_kind, file_outcome(&f));
+        continue;
+      }
+      batch.flush();
+      {
         WalkFrame child;
         int err = open_child_frame(f, e.name, child);
         while (err != 0 && err != EXDEV && err != ELOOP && err != ENOTDIR && err != ENOENT &&
@@ -326,11 +349,8 @@ bool TargetExpander::erase_tree(WalkFrame root, int parent_dir, bool top, method
         stack.push_back(std::move(child));
         continue;
       }
-      FileOutcome o = erase_one_file(run_, f.dir.get(), e.name, path, m, no_filter_, f.fs_kind);
-      if (o == FileOutcome::kNotErased) f.failed = true;
-      if (o == FileOutcome::kFiltered || o == FileOutcome::kDeclined) f.filtered = true;
-      continue;
     }
+    batch.flush();
     WalkFrame done = std::move(stack.back());
     stack.pop_back();
     remove_emptied(done, m);
@@ -386,10 +406,15 @@ bool TargetExpander::erase_folder_contents(const std::string& folder, method& m)
     return false;
   }
   bool ok = true;
+  FileBatch batch(run_);
   for (const auto& e : root.entries) {
-    if (run_.stopped()) return false;
+    if (run_.stopped()) {
+      batch.flush();
+      return false;
+    }
     std::string path = join_path(root.path, e.name);
     if (entry_kind(root, e) == fs::ItemKind::kFolder) {
+      batch.flush();
       WalkFrame child;
       int err = open_child_frame(root, e.name, child);
       if (err == EXDEV) {
@@ -416,9 +441,11 @@ bool TargetExpander::erase_folder_contents(const std::string& folder, method& m)
         continue;
       }
     }
-    if (erase_one_file(run_, root.dir.get(), e.name, path, m, no_filter_, root.fs_kind) == FileOutcome::kNotErased)
-      ok = false;
+    batch.erase(root.dir.get(), e.name, path, m, no_filter_, root.fs_kind, [&](FileOutcome o) {
+      if (o == FileOutcome::kNotErased) ok = false;
+    });
   }
+  batch.flush();
   return ok;
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "platform/fs_handle.h"
 #include "platform/item_birth.h"
 #include "wipe/erase_run.h"
+#include "wipe/random.h"
 #include "wipe/leftovers.h"
 #include "wipe/temp_records.h"
 
@@ -319,6 +321,74 @@ TEST_F(Journal, ItemsShareOneValueAndNoneOutlivesTheRun) {
       ASSERT_EQ(values().size(), 1u);
     }
   }
+  EXPECT_TRUE(values().empty());
+}
+
+// A group of items recorded at once: one value each, all in one write;
+// the values are taken again by the next group (and by single items), an
+// item left under a random name keeps its own, and none outlives the run.
+// A record taken over by the removal of a file still under its own name is
+// dropped; the start finishes only the one left renamed.
+TEST_F(Journal, AGroupTakesOneValuePerItemAndTheNextGroupTakesThemAgain) {
+  auto values = [&] {
+    RegKey key;
+    std::vector<RegValue> out;
+    if (registry_->open_key(RegRoot::current_user, keys_.scrambling, key) == RegStatus::ok) key.enum_values(out);
+    return out;
+  };
+  fsys::create_directories(dir_ / "g");
+  fs::Fd dir;
+  ASSERT_EQ(fs::open_folder((dir_ / "g").string(), dir), 0);
+  StandardGenerator g;
+  const RandomBelow draw = [&g](uint32_t b) { return g.below(b); };
+  {
+    ScrambleJournal journal(*registry_, keys_.scrambling);
+    EraseRun run;
+    run.journal = &journal;
+    auto group = [&](const std::vector<std::string>& files) {
+      std::vector<ScrambleRecord> records;
+      for (const std::string& f : files) {
+        std::ofstream(dir_ / "g" / f).close();
+        const auto r = scramble_record_of(dir.get(), (dir_ / "g" / f).string(), f, false);
+        EXPECT_TRUE(r.has_value()) << f;
+        if (r) records.push_back(*r);
+      }
+      return journal.begin_batch(records, draw);
+    };
+    const std::vector<std::string> first = group({"a.txt", "b.txt", "c.txt"});
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(std::set<std::string>(first.begin(), first.end()).size(), 3u);
+    EXPECT_EQ(values().size(), 3u);
+    std::set<std::string> named;
+    for (const auto& [value, r] : journal.entries()) named.insert(r.name);
+    EXPECT_EQ(named, (std::set<std::string>{"a.txt", "b.txt", "c.txt"}));
+    // a: removed; b: never renamed (keeps its own name); c: left renamed.
+    for (size_t i = 0; i < 3; ++i) {
+      std::string current = std::string(1, static_cast<char>('a' + i)) + ".txt";
+      ScrambleMark mark(run, dir.get(), current, first[i]);
+      if (i == 1) continue;
+      ASSERT_EQ(fs::rename_no_replace(dir.get(), current, "Q.TXT"), 0) << i;
+      current = "Q.TXT";
+      if (i == 0) ASSERT_EQ(fs::remove_file_at(dir.get(), current), 0);
+      else ASSERT_EQ(fs::rename_no_replace(dir.get(), current, "W.ERT"), 0);
+      if (i == 2) current = "W.ERT";
+    }
+    // a's value stays for reuse, b's was dropped, c's is kept for the start.
+    EXPECT_EQ(values().size(), 2u);
+    // The next group takes a's value again and draws one more; c's stays.
+    const std::vector<std::string> second = group({"d.txt", "e.txt"});
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_TRUE(second[0] == first[0] || second[1] == first[0]);
+    EXPECT_EQ(std::count(second.begin(), second.end(), first[2]), 0);
+    EXPECT_EQ(values().size(), 3u);  // a's again, one new, c's
+    for (const std::string& f : {"d.txt", "e.txt"}) ASSERT_EQ(fs::remove_file_at(dir.get(), f), 0);
+  }
+  // The run's own values go with the journal; c's record stays, and the
+  // start finishes c (cut to nothing, renamed) and nothing else.
+  ASSERT_EQ(values().size(), 1u);
+  const LeftoverStats stats = remove_leftovers_at_silent_start(*registry_, keys_);
+  EXPECT_EQ(stats.finished, std::vector<std::string>{(dir_ / "g" / "c.txt").string()});
+  EXPECT_EQ(names(dir_ / "g"), std::set<std::string>{"b.txt"});
   EXPECT_TRUE(values().empty());
 }
 
