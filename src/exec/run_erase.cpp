@@ -113,6 +113,8 @@ struct EraseStage::Impl {
     expander.other_targets = [this](const eitem& e, method& m) { other_target(e, m); };
     expander.other_count = [this](const eitem& e) { other_count(e); };
     expander.trash_folders = setup.trash_folders;
+    run.counted_file = setup.counted_file;
+    run.counted_folder = setup.counted_folder;
   }
 
   void not_built(const eitem& e) {

@@ -37,6 +37,9 @@ struct EraseStageSetup {
   // Tests confine the Recycle Bin target to bins of their own; empty: the
   // user's bins on every volume.
   std::function<std::vector<std::string>()> trash_folders;
+  // A preview's ears on identification (see EraseRun).
+  std::function<void(size_t entry, const std::string& path, uint64_t bytes)> counted_file;
+  std::function<void(size_t entry, const std::string& path)> counted_folder;
 };
 
 // Files, folders and slack first, then registry entries, then free space,

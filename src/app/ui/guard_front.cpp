@@ -53,6 +53,7 @@ bool QtGuardFront::run_wizard(guard::Package& package, GuardWindowChoices& choic
   dialogs::DialogEnv env;
   env.loader = loader_.get();
   guard::GuardWizard wizard(package, s, env, std::string(kProductTitle));
+  wizard.set_preview_options(choices.job_options);
   const bool start = wizard.exec() == QDialog::Accepted;
   const guard::GuardWindowSettings& after = wizard.settings();
   choices.auto_restart = after.auto_restart;
