@@ -123,7 +123,7 @@ TEST(GuardWizardPreview, TheFinishPageCountsComputedTargetsAndChangesNothing) {
   const QStringList cookies = under["Computed cookies"];
   ASSERT_FALSE(cookies.isEmpty());
   const uint64_t store_size = store_before.size();
-  EXPECT_EQ(cookies.front(), wt("GUARDWIZ_FOUND").arg(1).arg(ui::size_text(store_size)) + ", " +
+  EXPECT_EQ(cookies.front(), wt("GUARDWIZ_FOUNDONE").arg(ui::size_text(store_size)) + ", " +
                                  wt("GUARDWIZ_FOUNDROWS").arg(3));
   const QString store = ui::from_bytes((home.path / "profile" / "cookies.sqlite").string());
   EXPECT_TRUE(cookies.contains(wt("GUARDWIZ_ROWS").arg(2).arg(wt("GUARDWIZ_ROWS_COOKIES")).arg(".shop.example").arg(store)))

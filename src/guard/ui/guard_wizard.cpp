@@ -229,6 +229,8 @@ void GuardWizard::fill_erase_list() {
       // size.
       QString summary = found->files.empty() && found->rows.empty()
                             ? wt("GUARDWIZ_NOTHINGFOUND")
+                        : found->files.size() == 1
+                            ? wt("GUARDWIZ_FOUNDONE").arg(ui::size_text(found->bytes()))
                             : wt("GUARDWIZ_FOUND").arg(found->files.size()).arg(ui::size_text(found->bytes()));
       if (found->row_count() > 0) summary += QStringLiteral(", ") + wt("GUARDWIZ_FOUNDROWS").arg(found->row_count());
       new QTreeWidgetItem(area_row, {summary});
