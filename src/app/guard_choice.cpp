@@ -6,6 +6,8 @@
 #include "app/exit_codes.h"
 #include "app/purgo_texts.h"
 #include "exec/console_text.h"
+#include "exec/run_erase.h"
+#include "exec/target_guard.h"
 #include "guard/guard_texts.h"
 
 namespace vp::purgo {
@@ -21,6 +23,14 @@ std::string joined(const std::vector<std::string>& v) {
 }
 
 }  // namespace
+
+guard::PreviewStages silent_preview_stages() {
+  guard::PreviewStages s;
+  s.order = [](const eitemlist& list) { return group_for_erasing(list); };
+  s.refusals = [](const eitemlist& list) { return job_refusal_texts(list); };
+  s.identify = identify_for_preview;
+  return s;
+}
 
 std::vector<std::string> preview_lines(const guard::GuardPreview& p, bool items) {
   std::vector<std::string> out;

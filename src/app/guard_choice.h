@@ -11,6 +11,10 @@
 
 namespace vp::purgo {
 
+// silent's own stages for a preview: the erase order, the job refusals and
+// identification of the run controller.
+guard::PreviewStages silent_preview_stages();
+
 // The preview as purgo prints it: per area its files, folders, bytes and
 // store rows (each file and row on a line of its own with `items`), then
 // what the run would say and what was not looked at.

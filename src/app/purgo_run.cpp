@@ -287,6 +287,7 @@ int Run::privacy_guard_job(const CommandLine& cl) {
   g.stealth = settings_.erase_options.is_on("StealthMode");
   g.only_given = cl.guard_areas_given;
   g.only_areas = cl.guard_areas;
+  g.preview_stages = silent_preview_stages();
   if (cl.guard_list || !cl.guard_check.empty() || !cl.guard_uncheck.empty()) {
     const FolderInputs inputs = read_folder_inputs();
     g.app_sources = guard::system_app_sources(inputs.env, inputs.home);

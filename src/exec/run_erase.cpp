@@ -269,4 +269,21 @@ double EraseStage::file_progress(const std::string& object, double item_fraction
   return done / total * 0.9999;
 }
 
+bool identify_for_preview(const eitemlist& grouped, const JobOptions& options,
+                          const std::function<void(size_t, const std::string&, uint64_t)>& counted_file,
+                          const std::function<void(size_t, const std::string&)>& counted_folder,
+                          std::string* bad_mask) {
+  EraseStageSetup setup;
+  method fallback = method::make_default();
+  setup.job_method = &fallback;
+  setup.options = &options;
+  setup.counted_file = counted_file;
+  setup.counted_folder = counted_folder;
+  EraseStage stage(std::move(setup));
+  if (!stage.settings_ok(bad_mask)) return false;
+  RunStats stats;
+  stage.identify(grouped, stats);
+  return true;
+}
+
 }  // namespace vp

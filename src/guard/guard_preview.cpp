@@ -4,8 +4,6 @@
 #include <map>
 #include <set>
 
-#include "exec/run_erase.h"
-#include "exec/target_guard.h"
 #include "guard/package.h"
 #include "job/purgo_msg.h"
 #include "lang/interp.h"
@@ -14,7 +12,6 @@
 #include "lang/target_describe.h"
 #include "lang/normalize.h"
 #include "common/texts.h"
-#include "wipe/method.h"
 
 namespace vp::guard {
 
@@ -77,10 +74,14 @@ void make_preview_loader(DllLoader& loader, GuardPreview& into) {
   loader.set_preview(std::move(calls));
 }
 
-GuardPreview preview_job_text(const std::string& job_text, DllLoader& loader) {
+GuardPreview preview_job_text(const std::string& job_text, DllLoader& loader, const PreviewStages& stages) {
   GuardPreview out;
   if (!loader.preview()) {
     out.error = "the library loader is not a preview loader";
+    return out;
+  }
+  if (!stages.complete()) {
+    out.error = "the preview has no identification stage";
     return out;
   }
   Program program;
@@ -102,13 +103,9 @@ GuardPreview preview_job_text(const std::string& job_text, DllLoader& loader) {
 
   // A job that names "/" or the program's own files is refused whole by the
   // real run: nothing of it would be erased.
-  const GuardedPlaces guarded = guarded_places_of_this_run({}, nullptr);
-  const TargetGuard guard(guarded);
-  for (const eitem& e : entries) {
-    if (const GuardVerdict v = guard.check(e)) {
-      out.job_refused = true;
-      out.problems.push_back("refused job: \"" + v.target + "\" reaches " + v.guarded);
-    }
+  for (const std::string& r : stages.refusals(entries)) {
+    out.job_refused = true;
+    out.problems.push_back("refused job: " + r);
   }
 
   const Program& p = interp.program();
@@ -134,28 +131,21 @@ GuardPreview preview_job_text(const std::string& job_text, DllLoader& loader) {
 
   // Identification as silent runs it, in the order the erase would take
   // the entries; an item two entries name is the first one's.
-  const eitemlist grouped = group_for_erasing(entries);
+  const eitemlist grouped = stages.order(entries);
   std::set<std::string> seen;
-  EraseStageSetup setup;
-  method fallback = method::make_default();
-  setup.job_method = &fallback;
-  setup.options = &p.options;
-  setup.counted_file = [&](size_t entry, const std::string& path, uint64_t bytes) {
+  auto counted_file = [&](size_t entry, const std::string& path, uint64_t bytes) {
     if (entry < grouped.size() && seen.insert(path).second)
       area_slot(grouped[entry].area).files.push_back({path, bytes});
   };
-  setup.counted_folder = [&](size_t entry, const std::string& path) {
+  auto counted_folder = [&](size_t entry, const std::string& path) {
     if (entry < grouped.size() && seen.insert(path + "/").second) area_slot(grouped[entry].area).folders.push_back(path);
   };
-  EraseStage stage(std::move(setup));
   std::string bad_mask;
-  if (!stage.settings_ok(&bad_mask)) {
+  if (!stages.identify(grouped, p.options, counted_file, counted_folder, &bad_mask)) {
     out.problems.push_back("EXCLUDE mask does not parse: " + bad_mask);
     out.job_refused = true;
     return out;
   }
-  RunStats stats;
-  stage.identify(grouped, stats);
   for (const eitem& e : grouped) {
     switch (e.type) {
       case kTargetFiles:
@@ -172,7 +162,8 @@ GuardPreview preview_job_text(const std::string& job_text, DllLoader& loader) {
   return out;
 }
 
-GuardPreview preview_package(Package& package, const JobOptions& options, const std::set<std::string>& excluded) {
+GuardPreview preview_package(Package& package, const JobOptions& options, const std::set<std::string>& excluded,
+                             const PreviewStages& stages) {
   GuardPreview out;
   std::string text;
   try {
@@ -184,7 +175,7 @@ GuardPreview preview_package(Package& package, const JobOptions& options, const 
   DllLoader loader = DllLoader::standard();
   GuardPreview collected;
   make_preview_loader(loader, collected);
-  out = preview_job_text(text, loader);
+  out = preview_job_text(text, loader, stages);
   out.refused.insert(out.refused.end(), collected.refused.begin(), collected.refused.end());
   out.told.insert(out.told.end(), collected.told.begin(), collected.told.end());
   return out;

@@ -8,11 +8,13 @@
 // silent counts it, with ears on every file and folder it meets. No job
 // file is written and no program is started.
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "lang/dll_call.h"
+#include "job/target_entry.h"
 #include "lang/options.h"
 
 namespace vp::guard {
@@ -44,6 +46,20 @@ struct AreaPreview {
   int64_t row_count() const;
 };
 
+// What silent's own stages give a preview (they live above this library;
+// purgo hands them in, see app/guard_choice.h): the order in which the
+// erase takes the entries, the entries no job may hold, and identification
+// with ears on every file and folder.
+struct PreviewStages {
+  std::function<eitemlist(const eitemlist&)> order;
+  std::function<std::vector<std::string>(const eitemlist&)> refusals;
+  std::function<bool(const eitemlist& grouped, const JobOptions& options,
+                     const std::function<void(size_t, const std::string&, uint64_t)>& counted_file,
+                     const std::function<void(size_t, const std::string&)>& counted_folder, std::string* bad_mask)>
+      identify;
+  bool complete() const { return order && refusals && identify; }
+};
+
 struct GuardPreview {
   std::vector<AreaPreview> areas;  // in the order of the job
   std::vector<std::string> told;     // what the job would show the user
@@ -59,11 +75,12 @@ void make_preview_loader(DllLoader& loader, GuardPreview& into);
 
 // Runs `job_text` (Package::job_text) through `loader`, which must be a
 // preview loader (else nothing is run and `error` says so).
-GuardPreview preview_job_text(const std::string& job_text, DllLoader& loader);
+GuardPreview preview_job_text(const std::string& job_text, DllLoader& loader, const PreviewStages& stages);
 
 // The package's checked areas, without the categories in `excluded`, as the
 // job of a real run would hold them. The package should have been loaded
 // with a preview loader (Package::set_preview) when its ONCREATE handlers run.
-GuardPreview preview_package(Package& package, const JobOptions& options, const std::set<std::string>& excluded);
+GuardPreview preview_package(Package& package, const JobOptions& options, const std::set<std::string>& excluded,
+                             const PreviewStages& stages);
 
 }  // namespace vp::guard

@@ -63,7 +63,7 @@ GuardPreviewRun preview_privacy_guard(const GuardRunSettings& s) {
     run.bad_input = true;
     return run;
   }
-  run.preview = preview_package(package, s.options, {});
+  run.preview = preview_package(package, s.options, {}, s.preview_stages);
   run.preview.refused.insert(run.preview.refused.begin(), calls.refused.begin(), calls.refused.end());
   return run;
 }

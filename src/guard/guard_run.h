@@ -50,6 +50,8 @@ struct GuardRunSettings {
   // Where the application filters look for installed programs (lists and
   // stored check marks only).
   AppListSources app_sources;
+  // silent's stages a preview counts with (see guard_preview.h).
+  PreviewStages preview_stages;
 };
 
 // Runs the Privacy Guard job headless and waits for silent to end. With no

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "app/guard_choice.h"
 #include "guard/area_choice.h"
 #include "guard/guard_preview.h"
 #include "guard/guard_run.h"
@@ -144,6 +145,7 @@ struct Home {
     s.synchronize = false;
     s.only_given = true;
     s.only_areas = kAreas;
+    s.preview_stages = purgo::silent_preview_stages();
     return s;
   }
 };
@@ -288,7 +290,7 @@ TEST(GuardPreview, OnlyDeclaredReadersAndTwinsAreCalled) {
     DllLoader loader({VP_PREVIEW_LIB_DIR});
     GuardPreview calls;
     make_preview_loader(loader, calls);
-    const GuardPreview p = preview_job_text(job, loader);
+    const GuardPreview p = preview_job_text(job, loader, purgo::silent_preview_stages());
     ASSERT_EQ(p.error, "");
     EXPECT_FALSE(sfs::exists(mark + ".undeclared"));
     EXPECT_FALSE(sfs::exists(mark + ".declared"));
@@ -318,7 +320,8 @@ TEST(GuardPreview, OnlyDeclaredReadersAndTwinsAreCalled) {
 // A loader that is not in preview mode is never taken for one.
 TEST(GuardPreview, RefusesALoaderNotInPreviewMode) {
   DllLoader loader({VP_PREVIEW_LIB_DIR});
-  const GuardPreview p = preview_job_text("AREA A\n   CHECKED\n   AREAMAIN\n   ENDMAIN\nENDAREA\n", loader);
+  const GuardPreview p = preview_job_text("AREA A\n   CHECKED\n   AREAMAIN\n   ENDMAIN\nENDAREA\n", loader,
+                                          purgo::silent_preview_stages());
   EXPECT_NE(p.error, "");
   EXPECT_TRUE(p.areas.empty());
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 
+#include "app/guard_choice.h"
 #include "exec_ui/qt_app.h"
 #include "guard/guard_preview.h"
 #include "guard/ui/guard_wizard.h"
@@ -100,6 +101,7 @@ TEST(GuardWizardPreview, TheFinishPageCountsComputedTargetsAndChangesNothing) {
   ASSERT_TRUE(package.load(defs.path.string(), nullptr, true).empty());
 
   GuardWizard w(package, {}, {}, "Velmar Purgo 2006");
+  w.set_preview_stages(purgo::silent_preview_stages());
   w.show();
   w.next();
   w.next();

@@ -205,7 +205,7 @@ void GuardWizard::fill_erase_list() {
   erase_list_->clear();
   // The same look as "purgo /P --preview": the job the run would get, run
   // with erasing off, so the list shows what the run would find now.
-  last_preview_ = preview_package(package_, preview_options_, excluded_categories());
+  last_preview_ = preview_package(package_, preview_options_, excluded_categories(), preview_stages_);
   const GuardPreview& preview = last_preview_;
   const auto& cats = categories();
   for (size_t c = 0; c < cats.size(); ++c) {

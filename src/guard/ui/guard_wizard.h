@@ -78,6 +78,9 @@ class GuardWizard : public QDialog {
   const GuardPreview& last_preview() const { return last_preview_; }
   // The job options the look counts with (EXCLUDE masks, file age).
   void set_preview_options(const JobOptions& options) { preview_options_ = options; }
+  // silent's stages the look counts with; without them the page says it
+  // cannot look.
+  void set_preview_stages(PreviewStages stages) { preview_stages_ = std::move(stages); }
 
   // Opens the options of the selected area of a tab, then saves all.
   void properties(int category);
@@ -128,6 +131,7 @@ class GuardWizard : public QDialog {
   std::vector<std::string> save_failures_;
   bool filling_ = false;
   JobOptions preview_options_;
+  PreviewStages preview_stages_;
   GuardPreview last_preview_;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/guard_choice.h"
 #include "common/language_load.h"
 #include "common/string_table.h"
 #include "guard/ui/guard_wizard.h"
@@ -78,6 +79,7 @@ ENDAREA
   settings.tabs[3] = false;  // Peer2Peer off: its tab is hidden
   settings.last_tab = 1;
   vp::guard::GuardWizard w(package, settings, {}, "Velmar Purgo 2006");
+  w.set_preview_stages(vp::purgo::silent_preview_stages());
   const char* names[] = {"mode", "start", "areas", "finish"};
   for (int page = 0; page < 4; ++page) {
     gallery.shot(w, QStringLiteral("guard-") + names[page], false);
