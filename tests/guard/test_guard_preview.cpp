@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -17,6 +19,7 @@
 #include "guard/guard_run.h"
 #include "guard_case.h"
 #include "lang/dll_call.h"
+#include "platform/dynlib.h"
 #include "platform/sqlite_file.h"
 #include "fs/fs_volume_fixture.h"
 #include "lang/interp.h"
@@ -315,6 +318,39 @@ TEST(GuardPreview, OnlyDeclaredReadersAndTwinsAreCalled) {
     EXPECT_TRUE(sfs::exists(mark + ".declared"));
     EXPECT_TRUE(sfs::exists(mark + ".twinned"));
   }
+}
+
+// Every function the shipped helper library exports declares what it does,
+// and every counting twin it names is there and only reads: an export added
+// without a declaration would be refused by every preview, silently
+// leaving its work out of what the preview shows.
+TEST(GuardPreview, EveryExportOfTheHelperLibraryDeclaresItsEffect) {
+  const std::string lib = std::string(VP_PURGODLL_DIR) + "/libpurgodll.so";
+  const test_support::TempDir scratch("vp-preview-nm");
+  const std::string list = (scratch.path / "exports").string();
+  ASSERT_EQ(std::system(("nm -D --defined-only '" + lib + "' | awk '$2 == \"T\" {print $3}' > '" + list + "'").c_str()), 0);
+  std::ifstream in(list);
+  std::string name;
+  int exports = 0, changing = 0;
+  std::string reason;
+  const DynLib dl = DynLib::open(lib, &reason);
+  ASSERT_TRUE(dl.loaded()) << reason;
+  while (std::getline(in, name)) {
+    if (name.rfind("XCLASS_", 0) == 0) continue;  // dialog components, bound by the dialogs, never a RUNDLL
+    ++exports;
+    const DeclaredEffect e = declared_effect(dl, name);
+    EXPECT_TRUE(e.declared) << name << " declares nothing";
+    if (e.kind == ExportEffectKind::kChanges) ++changing;
+    if (!e.twin.empty()) {
+      EXPECT_NE(dl.symbol(e.twin), nullptr) << name << " names the twin " << e.twin;
+      EXPECT_EQ(declared_effect(dl, e.twin).kind, ExportEffectKind::kReads) << e.twin;
+    }
+  }
+  EXPECT_GT(exports, 80);
+  // The store functions and the file rewriters change, whatever else does.
+  for (const char* n : {"FIREFOX_COOKIES_DELETE", "CHROMIUM_HISTORY_DELETE", "CLEAR_TEXT_LINES", "EMPTY_RECYCLE"})
+    EXPECT_EQ(declared_effect(dl, n).kind, ExportEffectKind::kChanges) << n;
+  EXPECT_GE(changing, 20);
 }
 
 // A loader that is not in preview mode is never taken for one.
