@@ -175,8 +175,46 @@ std::string path_refusal(std::string_view path) {
 bool parse_command_line(const std::vector<std::string>& args, CommandLine& cl, std::string& error,
                         bool (*exists)(const std::string&)) {
   bool list_mode = false;
-  for (const std::string& arg : args) {
+  bool guard_option = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     const std::string up = upper(arg);
+    if (!list_mode && (arg == "--preview" || arg == "--list")) {
+      (arg == "--list" ? cl.guard_list : cl.guard_preview) = true;
+      guard_option = true;
+      continue;
+    }
+    if (!list_mode && (arg == "--areas" || arg == "--check" || arg == "--uncheck" || arg.starts_with("--areas=") ||
+                       arg.starts_with("--check=") || arg.starts_with("--uncheck="))) {
+      const std::size_t eq = arg.find('=');
+      const std::string name = arg.substr(0, eq);
+      std::string value;
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      }
+      std::vector<std::string> ids;
+      std::size_t start = 0;
+      while (start <= value.size()) {
+        std::size_t end = value.find(',', start);
+        if (end == std::string::npos) end = value.size();
+        std::string id = value.substr(start, end - start);
+        while (!id.empty() && id.front() == ' ') id.erase(0, 1);
+        while (!id.empty() && id.back() == ' ') id.pop_back();
+        if (!id.empty()) ids.push_back(upper(id));
+        start = end + 1;
+      }
+      if (ids.empty()) {
+        error = fill(text("CL_GUARD_NO_AREA"), {name});
+        return false;
+      }
+      auto& into = name == "--areas" ? cl.guard_areas : name == "--check" ? cl.guard_check : cl.guard_uncheck;
+      into.insert(into.end(), ids.begin(), ids.end());
+      if (name == "--areas") cl.guard_areas_given = true;
+      guard_option = true;
+      continue;
+    }
     if (!list_mode && (arg == "--help" || arg == "-h")) {
       cl.help = true;
       continue;
@@ -234,6 +272,21 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& cl, s
       error = fill(text("CL_UNKNOWN_SWITCH"), {arg});
       return false;
     }
+  }
+  // The area choices belong to the Privacy Guard's run and to nothing else.
+  if (guard_option && !cl.queued(JobKind::privacy_guard)) {
+    error = text("CL_GUARD_NEEDS_P");
+    return false;
+  }
+  // A look changes nothing: no other job may ride along with it.
+  if ((cl.guard_preview || cl.guard_list) &&
+      (cl.kill_stealth || std::any_of(cl.queue.begin(), cl.queue.end(), [](JobKind k) { return k != JobKind::privacy_guard; }))) {
+    error = text("CL_GUARD_LOOK_ALONE");
+    return false;
+  }
+  if (cl.guard_list && (cl.guard_preview || cl.guard_areas_given)) {
+    error = text("CL_GUARD_LIST_ALONE");
+    return false;
   }
   return true;
 }

@@ -48,6 +48,13 @@ struct CommandLine {
   bool privacy_guard_window = false;  // --privacy-guard: the Privacy Guard window
   std::vector<SettingChange> changes;
   std::vector<ListSource> sources;
+  // The Privacy Guard's areas chosen without a window (with /P only).
+  bool guard_preview = false;            // --preview: what it would erase; nothing erased
+  bool guard_list = false;               // --list: the areas and their check marks
+  bool guard_areas_given = false;        // --areas ID,...: exactly these areas, this run only
+  std::vector<std::string> guard_areas;
+  std::vector<std::string> guard_check;    // --check ID: stored check marks
+  std::vector<std::string> guard_uncheck;  // --uncheck ID
 
   bool queued(JobKind k) const;
 };

@@ -90,6 +90,7 @@ int run_guard_window(Registry& registry, Settings& settings, const GuardWindowPl
   report_start(guard::start_catalog(package, places.folders, places.apps));
   GuardWindowChoices choices = read_guard_choices(settings);
   choices.first_start = first_start;
+  choices.job_options = privacy_job_options(settings);
   const bool start = front.run_wizard(package, choices);
   store_guard_choices(settings, choices);
   if (!start) return kExitOk;

@@ -29,6 +29,8 @@ struct GuardWindowChoices {
   // Not stored: purgo starts for the first time, no choice was ever saved,
   // and the window ticks nothing the person did not tick.
   bool first_start = false;
+  // Not stored: the job options the finish page's look counts with.
+  JobOptions job_options;
 };
 
 enum class GuardMessageKind { information, warning, error };

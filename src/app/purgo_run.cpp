@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "app/erase_list.h"
+#include "app/guard_choice.h"
 #include "app/guard_window.h"
 #include "app/job_options.h"
 #include "app/job_script.h"
@@ -243,6 +244,7 @@ class Run {
   int good_job(const CommandLine& cl);
   int list_job(const CommandLine& cl, EraseList& list);
   int privacy_guard_job(const CommandLine& cl);
+  int privacy_guard_preview(const guard::GuardRunSettings& g);
 
   Registry& registry_;
   Settings& settings_;
@@ -327,8 +329,24 @@ int Run::privacy_guard_job(const CommandLine& cl) {
   g.options = options(cl, true, true);
   g.silent = paths::join(folders_.program, "silent");
   g.stealth = settings_.erase_options.is_on("StealthMode");
+  g.only_given = cl.guard_areas_given;
+  g.only_areas = cl.guard_areas;
+  g.preview_stages = silent_preview_stages();
+  if (cl.guard_list || !cl.guard_check.empty() || !cl.guard_uncheck.empty()) {
+    const FolderInputs inputs = read_folder_inputs();
+    g.app_sources = guard::system_app_sources(inputs.env, inputs.home);
+    std::vector<std::string> out, err;
+    const int code = cl.guard_list ? guard_list(g, out, err) : guard_marks(g, cl.guard_check, cl.guard_uncheck, out, err);
+    for (const std::string& line : err) say(line);
+    for (const std::string& line : out) std::cout << line << '\n';
+    std::cout << std::flush;
+    // Storing check marks runs nothing unless a run or a preview was asked for too.
+    if (code != kExitOk || cl.guard_list || (!cl.guard_preview && !cl.guard_areas_given)) return code;
+  }
+  if (cl.guard_preview) return privacy_guard_preview(g);
   const guard::GuardRun r = guard::run_privacy_guard(g);
   for (const std::string& line : guard::report_lines(r)) say(line);
+  if (r.bad_input) return kExitBadInput;
   if (r.exit_code < 0) {
     // Nothing checked is nothing done, not success; a job that was written
     // but never ran names what was to be erased, so it goes again.
@@ -344,6 +362,18 @@ int Run::privacy_guard_job(const CommandLine& cl) {
   }
   say(silent_failed_text(r.exit_code, r.job_path));
   return r.exit_code;
+}
+
+int Run::privacy_guard_preview(const guard::GuardRunSettings& g) {
+  const guard::GuardPreviewRun r = guard::preview_privacy_guard(g);
+  for (const guard::LoadProblem& p : r.problems) say(guard::describe(p));
+  if (!r.error.empty()) {
+    say(r.error);
+    return r.bad_input ? kExitBadInput : kExitStore;
+  }
+  for (const std::string& line : preview_lines(r.preview, true)) std::cout << line << '\n';
+  std::cout << std::flush;
+  return kExitOk;
 }
 
 int Run::list_job(const CommandLine& cl, EraseList& list) {
@@ -493,7 +523,6 @@ std::string write_shell_entries(Settings& settings, const SystemFolders& folders
 int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows) {
   // Held to the end; a second purgo may run (the windows decide what that means).
   NamedMutex gui;
-  gui.create(kGuiMutex);
   const SystemFolders& folders = system_folders();
   load_language_file(language_file_path(folders), string_table(), LanguageRetry{1, {}});
 
@@ -503,6 +532,8 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
     say(error);
     return kExitBadInput;
   }
+  // A preview leaves not even the instance lock behind.
+  if (!(cl.guard_preview && cl.guard_check.empty() && cl.guard_uncheck.empty())) gui.create(kGuiMutex);
   if (cl.help) {
     std::cout << text("USAGE");
     return kExitOk;
@@ -548,7 +579,24 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
   }
 
   auto registry = Registry::open_default();
+  const bool look_only = cl.guard_preview && cl.guard_check.empty() && cl.guard_uncheck.empty() && !window && !main_window;
+  if (look_only) registry->set_look_only();
   Settings settings(*registry);
+  // A preview changes nothing of purgo's own either: no default is stored,
+  // no start counted, no folder made, nothing left from a run removed.
+  if (look_only) {
+    if (!settings.start_reading_only()) {
+      say(fill(text("STORE_UNAVAILABLE"), {settings.error()}));
+      return kExitStore;
+    }
+    if (const std::string refusal = password_refusal(settings); !refusal.empty()) {
+      say(refusal);
+      return kExitPassword;
+    }
+    MethodList no_methods;
+    Run run(*registry, settings, folders, no_methods);
+    return run.command_line(cl);
+  }
   // The window works on with a store it cannot write, and says so once.
   if (!settings.start() && !main_window) {
     say(fill(text("STORE_UNAVAILABLE"), {settings.error()}));

@@ -21,12 +21,42 @@ constexpr KeyDefault kPurgoKeys[] = {
      "  /V              stealth mode                       /KV stop a stealth-mode run\n"
      "  /S /NC /M<n> /W /L /U /I /H   erase options for this run (see purgo(1))\n"
      "  /P[S]           Privacy Guard: erase the checked areas of the definition files\n"
+     "    --preview       with /P: list what it would erase (files, sizes, store rows); nothing is erased\n"
+     "    --list          with /P: the areas (id, checked, installed, name)\n"
+     "    --areas ID,...  with /P: exactly these areas, this run only\n"
+     "    --check ID,... / --uncheck ID,...   with /P: store the check marks\n"
      "  --privacy-guard the Privacy Guard window: choose the areas, then Start erases them (needs a display)\n"
      "  --options       the options dialog (needs a display)\n"
      "  --shell-integration  write the file-manager entries   --help   --version\n"
      "exit codes: 0 done; 1-19 silent's code of a failed job; 20 bad input; 21 permission refused;\n"
      "22 silent missing; 23 store or data folder; 24 not available (yet, or without a display);\n"
      "25 entry password; 26 stealth run alive\n"},
+    {"CL_GUARD_NO_AREA", "*%s needs one or more area ids, separated by commas (purgo /P --list lists them)"},
+    {"CL_GUARD_NEEDS_P", "*--preview, --list, --areas, --check and --uncheck belong to the Privacy Guard: use them with /P"},
+    {"CL_GUARD_LOOK_ALONE", "*--preview and --list only look: they cannot be combined with another job or /KV"},
+    {"CL_GUARD_LIST_ALONE", "*--list only lists the areas: it cannot be combined with --preview or --areas"},
+    {"CL_GUARD_UNKNOWN_AREA", "*No area has the id %s (purgo /P --list lists the areas): no check mark was changed."},
+    {"GUARD_PREVIEW_HEAD", "*Preview: nothing was erased. A run of the Privacy Guard would erase:"},
+    {"GUARD_PREVIEW_AREA", "*%s (%s): %s files, %s folders, %s, %s store rows"},
+    {"GUARD_PREVIEW_ROWS", "*%s %s of %s in %s"},
+    {"GUARD_PREVIEW_FILE", "*file %s (%s)"},
+    {"GUARD_PREVIEW_FOLDER", "*folder %s"},
+    {"GUARD_PREVIEW_OTHER", "*other target %s"},
+    {"GUARD_PREVIEW_TOTAL", "*In all: %s areas, %s files, %s folders, %s, %s store rows."},
+    {"GUARD_PREVIEW_TOLD", "*The run would say: %s"},
+    {"GUARD_PREVIEW_PROBLEM", "*The run would leave or report: %s"},
+    {"GUARD_PREVIEW_REFUSED", "*Not called in a preview (it would change something; what it changes is not counted): %s"},
+    {"GUARD_PREVIEW_JOBREFUSED", "*The run would refuse this job as a whole and erase nothing of it."},
+    {"GUARD_LIST_ID", "*ID"},
+    {"GUARD_LIST_CHECKED", "*Checked"},
+    {"GUARD_LIST_INSTALLED", "*Installed"},
+    {"GUARD_LIST_NAME", "*Name"},
+    {"GUARD_LIST_YES", "*yes"},
+    {"GUARD_LIST_NO", "*no"},
+    {"GUARD_MARKS_NOT_WRITTEN", "*The check marks could not be stored: %s"},
+    {"GUARD_MARK_REFUSED", "*The area %s refused to be checked."},
+    {"GUARD_MARK_CHECKED", "*%s: checked"},
+    {"GUARD_MARK_UNCHECKED", "*%s: not checked"},
     {"CL_UNKNOWN_SWITCH", "*Unknown switch: %s (purgo --help lists the switches)"},
     {"CL_RELATIVE_PATH", "*Not a full path (give paths from /): %s"},
     {"CL_DANGEROUS_PATH", "*Refused: this path names the root folder or goes up with \"..\": %s"},

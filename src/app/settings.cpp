@@ -168,6 +168,12 @@ void SettingsSection::apply_defaults() {
   }
 }
 
+void SettingsSection::load_reading_only() {
+  load();
+  for (const SettingDefault& d : defaults_)
+    if (!find(d.name)) values_.push_back(Value{std::string(d.name), SettingType::string, std::string(d.value)});
+}
+
 void SettingsSection::load() {
   values_.clear();
   RegKey key;
@@ -227,6 +233,14 @@ bool Settings::start() {
   for (SettingsSection* s : all()) {
     s->apply_defaults();
     s->load();
+  }
+  return error().empty();
+}
+
+bool Settings::start_reading_only() {
+  for (SettingsSection* s : all()) {
+    s->set_write_through(false);
+    s->load_reading_only();
   }
   return error().empty();
 }

@@ -49,6 +49,9 @@ class SettingsSection {
   void apply_defaults();
   // Empties the values and fills them from the store.
   void load();
+  // load(), then the defaults of the values the store does not hold, in
+  // memory only: a look that writes nothing, not even the defaults.
+  void load_reading_only();
   // Deletes the whole key.
   void clear();
   void set_write_through(bool on) { write_through_ = on; }
@@ -87,6 +90,8 @@ class Settings {
   // Defaults applied and the values loaded, for every section. False when
   // the store could not be opened (reason in error()).
   bool start();
+  // The settings as start() would give them, with nothing written.
+  bool start_reading_only();
   std::string error() const;
 
   SettingsSection configurations;

@@ -114,6 +114,8 @@ struct EraseStage::Impl {
     expander.other_targets = [this](const eitem& e, method& m) { other_target(e, m); };
     expander.other_count = [this](const eitem& e) { other_count(e); };
     expander.trash_folders = setup.trash_folders;
+    run.counted_file = setup.counted_file;
+    run.counted_folder = setup.counted_folder;
   }
 
   void not_built(const eitem& e) {
@@ -266,6 +268,23 @@ double EraseStage::file_progress(const std::string& object, double item_fraction
   const double done = static_cast<double>(run.done_weight) + static_cast<double>(current_weight_) * item_fraction;
   const double total = std::max(static_cast<double>(std::max<uint64_t>(run.total_weight, 1)), done);
   return done / total * 0.9999;
+}
+
+bool identify_for_preview(const eitemlist& grouped, const JobOptions& options,
+                          const std::function<void(size_t, const std::string&, uint64_t)>& counted_file,
+                          const std::function<void(size_t, const std::string&)>& counted_folder,
+                          std::string* bad_mask) {
+  EraseStageSetup setup;
+  method fallback = method::make_default();
+  setup.job_method = &fallback;
+  setup.options = &options;
+  setup.counted_file = counted_file;
+  setup.counted_folder = counted_folder;
+  EraseStage stage(std::move(setup));
+  if (!stage.settings_ok(bad_mask)) return false;
+  RunStats stats;
+  stage.identify(grouped, stats);
+  return true;
 }
 
 }  // namespace vp

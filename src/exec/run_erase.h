@@ -38,7 +38,19 @@ struct EraseStageSetup {
   // Tests confine the Recycle Bin target to bins of their own; empty: the
   // user's bins on every volume.
   std::function<std::vector<std::string>()> trash_folders;
+  // A preview's ears on identification (see EraseRun).
+  std::function<void(size_t entry, const std::string& path, uint64_t bytes)> counted_file;
+  std::function<void(size_t entry, const std::string& path)> counted_folder;
 };
+
+// Identification alone, as a job's erase stage does it, with ears on every
+// file counted and every folder the erase would remove (`entry`: index in
+// `grouped`). False, with the mask in `bad_mask`, when an EXCLUDE mask of
+// `options` does not parse: then nothing is counted.
+bool identify_for_preview(const eitemlist& grouped, const JobOptions& options,
+                          const std::function<void(size_t entry, const std::string& path, uint64_t bytes)>& counted_file,
+                          const std::function<void(size_t entry, const std::string& path)>& counted_folder,
+                          std::string* bad_mask);
 
 // Files, folders and slack first, then registry entries, then free space,
 // then everything else, each group in list order.

@@ -167,3 +167,16 @@ GuardedPlaces guarded_places_of_this_run(const std::vector<std::string>& method_
 }
 
 }  // namespace vp
+
+namespace vp {
+
+std::vector<std::string> job_refusal_texts(const eitemlist& entries) {
+  std::vector<std::string> out;
+  const GuardedPlaces places = guarded_places_of_this_run({}, nullptr);
+  const TargetGuard guard(places);
+  for (const eitem& e : entries)
+    if (const GuardVerdict v = guard.check(e)) out.push_back("\"" + v.target + "\" (" + v.guarded + ")");
+  return out;
+}
+
+}  // namespace vp

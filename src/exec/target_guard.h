@@ -73,6 +73,10 @@ inline GuardVerdict guard_entry(const eitem& entry, const GuardedPlaces& places)
   return TargetGuard(places).check(entry);
 }
 
+// What the run would say of each entry no job may hold ("/", a system
+// folder, the program's own files): empty when the job may run.
+std::vector<std::string> job_refusal_texts(const eitemlist& entries);
+
 // The program file and libraries of this process, the method folders with
 // their files, the registry store's files (nullptr: none).
 GuardedPlaces guarded_places_of_this_run(const std::vector<std::string>& method_folders, const Registry* registry);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "guard/area_choice.h"
 #include "guard/guard_texts.h"
 #include "lang/normalize.h"
 #include "platform/durable_file.h"
@@ -24,7 +25,49 @@ uint32_t entropy_word() {
   return w;
 }
 
+std::string with_value(std::string pattern, const std::string& value) {
+  const auto at = pattern.find("%s");
+  return at == std::string::npos ? pattern : pattern.replace(at, 2, value);
+}
+
+// Chooses exactly `ids`; false with the reason when one names no area or
+// an area refuses its tick.
+bool only_these(Package& package, const std::vector<std::string>& ids, std::string& error) {
+  auto joined = [](const std::vector<std::string>& v) {
+    std::string out;
+    for (const std::string& x : v) out += (out.empty() ? "" : ", ") + x;
+    return out;
+  };
+  if (const auto unknown = unknown_area_ids(package, ids); !unknown.empty()) {
+    error = with_value(guard_text("GUARD_UNKNOWN_AREA"), joined(unknown));
+    return false;
+  }
+  if (const auto refused = choose_only(package, ids); !refused.empty()) {
+    error = with_value(guard_text("GUARD_AREA_REFUSED"), joined(refused));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+GuardPreviewRun preview_privacy_guard(const GuardRunSettings& s) {
+  GuardPreviewRun run;
+  std::string folder = s.folders.working_definitions();
+  std::error_code ec;
+  if (folder.empty() || !sfs::is_directory(folder, ec)) folder = s.folders.shipped_definitions;
+  Package package;
+  GuardPreview calls;  // what the handlers' library calls did not do while loading
+  package.set_preview(PreviewCalls{[&calls](const std::string& l, const std::string& f) { calls.refused.push_back(l + "." + f); }, {}});
+  run.problems = package.load(folder, nullptr, true);
+  if (s.only_given && !only_these(package, s.only_areas, run.error)) {
+    run.bad_input = true;
+    return run;
+  }
+  run.preview = preview_package(package, s.options, {}, s.preview_stages);
+  run.preview.refused.insert(run.preview.refused.begin(), calls.refused.begin(), calls.refused.end());
+  return run;
+}
 
 std::string GuardFolders::working_definitions() const {
   return data_folder.empty() ? std::string() : (sfs::path(data_folder) / "deffiles").string();
@@ -61,6 +104,12 @@ GuardRun run_privacy_guard(const GuardRunSettings& s) {
   if (s.synchronize) run.sync = synchronize_definition_files(s.folders.shipped_definitions, working);
   Package package;
   run.problems = package.load(working, nullptr, true);
+  if (s.only_given) {
+    if (!only_these(package, s.only_areas, run.error)) {
+      run.bad_input = true;
+      return run;
+    }
+  }
   run.areas = package.checked_count({});
   if (run.areas == 0) return run;
   std::string text;

@@ -13,6 +13,8 @@ constexpr KeyDefault kGuardKeys[] = {
     {"GUARD_DEFFILEERROR", "*Definition file left out, it could not be read:"},
     {"GUARD_LINE", "*line"},
     {"GUARD_NOTHINGCHECKED", "*No sensitive area is checked in the definition files: nothing to erase."},
+    {"GUARD_UNKNOWN_AREA", "*No area has the id %s (purgo /P --list lists the areas): nothing was run."},
+    {"GUARD_AREA_REFUSED", "*The area %s refused to be checked: nothing was run."},
     {"GUARD_SYNCSTOPPED", "*The definition files could not all be brought up to date:"},
 };
 

@@ -67,6 +67,9 @@ class Package {
   // code 45 at the XCLASS line, as a dialog built from it would miss its
   // control.
   std::vector<LoadProblem> load(const std::string& folder, const TAppList* apps, bool run_oncreate);
+  // Before load: the programs call the libraries as a preview does (see
+  // DllLoader::set_preview), their handlers included.
+  void set_preview(PreviewCalls calls) { library_loader().set_preview(std::move(calls)); }
 
   const std::vector<DefEntry>& definitions() const { return defs_; }
   std::vector<DefEntry>& definitions() { return defs_; }

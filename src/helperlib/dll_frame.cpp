@@ -2,6 +2,7 @@
 #include "helperlib/dll_frame.h"
 
 #include <climits>
+#include <map>
 
 #include "helperlib/helper_texts.h"
 
@@ -67,6 +68,31 @@ void run_export(int32_t last_index, const DllParam* params, DllResult* result, C
 void run_export(PurgoMsg* sink, int32_t last_index, const DllParam* params, DllResult* result, CountRule rule,
                 ReportingExportBody body) {
   if (call_fits(last_index, params, result, rule)) set_result(result, body(sink, copy_params(last_index, params)));
+}
+
+namespace {
+std::map<std::string, ExportEffect>& effects() {
+  static std::map<std::string, ExportEffect> table;
+  return table;
+}
+}  // namespace
+
+EffectDeclaration::EffectDeclaration(const char* name, ExportEffect effect) { effects()[name] = effect; }
+
+const ExportEffect* declared_effect(const std::string& name) {
+  auto it = effects().find(name);
+  return it == effects().end() ? nullptr : &it->second;
+}
+
+std::string effect_answer(const std::string& name) {
+  const ExportEffect* e = declared_effect(name);
+  if (e == nullptr) return {};
+  switch (e->kind) {
+    case ExportEffectKind::kReads: return "READS";
+    case ExportEffectKind::kTells: return "TELLS";
+    case ExportEffectKind::kChanges: break;
+  }
+  return e->twin == nullptr ? "CHANGES" : std::string("CHANGES ") + e->twin;
 }
 
 }  // namespace vp::helper

@@ -52,17 +52,45 @@ using ReportingExportBody = std::string (*)(PurgoMsg* sink, const Params&);
 void run_export(PurgoMsg* sink, int32_t last_index, const DllParam* params, DllResult* result, CountRule rule,
                 ReportingExportBody body);
 
+// What an export does beyond answering: every export says it where it is
+// declared (the macros below take it), so that a preview can call what only
+// reads and refuse the rest. The declarations are collected while the
+// library loads and answered by the export kExportEffectQuery (dll_abi.h).
+struct ExportEffect {
+  ExportEffectKind kind = ExportEffectKind::kChanges;
+  const char* twin = nullptr;  // kChanges: the export that counts instead, or null
+};
+constexpr ExportEffect reads() { return {ExportEffectKind::kReads, nullptr}; }
+constexpr ExportEffect changes() { return {ExportEffectKind::kChanges, nullptr}; }
+// Changes something; `twin` (an export that reads only, with the same
+// parameters and answers) tells a preview what it would change.
+constexpr ExportEffect counted_by(const char* twin) { return {ExportEffectKind::kChanges, twin}; }
+// Only tells the user something (its first parameter); a preview lists the
+// text instead of opening a window.
+constexpr ExportEffect tells() { return {ExportEffectKind::kTells, nullptr}; }
+
+struct EffectDeclaration {
+  EffectDeclaration(const char* name, ExportEffect effect);
+};
+
+// The declared effect of `name`; nothing for a name no macro declared.
+const ExportEffect* declared_effect(const std::string& name);
+// The answer of kExportEffectQuery for `name`.
+std::string effect_answer(const std::string& name);
+
 }  // namespace vp::helper
 
-// One export of the RUNDLL shape under its own name.
-#define VP_HELPER_EXPORT(NAME, RULE, BODY)                                                  \
+// One export of the RUNDLL shape under its own name, with its effect.
+#define VP_HELPER_EXPORT(NAME, EFFECT, RULE, BODY)                                          \
+  static const vp::helper::EffectDeclaration vp_effect_of_##NAME{#NAME, vp::helper::EFFECT}; \
   extern "C" __attribute__((visibility("default"))) void NAME(                              \
       vp::PurgoMsg*, int32_t last_index, const vp::DllParam* params, vp::DllResult* result) { \
     vp::helper::run_export(last_index, params, result, RULE, BODY);                         \
   }
 
 // The same with the sink handed to the body.
-#define VP_HELPER_REPORTING_EXPORT(NAME, RULE, BODY)                                              \
+#define VP_HELPER_REPORTING_EXPORT(NAME, EFFECT, RULE, BODY)                                      \
+  static const vp::helper::EffectDeclaration vp_effect_of_##NAME{#NAME, vp::helper::EFFECT};       \
   extern "C" __attribute__((visibility("default"))) void NAME(                                    \
       vp::PurgoMsg* sink, int32_t last_index, const vp::DllParam* params, vp::DllResult* result) { \
     vp::helper::run_export(sink, last_index, params, result, RULE, BODY);                         \

@@ -68,6 +68,11 @@ class PurgoMsg {
   // `special` marks read-only, hidden and system items. Sinks that do not
   // ask answer yes.
   virtual int32_t ConfirmErase(const std::string& /*path*/, bool /*is_folder*/, bool /*special*/) { return 6; }
+  // In a preview, a library's counting export tells here what its real
+  // work would delete from `store`: `count` rows of kind `what` ("cookies",
+  // "history", "form entries") belonging to `key` (a host, a table).
+  virtual void PreviewRows(const std::string& /*store*/, const std::string& /*what*/, const std::string& /*key*/,
+                           int64_t /*count*/) {}
 
   uint32_t win_error = 0;
   uint32_t report_kind = 0;

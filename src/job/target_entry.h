@@ -33,6 +33,7 @@ struct eitem {
   std::string method;       // METHOD option when the entry was made; "" = default method
   uint8_t forced = 0;       // made by ERASE while FORCE was active
   int32_t line_no = 0;      // script line that made the entry
+  int32_t area = -1;        // area of the program that made it; -1: none
 };
 
 using eitemlist = std::vector<eitem>;

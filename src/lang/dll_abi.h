@@ -44,6 +44,23 @@ typedef void (*DllFunction)(PurgoMsg* sink, int32_t last_index, const DllParam* 
                             DllResult* result);
 }
 
+// ---- what an export changes ---------------------------------------------------
+//
+// A library tells what its exports do through one export of the RUNDLL
+// shape, kExportEffectQuery: parameter 0 is an export's name, the answer
+//   "READS"          it only reads (files, stores, its own state) and answers
+//   "TELLS"          it only shows its first parameter to the user
+//   "CHANGES"        it changes something (files, stores, settings) or asks
+//   "CHANGES <TWIN>" the same, and the export TWIN (which only reads, takes
+//                    the same parameters and gives the same answers) tells
+//                    the sink's Preview* calls what it would change
+//   ""               not declared.
+// A library without the query, and a name it does not declare, count as
+// changing: a preview never calls them.
+inline constexpr const char* kExportEffectQuery = "VP_EXPORT_EFFECT";
+
+enum class ExportEffectKind { kReads, kTells, kChanges };
+
 // ---- EXTERNAL dialog components ---------------------------------------------
 //
 // A component class NAME is four exports: XCLASS_<NAME>_CREATE, _DESTROY,

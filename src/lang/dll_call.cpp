@@ -112,6 +112,52 @@ void DllLoader::notice(const std::string& line) const {
   }
 }
 
+void DllLoader::set_preview(PreviewCalls calls) {
+  preview_ = true;
+  preview_calls_ = std::move(calls);
+}
+
+namespace {
+std::string call_raw(DllFunction fn, PurgoMsg* sink, const std::vector<std::string>& values) {
+  std::vector<DllParam> params;
+  params.reserve(values.size());
+  for (const auto& v : values) {
+    if (v.empty() || v.size() > static_cast<size_t>(INT32_MAX)) {
+      params.push_back(DllParam{0, nullptr});
+    } else {
+      params.push_back(DllParam{static_cast<int32_t>(v.size()), v.data()});
+    }
+  }
+  DllResult result{0, nullptr};
+  fn(sink, static_cast<int32_t>(values.size()) - 1, params.empty() ? nullptr : params.data(), &result);
+  if (result.length <= 0 || result.data == nullptr) return {};
+  return std::string(result.data, static_cast<size_t>(result.length));
+}
+}  // namespace
+
+DeclaredEffect declared_effect(const DynLib& lib, const std::string& function) {
+  DeclaredEffect out;
+  void* query = lib.symbol(kExportEffectQuery);
+  if (query == nullptr || function.empty()) return out;
+  std::string answer;
+  try {
+    answer = call_raw(reinterpret_cast<DllFunction>(query), nullptr, {function});
+  } catch (...) {
+    return out;
+  }
+  if (answer == "READS") {
+    out.kind = ExportEffectKind::kReads;
+  } else if (answer == "TELLS") {
+    out.kind = ExportEffectKind::kTells;
+  } else if (answer.starts_with("CHANGES ")) {
+    out.twin = answer.substr(8);
+  } else if (answer != "CHANGES") {
+    return out;
+  }
+  out.declared = true;
+  return out;
+}
+
 const DynLib* DllLoader::load(const std::string& file_name, std::string* why) {
   auto it = loaded_.find(file_name);
   if (it != loaded_.end()) return &it->second;
@@ -155,6 +201,26 @@ std::string call_library(DllLoader& loader, PurgoMsg* sink, const std::string& n
   if (sym == nullptr) {
     report(loader, sink, kDllErrorFunction, kOpFunction, kNoticeFunction, split.function, 0);
     return {};
+  }
+  if (loader.preview()) {
+    // Only what declares it reads is called; a twin must declare that of
+    // itself, or the change it stands for is not made and not counted.
+    const DeclaredEffect effect = declared_effect(*lib, split.function);
+    const PreviewCalls& calls = loader.preview_calls();
+    if (effect.kind == ExportEffectKind::kTells) {
+      if (calls.told) calls.told(values.empty() ? std::string() : values.front());
+      return {};
+    }
+    if (effect.kind == ExportEffectKind::kChanges) {
+      void* twin = nullptr;
+      if (!effect.twin.empty() && declared_effect(*lib, effect.twin).kind == ExportEffectKind::kReads)
+        twin = lib->symbol(effect.twin);
+      if (twin == nullptr) {
+        if (calls.refused) calls.refused(*file, split.function);
+        return {};
+      }
+      sym = twin;
+    }
   }
   DllFunction fn = reinterpret_cast<DllFunction>(sym);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "job/purgo_msg.h"
+#include "lang/dll_abi.h"
 #include "platform/dynlib.h"
 
 namespace vp {
@@ -51,6 +52,14 @@ XClassName split_xclass_spec(const std::string& spec);
 // (names that could lead the lookup out of the searched folders).
 std::optional<std::string> library_file_name(const std::string& library);
 
+// What a preview does with the calls it does not make (see dll_abi.h).
+struct PreviewCalls {
+  // A call that would change something and has no counting twin: not made.
+  std::function<void(const std::string& library, const std::string& function)> refused;
+  // The text a TELLS export would have shown.
+  std::function<void(const std::string& text)> told;
+};
+
 class DllLoader {
  public:
   // `folders` are searched in order; relative or empty entries are dropped.
@@ -65,6 +74,13 @@ class DllLoader {
 
   const std::vector<std::string>& folders() const { return folders_; }
 
+  // From now on only exports that declare they read are called; each export
+  // that changes something is replaced by its counting twin or not called
+  // at all. There is no way back: a loader made for a preview stays one.
+  void set_preview(PreviewCalls calls);
+  bool preview() const { return preview_; }
+  const PreviewCalls& preview_calls() const { return preview_calls_; }
+
   // Where reports go when a call has no sink: a headless program cannot ask,
   // so by default the line goes to standard error.
   void set_notice(std::function<void(const std::string&)> notice) { notice_ = std::move(notice); }
@@ -74,7 +90,19 @@ class DllLoader {
   std::vector<std::string> folders_;
   std::map<std::string, DynLib> loaded_;  // by file name; kept until the loader ends
   std::function<void(const std::string&)> notice_;
+  bool preview_ = false;
+  PreviewCalls preview_calls_;
 };
+
+// The declared effect of `function` in `lib` (kExportEffectQuery); a
+// library without the query or a name it does not declare: kChanges with
+// no twin.
+struct DeclaredEffect {
+  ExportEffectKind kind = ExportEffectKind::kChanges;
+  std::string twin;
+  bool declared = false;
+};
+DeclaredEffect declared_effect(const DynLib& lib, const std::string& function);
 
 // Runs one RUNDLL: loads the library, finds the function, calls it with the
 // values and returns its result bytes. Every failure is reported (kinds 9,

@@ -408,6 +408,7 @@ bool Interpreter::exec_user_target(const t_line& line) {
     t.args[i] = expand_refs(t.args[i], stack);
     args[i] = t.args[i];
   }
+  targets_.set_current_area(current_area_);
   targets_.add_user_target_entry(t.type, std::move(args), method_now(), line.line_no, empty_ref);
   if (stack.frame_high() < 0) return fail(kErrWrongCode, RunEnd::kWrongCode);
   pc = stack.pop_frame();
@@ -420,6 +421,7 @@ bool Interpreter::exec_erase(const t_line& line) {
   if (!add_entry_room()) return false;
   int32_t empty_ref = empty_reference_arg(line.target_type, values, stack);
   for (auto& v : values) v = expand_refs(v, stack);
+  targets_.set_current_area(current_area_);
   targets_.add_erase_entry(line.target_type, std::move(values), method_now(), force_counter_ > 0,
                            line.line_no, empty_ref);
   return true;

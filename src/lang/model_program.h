@@ -50,6 +50,8 @@ class Program {
   // Reads from the current position of `in` up to a line ".END" (consumed) or
   // the end of the stream. Returns error_code.
   int32_t load_from(std::istream& in);
+  // Reads a whole script held in memory, as load() reads a file.
+  int32_t load_text(const std::string& text);
 
   // ---- writing (throw ScriptTextError for a text that cannot be written,
   // std::runtime_error when the file cannot be written) ----------------------

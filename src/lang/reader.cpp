@@ -69,6 +69,12 @@ int32_t Program::load(const std::string& path) {
   return reader.read(file_problem.ok());
 }
 
+int32_t Program::load_text(const std::string& text) {
+  clear_program(*this);
+  ScriptReader reader(*this, text);
+  return reader.read(true);
+}
+
 int32_t Program::load_from(std::istream& in) {
   clear_program(*this);
   ScriptReader reader(*this, &in, true);

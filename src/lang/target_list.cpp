@@ -87,6 +87,7 @@ void TargetList::clear() {
 }
 
 bool TargetList::add(eitem item, int32_t empty_ref_arg) {
+  item.area = area_;
   int32_t arg = empty_ref_arg;
   RefuseReason why = RefuseReason::kEmptyReference;
   if (empty_ref_arg < 0) why = check_entry(item, &arg);

@@ -64,6 +64,9 @@ class TargetList {
   bool add_user_target_entry(int32_t type, paramlist args, std::string method, int32_t line_no,
                              int32_t empty_ref_arg = -1);
 
+  // The area the entries added from now on belong to.
+  void set_current_area(int32_t area) { area_ = area; }
+
   const eitemlist& entries() const { return entries_; }
   const std::vector<RefusedEntry>& refused() const { return refused_; }
   size_t size() const { return entries_.size() + refused_.size(); }
@@ -72,6 +75,7 @@ class TargetList {
   bool add(eitem item, int32_t empty_ref_arg);
   eitemlist entries_;
   std::vector<RefusedEntry> refused_;
+  int32_t area_ = -1;
 };
 
 }  // namespace vp

@@ -17,6 +17,8 @@ std::unique_ptr<Registry> Registry::open_default() {
   return std::make_unique<Registry>(RegistryLocation::from_environment());
 }
 
+void Registry::set_look_only() { impl_->look_only = true; }
+
 std::string Registry::last_error() const { return impl_->last_error; }
 uint64_t Registry::write_failures() const { return impl_->write_failures; }
 

@@ -144,6 +144,10 @@ class Registry {
 
   // The registry at the default location (environment, see RegistryLocation).
   static std::unique_ptr<Registry> open_default();
+  // From now on the store is only read: no folder or file is made, a hive
+  // whose file is not there reads as empty, every write is refused. Call
+  // before the first access.
+  void set_look_only();
 
   // Opens an existing key; never creates one.
   RegStatus open_key(RegRoot root, std::string_view subkey, RegKey& out);

@@ -165,6 +165,7 @@ struct Registry::Hive {
   DbHandle db;
   bool read_only = false;  // this account may read the hive but not write it
   bool tried = false;
+  bool missing = false;    // a look-only store whose file is not there
   std::string error;
 };
 
@@ -173,6 +174,7 @@ struct Registry::Impl {
   Hive hives[hive_count];
   std::string last_error;
   uint64_t write_failures = 0;
+  bool look_only = false;
 
   Impl(RegistryLocation loc) : location(std::move(loc)) {
     hives[hive_current_user].folder = location.current_user_folder;
@@ -215,6 +217,19 @@ struct Registry::Impl {
       return nullptr;
     }
     h.tried = true;
+    if (look_only) {
+      struct stat st {};
+      if (::lstat(h.file.c_str(), &st) != 0 && errno == ENOENT) {
+        h.missing = true;
+        return nullptr;
+      }
+      if (!open_hive_read_only(h)) {
+        h.error = last_error;
+        h.db.reset();
+        return nullptr;
+      }
+      return &h;
+    }
     if (!open_hive(h, index == hive_current_user ? 0700 : 0755, index == hive_local_machine)) {
       h.error = last_error;
       h.db.reset();
@@ -398,6 +413,8 @@ namespace registry_detail {
 template <class Impl, class Hive, class F>
 RegStatus in_transaction(Impl& impl, int hive_index, bool write, F&& op) {
   Hive* h = impl.hive(hive_index);
+  // A look at a store that was never written finds nothing in it.
+  if (!h && impl.hives[hive_index].missing) return write ? RegStatus::access_denied : RegStatus::not_found;
   if (!h) {
     // A change the store could not even be opened for is a failed one.
     if (write) ++impl.write_failures;

@@ -118,6 +118,11 @@ struct EraseRun {
   bool scrambled = false;
 
   // Identification (counting walk).
+  // A preview hears of each file counted and each folder the erase would
+  // remove, with the index of the list entry being counted.
+  std::function<void(size_t entry, const std::string& path, uint64_t bytes)> counted_file;
+  std::function<void(size_t entry, const std::string& path)> counted_folder;
+  size_t counting_entry = 0;
   uint64_t identified_files = 0;
   uint64_t identified_bytes = 0;
   uint64_t identified_registry = 0;

@@ -24,6 +24,7 @@ void TargetExpander::count_file(int dir, const std::string& name, const std::str
   if (!file_passes_filter(run_, no_filter_, path, info.modified)) return;
   ++run_.identified_files;
   run_.identified_bytes += info.size;
+  if (run_.counted_file) run_.counted_file(run_.counting_entry, path, info.size);
   run_.total_weight += file_weight(info.size, kind);
   note_linked_name(run_, info, dir, name);
 }
@@ -150,8 +151,13 @@ void TargetExpander::count_tree(const std::string& folder, const std::string& ma
       continue;
     }
     bool is_top = stack.size() == 1;
+    const std::string done_path = run_.counted_folder ? stack.back().path : std::string();
     stack.pop_back();
-    if (folder_weights && (!is_top || top_weight) && !run_.stopped()) run_.total_weight += 1000;
+    if (folder_weights && (!is_top || top_weight) && !run_.stopped()) {
+      run_.total_weight += 1000;
+      // Its files are counted once their looks come back; the folder goes after them.
+      if (run_.counted_folder) run_.counted_folder(run_.counting_entry, done_path);
+    }
   }
   count_back(true);
 }
@@ -194,9 +200,11 @@ void TargetExpander::count(const eitemlist& list) {
     bool& flag;
     ~Done() { flag = false; }
   } done{identifying_};
+  run_.counting_entry = 0;
   for (const auto& e : list) {
     if (run_.stopped()) break;
     count_entry(e);
+    ++run_.counting_entry;
     if (run_.sink != nullptr) {
       run_.sink->stage_text = silent_text("EXEC_IDENTIFYING") + " (" +
                               std::to_string(run_.identified_files + run_.identified_registry) + ")";

@@ -177,3 +177,45 @@ TEST(PurgoCommandLine, PathRefusals) {
 
 }  // namespace
 }  // namespace vp::purgo
+
+namespace vp::purgo {
+namespace {
+
+// The Privacy Guard's areas without a window: ids split at commas, upper
+// case, repeated options add up; every such option needs /P, and a look
+// (preview, list) takes no other job along.
+TEST(PurgoCommandLine, PrivacyGuardAreaChoices) {
+  g_existing.clear();
+  CommandLine cl = parse_ok({"/P", "--areas", "firefox_cookies, FIREFOX_HISTORY", "--areas=trash", "--preview"});
+  EXPECT_TRUE(cl.guard_preview);
+  EXPECT_TRUE(cl.guard_areas_given);
+  EXPECT_EQ(cl.guard_areas, (std::vector<std::string>{"FIREFOX_COOKIES", "FIREFOX_HISTORY", "TRASH"}));
+  cl = parse_ok({"/P", "--check", "a,b", "--uncheck=c"});
+  EXPECT_EQ(cl.guard_check, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(cl.guard_uncheck, (std::vector<std::string>{"C"}));
+  EXPECT_FALSE(cl.guard_areas_given);
+  EXPECT_TRUE(parse_ok({"--list", "/P"}).guard_list);
+
+  struct Bad {
+    std::vector<std::string> args;
+    std::string key_part;  // a word of the refusal
+  } bad[] = {
+      {{"--preview"}, "/P"},                        // not the Privacy Guard's run
+      {{"--areas", "X"}, "/P"},
+      {{"/G", "--check", "X"}, "/P"},
+      {{"/P", "--areas"}, "--areas"},               // no id
+      {{"/P", "--areas", " , ,"}, "--areas"},
+      {{"/P", "--check="}, "--check"},
+      {{"/P", "--preview", "/G"}, "--preview"},     // a look takes no other job along
+      {{"/P", "--list", "/KV"}, "--list"},
+      {{"/P", "--list", "--preview"}, "--list"},
+      {{"/P", "--list", "--areas", "X"}, "--list"},
+  };
+  for (const Bad& b : bad) {
+    const std::string error = parse_error(b.args);
+    EXPECT_NE(error.find(b.key_part), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace vp::purgo

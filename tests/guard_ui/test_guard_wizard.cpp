@@ -21,6 +21,7 @@
 #include <map>
 #include <set>
 
+#include "app/guard_choice.h"
 #include "dialogs/descriptor_dialog.h"
 #include "dialogs/std_area_editor.h"
 #include "dialogs/target_dialogs.h"
@@ -206,6 +207,7 @@ TEST(GuardWizard, TheLastPageListsTheAreasTargetsFilesAndSizes) {
     ASSERT_EQ(dialogs::append_user_target(in.program(), item.area, "FOLDER \"" + data.path.string() + "\""), 0);
   }
   GuardWizard w(cat.package, {}, {}, "Velmar Purgo 2006");
+  w.set_preview_stages(purgo::silent_preview_stages());
   w.next();
   w.next();
   w.next();

@@ -315,6 +315,13 @@ de.update({
  ('PrivacyGuard', 'GUARDWIZ_ERASELIST'): 'Was gelöscht wird',
  ('PrivacyGuard', 'GUARDWIZ_NOTHINGCHECKED'): 'Kein Bereich ist angehakt: es wird nichts gelöscht.',
  ('PrivacyGuard', 'GUARDWIZ_FOUND'): '%1 Dateien, %2',
+ ('PrivacyGuard', 'GUARDWIZ_FOUNDONE'): '1 Datei, %1',
+ ('PrivacyGuard', 'GUARDWIZ_FOUNDROWS'): 'Einträge in Datenbanken: %1',
+ ('PrivacyGuard', 'GUARDWIZ_ROWS'): '%2 von %3: %1, in %4',
+ ('PrivacyGuard', 'GUARDWIZ_ROWS_COOKIES'): 'Cookies',
+ ('PrivacyGuard', 'GUARDWIZ_ROWS_HISTORY'): 'Verlaufseinträge',
+ ('PrivacyGuard', 'GUARDWIZ_ROWS_FORMS'): 'Formulareinträge',
+ ('PrivacyGuard', 'GUARDWIZ_MOREFILES'): '... und %1 weitere Dateien',
  ('PrivacyGuard', 'GUARDWIZ_NOTHINGFOUND'): 'derzeit nichts vorhanden',
  ('PURGO', 'RECYCLE_EMPTY'): 'Der Papierkorb ist leer',
  ('PURGO', 'RECYCLE_DECLINED'): 'Nicht bestätigt: der Papierkorb blieb, wie er ist.',
@@ -560,6 +567,40 @@ de.update({('FSecurityLevel', k): v for k, v in {'Securitylevel_Caption': 'Siche
 de.update({('FNEWMETHOD', k): v for k, v in {'Caption': 'Löschmethode festlegen', 'PageNameDescription_named': 'Neue Methode', 'PageNameDescription_descriptiond': 'Keine Beschreibung vorhanden', 'TabNameDescription': 'Name/Beschreibung', 'TabMethod': 'Methode', 'PageNameDescription_Name': 'Name:', 'PageNameDescription_Description': 'Beschreibung:', 'PageNameDescription_Security': 'Sicherheitsstufe:', 'PageNameDescription_Soft': 'Verhindert Wiederherstellung mit Programmen:', 'PageNameDescription_Hard': 'Verhindert Wiederherstellung mit Hardware:', 'PageNameDescription_Compressed': 'Geeignet für komprimierte Laufwerke:', 'PageMethod_Count': 'Anzahl Durchgänge:', 'PageMethod_Passes': 'Durchgänge', 'PageMethod_Pass': 'Durchgang ', 'PageMethod_Byte': 'Ein &Byte-Muster', 'PageMethod_Text': 'Ein &Textmuster', 'PageMethod_Random': '&Zufällige Bytes zwischen', 'PageMethod_RandomChar': 'Ein zufälliges Zei&chen zwischen', 'PageMethod_Complement': 'Umkehrung des letzten Durchgangs', 'PageMethod_And': 'und', 'PageMethod_Table': '...', 'PageMethod_TableHint': 'Aus der Zeichentabelle wählen', 'PageMethod_Check': 'Löschen &prüfen', 'PageMethod_Shuffle': 'Durchgänge mischen zwischen Durchgang', 'OK': 'OK', 'Cancel': 'Abbrechen', 'CharTable_Caption': 'Zeichentabelle', 'CharTable_Table': 'Zeichen'}.items()})
 de[('MESSAGES', 'COnfirmMethodOverWriteing')] = 'In der aktuellen Methodendatei wurden Änderungen vorgenommen.\nUm die ursprüngliche Methodendatei durch die neue zu ersetzen, klicken Sie auf Ja.\nUm sie in einer anderen Methodendatei zu speichern, klicken Sie auf Nein.'
 de[('MESSAGES', 'msg_ConfirmMethodDeletion')] = 'Möchten Sie die ausgewählte Methode wirklich endgültig löschen?'
+# The Privacy Guard without a window: the preview, the list of areas and
+# their check marks (sections PrivacyGuard and PURGO).
+de.update({('PrivacyGuard', k): v for k, v in {
+ 'GUARD_UNKNOWN_AREA': 'Kein Bereich hat die Kennung %s (purgo /P --list listet die Bereiche auf): es wurde nichts ausgeführt.',
+ 'GUARD_AREA_REFUSED': 'Der Bereich %s lässt sich nicht anhaken: es wurde nichts ausgeführt.',
+}.items()})
+de.update({('PURGO', k): v for k, v in {
+ 'CL_GUARD_NO_AREA': '%s braucht eine oder mehrere Bereichskennungen, durch Kommas getrennt (purgo /P --list listet sie auf)',
+ 'CL_GUARD_NEEDS_P': '--preview, --list, --areas, --check und --uncheck gehören zum Privacy Guard: verwenden Sie sie mit /P',
+ 'CL_GUARD_LOOK_ALONE': '--preview und --list sehen nur nach: sie lassen sich nicht mit einem anderen Auftrag oder /KV verbinden',
+ 'CL_GUARD_LIST_ALONE': '--list listet nur die Bereiche auf: es lässt sich nicht mit --preview oder --areas verbinden',
+ 'CL_GUARD_UNKNOWN_AREA': 'Kein Bereich hat die Kennung %s (purgo /P --list listet die Bereiche auf): kein Haken wurde geändert.',
+ 'GUARD_PREVIEW_HEAD': 'Vorschau: es wurde nichts gelöscht. Ein Lauf des Privacy Guard würde löschen:',
+ 'GUARD_PREVIEW_AREA': '%s (%s): %s Dateien, %s Ordner, %s, %s Einträge in Datenbanken',
+ 'GUARD_PREVIEW_ROWS': '%s %s von %s in %s',
+ 'GUARD_PREVIEW_FILE': 'Datei %s (%s)',
+ 'GUARD_PREVIEW_FOLDER': 'Ordner %s',
+ 'GUARD_PREVIEW_OTHER': 'anderes Ziel %s',
+ 'GUARD_PREVIEW_TOTAL': 'Insgesamt: %s Bereiche, %s Dateien, %s Ordner, %s, %s Einträge in Datenbanken.',
+ 'GUARD_PREVIEW_TOLD': 'Der Lauf würde melden: %s',
+ 'GUARD_PREVIEW_PROBLEM': 'Der Lauf würde übergehen oder melden: %s',
+ 'GUARD_PREVIEW_REFUSED': 'In der Vorschau nicht aufgerufen (die Funktion würde etwas ändern; was sie ändert, ist nicht mitgezählt): %s',
+ 'GUARD_PREVIEW_JOBREFUSED': 'Der Lauf würde diesen Auftrag als Ganzes ablehnen und nichts davon löschen.',
+ 'GUARD_LIST_ID': 'Kennung',
+ 'GUARD_LIST_CHECKED': 'Angehakt',
+ 'GUARD_LIST_INSTALLED': 'Installiert',
+ 'GUARD_LIST_NAME': 'Name',
+ 'GUARD_LIST_YES': 'ja',
+ 'GUARD_LIST_NO': 'nein',
+ 'GUARD_MARKS_NOT_WRITTEN': 'Die Haken konnten nicht gespeichert werden: %s',
+ 'GUARD_MARK_REFUSED': 'Der Bereich %s lässt sich nicht anhaken.',
+ 'GUARD_MARK_CHECKED': '%s: angehakt',
+ 'GUARD_MARK_UNCHECKED': '%s: nicht angehakt',
+}.items()})
 
 src = (here / 'english.txt').read_text(encoding='utf-8')
 out = []

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "app/guard_choice.h"
 #include "app/purgo_texts.h"
 #include "guard/ui/guard_wizard.h"
 #include "lang/dll_call.h"
@@ -54,6 +55,8 @@ bool QtGuardFront::run_wizard(guard::Package& package, GuardWindowChoices& choic
   dialogs::DialogEnv env;
   env.loader = loader_.get();
   guard::GuardWizard wizard(package, s, env, std::string(kProductTitle));
+  wizard.set_preview_options(choices.job_options);
+  wizard.set_preview_stages(silent_preview_stages());
   const bool start = wizard.exec() == QDialog::Accepted;
   const guard::GuardWindowSettings& after = wizard.settings();
   choices.auto_restart = after.auto_restart;

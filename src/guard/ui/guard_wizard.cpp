@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "guard/ui/guard_wizard.h"
 
+#include "guard/guard_preview.h"
+
 #include <QCheckBox>
-#include <QDirIterator>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -37,46 +37,8 @@ QString st(const char* key) { return ui::from_bytes(silent_text(key)); }
 
 constexpr int kCustom = 5;  // the Custom tab: the user's own areas
 
-// What a target names on disk now, when its place is a plain path: the
-// number of files and their size. Counting stops after this many files.
-constexpr int kCountLimit = 20000;
-struct Found {
-  int files = 0;
-  uint64_t bytes = 0;
-  bool more = false;
-};
-
-std::optional<Found> found_on_disk(const t_target& t) {
-  const bool file = t.type == kTargetSingleFile;
-  const bool folder = t.type == kTargetFolder || t.type == kTargetFilesAndFolders || t.type == kTargetSubFiles;
-  const std::string& place = t.args[0];
-  // A place that still holds a variable or a mask is known only to the run.
-  if ((!file && !folder) || place.empty() || place[0] != '/' ||
-      place.find_first_of("%*?") != std::string::npos)
-    return std::nullopt;
-  const QFileInfo info(ui::from_bytes(place));
-  Found f;
-  if (file) {
-    if (info.isFile() && !info.isSymLink()) {
-      f.files = 1;
-      f.bytes = static_cast<uint64_t>(info.size());
-    }
-    return f;
-  }
-  if (!info.isDir() || info.isSymLink()) return f;
-  QDirIterator it(info.filePath(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    if (f.files == kCountLimit) {
-      f.more = true;
-      break;
-    }
-    it.next();
-    ++f.files;
-    f.bytes += static_cast<uint64_t>(it.fileInfo().size());
-  }
-  return f;
-}
+// Files listed under an area on the finish page; the rest are counted.
+constexpr size_t kFilesShown = 200;
 
 QLabel* wrapped(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
@@ -242,6 +204,10 @@ void GuardWizard::uncheck_unchosen(bool everything) {
 
 void GuardWizard::fill_erase_list() {
   erase_list_->clear();
+  // The same look as "purgo /P --preview": the job the run would get, run
+  // with erasing off, so the list shows what the run would find now.
+  last_preview_ = preview_package(package_, preview_options_, excluded_categories(), preview_stages_);
+  const GuardPreview& preview = last_preview_;
   const auto& cats = categories();
   for (size_t c = 0; c < cats.size(); ++c) {
     if (!settings_.tabs[c]) continue;
@@ -255,19 +221,35 @@ void GuardWizard::fill_erase_list() {
         group->setFont(0, bold);
       }
       auto* area_row = new QTreeWidgetItem(group, {ui::from_bytes(item.caption)});
-      // Each of its targets, with what it finds on disk where that is known.
-      const Interpreter& in = *package_.definitions().at(static_cast<size_t>(item.def)).program;
-      const t_area& area = in.program().areas[static_cast<size_t>(item.area)];
-      for (const dialogs::ListedTarget& t : dialogs::listed_targets(in, item.area)) {
-        QString text = ui::from_bytes(t.text);
-        if (const std::optional<Found> found = found_on_disk(area.targets[static_cast<size_t>(t.target)])) {
-          text += QStringLiteral(" - ") +
-                  (found->files == 0 ? wt("GUARDWIZ_NOTHINGFOUND")
-                                     : wt("GUARDWIZ_FOUND")
-                                           .arg(QString::number(found->files) + (found->more ? QStringLiteral("+") : QString()))
-                                           .arg(ui::size_text(found->bytes)));
+      const AreaPreview* found = nullptr;
+      for (const AreaPreview& a : preview.areas)
+        if (a.name == package_.area_of(item).name) found = &a;
+      if (found == nullptr) continue;
+      // What the run would find now: the count of files, their size and
+      // the store rows first, then each store's rows and each file with its
+      // size.
+      QString summary = found->files.empty() && found->rows.empty()
+                            ? wt("GUARDWIZ_NOTHINGFOUND")
+                        : found->files.size() == 1
+                            ? wt("GUARDWIZ_FOUNDONE").arg(ui::size_text(found->bytes()))
+                            : wt("GUARDWIZ_FOUND").arg(found->files.size()).arg(ui::size_text(found->bytes()));
+      if (found->row_count() > 0) summary += QStringLiteral(", ") + wt("GUARDWIZ_FOUNDROWS").arg(found->row_count());
+      new QTreeWidgetItem(area_row, {summary});
+      for (const PreviewRows& r : found->rows)
+        new QTreeWidgetItem(area_row, {wt("GUARDWIZ_ROWS")
+                                           .arg(r.count)
+                                           .arg(wt(r.what == "cookies"    ? "GUARDWIZ_ROWS_COOKIES"
+                                                   : r.what == "history" ? "GUARDWIZ_ROWS_HISTORY"
+                                                                         : "GUARDWIZ_ROWS_FORMS"))
+                                           .arg(ui::from_bytes(r.key))
+                                           .arg(ui::from_bytes(r.store))});
+      size_t shown = 0;
+      for (const PreviewFile& f : found->files) {
+        if (shown++ == kFilesShown) {
+          new QTreeWidgetItem(area_row, {wt("GUARDWIZ_MOREFILES").arg(found->files.size() - kFilesShown)});
+          break;
         }
-        new QTreeWidgetItem(area_row, {text});
+        new QTreeWidgetItem(area_row, {ui::from_bytes(f.path) + QStringLiteral(" (") + ui::size_text(f.bytes) + QStringLiteral(")")});
       }
     }
   }

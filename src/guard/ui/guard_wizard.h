@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dialogs/dialog_env.h"
+#include "guard/guard_preview.h"
 #include "guard/package.h"
 
 class QCheckBox;
@@ -74,6 +75,13 @@ class GuardWizard : public QDialog {
   QLabel* checked_count_label() const { return checked_count_; }
   // The finish page's list of what will be erased: areas under their group.
   QTreeWidget* erase_list() const { return erase_list_; }
+  // The look behind that list, as the finish page last made it.
+  const GuardPreview& last_preview() const { return last_preview_; }
+  // The job options the look counts with (EXCLUDE masks, file age).
+  void set_preview_options(const JobOptions& options) { preview_options_ = options; }
+  // silent's stages the look counts with; without them the page says it
+  // cannot look.
+  void set_preview_stages(PreviewStages stages) { preview_stages_ = std::move(stages); }
 
   // Opens the options of the selected area of a tab, then saves all.
   void properties(int category);
@@ -123,6 +131,9 @@ class GuardWizard : public QDialog {
   QPushButton* cancel_ = nullptr;
   std::vector<std::string> save_failures_;
   bool filling_ = false;
+  JobOptions preview_options_;
+  PreviewStages preview_stages_;
+  GuardPreview last_preview_;
 };
 
 }  // namespace vp::guard

@@ -15,5 +15,5 @@ std::string aol55_show_x(const Params& p) { return show_aol_settings(p[0], AolFa
 
 using namespace vp::helper;
 
-VP_HELPER_EXPORT(AOL_SHOW, exactly(1), aol_show_x)
-VP_HELPER_EXPORT(AOL55_SHOW, exactly(1), aol55_show_x)
+VP_HELPER_EXPORT(AOL_SHOW, changes(), exactly(1), aol_show_x)
+VP_HELPER_EXPORT(AOL55_SHOW, changes(), exactly(1), aol55_show_x)

@@ -17,6 +17,6 @@ std::string custom_ns_show_x(const Params& p) { return show_netscape_cookies(p[0
 
 using namespace vp::helper;
 
-VP_HELPER_EXPORT(PROTECT_COOKIES_SHOW, at_least(2), ie_show_x)
-VP_HELPER_EXPORT(NETSCAPE_PROTECT_COOKIES_SHOW, at_least(2), ns_show_x)
-VP_HELPER_EXPORT(CUSTOM_NETSCAPE_PROTECT_COOKIES_SHOW, at_least(3), custom_ns_show_x)
+VP_HELPER_EXPORT(PROTECT_COOKIES_SHOW, changes(), at_least(2), ie_show_x)
+VP_HELPER_EXPORT(NETSCAPE_PROTECT_COOKIES_SHOW, changes(), at_least(2), ns_show_x)
+VP_HELPER_EXPORT(CUSTOM_NETSCAPE_PROTECT_COOKIES_SHOW, changes(), at_least(3), custom_ns_show_x)

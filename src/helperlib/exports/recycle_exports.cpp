@@ -21,7 +21,7 @@ std::string empty_x(const Params& p) {
 
 using namespace vp::helper;
 
-VP_HELPER_EXPORT(GETRECYCLEDIRS, any_count(), dirs_x)
-VP_HELPER_EXPORT(GET_RECYCLE_FOLDERS, exactly(0), folders_x)
-VP_HELPER_EXPORT(RECYCLE_REMOVE_OLDER_THEN, exactly(2), older_x)
-VP_HELPER_EXPORT(EMPTY_RECYCLE, at_most(1), empty_x)
+VP_HELPER_EXPORT(GETRECYCLEDIRS, reads(), any_count(), dirs_x)
+VP_HELPER_EXPORT(GET_RECYCLE_FOLDERS, reads(), exactly(0), folders_x)
+VP_HELPER_EXPORT(RECYCLE_REMOVE_OLDER_THEN, changes(), exactly(2), older_x)
+VP_HELPER_EXPORT(EMPTY_RECYCLE, changes(), at_most(1), empty_x)

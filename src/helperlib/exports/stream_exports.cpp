@@ -53,8 +53,8 @@ std::string full_access_x(const Params& p) {
 
 using namespace vp::helper;
 
-VP_HELPER_EXPORT(ADS_FINDER_SETUP, at_least(1), setup_x)
-VP_HELPER_EXPORT(ADS_FINDER_SHOW, at_least(1), show_x)
-VP_HELPER_EXPORT(ADS_FINDER_SAVE, exactly(0), save_x)
-VP_HELPER_EXPORT(ADS_FINDER_GET_FILE_TO_ERASE, exactly(0), next_x)
-VP_HELPER_EXPORT(NTFS_SET_FULL_ACCESS, exactly(2), full_access_x)
+VP_HELPER_EXPORT(ADS_FINDER_SETUP, changes(), at_least(1), setup_x)
+VP_HELPER_EXPORT(ADS_FINDER_SHOW, changes(), at_least(1), show_x)
+VP_HELPER_EXPORT(ADS_FINDER_SAVE, changes(), exactly(0), save_x)
+VP_HELPER_EXPORT(ADS_FINDER_GET_FILE_TO_ERASE, reads(), exactly(0), next_x)
+VP_HELPER_EXPORT(NTFS_SET_FULL_ACCESS, changes(), exactly(2), full_access_x)

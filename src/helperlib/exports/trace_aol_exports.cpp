@@ -36,13 +36,13 @@ std::string show_net_x(const Params&) {
 
 using namespace vp::helper;
 
-VP_HELPER_EXPORT(AOL_INIT_LIST, exactly(1), aol_init_x)
-VP_HELPER_EXPORT(AOL55_INIT_LIST, exactly(1), aol55_init_x)
-VP_HELPER_EXPORT(AOL_GET_NEXT_TARGET_TYPE, exactly(0), next_type_x)
-VP_HELPER_EXPORT(AOL55_GET_NEXT_TARGET_TYPE, exactly(0), next_type_x)
-VP_HELPER_EXPORT(AOL_GET_TARGET_1, exactly(0), target1_x)
-VP_HELPER_EXPORT(AOL55_GET_TARGET_1, exactly(0), target1_x)
-VP_HELPER_EXPORT(AOL_GET_TARGET_2, exactly(0), target2_x)
-VP_HELPER_EXPORT(AOL55_GET_TARGET_2, exactly(0), target2_x)
-VP_HELPER_EXPORT(AOL_SHOW_NET, exactly(0), show_net_x)
-VP_HELPER_EXPORT(AOL55_SHOW_NET, exactly(0), show_net_x)
+VP_HELPER_EXPORT(AOL_INIT_LIST, reads(), exactly(1), aol_init_x)
+VP_HELPER_EXPORT(AOL55_INIT_LIST, reads(), exactly(1), aol55_init_x)
+VP_HELPER_EXPORT(AOL_GET_NEXT_TARGET_TYPE, reads(), exactly(0), next_type_x)
+VP_HELPER_EXPORT(AOL55_GET_NEXT_TARGET_TYPE, reads(), exactly(0), next_type_x)
+VP_HELPER_EXPORT(AOL_GET_TARGET_1, reads(), exactly(0), target1_x)
+VP_HELPER_EXPORT(AOL55_GET_TARGET_1, reads(), exactly(0), target1_x)
+VP_HELPER_EXPORT(AOL_GET_TARGET_2, reads(), exactly(0), target2_x)
+VP_HELPER_EXPORT(AOL55_GET_TARGET_2, reads(), exactly(0), target2_x)
+VP_HELPER_EXPORT(AOL_SHOW_NET, reads(), exactly(0), show_net_x)
+VP_HELPER_EXPORT(AOL55_SHOW_NET, reads(), exactly(0), show_net_x)

@@ -72,10 +72,10 @@ std::string ns_delete_x(PurgoMsg* sink, const Params& p) {
 
 using namespace vp::helper;
 
-VP_HELPER_EXPORT(PROTECT_COOKIES_SHOW_NET, at_least(2), ie_show_net_x)
-VP_HELPER_EXPORT(PROTECT_COOKIES_INIT_LIST, at_least(2), ie_init_list_x)
-VP_HELPER_EXPORT(PROTECT_COOKIES_GET_NEXT_FILE, exactly(0), ie_next_file_x)
-VP_HELPER_EXPORT(DELETE_COOKIE, at_least(1), delete_cookie_x)
-VP_HELPER_EXPORT(DELETE_ORPHAN_COOKIES, exactly(0), delete_orphans_x)
-VP_HELPER_EXPORT(NETSCAPE_PROTECT_COOKIES_SHOW_NET, at_least(2), ns_show_net_x)
-VP_HELPER_REPORTING_EXPORT(NETSCAPE_PROTECT_COOKIES_DELETE, at_least(2), ns_delete_x)
+VP_HELPER_EXPORT(PROTECT_COOKIES_SHOW_NET, reads(), at_least(2), ie_show_net_x)
+VP_HELPER_EXPORT(PROTECT_COOKIES_INIT_LIST, reads(), at_least(2), ie_init_list_x)
+VP_HELPER_EXPORT(PROTECT_COOKIES_GET_NEXT_FILE, reads(), exactly(0), ie_next_file_x)
+VP_HELPER_EXPORT(DELETE_COOKIE, changes(), at_least(1), delete_cookie_x)
+VP_HELPER_EXPORT(DELETE_ORPHAN_COOKIES, changes(), exactly(0), delete_orphans_x)
+VP_HELPER_EXPORT(NETSCAPE_PROTECT_COOKIES_SHOW_NET, reads(), at_least(2), ns_show_net_x)
+VP_HELPER_REPORTING_EXPORT(NETSCAPE_PROTECT_COOKIES_DELETE, changes(), at_least(2), ns_delete_x)

@@ -32,7 +32,7 @@ std::string mozilla_regvalue_x(const Params& p) {
 
 using namespace vp::helper;
 
-VP_HELPER_REPORTING_EXPORT(CLEAR_NETSCAPE_URLS, at_least(2), clear_urls_x)
-VP_HELPER_EXPORT(FIND_FIREFOX_HISTORY, exactly(1), firefox_history_x)
-VP_HELPER_EXPORT(FIND_THUNDERBIRD_PREFS, exactly(1), thunderbird_prefs_x)
-VP_HELPER_EXPORT(GET_MOZILLA_REGVALUE, exactly(2), mozilla_regvalue_x)
+VP_HELPER_REPORTING_EXPORT(CLEAR_NETSCAPE_URLS, changes(), at_least(2), clear_urls_x)
+VP_HELPER_EXPORT(FIND_FIREFOX_HISTORY, reads(), exactly(1), firefox_history_x)
+VP_HELPER_EXPORT(FIND_THUNDERBIRD_PREFS, reads(), exactly(1), thunderbird_prefs_x)
+VP_HELPER_EXPORT(GET_MOZILLA_REGVALUE, reads(), exactly(2), mozilla_regvalue_x)

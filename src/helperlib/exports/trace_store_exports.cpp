@@ -23,6 +23,36 @@ std::string moz_cookies_net_x(const Params& p) {
 std::string chromium_cookies_net_x(const Params& p) {
   return netscape_net_listing(store_cookies(p[0], Browser::kChromium, p[1]));
 }
+// The counting twins: the same checks and the same edit in memory, nothing
+// written; the rows that would go are told to the sink, and the answer is
+// the store itself, whose old bytes the script would erase.
+std::string look(PurgoMsg* sink, const StoreResult& r, const char* what) {
+  report_store_rows(sink, r, what);
+  return answer(sink, r);
+}
+std::string moz_cookies_look(PurgoMsg* sink, const Params& p) {
+  return look(sink, delete_store_cookies(p[0], Browser::kMozilla, p[1], StoreWork::kLookOnly), "cookies");
+}
+std::string chromium_cookies_look(PurgoMsg* sink, const Params& p) {
+  return look(sink, delete_store_cookies(p[0], Browser::kChromium, p[1], StoreWork::kLookOnly), "cookies");
+}
+std::string moz_history_look(PurgoMsg* sink, const Params& p) {
+  return look(sink, delete_store_history(p[0], Browser::kMozilla, StoreKind::kHistory, StoreWork::kLookOnly),
+              "history");
+}
+std::string moz_forms_look(PurgoMsg* sink, const Params& p) {
+  return look(sink, delete_store_history(p[0], Browser::kMozilla, StoreKind::kFormHistory, StoreWork::kLookOnly),
+              "form entries");
+}
+std::string chromium_history_look(PurgoMsg* sink, const Params& p) {
+  return look(sink, delete_store_history(p[0], Browser::kChromium, StoreKind::kHistory, StoreWork::kLookOnly),
+              "history");
+}
+std::string chromium_forms_look(PurgoMsg* sink, const Params& p) {
+  return look(sink, delete_store_history(p[0], Browser::kChromium, StoreKind::kFormHistory, StoreWork::kLookOnly),
+              "form entries");
+}
+
 std::string moz_cookies_x(PurgoMsg* sink, const Params& p) {
   return answer(sink, delete_store_cookies(p[0], Browser::kMozilla, p[1]));
 }
@@ -61,16 +91,25 @@ std::string profile_in_use_x(PurgoMsg* sink, const Params& p) {
 
 using namespace vp::helper;
 
-VP_HELPER_EXPORT(FIREFOX_COOKIES_SHOW_NET, at_least(2), moz_cookies_net_x)
-VP_HELPER_REPORTING_EXPORT(FIREFOX_COOKIES_DELETE, at_least(2), moz_cookies_x)
-VP_HELPER_REPORTING_EXPORT(FIREFOX_HISTORY_DELETE, exactly(1), moz_history_x)
-VP_HELPER_REPORTING_EXPORT(FIREFOX_FORMHISTORY_DELETE, exactly(1), moz_forms_x)
+VP_HELPER_EXPORT(FIREFOX_COOKIES_SHOW_NET, reads(), at_least(2), moz_cookies_net_x)
+VP_HELPER_REPORTING_EXPORT(FIREFOX_COOKIES_DELETE, counted_by("FIREFOX_COOKIES_DELETE_PREVIEW"), at_least(2), moz_cookies_x)
+VP_HELPER_REPORTING_EXPORT(FIREFOX_HISTORY_DELETE, counted_by("FIREFOX_HISTORY_DELETE_PREVIEW"), exactly(1), moz_history_x)
+VP_HELPER_REPORTING_EXPORT(FIREFOX_FORMHISTORY_DELETE, counted_by("FIREFOX_FORMHISTORY_DELETE_PREVIEW"), exactly(1), moz_forms_x)
 // Thunderbird keeps the same stores in its profiles.
-VP_HELPER_EXPORT(THUNDERBIRD_COOKIES_SHOW_NET, at_least(2), moz_cookies_net_x)
-VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_COOKIES_DELETE, at_least(2), moz_cookies_x)
-VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_HISTORY_DELETE, exactly(1), moz_history_x)
-VP_HELPER_EXPORT(CHROMIUM_COOKIES_SHOW_NET, at_least(2), chromium_cookies_net_x)
-VP_HELPER_REPORTING_EXPORT(CHROMIUM_COOKIES_DELETE, at_least(2), chromium_cookies_x)
-VP_HELPER_REPORTING_EXPORT(CHROMIUM_HISTORY_DELETE, exactly(1), chromium_history_x)
-VP_HELPER_REPORTING_EXPORT(CHROMIUM_WEBDATA_DELETE, exactly(1), chromium_forms_x)
-VP_HELPER_REPORTING_EXPORT(BROWSER_PROFILE_IN_USE, exactly(3), profile_in_use_x)
+VP_HELPER_EXPORT(THUNDERBIRD_COOKIES_SHOW_NET, reads(), at_least(2), moz_cookies_net_x)
+VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_COOKIES_DELETE, counted_by("THUNDERBIRD_COOKIES_DELETE_PREVIEW"), at_least(2), moz_cookies_x)
+VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_HISTORY_DELETE, counted_by("THUNDERBIRD_HISTORY_DELETE_PREVIEW"), exactly(1), moz_history_x)
+VP_HELPER_EXPORT(CHROMIUM_COOKIES_SHOW_NET, reads(), at_least(2), chromium_cookies_net_x)
+VP_HELPER_REPORTING_EXPORT(CHROMIUM_COOKIES_DELETE, counted_by("CHROMIUM_COOKIES_DELETE_PREVIEW"), at_least(2), chromium_cookies_x)
+VP_HELPER_REPORTING_EXPORT(CHROMIUM_HISTORY_DELETE, counted_by("CHROMIUM_HISTORY_DELETE_PREVIEW"), exactly(1), chromium_history_x)
+VP_HELPER_REPORTING_EXPORT(CHROMIUM_WEBDATA_DELETE, counted_by("CHROMIUM_WEBDATA_DELETE_PREVIEW"), exactly(1), chromium_forms_x)
+VP_HELPER_REPORTING_EXPORT(BROWSER_PROFILE_IN_USE, reads(), exactly(3), profile_in_use_x)
+
+VP_HELPER_REPORTING_EXPORT(FIREFOX_COOKIES_DELETE_PREVIEW, reads(), at_least(2), moz_cookies_look)
+VP_HELPER_REPORTING_EXPORT(FIREFOX_HISTORY_DELETE_PREVIEW, reads(), exactly(1), moz_history_look)
+VP_HELPER_REPORTING_EXPORT(FIREFOX_FORMHISTORY_DELETE_PREVIEW, reads(), exactly(1), moz_forms_look)
+VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_COOKIES_DELETE_PREVIEW, reads(), at_least(2), moz_cookies_look)
+VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_HISTORY_DELETE_PREVIEW, reads(), exactly(1), moz_history_look)
+VP_HELPER_REPORTING_EXPORT(CHROMIUM_COOKIES_DELETE_PREVIEW, reads(), at_least(2), chromium_cookies_look)
+VP_HELPER_REPORTING_EXPORT(CHROMIUM_HISTORY_DELETE_PREVIEW, reads(), exactly(1), chromium_history_look)
+VP_HELPER_REPORTING_EXPORT(CHROMIUM_WEBDATA_DELETE_PREVIEW, reads(), exactly(1), chromium_forms_look)

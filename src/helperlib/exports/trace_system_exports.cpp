@@ -56,8 +56,8 @@ std::string version_x(const Params& p) {
 
 using namespace vp::helper;
 
-VP_HELPER_EXPORT(READ_TEXT_LINE, at_least(2), read_line_x)
-VP_HELPER_REPORTING_EXPORT(CLEAR_TEXT_LINES, at_least(3), clear_lines_x)
-VP_HELPER_REPORTING_EXPORT(CLEAR_TEXT_LINES_BETWEEN, at_least(5), clear_between_x)
-VP_HELPER_EXPORT(GET_USER_NAME, exactly(0), user_name_x)
-VP_HELPER_EXPORT(READ_VERSION_INFO, at_least(1), version_x)
+VP_HELPER_EXPORT(READ_TEXT_LINE, reads(), at_least(2), read_line_x)
+VP_HELPER_REPORTING_EXPORT(CLEAR_TEXT_LINES, changes(), at_least(3), clear_lines_x)
+VP_HELPER_REPORTING_EXPORT(CLEAR_TEXT_LINES_BETWEEN, changes(), at_least(5), clear_between_x)
+VP_HELPER_EXPORT(GET_USER_NAME, reads(), exactly(0), user_name_x)
+VP_HELPER_EXPORT(READ_VERSION_INFO, reads(), at_least(1), version_x)

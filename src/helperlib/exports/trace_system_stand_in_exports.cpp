@@ -49,7 +49,7 @@ std::string not_available_x(const Params&) { return "NOT AVAILABLE"; }
 
 using namespace vp::helper;
 
-VP_HELPER_EXPORT(PROTECTEDSTORAGE_DELETE, exactly(3), protected_storage_x)
-VP_HELPER_EXPORT(CLEAR_EVENT_LOG, exactly(0), event_log_x)
-VP_HELPER_EXPORT(CLEAR_AUTOCOMPLETE, exactly(0), not_available_x)
-VP_HELPER_EXPORT(CLEAR_PAGE_FILE, exactly(0), not_available_x)
+VP_HELPER_EXPORT(PROTECTEDSTORAGE_DELETE, changes(), exactly(3), protected_storage_x)
+VP_HELPER_EXPORT(CLEAR_EVENT_LOG, changes(), exactly(0), event_log_x)
+VP_HELPER_EXPORT(CLEAR_AUTOCOMPLETE, changes(), exactly(0), not_available_x)
+VP_HELPER_EXPORT(CLEAR_PAGE_FILE, changes(), exactly(0), not_available_x)

@@ -116,7 +116,7 @@ int read_store(int fd, std::string& out) {
 // in place (secure_delete), and VACUUM rebuilds the database from the rows
 // that are left, so the bytes handed back hold no free page and no trace of
 // a deleted row.
-StoreOutcome edit_image(std::string& bytes, const StoreEdit& edit, int64_t& removed) {
+StoreOutcome edit_image(std::string& bytes, const StoreEdit& edit, StoreResult& r) {
   sql::Database db;
   sql::Status s = db.open_image(bytes);
   bytes.clear();
@@ -129,7 +129,7 @@ StoreOutcome edit_image(std::string& bytes, const StoreEdit& edit, int64_t& remo
   if (s == sql::Status::kCorrupt) return StoreOutcome::kCorrupt;
   if (s != sql::Status::kOk) return StoreOutcome::kError;
   if (db.exec("BEGIN IMMEDIATE") != sql::Status::kOk) return StoreOutcome::kError;
-  if (!edit(db, removed)) {
+  if (!edit(db, r)) {
     db.exec("ROLLBACK");
     return StoreOutcome::kError;
   }
@@ -213,7 +213,8 @@ bool profile_in_use(const std::string& profile, Browser b) {
 
 namespace {
 
-StoreResult clean_store_here(const std::string& profile, const std::string& store, Browser b, const StoreEdit& edit) {
+StoreResult clean_store_here(const std::string& profile, const std::string& store, Browser b, const StoreEdit& edit,
+                             StoreWork work_kind) {
   if (profile.empty() || !paths::is_absolute(profile) || !paths::is_passable(profile) || store.empty() ||
       paths::has_parent_reference(store))
     return outcome(StoreOutcome::kNotFound);
@@ -264,8 +265,12 @@ StoreResult clean_store_here(const std::string& profile, const std::string& stor
   if (int e = read_store(hold.fd(), bytes)) return outcome(e == EFBIG ? StoreOutcome::kError : from_errno(e));
 
   StoreResult r;
-  r.outcome = edit_image(bytes, edit, r.removed);
+  r.outcome = edit_image(bytes, edit, r);
   if (r.outcome != StoreOutcome::kDone) return outcome(r.outcome);
+  if (work_kind == StoreWork::kLookOnly) {
+    r.backup = paths::join(folder, name);
+    return r;
+  }
 
   std::string work;
   fs::Fd out;
@@ -314,8 +319,9 @@ StoreResult clean_store_here(const std::string& profile, const std::string& stor
 
 }  // namespace
 
-StoreResult clean_store(const std::string& profile, const std::string& store, Browser b, const StoreEdit& edit) {
-  StoreResult r = clean_store_here(profile, store, b, edit);
+StoreResult clean_store(const std::string& profile, const std::string& store, Browser b, const StoreEdit& edit,
+                        StoreWork work) {
+  StoreResult r = clean_store_here(profile, store, b, edit, work);
   r.store = paths::join(paths::without_trailing_separator(profile), store);
   return r;
 }
@@ -369,21 +375,24 @@ NetscapeCookies store_cookies(const std::string& profile, Browser b, std::string
   return as_rows(std::move(cookies), list, nullptr);
 }
 
-StoreResult delete_store_cookies(const std::string& profile, Browser b, std::string_view list) {
+StoreResult delete_store_cookies(const std::string& profile, Browser b, std::string_view list, StoreWork work) {
   const std::string protected_list(list);
-  return clean_store(profile, cookie_store_name(profile, b), b, [&](sql::Database& db, int64_t& removed) {
+  return clean_store(profile, cookie_store_name(profile, b), b, [&](sql::Database& db, StoreResult& r) {
     std::vector<StoreCookie> cookies;
     if (!read_cookies(db, b, cookies)) return false;
     std::vector<int64_t> ids;
     const NetscapeCookies c = as_rows(std::move(cookies), protected_list, &ids);
     std::vector<int64_t> doomed;
     for (size_t i = 0; i < c.rows.size(); ++i)
-      if (!c.rows[i].checked) doomed.push_back(ids[i]);
-    return delete_rows(db, cookie_table(b).table, doomed, removed);
-  });
+      if (!c.rows[i].checked) {
+        doomed.push_back(ids[i]);
+        ++r.removed_by[c.rows[i].domain];
+      }
+    return delete_rows(db, cookie_table(b).table, doomed, r.removed);
+  }, work);
 }
 
-StoreResult delete_store_history(const std::string& profile, Browser b, StoreKind kind) {
+StoreResult delete_store_history(const std::string& profile, Browser b, StoreKind kind, StoreWork work) {
   struct Step {
     const char* table;
     const char* sql;
@@ -437,14 +446,20 @@ StoreResult delete_store_history(const std::string& profile, Browser b, StoreKin
     count = h ? std::size(kChromiumHistory) : std::size(kChromiumForms);
     store = h ? "History" : "Web Data";
   }
-  return clean_store(profile, store, b, [&](sql::Database& db, int64_t& removed) {
+  return clean_store(profile, store, b, [&](sql::Database& db, StoreResult& r) {
     for (size_t i = 0; i < count; ++i) {
       if (!db.table_exists(steps[i].table)) continue;
       if (db.exec(steps[i].sql) != sql::Status::kOk) return false;
-      removed += db.changes();
+      r.removed += db.changes();
+      if (db.changes() > 0) r.removed_by[steps[i].table] += db.changes();
     }
     return true;
-  });
+  }, work);
+}
+
+void report_store_rows(PurgoMsg* sink, const StoreResult& r, const std::string& what) {
+  if (sink == nullptr || r.outcome != StoreOutcome::kDone) return;
+  for (const auto& [key, count] : r.removed_by) sink->PreviewRows(r.store, what, key, count);
 }
 
 }  // namespace vp::helper

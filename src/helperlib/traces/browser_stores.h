@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -45,7 +46,15 @@ struct StoreResult {
   bool store_there = true;  // on kLocked: whether the held folder holds the store
   std::string backup;     // on kDone: the old file, for the script to erase
   int64_t removed = 0;    // rows deleted
+  // The rows deleted by what they belong to: cookies by host, other stores
+  // by table.
+  std::map<std::string, int64_t> removed_by;
 };
+
+// A look only: the store is read and edited in memory as for the real work,
+// and nothing is written; on kDone `backup` is the store itself (the file
+// whose bytes the real work leaves for the script to erase).
+enum class StoreWork { kClean, kLookOnly };
 
 // The export's answer: the backup path, or a word that says why not
 // ("LOCKED", "NOT FOUND", "LINK", "CORRUPT", "NO ACCESS", "ERROR").
@@ -63,10 +72,11 @@ void report_store_left(PurgoMsg* sink, const StoreResult& r);
 // process or another machine.
 bool profile_in_use(const std::string& profile, Browser b);
 
-using StoreEdit = std::function<bool(sql::Database& db, int64_t& removed)>;
+using StoreEdit = std::function<bool(sql::Database& db, StoreResult& r)>;
 
 // Cleans profile/store with `edit` as described above.
-StoreResult clean_store(const std::string& profile, const std::string& store, Browser b, const StoreEdit& edit);
+StoreResult clean_store(const std::string& profile, const std::string& store, Browser b, const StoreEdit& edit,
+                        StoreWork work = StoreWork::kClean);
 
 // The cookie store of a profile: "cookies.sqlite" (Mozilla); "Network/Cookies"
 // or, in older versions, "Cookies" (Chromium).
@@ -76,9 +86,14 @@ std::string cookie_store_name(const std::string& profile, Browser b);
 NetscapeCookies store_cookies(const std::string& profile, Browser b, std::string_view list, bool* readable = nullptr);
 
 // Deletes every cookie the list does not protect.
-StoreResult delete_store_cookies(const std::string& profile, Browser b, std::string_view list);
+StoreResult delete_store_cookies(const std::string& profile, Browser b, std::string_view list,
+                                 StoreWork work = StoreWork::kClean);
 
 enum class StoreKind { kHistory, kFormHistory };
-StoreResult delete_store_history(const std::string& profile, Browser b, StoreKind kind);
+StoreResult delete_store_history(const std::string& profile, Browser b, StoreKind kind,
+                                 StoreWork work = StoreWork::kClean);
+
+// What a look-only result tells a preview: one PreviewRows call per key.
+void report_store_rows(PurgoMsg* sink, const StoreResult& r, const std::string& what);
 
 }  // namespace vp::helper

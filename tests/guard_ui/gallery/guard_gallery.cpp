@@ -7,7 +7,10 @@
 #include <QPixmap>
 #include <QTabWidget>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
+#include "app/guard_choice.h"
 #include "common/language_load.h"
 #include "common/string_table.h"
 #include "guard/ui/guard_wizard.h"
@@ -24,12 +27,60 @@ int main(int argc, char** argv) {
   const vp::test::Gallery gallery(app, argc, argv);
 
   vp::test::CatalogFolder catalog;
+  // Areas whose places exist only once they run, over a home with files and
+  // a cookie store, so that the finish page shows what a run would find.
+  const QString home = QDir(QString::fromStdString(catalog.path())).filePath("home");
+  QDir().mkpath(home + "/junk/deep");
+  QDir().mkpath(home + "/profile");
+  vp::test::write_text((home + "/junk/report-draft.odt").toStdString(), std::string(48213, 'a'));
+  vp::test::write_text((home + "/junk/deep/cache.bin").toStdString(), std::string(1500, 'b'));
+  const std::string store = (home + "/profile/cookies.sqlite").toStdString();
+  const std::string make = "sqlite3 '" + store +
+                           "' \"CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, name TEXT, value TEXT, host TEXT);"
+                           "INSERT INTO moz_cookies (name, value, host) VALUES ('a','1','.shop.example'),"
+                           "('b','2','.shop.example'),('c','3','news.example');\"";
+  if (std::system(make.c_str()) != 0) std::fprintf(stderr, "guard_gallery: sqlite3 did not make the cookie store\n");
+  ::setenv("HOME", home.toUtf8().constData(), 1);
+  vp::test::write_text(catalog.path() + "/computed.def", R"def(FILEVERSION 3
+AREA JUNK
+   CHECKED
+   FILTER APPLICATION
+   FULLNAME "Drafts and caches"
+   DEFVAR H
+   DEFVAR P
+   AREAMAIN
+      RUNDLL EXPANDENVIROMENTSTRINGS("%HOME%")
+      GETRES H
+      RUNDLL CONCATSTR(H,"/junk")
+      GETRES P
+      ERASE FILES&FOLDERS(P)
+   ENDMAIN
+ENDAREA
+AREA JARCOOKIES
+   CHECKED
+   FILTER BROWSER
+   FULLNAME "Firefox: cookies"
+   DEFVAR H
+   DEFVAR P
+   DEFVAR R
+   AREAMAIN
+      RUNDLL EXPANDENVIROMENTSTRINGS("%HOME%")
+      GETRES H
+      RUNDLL CONCATSTR(H,"/profile")
+      GETRES P
+      RUNDLL FIREFOX_COOKIES_DELETE(P,"")
+      GETRES R
+      ERASE SINGLEFILE(R)
+   ENDMAIN
+ENDAREA
+)def");
   vp::guard::Package package;
   for (const auto& p : package.load(catalog.path(), nullptr, true)) std::fprintf(stderr, "%s\n", vp::guard::describe(p).c_str());
   vp::guard::GuardWindowSettings settings;
   settings.tabs[3] = false;  // Peer2Peer off: its tab is hidden
   settings.last_tab = 1;
   vp::guard::GuardWizard w(package, settings, {}, "Velmar Purgo 2006");
+  w.set_preview_stages(vp::purgo::silent_preview_stages());
   const char* names[] = {"mode", "start", "areas", "finish"};
   for (int page = 0; page < 4; ++page) {
     gallery.shot(w, QStringLiteral("guard-") + names[page], false);
