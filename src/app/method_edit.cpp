@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "app/purgo_texts.h"
+#include "common/string_table.h"
 #include "platform/append_file.h"
 #include "platform/code_file.h"
 #include "platform/durable_file.h"
@@ -21,12 +22,7 @@ namespace {
 
 namespace sfs = std::filesystem;
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+std::string upper(std::string_view s) { return upper_ascii(s); }
 
 constexpr std::string_view kBuiltins[] = {"ZEROPAS.MET",  "ZEROPASCH.MET", "RANDPAS.MET",   "SOFTRECV.MET",
                                           "NAVSOMF.MET",  "NAVSORL.MET",   "BEYNDDOD.MET",  "DOD.MET",

@@ -594,7 +594,7 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
       return kExitPassword;
     }
     MethodList no_methods;
-    Run run(*registry, settings, folders, no_methods);
+    Run run(*registry, settings, folders, no_methods, {}, {});
     return run.command_line(cl);
   }
   // The window works on with a store it cannot write, and says so once.

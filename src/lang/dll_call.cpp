@@ -118,7 +118,9 @@ void DllLoader::set_preview(PreviewCalls calls) {
 }
 
 namespace {
-std::string call_raw(DllFunction fn, PurgoMsg* sink, const std::vector<std::string>& values) {
+// The parameters as the library takes them: pointers into `values`, which
+// must outlive the call.
+std::vector<DllParam> params_of(const std::vector<std::string>& values) {
   std::vector<DllParam> params;
   params.reserve(values.size());
   for (const auto& v : values) {
@@ -128,6 +130,11 @@ std::string call_raw(DllFunction fn, PurgoMsg* sink, const std::vector<std::stri
       params.push_back(DllParam{static_cast<int32_t>(v.size()), v.data()});
     }
   }
+  return params;
+}
+
+std::string call_raw(DllFunction fn, PurgoMsg* sink, const std::vector<std::string>& values) {
+  const std::vector<DllParam> params = params_of(values);
   DllResult result{0, nullptr};
   fn(sink, static_cast<int32_t>(values.size()) - 1, params.empty() ? nullptr : params.data(), &result);
   if (result.length <= 0 || result.data == nullptr) return {};
@@ -226,15 +233,7 @@ std::string call_library(DllLoader& loader, PurgoMsg* sink, const std::string& n
 
   // The copies live in `values` itself: the bytes stay put for the call and
   // are released by the caller's vector, also when the call throws.
-  std::vector<DllParam> params;
-  params.reserve(values.size());
-  for (const auto& v : values) {
-    if (v.empty() || v.size() > static_cast<size_t>(INT32_MAX)) {
-      params.push_back(DllParam{0, nullptr});
-    } else {
-      params.push_back(DllParam{static_cast<int32_t>(v.size()), v.data()});
-    }
-  }
+  const std::vector<DllParam> params = params_of(values);
   DllResult result{0, nullptr};
   try {
     fn(sink, static_cast<int32_t>(values.size()) - 1, params.empty() ? nullptr : params.data(),

@@ -115,7 +115,7 @@ bool QtMainFront::open(std::string& why) {
 }
 
 int QtMainFront::run(MainStart& s) {
-  MainContext ctx{s.registry, s.settings, s.folders, s.methods, {}};
+  MainContext ctx{s.registry, s.settings, s.folders, s.methods, {}, {}};
   ctx.privacy_guard = [&s] {
     QtGuardFront front;
     run_guard_window(s.registry, s.settings, guard_places(s.folders), front);

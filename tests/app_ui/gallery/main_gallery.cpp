@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   folders.user_shell["AppData"] = (home / ".local/share").string();
   vp::MethodList methods;
   methods.load_folder(sfs::path(VP_SOURCE_DIR) / "data" / "methods");
-  vp::purgo::MainWindow w(vp::purgo::MainContext{registry, settings, folders, methods, [] {}});
+  vp::purgo::MainWindow w(vp::purgo::MainContext{registry, settings, folders, methods, [] {}, [] {}});
   w.resize(1000, 560);
   w.add_items({{(docs / "Tax Return 2023.pdf").string(), false, {}},
                {(docs / "Bank Statements").string(), false, {}},
