@@ -76,16 +76,16 @@ LaunchReport launch_job(const std::string& program_folder, const std::string& sc
   }
   switch (r.state) {
     case LaunchResult::State::missing:
-      return {kExitNoSilent, fill(text("SILENT_MISSING"), {r.detail, kProductTitle})};
+      return {kExitNoSilent, fill(text("SILENT_MISSING"), {r.detail, kProductTitle}), {}};
     case LaunchResult::State::not_started:
-      return {kExitNoSilent, fill(text("SILENT_NOT_STARTED"), {r.detail})};
+      return {kExitNoSilent, fill(text("SILENT_NOT_STARTED"), {r.detail}), {}};
     case LaunchResult::State::started_stealth:
-      return {kExitOk, text("STEALTH_STARTED")};
+      return {kExitOk, text("STEALTH_STARTED"), {}};
     case LaunchResult::State::finished:
       if (r.exit_code == 0) return {kExitOk, text("SILENT_DONE"), r.output};
       return {r.exit_code, silent_failed_text(r.exit_code, script), r.output};
   }
-  return {kExitNoSilent, fill(text("SILENT_NOT_STARTED"), {r.detail})};
+  return {kExitNoSilent, fill(text("SILENT_NOT_STARTED"), {r.detail}), {}};
 }
 
 std::optional<std::string> not_erased_reason_for(const std::string& output, const std::string& path) {

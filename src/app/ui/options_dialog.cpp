@@ -38,10 +38,6 @@ namespace {
 QString ot(std::string_view key) { return ui::from_bytes(options_text(key)); }
 QString st(std::string_view key) { return ui::from_bytes(silent_text(key)); }
 
-const char* const kPageTitles[] = {"PAGE_ACTIONS", "PAGE_CONFIRMATIONS", "PAGE_POLICIES", "PAGE_PREFERENCES",
-                                   "PAGE_SECURITY", "PAGE_AUTOMATION",    "PAGE_GENERAL",  "PAGE_PASSWORD",
-                                   "PAGE_PRIORITY", "PAGE_SHELL"};
-
 std::string on_off(bool on) { return on ? "1" : "0"; }
 
 QVBoxLayout* page_layout(QWidget* page) {
