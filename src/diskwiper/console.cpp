@@ -280,8 +280,7 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
   for (const std::string& bad : cl.invalid) say(io.err, "ERR_INVALIDPARAMETER", bad);
   if (!cl.invalid.empty()) return kExitRefused;
   if (cl.help) {
-    std::fputs("usage: blankora --console [--yes] [--loop] [--list] [/A /D /F /I /K /N /Q /U /W /Bn /Mn /Rpath] DEVICE...\n",
-               io.out);
+    std::fputs(blankora_text("CONSOLE_HELP").c_str(), io.out);
     return kExitWiped;
   }
   if (cl.list) {

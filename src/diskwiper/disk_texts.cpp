@@ -99,6 +99,32 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"CERT_UNKNOWN", "not known"},
     {"JSON_FAILED", "The JSON record of the run could not be written:"},
     {"CONSOLE_NEEDSROOT", "Writing to this device needs root (run blankora with sudo), refused:"},
+    {"CONSOLE_HELP",
+     "usage: blankora --console [--yes] [--loop] [--pdf=FILE] [--json=FILE] [switches] DEVICE...\n"
+     "       blankora --console --list [--loop]\n"
+     "       blankora --help | --version\n"
+     "\n"
+     "  --console      run on the terminal, without a window\n"
+     "  --yes          the confirmation is given (for scripts)\n"
+     "  --loop         offer loop devices too\n"
+     "  --list         print the methods (with their /M numbers) and the devices that can be wiped\n"
+     "  --pdf=FILE     a PDF certificate of a wipe that completed (needs /R)\n"
+     "  --json=FILE    the run's facts as JSON, for every run, stopped ones too\n"
+     "  /Mn            erase method n of --list (/M0, the default: one pass of zeros)\n"
+     "  /Bn            overwrite buffer 1 to 512 KB for n = 0 to 10 (default 10)\n"
+     "  /Rpath         write a report to path\n"
+     "  /A             append to the report instead of replacing it\n"
+     "  /D             DoD-style report (asks for the person responsible and the media)\n"
+     "  /W             answer every question without asking\n"
+     "  /I             random passes from ISAAC\n"
+     "  /N             write past the page cache (the default)\n"
+     "  /F             format partitions after the wipe (the default)\n"
+     "  /U             neither Ctrl-C nor p stops or pauses the run\n"
+     "  /K             after each device but the last, ask whether to go on\n"
+     "  /Q             quick erase of optical discs (the wizard's; no effect here)\n"
+     "\n"
+     "Exit codes: 0 every device wiped (and verified where the method asks), 1 a device failed, a block was skipped or a verification differed, 2 stopped by the user, 3 bad command line or a device refused (nothing written), 4 not confirmed (nothing written), 5 the method files could not be loaded.\n"
+     "More: man blankora.\n"},
     {"CONSOLE_STORAGE", "Storage:"},
     {"CONSOLE_DRIVEERASE", "Drive's own erase:"},
     {"CONSOLE_DRIVEERASE_NONE", "none reported"},

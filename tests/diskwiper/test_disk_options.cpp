@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "wipe/method_list.h"
 #include "../support/temp_dir.h"
+#include "disk_fixture.h"
 
 namespace vp::disk {
 namespace {
@@ -161,6 +162,16 @@ TEST(DiskExceptionLog, EveryFailureIsLoggedOnlyWhileTheLogIsOn) {
   XWriteFile e("x", 5);
   EXPECT_EQ(e.fLastError, 5);
   EXPECT_FALSE(e.fSysErrorMsg.empty());
+}
+
+// --help names every switch the command line takes, and the exit codes.
+TEST(DiskOptions, HelpNamesEverySwitchAndTheExitCodes) {
+  const disk_test::ConsoleRun r = disk_test::run({"--help"}, {});
+  EXPECT_EQ(r.code, kExitWiped);
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  for (const char* s : {"--console", "--yes", "--loop", "--list", "--pdf=", "--json=", "--version", "/Mn", "/Bn", "/Rpath",
+                        "/A ", "/D ", "/W ", "/I ", "/N ", "/F ", "/U ", "/K ", "/Q ", "Exit codes: 0", "5 the method files"})
+    EXPECT_NE(r.out.find(s), std::string::npos) << s << " not in:\n" << r.out;
 }
 
 }  // namespace
