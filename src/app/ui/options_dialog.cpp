@@ -276,7 +276,9 @@ void OptionsDialog::build_preferences() {
   check(p, "PREF_OVERALL", "chkShowOverall", eo, "ShowOverallProcessIndicator");
   check(p, "PREF_INTERRUPT", "chkAllowEraseInterrupt", eo, "AllowEraseInterrupt");
   check(p, "PREF_STEALTH", "chkStealthMode", eo, "StealthMode");
-  check(p, "PREF_RESTORE", "chkKeepRestore", eo, "KEEP_RESTORE");
+  // "Protect system restore points" is not shown: this system keeps no
+  // restore points, and a switch that changes nothing would say otherwise.
+  // The stored value stays as it is.
   QVBoxLayout* l = page_layout(p);
   l->addSpacing(8);
   l->addWidget(ui::make_header(ot("PREF_LOG_HEADER"), p));
