@@ -25,8 +25,9 @@
 # at 100 % and at 200 % scale
 # (QT_SCALE_FACTOR=2), and with the German language file
 # (share/velmar-purgo/language-de.lng) as language.lng; the progress window
-# after Stop and after an item that could not be erased; and, at 100 %,
-# silent's windows again on a dark palette and with another font family.
+# after Stop and after an item that could not be erased; silent's windows
+# at 150 %; and, at 100 %, silent's windows again on a dark palette and
+# with another font family.
 # openbox gives the windows their title bars; the pictures hold the frame
 # with the title bar (silent's windows through their frame window, the
 # galleries' from the screen). OUT_DIR (second argument)
@@ -223,6 +224,11 @@ for scale in 1 2; do
     export LANG=$saved_lang
   fi
 done
+
+# Between the two: silent's windows at 150 %, where rounding of the scale
+# shows first.
+export QT_SCALE_FACTOR=1.5
+shots "$tree_en" "@1.5x" "Confirmation" "could not be erased" "waiting"
 
 # A dark desktop and another font family, silent's windows at 100 %.
 export QT_SCALE_FACTOR=1
