@@ -3,6 +3,8 @@
 // The flags and statistics of one silent run, shared by the run controller,
 // its sink and the erase stage. Single thread: nothing here is locked.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vp {
 
@@ -65,6 +67,14 @@ struct RunOutcome {
   uint64_t items_erased = 0;
   uint64_t items_failed = 0;
   uint64_t bytes_erased = 0;
+  // What the erase left, each with the engine's reason, and the methods the
+  // jobs erased with: for the machine-readable result.
+  struct NotErased {
+    std::string path;
+    std::string why;
+  };
+  std::vector<NotErased> not_erased;
+  std::vector<std::string> methods;
 };
 
 }  // namespace vp
