@@ -106,6 +106,7 @@ std::string run_result_json(const RunResultFacts& facts) {
     first = false;
   };
   warn(o.data_may_remain, "copies_may_remain");
+  warn(o.storage_keeps_copies, "storage_keeps_copies");
   warn(o.method_missing, "method_missing");
   warn(o.log_not_written, "log_not_written");
   warn(o.records_not_written, "records_not_written");

@@ -230,6 +230,8 @@ EraseStageSetup RunController::stage_setup(const JobOptions& options, method* jo
   setup.log_error = [this](const std::string& line) { log_->error_line(line); };
   setup.log_warning = [this](const std::string& line) { job_error_line(line); };
   setup.log_notice = [this](const std::string& line) {
+    // The engine's only notice: storage under a volume does not overwrite in place.
+    outcome_.storage_keeps_copies = true;
     log_->write_line(line);
     if (env_.error_line) env_.error_line(line);
   };

@@ -63,6 +63,7 @@ struct RunOutcome {
   bool method_missing = false;   // a job's erase method is not installed: the built-in one was used
   bool records_not_written = false;  // writes of the registry store failed (the run's own records)
   bool nothing_to_do = false;    // no job was named and none was left to resume
+  bool storage_keeps_copies = false;  // a volume's storage does not overwrite in place (flash, thin, CoW image)
   // Totals over all jobs, for the summary line.
   uint64_t items_erased = 0;
   uint64_t items_failed = 0;
