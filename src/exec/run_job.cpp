@@ -99,7 +99,9 @@ void RunController::run_job(const std::string& path) {
   const bool erase = settings_ok && !flags_.stop_c && !job_refused;
   identify_targets(stage, entries, erase);
   write_log_header(options, *job_method);
-  const std::string method_name = job_method->name.empty() ? job_method->filename : job_method->name;
+  // The machine-readable name stays English whatever the language: scripts match it.
+  std::string method_name = job_method->name.empty() ? job_method->filename : job_method->name;
+  if (method_name.empty()) method_name = "built-in: one pass of zeros";
   bool known = false;
   for (const std::string& m : outcome_.methods) known = known || m == method_name;
   if (!known) outcome_.methods.push_back(method_name);

@@ -50,7 +50,7 @@ class SilentResultJson : public ::testing::Test {
     out << "AREA   job\n   CHECKED\n";
     for (const fs::path& f : files) out << "   USERTARGET  SINGLEFILE  \"" << f.string() << "\"\n";
     out << "ENDAREA\nDESCRIPTOR   job\n   STANDARD\nDESCRIPTORMAIN\n   EXECEXPORTED\nENDDESCRIPTOR\n"
-           "SHOWCONFIRMATIONS 0\nSHOWERRORS 0\n";
+           "SHOWCONFIRMATIONS 0\nSHOW_ERRORS 0\n";
     return job;
   }
 
@@ -95,7 +95,7 @@ class SilentResultJson : public ::testing::Test {
 
 TEST_F(SilentResultJson, NamesWhatWasErasedAndWhatStayedWithItsReason) {
   const fs::path gone = dir_ / "data" / "gone.txt";
-  const fs::path stays = dir_ / "data" / "stays \"quoted\".txt";
+  const fs::path stays = dir_ / "data" / "stays h\xc3\xa4r.txt";
   fs::create_directories(gone.parent_path());
   std::ofstream(gone) << std::string(10000, 'G');
   std::ofstream(stays) << "immutable";
@@ -132,7 +132,12 @@ TEST_F(SilentResultJson, EveryEndWritesAValidResult) {
       << slurp(dir_ / "out.txt");
   EXPECT_FALSE(fs::exists(victim));
   EXPECT_NE(validated_facts(ok).find("exit 0\nerased 1\nfailed 0\n"), std::string::npos) << slurp(ok);
-  EXPECT_NE(slurp(ok).find("\"warnings\": []"), std::string::npos) << slurp(ok);
+  // Storage that keeps copies (a virtual disk, flash) may be said; nothing else is.
+  const std::string ok_json = slurp(ok);
+  const size_t warnings = ok_json.find("\"warnings\": [");
+  ASSERT_NE(warnings, std::string::npos) << ok_json;
+  const std::string said = ok_json.substr(warnings + 13, ok_json.find(']', warnings) - warnings - 13);
+  EXPECT_TRUE(said.empty() || said == "\"storage_keeps_copies\"") << ok_json;
 
   const fs::path methods = dir_ / "xdg" / "velmar-purgo" / "methods";
   fs::create_directories(methods);
