@@ -41,13 +41,6 @@ namespace {
 
 void print_line(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
-// Written whole at the end of the run, whatever the end: a reader never sees
-// half a result. A failure is said, and does not change the exit code.
-void write_result_file(const std::string& path, const RunResultFacts& facts) {
-  if (path.empty()) return;
-  if (const int e = write_output_file(path, run_result_json(facts), 0644); e != 0)
-    print_line(run_text("RUN_RESULTFILEFAILED") + " " + path + " (" + system_message(e) + ")");
-}
 
 }  // namespace
 
@@ -91,6 +84,7 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
   if (!c.result_file.empty()) {
     if (const int e = check_output_file(c.result_file); e != 0) {
       print_line(run_text("RUN_RESULTFILEREFUSED") + " " + c.result_file + " (" + system_message(e) + ")");
+      result_refused_ = true;
       status().post_status("DONE");
       return exit_code::bad_command_line;
     }
@@ -102,9 +96,8 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
     // something other than what the user chose is not an option.
     print_line(err->message());
     status().post_status("DONE");
-    RunOutcome failed;
-    failed.method_error = true;
-    write_result_file(c.result_file, {&failed, exit_code::method_file_error, leftovers_left_});
+    outcome_ = std::make_unique<RunOutcome>();
+    outcome_->method_error = true;
     return exit_code::method_file_error;
   }
 
@@ -219,9 +212,20 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
     return m.name.empty() ? m.filename : m.name;
   });
   relay_ = nullptr;
-  const int code = exit_code_of(outcome);
-  write_result_file(c.result_file, {&outcome, code, leftovers_left_});
-  return code;
+  outcome_ = std::make_unique<RunOutcome>(outcome);
+  return exit_code_of(outcome);
+}
+
+// Written whole at the end, whatever the end: a reader never sees half a
+// result. A failure is said, and does not change the exit code.
+void RunHooks::write_result(const ProcessSettings& settings, int code) {
+  const std::string& path = settings.command_line.result_file;
+  if (path.empty() || result_refused_) return;
+  RunOutcome before_any_job;
+  before_any_job.aborted = code == exit_code::aborted;
+  const RunResultFacts facts{outcome_ ? outcome_.get() : &before_any_job, code, leftovers_left_};
+  if (const int e = write_output_file(path, run_result_json(facts), 0644); e != 0)
+    print_line(run_text("RUN_RESULTFILEFAILED") + " " + path + " (" + system_message(e) + ")");
 }
 
 RunFrontEnd& RunHooks::outer_front(RunFrontEnd& shown) {

@@ -124,7 +124,7 @@ TEST_F(SilentResultJson, NamesWhatWasErasedAndWhatStayedWithItsReason) {
 }
 
 TEST_F(SilentResultJson, EveryEndWritesAValidResult) {
-  // A clean run, and a run ended by a broken method file before any job.
+  // A clean run, a run ended by a broken method file, and one without a job.
   const fs::path victim = dir_ / "victim.txt";
   std::ofstream(victim) << "x";
   const fs::path ok = dir_ / "ok.json";
@@ -149,6 +149,12 @@ TEST_F(SilentResultJson, EveryEndWritesAValidResult) {
   EXPECT_TRUE(fs::exists(victim));
   EXPECT_NE(validated_facts(broken).find("exit 5\nerased 0\n"), std::string::npos) << slurp(broken);
   EXPECT_NE(slurp(broken).find("\"method_file_error\""), std::string::npos) << slurp(broken);
+
+  // An end before any job (the page-file call does nothing else).
+  const fs::path page = dir_ / "page.json";
+  EXPECT_EQ(run_silent({"silent", "-XP", "JSONFILE:" + page.string()}), exit_code::ok) << slurp(dir_ / "out.txt");
+  EXPECT_NE(validated_facts(page).find("exit 0\nerased 0\nfailed 0\nbytes 0\nmethods \nvalid\n"), std::string::npos)
+      << slurp(page);
 }
 
 TEST_F(SilentResultJson, AResultFileThatIsNoRegularFileIsRefusedBeforeAnythingIsErased) {
