@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -128,6 +129,8 @@ TEST_F(SilentResultJson, EveryEndWritesAValidResult) {
   const fs::path victim = dir_ / "victim.txt";
   std::ofstream(victim) << "x";
   const fs::path ok = dir_ / "ok.json";
+  // An older, longer result is replaced whole, not overwritten in part.
+  std::ofstream(ok) << std::string(100000, '{');
   EXPECT_EQ(run_silent({"silent", write_job({victim}).string(), "JSONFILE:" + ok.string()}), exit_code::ok)
       << slurp(dir_ / "out.txt");
   EXPECT_FALSE(fs::exists(victim));
@@ -165,7 +168,14 @@ TEST_F(SilentResultJson, AResultFileThatIsNoRegularFileIsRefusedBeforeAnythingIs
   fs::create_symlink(elsewhere, link);
   const fs::path fifo = dir_ / "fifo.json";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const fs::path& bad : {link, fifo, dir_, fs::path("/dev/null")}) {
+  // Another account's file in a folder everybody may write to, as a planted one in /tmp.
+  const fs::path shared = dir_ / "shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const fs::path planted = shared / "planted.json";
+  std::ofstream(planted) << "planted";
+  ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+  for (const fs::path& bad : {link, fifo, dir_, fs::path("/dev/null"), planted}) {
     SCOPED_TRACE(bad.string());
     std::ofstream(victim) << "x";
     EXPECT_EQ(run_silent({"silent", write_job({victim}).string(), "JSONFILE:" + bad.string()}),
@@ -175,6 +185,7 @@ TEST_F(SilentResultJson, AResultFileThatIsNoRegularFileIsRefusedBeforeAnythingIs
     EXPECT_NE(slurp(dir_ / "out.txt").find("result file"), std::string::npos) << slurp(dir_ / "out.txt");
   }
   EXPECT_EQ(slurp(elsewhere), "untouched");
+  EXPECT_EQ(slurp(planted), "planted");
   EXPECT_TRUE(fs::is_symlink(link));
 }
 
