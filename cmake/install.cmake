@@ -19,6 +19,7 @@ endif()
 # deffiles: the Privacy Guard's definition files, copied into each user's
 # data folder at the first start of purgo.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/methods ${PROJECT_SOURCE_DIR}/data/jobs ${PROJECT_SOURCE_DIR}/data/deffiles
+                  ${PROJECT_SOURCE_DIR}/data/schema
         DESTINATION ${VP_INSTALL_DATADIR} COMPONENT programs)
 install(FILES ${VP_SHARE_DIR}/language.lng ${VP_SHARE_DIR}/language-de.lng DESTINATION ${VP_INSTALL_DATADIR}
         COMPONENT programs)

@@ -22,7 +22,7 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && equals_nocase(text.substr(0, prefix.size()), prefix);
 }
 
-constexpr std::array<std::string_view, 3> prefixes = {"STATUSFILE:", "RESTARTERS:", "STATUSSHAREDMEM:"};
+constexpr std::array<std::string_view, 4> prefixes = {"STATUSFILE:", "RESTARTERS:", "STATUSSHAREDMEM:", "JSONFILE:"};
 
 bool is_switch(std::string_view arg) {
   return equals_nocase(arg, "/V") || equals_nocase(arg, "/E") || equals_nocase(arg, "/N");
@@ -58,7 +58,8 @@ CommandLineResult parse_command_line(const std::vector<std::string>& args, std::
     else if (equals_nocase(arg, "/E")) line.external_control = true;
     else if (equals_nocase(arg, "/N")) line.network = true;
     else {
-      std::string* target[] = {&line.status_file, &line.restart_script_path, &line.status_record_name};
+      std::string* target[] = {&line.status_file, &line.restart_script_path, &line.status_record_name,
+                               &line.result_file};
       for (std::size_t i = 0; i < prefixes.size(); ++i) {
         if (!starts_with_nocase(arg, prefixes[i])) continue;
         std::string_view value = std::string_view(arg).substr(prefixes[i].size());

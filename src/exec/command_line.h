@@ -26,6 +26,7 @@ struct CommandLine {
   std::string status_file;          // STATUSFILE:<path>
   std::string restart_script_path;  // RESTARTERS:<path>
   std::string status_record_name;   // STATUSSHAREDMEM:<name>
+  std::string result_file;          // JSONFILE:<path>, the run's result for machines
 
   // Arguments that change nothing (a second path, an unknown word, a
   // first-only switch in a later place), each once, in their order: said to

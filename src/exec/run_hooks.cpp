@@ -17,10 +17,14 @@
 #include "exec/instance.h"
 #include "exec/run_controller.h"
 #include "exec/network_relay.h"
+#include "exec/result_json.h"
+#include "exec/run_texts.h"
 #include "exec/status_front_end.h"
 #include "exec/status_texts.h"
 #include "exec/target_guard.h"
+#include "platform/append_file.h"
 #include "platform/folders.h"
+#include "platform/output_file.h"
 #include "platform/process.h"
 #include "platform/process_id.h"
 #include "platform/process_priority.h"
@@ -36,6 +40,7 @@ namespace vp {
 namespace {
 
 void print_line(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
 
 }  // namespace
 
@@ -73,6 +78,17 @@ void RunHooks::remove_leftovers(const ProcessSettings& settings) {
 int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
   const CommandLine& c = settings.command_line;
   install_stop_signals();
+  // A result file that could never be written (a link, a device, a FIFO, a
+  // file of another account) is refused before anything is erased: a fleet
+  // would otherwise erase without learning what happened.
+  if (!c.result_file.empty()) {
+    if (const int e = check_output_file(c.result_file); e != 0) {
+      print_line(run_text("RUN_RESULTFILEREFUSED") + " " + c.result_file + " (" + system_message(e) + ")");
+      result_refused_ = true;
+      status().post_status("DONE");
+      return exit_code::bad_command_line;
+    }
+  }
 
   MethodList methods;
   if (std::optional<MethodError> err = load_user_methods(methods, system_folders(), settings.network())) {
@@ -80,6 +96,8 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
     // something other than what the user chose is not an option.
     print_line(err->message());
     status().post_status("DONE");
+    outcome_ = std::make_unique<RunOutcome>();
+    outcome_->method_error = true;
     return exit_code::method_file_error;
   }
 
@@ -194,7 +212,20 @@ int RunHooks::run_jobs(ProcessSettings& settings, SingleInstance&) {
     return m.name.empty() ? m.filename : m.name;
   });
   relay_ = nullptr;
+  outcome_ = std::make_unique<RunOutcome>(outcome);
   return exit_code_of(outcome);
+}
+
+// Written whole at the end, whatever the end: a reader never sees half a
+// result. A failure is said, and does not change the exit code.
+void RunHooks::write_result(const ProcessSettings& settings, int code) {
+  const std::string& path = settings.command_line.result_file;
+  if (path.empty() || result_refused_) return;
+  RunOutcome before_any_job;
+  before_any_job.aborted = code == exit_code::aborted;
+  const RunResultFacts facts{outcome_ ? outcome_.get() : &before_any_job, code, leftovers_left_};
+  if (const int e = write_output_file(path, run_result_json(facts), 0644); e != 0)
+    print_line(run_text("RUN_RESULTFILEFAILED") + " " + path + " (" + system_message(e) + ")");
 }
 
 RunFrontEnd& RunHooks::outer_front(RunFrontEnd& shown) {

@@ -29,6 +29,7 @@ class RunHooks : public StartupHooks {
   void load_texts(const ProcessSettings& settings) override;
   void remove_leftovers(const ProcessSettings& settings) override;
   int run_jobs(ProcessSettings& settings, SingleInstance& instance) override;
+  void write_result(const ProcessSettings& settings, int exit_code) override;
 
  protected:
   using MethodName = std::function<std::string(const std::string&)>;
@@ -42,6 +43,8 @@ class RunHooks : public StartupHooks {
 
  private:
   bool leftovers_left_ = false;  // own items of an interrupted run stay
+  std::unique_ptr<RunOutcome> outcome_;  // of run_jobs, for the result file
+  bool result_refused_ = false;  // the result file's name was refused before the run
   StatusChannel channel_;
   ControlWindow window_;
   NetworkRelay* relay_ = nullptr;  // during run_jobs in network mode

@@ -99,6 +99,12 @@ void RunController::run_job(const std::string& path) {
   const bool erase = settings_ok && !flags_.stop_c && !job_refused;
   identify_targets(stage, entries, erase);
   write_log_header(options, *job_method);
+  // The machine-readable name stays English whatever the language: scripts match it.
+  std::string method_name = job_method->name.empty() ? job_method->filename : job_method->name;
+  if (method_name.empty()) method_name = "built-in: one pass of zeros";
+  bool known = false;
+  for (const std::string& m : outcome_.methods) known = known || m == method_name;
+  if (!known) outcome_.methods.push_back(method_name);
   if (erase) erase_targets(stage, interp, entries);
   sink_->set_file_progress({});
   finish_job(path, interp, job_refused);
@@ -226,6 +232,8 @@ EraseStageSetup RunController::stage_setup(const JobOptions& options, method* jo
   setup.log_error = [this](const std::string& line) { log_->error_line(line); };
   setup.log_warning = [this](const std::string& line) { job_error_line(line); };
   setup.log_notice = [this](const std::string& line) {
+    // The engine's only notice: storage under a volume does not overwrite in place.
+    outcome_.storage_keeps_copies = true;
     log_->write_line(line);
     if (env_.error_line) env_.error_line(line);
   };
@@ -295,6 +303,7 @@ void RunController::erase_targets(EraseStage& stage, const Interpreter& interp, 
     log_->error_with_system_message(silent_text("EXEC_ERRORMODULEWIPELIST"), e.what());
     ++stats_.items_not_erased;
   }
+  for (const EraseStage::Leftover& item : stage.not_erased()) outcome_.not_erased.push_back({item.path, item.why});
   const bool stopped = flags_.stop_a || flags_.stop_b;
   log_->write_closing_line(stopped);
   if (stopped) return;

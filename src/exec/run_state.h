@@ -3,6 +3,8 @@
 // The flags and statistics of one silent run, shared by the run controller,
 // its sink and the erase stage. Single thread: nothing here is locked.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vp {
 
@@ -61,10 +63,19 @@ struct RunOutcome {
   bool method_missing = false;   // a job's erase method is not installed: the built-in one was used
   bool records_not_written = false;  // writes of the registry store failed (the run's own records)
   bool nothing_to_do = false;    // no job was named and none was left to resume
+  bool storage_keeps_copies = false;  // a volume's storage does not overwrite in place (flash, thin, CoW image)
   // Totals over all jobs, for the summary line.
   uint64_t items_erased = 0;
   uint64_t items_failed = 0;
   uint64_t bytes_erased = 0;
+  // What the erase left, each with the engine's reason, and the methods the
+  // jobs erased with: for the machine-readable result.
+  struct NotErased {
+    std::string path;
+    std::string why;
+  };
+  std::vector<NotErased> not_erased;
+  std::vector<std::string> methods;
 };
 
 }  // namespace vp

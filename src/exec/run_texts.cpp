@@ -28,6 +28,8 @@ constexpr RunKey kRunKeys[] = {
     {"RUN_SCRIPTERROR", "*Error in target file"},
     {"RUN_NOTERASED", "*item(s) not erased"},
     {"RUN_ITEMSNOTERASED", "*Items not erased:"},
+    {"RUN_RESULTFILEREFUSED", "*The result file cannot be written there, nothing was erased:"},
+    {"RUN_RESULTFILEFAILED", "*The result file could not be written:"},
     {"RUN_CODELINE", "*code"},
     {"RUN_NOREGISTRY", "*The registry store cannot be opened:"},
     {"RUN_RECORDSFAILED",

@@ -96,12 +96,18 @@ int run_silent(const std::vector<std::string>& argv, const StartupEnvironment& e
     return exit_code::ok;
   }
 
+  // From here on every end leaves the result the command line asked for.
+  const auto end = [&hooks, &settings](int code) {
+    hooks.write_result(settings, code);
+    return code;
+  };
+
   // 2. Job options to their defaults, stealth overrides on top.
   settings.job_options.reset();
   if (settings.stealth()) settings.job_options.apply_stealth();
 
   // 3. and 4. The status channel.
-  if (!hooks.open_status_channel(settings)) return exit_code::status_record_failed;
+  if (!hooks.open_status_channel(settings)) return end(exit_code::status_record_failed);
   StatusPoster& status = hooks.status();
   status.post_status("START");
 
@@ -127,7 +133,7 @@ int run_silent(const std::vector<std::string>& argv, const StartupEnvironment& e
       Registry registry(RegistryLocation::from_environment());
       page_file_maintenance(registry);
     }
-    return exit_code::ok;
+    return end(exit_code::ok);
   }
 
   // 10. Run-time flags, silent.ini.
@@ -148,7 +154,7 @@ int run_silent(const std::vector<std::string>& argv, const StartupEnvironment& e
     status.post_status("ABORT USER");
     if (instance.gave_up()) print_error(startup_text("STARTUP_GAVEUP"));
     if (!instance.failure().empty()) print_error(startup_text("STARTUP_NOLOCK"), instance.failure());
-    return exit_code::aborted;
+    return end(exit_code::aborted);
   }
 
   // 12. to 14.
@@ -167,7 +173,7 @@ int run_silent(const std::vector<std::string>& argv, const StartupEnvironment& e
     }
   }
   // 16.
-  return code;
+  return end(code);
 }
 
 }  // namespace vp

@@ -62,6 +62,9 @@ class StartupHooks {
   virtual int run_jobs(ProcessSettings& settings, SingleInstance& instance);
   // Step 15: start the same program again (argv[0] included).
   virtual bool relaunch(const std::vector<std::string>& argv, std::string* error);
+  // Step 16: the run's machine-readable result, at every end once the
+  // command line was read (JSONFILE:), with the exit code the process returns.
+  virtual void write_result(const ProcessSettings&, int /*exit_code*/) {}
 
  private:
   NullStatusPoster null_status_;

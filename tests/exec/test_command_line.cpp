@@ -155,3 +155,38 @@ TEST(CommandLineTest, RefusalsAreClear) {
 
 }  // namespace
 }  // namespace vp
+
+namespace vp {
+namespace {
+
+TEST(CommandLineTest, ResultFileIsAPrefixedArgument) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string job, result_file;
+  };
+  const Case cases[] = {
+      {{"/data/j.wjb", "JSONFILE:/out/r.json"}, "/data/j.wjb", "/out/r.json"},
+      // Any case, the value keeps its own; the later one counts.
+      {{"/data/j.wjb", "jsonfile:/a", "JsonFile:/Out/B.json"}, "/data/j.wjb", "/Out/B.json"},
+      // In first place it is no job path.
+      {{"JSONFILE:/r.json", "/V"}, "", "/r.json"},
+      {{"/data/j.wjb", "JSONFILE:"}, "/data/j.wjb", ""},
+      {{"/data/j.wjb", "JSONFILE/r.json"}, "/data/j.wjb", ""},
+  };
+  for (const Case& c : cases) {
+    const CommandLineResult r = parse_command_line(c.args, "/srv/u");
+    SCOPED_TRACE(c.args.back());
+    EXPECT_EQ(r.error, CommandLineError::none);
+    EXPECT_EQ(r.line.job_path, c.job);
+    EXPECT_EQ(r.line.result_file, c.result_file);
+    for (const std::string& ignored : r.line.ignored) EXPECT_NE(ignored.rfind("JSONFILE:", 0), 0u) << ignored;
+  }
+  const CommandLineResult late = parse_command_line({"JSONFILE:/r.json", "/data/j.wjb"}, "/srv/u");
+  EXPECT_EQ(late.error, CommandLineError::job_not_first);
+  const CommandLineResult too_long =
+      parse_command_line({"/j.wjb", "JSONFILE:/" + std::string(max_argument_length, 'a')}, "/srv/u");
+  EXPECT_EQ(too_long.error, CommandLineError::argument_too_long);
+}
+
+}  // namespace
+}  // namespace vp

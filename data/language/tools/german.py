@@ -411,6 +411,8 @@ de.update({
  'RUN_SCRIPTERROR': 'Fehler in der Zieldatei',
  'RUN_NOTERASED': 'Element(e) nicht gelöscht',
  'RUN_ITEMSNOTERASED': 'Nicht gelöschte Elemente:',
+ 'RUN_RESULTFILEREFUSED': 'Die Ergebnisdatei kann dort nicht geschrieben werden, nichts wurde gelöscht:',
+ 'RUN_RESULTFILEFAILED': 'Die Ergebnisdatei konnte nicht geschrieben werden:',
  'RUN_CODELINE': 'Code',
  'RUN_NOREGISTRY': 'Der Registry-Speicher kann nicht geöffnet werden:',
  'RUN_FINALACTION': 'Abschließende Aktion',
