@@ -309,7 +309,7 @@ void FaultWalk::walk(const std::string& only) {
             EXPECT_TRUE(contains(err_lines, j.string())) << err_lines;
             EXPECT_EQ(out.items_erased, 0u);
             for (const auto& p : items)
-              if (!fs::is_directory(p)) EXPECT_EQ(read_file(p), before[p]) << p << " changed by a run that did not start";
+              if (!fs::is_directory(p)) { EXPECT_EQ(read_file(p), before[p]) << p << " changed by a run that did not start"; }
           } else if (once && !out.log_not_written) {
             for (const auto& p : left) {
               // The item itself, or the folder of the job it was in when

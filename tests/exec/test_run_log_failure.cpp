@@ -40,7 +40,7 @@ TEST_F(RunSandbox, LogWriteFailureIsAskedOnlyWhereSomeoneCanAnswer) {
     EXPECT_FALSE(fs::exists(root_ / "data" / "a.txt"));
     EXPECT_EQ(exit_code_for(out), exit_code::log_not_written);
     EXPECT_EQ(!front_.questions.empty(), c.asked);
-    if (c.asked) EXPECT_TRUE(contains(front_.questions[0], "(Not a directory)")) << front_.questions[0];
+    if (c.asked) { EXPECT_TRUE(contains(front_.questions[0], "(Not a directory)")) << front_.questions[0]; }
     EXPECT_TRUE(stderr_has("Error writing to log file: " + log_path.string() + ": Not a directory"));
     EXPECT_EQ(stderr_has("Nobody can answer here"), !c.asked);
   }
