@@ -112,10 +112,26 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
                {p + "sessionstore.jsonlz4", block(M("FF", "SESSION"))},
                {p + "sessionstore-backups/recovery.jsonlz4", block(M("FF", "RECOVERY"))},
                {".cache/mozilla/firefox/k2v9x1.default-release/cache2/entries/0A1B", block(M("FF", "CACHE"))},
+               // What sites stored: the localStorage of older versions, and
+               // a site's folder (its localStorage and IndexedDB) beside an
+               // add-on's, whose settings stay.
+               {p + "webappsstore.sqlite",
+                "CREATE TABLE webappsstore2 (originAttributes TEXT, originKey TEXT, scope TEXT, key TEXT, value TEXT);"
+                "INSERT INTO webappsstore2 VALUES ('', 'elpmaxe.pohs.:https:443', '', 'cart', " + sql_text(M("FF", "WEBAPPS")) + ");",
+                true},
+               {p + "storage/default/https+++shop.example/ls/data.sqlite", block(M("FF", "LOCALSTORAGE"))},
+               {p + "storage/default/https+++shop.example/ls/usage", "\x01"},
+               {p + "storage/default/https+++shop.example/idb/3870112724rsegmnoittet-es.sqlite", block(M("FF", "IDB"))},
+               {p + "storage/default/https+++shop.example/.metadata-v2", "meta"},
+               {p + "storage/default/moz-extension+++6c1d0f2e-5b7a-4e2a-9d3c-0a1b2c3d4e5f/idb/3647222921wleabcEoxlt-eengsairo.sqlite",
+                block(M("FF", "ADDON"))},
+               {p + "storage.sqlite", block(M("FF", "QUOTADB"))},
                {p + "prefs.js", block(M("FF", "PREFS"))},
                {p + "logins.json", block(M("FF", "LOGINS"))},
                {".mozilla/firefox/profiles.ini", "[Profile0]\nPath=k2v9x1.default-release\n"}};
     c.gone = {p + "sessionstore.jsonlz4", p + "sessionstore-backups/recovery.jsonlz4", ".cache/mozilla/firefox",
+              p + "webappsstore.sqlite", p + "storage/default/https+++shop.example",
+              ".mozilla/firefox/*/storage/default/http*", ".config/mozilla/firefox/*/storage/default/http*",
               // the profiles the real browser made (beside an older profile
               // it uses ~/.mozilla, else ~/.config/mozilla)
               ".mozilla/firefox/*/sessionstore.jsonlz4", ".mozilla/firefox/*/sessionstore-backups",
@@ -125,8 +141,8 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
                  ".config/mozilla/firefox/*/formhistory.sqlite", ".config/mozilla/firefox/*/places.sqlite"};
     c.emptied = {".cache/mozilla/firefox", p + "sessionstore-backups"};
     c.trace_markers = {M("FF", "COOKIE"), M("FF", "FORM"), M("FF", "HISTORY"), M("FF", "SESSION"), M("FF", "RECOVERY"),
-                       M("FF", "CACHE")};
-    c.kept_markers = {M("FF", "BOOKMARK"), M("FF", "PREFS"), M("FF", "LOGINS")};
+                       M("FF", "CACHE"), M("FF", "WEBAPPS"), M("FF", "LOCALSTORAGE"), M("FF", "IDB")};
+    c.kept_markers = {M("FF", "BOOKMARK"), M("FF", "PREFS"), M("FF", "LOGINS"), M("FF", "ADDON")};
     // The real browser makes a profile of its own beside the older one (in
     // ~/.mozilla, which is there) and stores the cookie and the visited
     // address of a visit.
