@@ -35,18 +35,20 @@ namespace {
 // part of a page.
 std::string sql_text(const std::string& m) { return "'" + filled(m + "|", 2048) + "'"; }
 
-// A small web server that sets a cookie and forbids caching, so that the
+// A small web server that sets a cookie (and, where asked, has the page put
+// a value into the site's localStorage) and forbids caching, so that the
 // browsers keep what a visit leaves in their profiles and nothing in their
 // caches.
 class CookieServer {
  public:
-  bool start(const sfs::path& dir, const std::string& cookie) {
+  bool start(const sfs::path& dir, const std::string& cookie, const std::string& stored = "") {
     const sfs::path script = dir / "server.py", port = dir / "port";
     put(script,
         "import http.server, sys\n"
         "class H(http.server.BaseHTTPRequestHandler):\n"
         "    def do_GET(self):\n"
-        "        body = b'<html><head><title>t</title></head><body>page</body></html>'\n"
+        "        script = ('<script>localStorage.setItem(\"vpmark\", \"' + sys.argv[3] + '\");</script>') if sys.argv[3] else ''\n"
+        "        body = ('<html><head><title>t</title></head><body>page' + script + '</body></html>').encode()\n"
         "        self.send_response(200)\n"
         "        self.send_header('Set-Cookie', 'vpmark=' + sys.argv[2] + '; Max-Age=86400; Path=/')\n"
         "        self.send_header('Cache-Control', 'no-store')\n"
@@ -59,7 +61,7 @@ class CookieServer {
         "open(sys.argv[1] + '.tmp', 'w').write(str(s.server_address[1]))\n"
         "import os; os.rename(sys.argv[1] + '.tmp', sys.argv[1])\n"
         "s.serve_forever()\n");
-    if (!child_.start("/usr/bin/python3", {"python3", script.string(), port.string(), cookie})) return false;
+    if (!child_.start("/usr/bin/python3", {"python3", script.string(), port.string(), cookie, stored})) return false;
     for (int i = 0; i < 200 && !sfs::exists(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     port_ = fstest::read_file(port.string());
     return !port_.empty();
@@ -132,6 +134,8 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
     c.gone = {p + "sessionstore.jsonlz4", p + "sessionstore-backups/recovery.jsonlz4", ".cache/mozilla/firefox",
               p + "webappsstore.sqlite", p + "storage/default/https+++shop.example",
               ".mozilla/firefox/*/storage/default/http*", ".config/mozilla/firefox/*/storage/default/http*",
+              // current versions still make the old localStorage store
+              ".mozilla/firefox/*/webappsstore.sqlite*", ".config/mozilla/firefox/*/webappsstore.sqlite*",
               // the profiles the real browser made (beside an older profile
               // it uses ~/.mozilla, else ~/.config/mozilla)
               ".mozilla/firefox/*/sessionstore.jsonlz4", ".mozilla/firefox/*/sessionstore-backups",
@@ -148,10 +152,12 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
     // address of a visit.
     c.real_trace({"firefox"}, ".mozilla/firefox/*/places.sqlite", M("FF", "VISIT"));
     c.real_trace({"firefox"}, ".mozilla/firefox/*/cookies.sqlite", M("FF", "REALCOOKIE"));
+    c.real_trace({"firefox"}, ".mozilla/firefox/*/storage/default/*/ls/data.sqlite", M("FF", "REALLS"));
     c.real = [scratch](const std::string& home, std::string& note) {
       if (!fstest::have_tool("firefox")) return note = "firefox not installed", false;
       CookieServer server;
-      if (!server.start(scratch / "ff-server", marker("FF", "REALCOOKIE"))) return note = "no web server", false;
+      if (!server.start(scratch / "ff-server", marker("FF", "REALCOOKIE"), marker("FF", "REALLS")))
+        return note = "no web server", false;
       const int rc = fstest::run_tool({"timeout", "180", "firefox", "--headless", "--screenshot",
                                        (scratch / "ff.png").string(), server.url(marker("FF", "VISIT"))});
       (void)home;
