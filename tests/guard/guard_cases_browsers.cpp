@@ -127,7 +127,24 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
                {p + "storage/default/https+++shop.example/.metadata-v2", "meta"},
                {p + "storage/default/moz-extension+++6c1d0f2e-5b7a-4e2a-9d3c-0a1b2c3d4e5f/idb/3647222921wleabcEoxlt-eengsairo.sqlite",
                 block(M("FF", "ADDON"))},
-               {p + "storage.sqlite", block(M("FF", "QUOTADB"))},
+               // Firefox's record of the sites that stored data.
+               {p + "storage.sqlite",
+                "BEGIN;"
+                "CREATE TABLE database (cache_version INTEGER NOT NULL DEFAULT 0);"
+                "CREATE TABLE cache (valid INTEGER NOT NULL DEFAULT 0, build_id TEXT NOT NULL DEFAULT '');"
+                "CREATE TABLE repository (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+                "CREATE TABLE origin (repository_id INTEGER NOT NULL, suffix TEXT, group_ TEXT NOT NULL, origin TEXT NOT NULL,"
+                " client_usages TEXT NOT NULL, usage INTEGER NOT NULL, last_access_time INTEGER NOT NULL,"
+                " last_maintenance_date INTEGER NOT NULL, accessed INTEGER NOT NULL, persisted INTEGER NOT NULL,"
+                " PRIMARY KEY (repository_id, origin));"
+                "INSERT INTO database VALUES (3); INSERT INTO cache VALUES (1, '20261202012535');"
+                "INSERT INTO repository VALUES (0, 'persistent'), (1, 'temporary'), (2, 'default'), (3, 'private');"
+                "INSERT INTO origin VALUES (2, '', 'shop.example', 'https://shop.example', " + sql_text(M("FF", "ORIGINROW")) +
+                    ", 10, 1797223113508457, 20801, 1, 0);"
+                "INSERT INTO origin VALUES (2, '', '', 'moz-extension://6c1d0f2e-5b7a-4e2a-9d3c-0a1b2c3d4e5f', " +
+                    sql_text(M("FF", "ADDONROW")) + ", 10, 1797223113508457, 20801, 1, 0);"
+                "COMMIT;",
+                true},
                {p + "prefs.js", block(M("FF", "PREFS"))},
                {p + "logins.json", block(M("FF", "LOGINS"))},
                {".mozilla/firefox/profiles.ini", "[Profile0]\nPath=k2v9x1.default-release\n"}};
@@ -140,13 +157,15 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
               // it uses ~/.mozilla, else ~/.config/mozilla)
               ".mozilla/firefox/*/sessionstore.jsonlz4", ".mozilla/firefox/*/sessionstore-backups",
               ".config/mozilla/firefox/*/sessionstore.jsonlz4", ".config/mozilla/firefox/*/sessionstore-backups"};
-    c.cleaned = {".mozilla/firefox/*/cookies.sqlite", ".mozilla/firefox/*/formhistory.sqlite",
+    c.cleaned = {".mozilla/firefox/*/storage.sqlite", ".config/mozilla/firefox/*/storage.sqlite",
+                 ".mozilla/firefox/*/cookies.sqlite", ".mozilla/firefox/*/formhistory.sqlite",
                  ".mozilla/firefox/*/places.sqlite", ".config/mozilla/firefox/*/cookies.sqlite",
                  ".config/mozilla/firefox/*/formhistory.sqlite", ".config/mozilla/firefox/*/places.sqlite"};
     c.emptied = {".cache/mozilla/firefox", p + "sessionstore-backups"};
     c.trace_markers = {M("FF", "COOKIE"), M("FF", "FORM"), M("FF", "HISTORY"), M("FF", "SESSION"), M("FF", "RECOVERY"),
-                       M("FF", "CACHE"), M("FF", "WEBAPPS"), M("FF", "LOCALSTORAGE"), M("FF", "IDB")};
-    c.kept_markers = {M("FF", "BOOKMARK"), M("FF", "PREFS"), M("FF", "LOGINS"), M("FF", "ADDON")};
+                       M("FF", "CACHE"), M("FF", "WEBAPPS"), M("FF", "LOCALSTORAGE"), M("FF", "IDB"),
+                       M("FF", "ORIGINROW")};
+    c.kept_markers = {M("FF", "BOOKMARK"), M("FF", "PREFS"), M("FF", "LOGINS"), M("FF", "ADDON"), M("FF", "ADDONROW")};
     // The real browser makes a profile of its own beside the older one (in
     // ~/.mozilla, which is there) and stores the cookie and the visited
     // address of a visit.
