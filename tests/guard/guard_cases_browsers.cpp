@@ -35,18 +35,20 @@ namespace {
 // part of a page.
 std::string sql_text(const std::string& m) { return "'" + filled(m + "|", 2048) + "'"; }
 
-// A small web server that sets a cookie and forbids caching, so that the
+// A small web server that sets a cookie (and, where asked, has the page put
+// a value into the site's localStorage) and forbids caching, so that the
 // browsers keep what a visit leaves in their profiles and nothing in their
 // caches.
 class CookieServer {
  public:
-  bool start(const sfs::path& dir, const std::string& cookie) {
+  bool start(const sfs::path& dir, const std::string& cookie, const std::string& stored = "") {
     const sfs::path script = dir / "server.py", port = dir / "port";
     put(script,
         "import http.server, sys\n"
         "class H(http.server.BaseHTTPRequestHandler):\n"
         "    def do_GET(self):\n"
-        "        body = b'<html><head><title>t</title></head><body>page</body></html>'\n"
+        "        script = ('<script>localStorage.setItem(\"vpmark\", \"' + sys.argv[3] + '\");</script>') if sys.argv[3] else ''\n"
+        "        body = ('<html><head><title>t</title></head><body>page' + script + '</body></html>').encode()\n"
         "        self.send_response(200)\n"
         "        self.send_header('Set-Cookie', 'vpmark=' + sys.argv[2] + '; Max-Age=86400; Path=/')\n"
         "        self.send_header('Cache-Control', 'no-store')\n"
@@ -59,7 +61,7 @@ class CookieServer {
         "open(sys.argv[1] + '.tmp', 'w').write(str(s.server_address[1]))\n"
         "import os; os.rename(sys.argv[1] + '.tmp', sys.argv[1])\n"
         "s.serve_forever()\n");
-    if (!child_.start("/usr/bin/python3", {"python3", script.string(), port.string(), cookie})) return false;
+    if (!child_.start("/usr/bin/python3", {"python3", script.string(), port.string(), cookie, stored})) return false;
     for (int i = 0; i < 200 && !sfs::exists(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     port_ = fstest::read_file(port.string());
     return !port_.empty();
@@ -112,30 +114,69 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
                {p + "sessionstore.jsonlz4", block(M("FF", "SESSION"))},
                {p + "sessionstore-backups/recovery.jsonlz4", block(M("FF", "RECOVERY"))},
                {".cache/mozilla/firefox/k2v9x1.default-release/cache2/entries/0A1B", block(M("FF", "CACHE"))},
+               // What sites stored: the localStorage of older versions, and
+               // a site's folder (its localStorage and IndexedDB) beside an
+               // add-on's, whose settings stay.
+               {p + "webappsstore.sqlite",
+                "CREATE TABLE webappsstore2 (originAttributes TEXT, originKey TEXT, scope TEXT, key TEXT, value TEXT);"
+                "INSERT INTO webappsstore2 VALUES ('', 'elpmaxe.pohs.:https:443', '', 'cart', " + sql_text(M("FF", "WEBAPPS")) + ");",
+                true},
+               {p + "storage/default/https+++shop.example/ls/data.sqlite", block(M("FF", "LOCALSTORAGE"))},
+               {p + "storage/default/https+++shop.example/ls/usage", "\x01"},
+               {p + "storage/default/https+++shop.example/idb/3870112724rsegmnoittet-es.sqlite", block(M("FF", "IDB"))},
+               {p + "storage/default/https+++shop.example/.metadata-v2", "meta"},
+               {p + "storage/default/moz-extension+++6c1d0f2e-5b7a-4e2a-9d3c-0a1b2c3d4e5f/idb/3647222921wleabcEoxlt-eengsairo.sqlite",
+                block(M("FF", "ADDON"))},
+               // Firefox's record of the sites that stored data.
+               {p + "storage.sqlite",
+                "BEGIN;"
+                "CREATE TABLE database (cache_version INTEGER NOT NULL DEFAULT 0);"
+                "CREATE TABLE cache (valid INTEGER NOT NULL DEFAULT 0, build_id TEXT NOT NULL DEFAULT '');"
+                "CREATE TABLE repository (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+                "CREATE TABLE origin (repository_id INTEGER NOT NULL, suffix TEXT, group_ TEXT NOT NULL, origin TEXT NOT NULL,"
+                " client_usages TEXT NOT NULL, usage INTEGER NOT NULL, last_access_time INTEGER NOT NULL,"
+                " last_maintenance_date INTEGER NOT NULL, accessed INTEGER NOT NULL, persisted INTEGER NOT NULL,"
+                " PRIMARY KEY (repository_id, origin));"
+                "INSERT INTO database VALUES (3); INSERT INTO cache VALUES (1, '20261202012535');"
+                "INSERT INTO repository VALUES (0, 'persistent'), (1, 'temporary'), (2, 'default'), (3, 'private');"
+                "INSERT INTO origin VALUES (2, '', 'shop.example', 'https://shop.example', " + sql_text(M("FF", "ORIGINROW")) +
+                    ", 10, 1797223113508457, 20801, 1, 0);"
+                "INSERT INTO origin VALUES (2, '', '', 'moz-extension://6c1d0f2e-5b7a-4e2a-9d3c-0a1b2c3d4e5f', " +
+                    sql_text(M("FF", "ADDONROW")) + ", 10, 1797223113508457, 20801, 1, 0);"
+                "COMMIT;",
+                true},
                {p + "prefs.js", block(M("FF", "PREFS"))},
                {p + "logins.json", block(M("FF", "LOGINS"))},
                {".mozilla/firefox/profiles.ini", "[Profile0]\nPath=k2v9x1.default-release\n"}};
     c.gone = {p + "sessionstore.jsonlz4", p + "sessionstore-backups/recovery.jsonlz4", ".cache/mozilla/firefox",
+              p + "webappsstore.sqlite", p + "storage/default/https+++shop.example",
+              ".mozilla/firefox/*/storage/default/http*", ".config/mozilla/firefox/*/storage/default/http*",
+              // current versions still make the old localStorage store
+              ".mozilla/firefox/*/webappsstore.sqlite*", ".config/mozilla/firefox/*/webappsstore.sqlite*",
               // the profiles the real browser made (beside an older profile
               // it uses ~/.mozilla, else ~/.config/mozilla)
               ".mozilla/firefox/*/sessionstore.jsonlz4", ".mozilla/firefox/*/sessionstore-backups",
               ".config/mozilla/firefox/*/sessionstore.jsonlz4", ".config/mozilla/firefox/*/sessionstore-backups"};
-    c.cleaned = {".mozilla/firefox/*/cookies.sqlite", ".mozilla/firefox/*/formhistory.sqlite",
+    c.cleaned = {".mozilla/firefox/*/storage.sqlite", ".config/mozilla/firefox/*/storage.sqlite",
+                 ".mozilla/firefox/*/cookies.sqlite", ".mozilla/firefox/*/formhistory.sqlite",
                  ".mozilla/firefox/*/places.sqlite", ".config/mozilla/firefox/*/cookies.sqlite",
                  ".config/mozilla/firefox/*/formhistory.sqlite", ".config/mozilla/firefox/*/places.sqlite"};
     c.emptied = {".cache/mozilla/firefox", p + "sessionstore-backups"};
     c.trace_markers = {M("FF", "COOKIE"), M("FF", "FORM"), M("FF", "HISTORY"), M("FF", "SESSION"), M("FF", "RECOVERY"),
-                       M("FF", "CACHE")};
-    c.kept_markers = {M("FF", "BOOKMARK"), M("FF", "PREFS"), M("FF", "LOGINS")};
+                       M("FF", "CACHE"), M("FF", "WEBAPPS"), M("FF", "LOCALSTORAGE"), M("FF", "IDB"),
+                       M("FF", "ORIGINROW")};
+    c.kept_markers = {M("FF", "BOOKMARK"), M("FF", "PREFS"), M("FF", "LOGINS"), M("FF", "ADDON"), M("FF", "ADDONROW")};
     // The real browser makes a profile of its own beside the older one (in
     // ~/.mozilla, which is there) and stores the cookie and the visited
     // address of a visit.
     c.real_trace({"firefox"}, ".mozilla/firefox/*/places.sqlite", M("FF", "VISIT"));
     c.real_trace({"firefox"}, ".mozilla/firefox/*/cookies.sqlite", M("FF", "REALCOOKIE"));
+    c.real_trace({"firefox"}, ".mozilla/firefox/*/storage/default/*/ls/data.sqlite", M("FF", "REALLS"));
     c.real = [scratch](const std::string& home, std::string& note) {
       if (!fstest::have_tool("firefox")) return note = "firefox not installed", false;
       CookieServer server;
-      if (!server.start(scratch / "ff-server", marker("FF", "REALCOOKIE"))) return note = "no web server", false;
+      if (!server.start(scratch / "ff-server", marker("FF", "REALCOOKIE"), marker("FF", "REALLS")))
+        return note = "no web server", false;
       const int rc = fstest::run_tool({"timeout", "180", "firefox", "--headless", "--screenshot",
                                        (scratch / "ff.png").string(), server.url(marker("FF", "VISIT"))});
       (void)home;

@@ -321,14 +321,22 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
         {"formhistory.sqlite", "CREATE TABLE moz_formhistory (id INTEGER PRIMARY KEY, fieldname TEXT, value TEXT);"
                                "INSERT INTO moz_formhistory (fieldname, value) VALUES ('q', 'typed');", true},
         {"sessionstore.jsonlz4", "tabs"},
-        {"sessionstore-backups/recovery.jsonlz4", "tabs"}},
+        {"sessionstore-backups/recovery.jsonlz4", "tabs"},
+        {"webappsstore.sqlite", "CREATE TABLE webappsstore2 (originKey TEXT, key TEXT, value TEXT);"
+                                "INSERT INTO webappsstore2 VALUES ('elpmaxe.pohs.:https:443', 'cart', 'v');", true},
+        {"storage/default/https+++shop.example/ls/data.sqlite", "stored"},
+        {"storage.sqlite", "CREATE TABLE repository (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+                           "CREATE TABLE origin (repository_id INTEGER NOT NULL, origin TEXT NOT NULL);"
+                           "INSERT INTO repository VALUES (2, 'default');"
+                           "INSERT INTO origin VALUES (2, 'https://shop.example');", true}},
        "lock",
        "127.0.0.1:+" + pid,
        {"FIREFOX_HISTORY", "FIREFOX_COOKIES", "FIREFOX_FORMS", "FIREFOX_SESSION"},
        "Firefox is using the profile ",
        {"history entries were not erased. Quit Firefox", "cookies were not erased. Quit Firefox",
-        "form entries were not erased. Quit Firefox"},
-       {"places.sqlite", "cookies.sqlite", "formhistory.sqlite", "sessionstore.jsonlz4", "sessionstore-backups"}},
+        "form entries were not erased. Quit Firefox", "record of sites (storage.sqlite) was not erased. Quit Firefox"},
+       {"places.sqlite", "cookies.sqlite", "formhistory.sqlite", "sessionstore.jsonlz4", "sessionstore-backups",
+        "webappsstore.sqlite", "storage/default", "storage.sqlite"}},
       {"chromium",
        ".config/chromium/Default",
        {{"History", "CREATE TABLE urls (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR);"

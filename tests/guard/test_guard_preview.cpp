@@ -92,6 +92,20 @@ std::vector<File> profiles() {
        "INSERT INTO moz_formhistory (fieldname, value) VALUES ('q', 'MARK-ff-f1'), ('email', 'MARK-ff-f2');",
        true},
       {ff + "/sessionstore.jsonlz4", "MARK-ff-session"},
+      // What sites stored, beside an add-on's data that stays.
+      {ff + "/webappsstore.sqlite",
+       "CREATE TABLE webappsstore2 (originKey TEXT, key TEXT, value TEXT);"
+       "INSERT INTO webappsstore2 VALUES ('elpmaxe.pohs.:https:443', 'cart', 'MARK-ff-ls-old');",
+       true},
+      {ff + "/storage/default/https+++shop.example/ls/data.sqlite", "MARK-ff-ls"},
+      {ff + "/storage/default/moz-extension+++0a1b2c3d/idb/1234.sqlite", "kept add-on data"},
+      {ff + "/storage.sqlite",
+       "CREATE TABLE cache (valid INTEGER NOT NULL DEFAULT 0, build_id TEXT NOT NULL DEFAULT '');"
+       "CREATE TABLE repository (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+       "CREATE TABLE origin (repository_id INTEGER NOT NULL, origin TEXT NOT NULL, PRIMARY KEY (repository_id, origin));"
+       "INSERT INTO cache VALUES (1, 'b'); INSERT INTO repository VALUES (0, 'persistent'), (2, 'default');"
+       "INSERT INTO origin VALUES (2, 'https://shop.example'), (2, 'moz-extension://0a1b2c3d');",
+       true},
       {ff + "/prefs.js", "user_pref(\"kept\", true);"},
       {".cache/mozilla/firefox/a1b2c3d4.default-esr/cache2/entries/0A1B", "MARK-ff-cache-entry"},
       {".cache/mozilla/firefox/a1b2c3d4.default-esr/startupCache/scriptCache.bin", "MARK-ff-startup"},
@@ -223,7 +237,9 @@ TEST(GuardPreview, AgreesItemByItemWithTheRealRun) {
   for (const std::string& rel : {std::string(kFirefox) + "/cookies.sqlite", std::string(kFirefox) + "/places.sqlite",
                                  std::string(kChromium) + "/Network/Cookies", std::string(kFirefox) + "/sessionstore.jsonlz4",
                                  std::string(".cache/mozilla/firefox/a1b2c3d4.default-esr/cache2/entries/0A1B"),
-                                 std::string(".cache/mozilla/firefox/a1b2c3d4.default-esr/cache2/")})
+                                 std::string(".cache/mozilla/firefox/a1b2c3d4.default-esr/cache2/"),
+                                 std::string(kFirefox) + "/webappsstore.sqlite", std::string(kFirefox) + "/storage.sqlite",
+                                 std::string(kFirefox) + "/storage/default/https+++shop.example/"})
     EXPECT_TRUE(previewed.count(rel)) << rel;
 
   // The real run, through silent, of exactly the same areas.
@@ -249,6 +265,10 @@ TEST(GuardPreview, AgreesItemByItemWithTheRealRun) {
   const auto places_left = rows_of(ff + "/places.sqlite", "SELECT 'moz_places', count(*) FROM moz_places");
   EXPECT_EQ(places_left.at("moz_places"), 1);  // the bookmarked page
   EXPECT_EQ(preview_rows(r.preview, "FIREFOX_HISTORY", "history")["moz_places"], 3 - places_left.at("moz_places"));
+  // The site's row of storage.sqlite went as counted; the add-on's stayed.
+  EXPECT_EQ(preview_rows(r.preview, "FIREFOX_COOKIES", "site data"), (std::map<std::string, int64_t>{{"origin", 1}}));
+  EXPECT_EQ(rows_of(ff + "/storage.sqlite", "SELECT origin, count(*) FROM origin GROUP BY origin"),
+            (std::map<std::string, int64_t>{{"moz-extension://0a1b2c3d", 1}}));
 }
 
 // The choice of areas by id: an id no area has stops both the preview and

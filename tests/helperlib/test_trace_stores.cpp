@@ -116,6 +116,56 @@ TEST(TraceStores, FirefoxCookiesDeletedOnACopy) {
   EXPECT_EQ(after[18], 2) << "still a WAL store";
 }
 
+// storage.sqlite as Firefox keeps it: the sites' rows of the default
+// repository go; an add-on's row, the other repositories' rows and the
+// tables' layout stay; the record is marked stale. The counting twin
+// changes nothing and names the rows that would go.
+TEST(TraceStores, FirefoxStorageOriginsOfSitesGoAddOnsStay) {
+  VP_REQUIRE_PURGODLL();
+  test_support::TempDir tmp("vp-trace-ffstorage");
+  const sfs::path prof = tmp.path / "abc.default-esr";
+  sfs::create_directories(prof);
+  run_sql(prof / "storage.sqlite",
+          "CREATE TABLE cache (valid INTEGER NOT NULL DEFAULT 0, build_id TEXT NOT NULL DEFAULT '');"
+          "CREATE TABLE repository (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+          "CREATE TABLE origin (repository_id INTEGER NOT NULL, suffix TEXT, group_ TEXT NOT NULL, origin TEXT NOT NULL,"
+          " client_usages TEXT NOT NULL, usage INTEGER NOT NULL, PRIMARY KEY (repository_id, origin));"
+          "INSERT INTO cache VALUES (1, 'b');"
+          "INSERT INTO repository VALUES (0, 'persistent'), (1, 'temporary'), (2, 'default'), (3, 'private');"
+          "INSERT INTO origin VALUES (2, '', 'shop.example', 'https://MARKER-SHOP-5555.example', 'L10', 10),"
+          " (2, '^userContextId=1', 'news.example', 'http://MARKER-NEWS-6666.example:8080', 'I20', 20),"
+          " (2, '', '', 'moz-extension://MARKER-ADDON-7777', 'L10', 10),"
+          " (0, '', 'kept.example', 'https://MARKER-PERSIST-8888.example', 'I10', 10);");
+  const std::string before = get(prof / "storage.sqlite");
+
+  struct Seen : PurgoMsg {
+    std::vector<std::string> rows;
+    void PreviewRows(const std::string&, const std::string& what, const std::string& key, int64_t n) override {
+      rows.push_back(what + "/" + key + "/" + std::to_string(n));
+    }
+  };
+  Seen seen;
+  EXPECT_EQ(PurgoDll::get().call("FIREFOX_STORAGE_ORIGINS_DELETE_PREVIEW", {prof.string()}, nullptr, &seen),
+            (prof / "storage.sqlite").string());
+  EXPECT_EQ(seen.rows, std::vector<std::string>{"site data/origin/2"});
+  EXPECT_EQ(get(prof / "storage.sqlite"), before) << "a look changes nothing";
+
+  const std::string backup = call("FIREFOX_STORAGE_ORIGINS_DELETE", {prof.string()});
+  ASSERT_EQ(backup.substr(0, prof.string().size() + 16), prof.string() + "/storage.sqlite.") << backup;
+  EXPECT_EQ(get(backup), before) << "the old store lies under the backup name for the wipe engine";
+  EXPECT_EQ(rows(prof / "storage.sqlite", "SELECT origin FROM origin ORDER BY origin"),
+            (std::vector<std::string>{"https://MARKER-PERSIST-8888.example", "moz-extension://MARKER-ADDON-7777"}));
+  EXPECT_EQ(rows(prof / "storage.sqlite", "SELECT valid FROM cache"), std::vector<std::string>{"0"});
+  EXPECT_EQ(rows(prof / "storage.sqlite", "SELECT count(*) FROM repository"), std::vector<std::string>{"4"});
+  const std::string after = get(prof / "storage.sqlite");
+  EXPECT_EQ(after.find("MARKER-SHOP"), std::string::npos);
+  EXPECT_EQ(after.find("MARKER-NEWS"), std::string::npos);
+  EXPECT_NE(after.find("MARKER-ADDON"), std::string::npos);
+
+  // A profile without the record is no failure.
+  EXPECT_EQ(call("FIREFOX_STORAGE_ORIGINS_DELETE", {(tmp.path / "empty").string()}), "NOT FOUND");
+}
+
 TEST(TraceStores, ChromiumCookiesAndHistory) {
   VP_REQUIRE_PURGODLL();
   test_support::TempDir tmp("vp-trace-crstore");

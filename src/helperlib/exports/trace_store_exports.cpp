@@ -52,7 +52,11 @@ std::string chromium_forms_look(PurgoMsg* sink, const Params& p) {
   return look(sink, delete_store_history(p[0], Browser::kChromium, StoreKind::kFormHistory, StoreWork::kLookOnly),
               "form entries");
 }
+std::string moz_storage_look(PurgoMsg* sink, const Params& p) {
+  return look(sink, delete_storage_origins(p[0], StoreWork::kLookOnly), "site data");
+}
 
+std::string moz_storage_x(PurgoMsg* sink, const Params& p) { return answer(sink, delete_storage_origins(p[0])); }
 std::string moz_cookies_x(PurgoMsg* sink, const Params& p) {
   return answer(sink, delete_store_cookies(p[0], Browser::kMozilla, p[1]));
 }
@@ -95,6 +99,7 @@ VP_HELPER_EXPORT(FIREFOX_COOKIES_SHOW_NET, reads(), at_least(2), moz_cookies_net
 VP_HELPER_REPORTING_EXPORT(FIREFOX_COOKIES_DELETE, counted_by("FIREFOX_COOKIES_DELETE_PREVIEW"), at_least(2), moz_cookies_x)
 VP_HELPER_REPORTING_EXPORT(FIREFOX_HISTORY_DELETE, counted_by("FIREFOX_HISTORY_DELETE_PREVIEW"), exactly(1), moz_history_x)
 VP_HELPER_REPORTING_EXPORT(FIREFOX_FORMHISTORY_DELETE, counted_by("FIREFOX_FORMHISTORY_DELETE_PREVIEW"), exactly(1), moz_forms_x)
+VP_HELPER_REPORTING_EXPORT(FIREFOX_STORAGE_ORIGINS_DELETE, counted_by("FIREFOX_STORAGE_ORIGINS_DELETE_PREVIEW"), exactly(1), moz_storage_x)
 // Thunderbird keeps the same stores in its profiles.
 VP_HELPER_EXPORT(THUNDERBIRD_COOKIES_SHOW_NET, reads(), at_least(2), moz_cookies_net_x)
 VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_COOKIES_DELETE, counted_by("THUNDERBIRD_COOKIES_DELETE_PREVIEW"), at_least(2), moz_cookies_x)
@@ -108,6 +113,7 @@ VP_HELPER_REPORTING_EXPORT(BROWSER_PROFILE_IN_USE, reads(), exactly(3), profile_
 VP_HELPER_REPORTING_EXPORT(FIREFOX_COOKIES_DELETE_PREVIEW, reads(), at_least(2), moz_cookies_look)
 VP_HELPER_REPORTING_EXPORT(FIREFOX_HISTORY_DELETE_PREVIEW, reads(), exactly(1), moz_history_look)
 VP_HELPER_REPORTING_EXPORT(FIREFOX_FORMHISTORY_DELETE_PREVIEW, reads(), exactly(1), moz_forms_look)
+VP_HELPER_REPORTING_EXPORT(FIREFOX_STORAGE_ORIGINS_DELETE_PREVIEW, reads(), exactly(1), moz_storage_look)
 VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_COOKIES_DELETE_PREVIEW, reads(), at_least(2), moz_cookies_look)
 VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_HISTORY_DELETE_PREVIEW, reads(), exactly(1), moz_history_look)
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_COOKIES_DELETE_PREVIEW, reads(), at_least(2), chromium_cookies_look)

@@ -457,6 +457,20 @@ StoreResult delete_store_history(const std::string& profile, Browser b, StoreKin
   }, work);
 }
 
+StoreResult delete_storage_origins(const std::string& profile, StoreWork work) {
+  return clean_store(profile, "storage.sqlite", Browser::kMozilla, [](sql::Database& db, StoreResult& r) {
+    if (!db.table_exists("origin") || !db.table_exists("repository")) return true;
+    if (db.exec("DELETE FROM origin WHERE repository_id IN (SELECT id FROM repository WHERE name = 'default')"
+                " AND origin NOT LIKE 'moz-extension://%'") != sql::Status::kOk)
+      return false;
+    r.removed += db.changes();
+    if (db.changes() > 0) r.removed_by["origin"] += db.changes();
+    // A valid record would be believed as it stands at the next start.
+    if (db.table_exists("cache") && db.exec("UPDATE cache SET valid = 0") != sql::Status::kOk) return false;
+    return true;
+  }, work);
+}
+
 void report_store_rows(PurgoMsg* sink, const StoreResult& r, const std::string& what) {
   if (sink == nullptr || r.outcome != StoreOutcome::kDone) return;
   for (const auto& [key, count] : r.removed_by) sink->PreviewRows(r.store, what, key, count);

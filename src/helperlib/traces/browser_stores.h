@@ -93,6 +93,12 @@ enum class StoreKind { kHistory, kFormHistory };
 StoreResult delete_store_history(const std::string& profile, Browser b, StoreKind kind,
                                  StoreWork work = StoreWork::kClean);
 
+// The origin rows of a Firefox profile's storage.sqlite (the quota
+// manager's record of the web sites that stored data, one row per site):
+// the sites' rows go, the add-ons' (moz-extension://) stay, and the record
+// is marked stale so that Firefox counts the sites' folders afresh.
+StoreResult delete_storage_origins(const std::string& profile, StoreWork work = StoreWork::kClean);
+
 // What a look-only result tells a preview: one PreviewRows call per key.
 void report_store_rows(PurgoMsg* sink, const StoreResult& r, const std::string& what);
 

@@ -35,6 +35,11 @@ std::string rest(const Params& p) {
 }
 
 std::string del_after(const Params& p) { return vp::helper::str_delete_after(p[0], p[1], 1); }
+std::string contains(const Params& p) {
+  for (size_t i = 1; i < p.size(); ++i)
+    if (vp::helper::find_nocase(p[0], p[i]) != std::string::npos) return "1";
+  return "0";
+}
 std::string nothing(const Params&) { return {}; }
 // The old contents lie beside the file under its name and three hex digits.
 std::string text_backup(const Params& p) { return p[0] + "/" + p[1] + ".1A2"; }
@@ -53,12 +58,14 @@ VP_HELPER_EXPORT(GET_DIR_SUBDIRS, reads(), at_least(1), one_subfolder)
 VP_HELPER_EXPORT(STRS_GET_FIRST, reads(), exactly(1), first)
 VP_HELPER_EXPORT(STRS_DEL_FIRST, reads(), exactly(1), rest)
 VP_HELPER_EXPORT(STR_DELETE_AFTER, reads(), at_least(2), del_after)
+VP_HELPER_EXPORT(STR_CONTAINS, reads(), at_least(2), contains)
 VP_HELPER_EXPORT(SHOW_MESSAGE, tells(), at_least(1), nothing)
 VP_HELPER_EXPORT(CLEAR_TEXT_LINES, changes(), at_least(3), text_backup)
 VP_HELPER_EXPORT(CLEAR_TEXT_LINES_BETWEEN, changes(), at_least(5), path_backup)
 VP_HELPER_EXPORT(FIREFOX_COOKIES_DELETE, changes(), at_least(2), store_backup)
 VP_HELPER_EXPORT(FIREFOX_FORMHISTORY_DELETE, changes(), exactly(1), store_backup)
 VP_HELPER_EXPORT(FIREFOX_HISTORY_DELETE, changes(), exactly(1), store_backup)
+VP_HELPER_EXPORT(FIREFOX_STORAGE_ORIGINS_DELETE, changes(), exactly(1), store_backup)
 VP_HELPER_EXPORT(THUNDERBIRD_COOKIES_DELETE, changes(), at_least(2), store_backup)
 VP_HELPER_EXPORT(CHROMIUM_COOKIES_DELETE, changes(), at_least(2), store_backup)
 VP_HELPER_EXPORT(CHROMIUM_HISTORY_DELETE, changes(), exactly(1), store_backup)
