@@ -98,14 +98,19 @@ std::vector<MethodFile> scan_method_files(const std::string& folder) {
     if (auto bad = untrusted_code_file(f.path)) {
       f.error = untrusted_code_text(*bad);
     } else {
+      // Read once: the method and its header come from the same bytes.
+      std::ifstream in(p, std::ios::binary);
+      const bool opened = in.is_open();
+      const std::string bytes(std::istreambuf_iterator<char>(in), {});
       method m;
-      if (auto e = read_method_file(p, m)) {
+      if (!opened || in.bad()) {
+        f.error = MethodError{"METHOD_CANTOPEN", p.string(), {}, false}.message();
+      } else if (auto e = parse_method_text(bytes, p.string(), m)) {
         f.error = e->message();
       } else {
         m.filename = f.file_name;
         f.loaded = std::move(m);
-        std::ifstream in(p, std::ios::binary);
-        f.header = parse_method_header(std::string(std::istreambuf_iterator<char>(in), {}));
+        f.header = parse_method_header(bytes);
       }
     }
     out.push_back(std::move(f));
@@ -194,13 +199,10 @@ std::optional<std::string> method_text(const EditMethod& m, std::string_view no_
   for (const std::string& d : m.description) lines_ok = lines_ok && one_line(d);
   if (!lines_ok) return text("METHOD_LINE_BREAK");
   // Shuffle counts pass entries as the reader does (a verified pass is two).
-  EditMethod shown = m;
-  if (m.shuffle) {
-    if (m.passes.size() < 2 || m.shuffle_first < 1 || m.shuffle_first >= m.shuffle_last ||
-        m.shuffle_last > static_cast<int>(m.passes.size()))
-      return text("METHOD_SHUFFLE");
-  }
-  out = format_method_file(to_method(shown), m.header, no_description);
+  if (m.shuffle && (m.passes.size() < 2 || m.shuffle_first < 1 || m.shuffle_first >= m.shuffle_last ||
+                    m.shuffle_last > static_cast<int>(m.passes.size())))
+    return text("METHOD_SHUFFLE");
+  out = format_method_file(to_method(m), m.header, no_description);
   method back;
   if (auto e = parse_method_text(out, m.file_name, back)) return e->message();
   return std::nullopt;

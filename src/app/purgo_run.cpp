@@ -533,7 +533,8 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
     return kExitBadInput;
   }
   // A preview leaves not even the instance lock behind.
-  if (!(cl.guard_preview && cl.guard_check.empty() && cl.guard_uncheck.empty())) gui.create(kGuiMutex);
+  const bool preview_only = cl.guard_preview && cl.guard_check.empty() && cl.guard_uncheck.empty();
+  if (!preview_only) gui.create(kGuiMutex);
   if (cl.help) {
     std::cout << text("USAGE");
     return kExitOk;
@@ -579,7 +580,7 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
   }
 
   auto registry = Registry::open_default();
-  const bool look_only = cl.guard_preview && cl.guard_check.empty() && cl.guard_uncheck.empty() && !window && !main_window;
+  const bool look_only = preview_only && !window && !main_window;
   if (look_only) registry->set_look_only();
   Settings settings(*registry);
   // A preview changes nothing of purgo's own either: no default is stored,

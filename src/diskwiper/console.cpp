@@ -332,8 +332,8 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
   // An account that may not write the device is told so before it is asked
   // to confirm, not after.
   for (TBlockDisk* d : chosen)
-    if (const int e = fs::device_write_access(d->fName); e == EACCES || e == EPERM || e == EROFS) {
-      say(io.err, e == EROFS ? "CONSOLE_READONLY" : "CONSOLE_NEEDSROOT", d->fName);
+    if (const int e = fs::device_write_access(d->fName); e == EACCES || e == EPERM) {
+      say(io.err, "CONSOLE_NEEDSROOT", d->fName);
       refused = true;
     }
   // A disk and one of its own partitions in one run would be wiped twice.
@@ -369,16 +369,12 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
   }
   // What overwriting cannot promise on this storage, said before the
   // person agrees, once per run.
-  for (const char* note : {"CONSOLE_FLASHNOTE", "CONSOLE_VIRTUALNOTE"}) {
-    const bool flash = std::string(note) == "CONSOLE_FLASHNOTE";
-    if (std::any_of(chosen.begin(), chosen.end(), [flash](TBlockDisk* d) {
-          const fs::StorageKind k = d->record().kind;
-          return flash ? (k == fs::StorageKind::solid_state || k == fs::StorageKind::nvme || k == fs::StorageKind::usb ||
-                          k == fs::StorageKind::memory_card)
-                       : k == fs::StorageKind::virtual_disk;
-        }))
-      std::fprintf(io.out, "%s\n", blankora_text(note).c_str());
-  }
+  auto any_of_kind = [&chosen](auto pred) {
+    return std::any_of(chosen.begin(), chosen.end(), [&pred](TBlockDisk* d) { return pred(d->record().kind); });
+  };
+  if (any_of_kind(fs::is_flash)) std::fprintf(io.out, "%s\n", blankora_text("CONSOLE_FLASHNOTE").c_str());
+  if (any_of_kind([](fs::StorageKind k) { return k == fs::StorageKind::virtual_disk; }))
+    std::fprintf(io.out, "%s\n", blankora_text("CONSOLE_VIRTUALNOTE").c_str());
   std::fprintf(io.out, "%s %s\n\n", blankora_text("CONFIRMATION_WIPEALGORITHM").c_str(), method_name.c_str());
   if (!cl.yes) {
     std::fputs(blankora_text("CONSOLE_TYPEYES").c_str(), io.out);
@@ -497,7 +493,6 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
   if (!cl.pdf.empty() && !wiped) {
     say(io.err, "CERTIFICATE_NOTWRITTEN");
   } else if (!cl.pdf.empty()) {
-    record.exit_code = code;
     std::string why;
     if (!io.write_certificate(record, report->text(), cl.pdf, &why)) {
       say(io.err, "CERTIFICATE_FAILED", why);

@@ -109,7 +109,7 @@ constexpr KeyDefault kBlankoraKeys[] = {
      "  --loop         offer loop devices too\n"
      "  --list         print the methods (with their /M numbers) and the devices that can be wiped\n"
      "  --pdf=FILE     a PDF certificate of a wipe that completed (needs /R)\n"
-     "  --json=FILE    the run's facts as JSON, for every run, stopped ones too\n"
+     "  --json=FILE    the run's facts as JSON, for every wipe begun, stopped ones too\n"
      "  /Mn            erase method n of --list (/M0, the default: one pass of zeros)\n"
      "  /Bn            overwrite buffer 1 to 512 KB for n = 0 to 10 (default 10)\n"
      "  /Rpath         write a report to path\n"

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "common/json_text.h"
 #include "diskwiper/block_disk.h"
 #include "diskwiper/disk_texts.h"
 #include "platform/local_time.h"
@@ -22,37 +23,15 @@ std::string hex_of(const steptype& s) {
   return out;
 }
 
-void json_string(std::string& out, const std::string& s) {
-  out += '"';
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char b[8];
-          std::snprintf(b, sizeof b, "\\u%04x", c);
-          out += b;
-        } else {
-          out += static_cast<char>(c);  // UTF-8 passes as it is
-        }
-    }
-  }
-  out += '"';
-}
-
 class Json {
  public:
   void open(char c) { sep(); out_ += c; first_ = true; }
   void close(char c) { out_ += c; first_ = false; }
-  void key(const char* k) { sep(); json_string(out_, k); out_ += ':'; first_ = true; }
-  void str(const char* k, const std::string& v) { key(k); first_ = false; json_string(out_, v); }
+  void key(const char* k) { sep(); append_json_string(out_, k); out_ += ':'; first_ = true; }
+  void str(const char* k, const std::string& v) { key(k); first_ = false; append_json_string(out_, v); }
   void num(const char* k, long long v) { key(k); first_ = false; out_ += std::to_string(v); }
   void boolean(const char* k, bool v) { key(k); first_ = false; out_ += v ? "true" : "false"; }
-  void item(const std::string& v) { sep(); json_string(out_, v); }
+  void item(const std::string& v) { sep(); append_json_string(out_, v); }
   std::string take() { return std::move(out_); }
 
  private:
@@ -68,14 +47,6 @@ std::string said(const std::string& outcome) {
   if (outcome == "wiped") return blankora_text("CERT_WIPED");
   if (outcome == "aborted") return blankora_text("CERT_ABORTED");
   return blankora_text("CERT_NOTWIPED");
-}
-
-std::string storage_text(const std::string& name) {
-  for (fs::StorageKind k : {fs::StorageKind::rotational, fs::StorageKind::solid_state, fs::StorageKind::nvme,
-                            fs::StorageKind::usb, fs::StorageKind::memory_card, fs::StorageKind::loop,
-                            fs::StorageKind::virtual_disk})
-    if (name == fs::storage_kind_name(k)) return storage_kind_text(k);
-  return storage_kind_text(fs::StorageKind::unknown);
 }
 
 }  // namespace
@@ -110,7 +81,7 @@ DeviceFact device_fact(const TBlockDisk& d) {
   f.caption = d.fCaption;
   f.model = d.record().model;
   f.serial = d.record().serial;
-  f.storage = fs::storage_kind_name(d.record().kind);
+  f.storage = d.record().kind;
   f.size_bytes = d.fSize;
   f.sector_size = d.fBlockSize;
   f.sectors = d.fBlockCount;
@@ -168,7 +139,7 @@ std::string wipe_record_json(const WipeRecord& r) {
     j.str("caption", d.caption);
     j.str("model", d.model);
     j.str("serial", d.serial);
-    j.str("storage", d.storage);
+    j.str("storage", fs::storage_kind_name(d.storage));
     j.num("size_bytes", d.size_bytes);
     j.num("sector_size", d.sector_size);
     j.num("sectors", d.sectors);
@@ -212,7 +183,7 @@ std::vector<std::pair<std::string, std::string>> wipe_record_lines(const WipeRec
     add("CERT_DEVICE", d.caption.find(d.path) == std::string::npos ? d.caption + " (" + d.path + ")" : d.caption);
     add("CERT_MODEL", d.model.empty() ? unknown : d.model);
     add("CERT_SERIAL", d.serial.empty() ? unknown : d.serial);
-    if (!d.storage.empty()) add("CERT_STORAGE", storage_text(d.storage));
+    add("CERT_STORAGE", storage_kind_text(d.storage));
     char size[160];
     std::snprintf(size, sizeof size, "%lld; %lld x %d", static_cast<long long>(d.size_bytes),
                   static_cast<long long>(d.sectors), d.sector_size);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/block_device.h"
+
 namespace vp {
 class method;
 }
@@ -25,7 +27,7 @@ struct PassFact {
 
 struct DeviceFact {
   std::string path, caption, model, serial;
-  std::string storage;  // "rotational", "ssd", "nvme", "usb", "memory card", "loop", "virtual", "unknown"
+  fs::StorageKind storage = fs::StorageKind::unknown;
   int64_t size_bytes = 0;
   int32_t sector_size = 512;
   int64_t sectors = 0;

@@ -27,16 +27,18 @@ namespace vp::fs {
 
 namespace sfs = std::filesystem;
 
-namespace {
-
-std::string read_line(const sfs::path& p) {
-  std::ifstream in(p);
+std::string sysfs_value(const std::string& path) {
+  std::ifstream in(path);
   std::string s;
   std::getline(in, s);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
   while (!s.empty() && s.front() == ' ') s.erase(s.begin());
   return s;
 }
+
+namespace {
+
+std::string read_line(const sfs::path& p) { return sysfs_value(p.string()); }
 
 uint64_t read_number(const sfs::path& p, uint64_t fallback = 0) {
   const std::string s = read_line(p);
@@ -117,6 +119,11 @@ const char* storage_kind_name(StorageKind k) {
     case StorageKind::unknown: break;
   }
   return "unknown";
+}
+
+bool is_flash(StorageKind k) {
+  return k == StorageKind::solid_state || k == StorageKind::nvme || k == StorageKind::usb ||
+         k == StorageKind::memory_card;
 }
 
 StorageKind classify_storage(const std::string& device_path, const std::string& disk_name, bool rotational,

@@ -22,6 +22,12 @@ enum class StorageKind { unknown, rotational, solid_state, nvme, usb, memory_car
 
 // "rotational", "ssd", "nvme", "usb", "memory card", "loop", "virtual", "unknown".
 const char* storage_kind_name(StorageKind k);
+// Flash storage, which keeps spare cells no program reaches.
+bool is_flash(StorageKind k);
+
+// The first line of a sysfs attribute file without surrounding blanks; ""
+// when it cannot be read.
+std::string sysfs_value(const std::string& path);
 
 // One record per block device, all fields from the same sysfs directory, so
 // a name can never be paired with another device's path or size.

@@ -9,8 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
+#include "platform/fs_handle.h"
 #include "platform/sys_calls.h"
 
 namespace vp::fs {
@@ -24,29 +24,10 @@ uint32_t le32(const uint8_t* p) {
 
 bool bit(uint16_t w, int b) { return ((w >> b) & 1u) != 0; }
 
-std::string first_line(const std::string& path) {
-  std::ifstream in(path);
-  std::string s;
-  std::getline(in, s);
-  return s;
-}
-
-// Opened for reading only, never exclusively: the identify commands read.
-class ReadFd {
- public:
-  explicit ReadFd(const std::string& path) : fd_(sys::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-  ~ReadFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 std::string nvme_query(const std::string& dev, DriveEraseCaps& caps) {
-  ReadFd fd(dev);
-  if (fd.get() < 0) return std::strerror(errno);
+  // Opened for reading only, never exclusively: identify commands read.
+  const Fd fd(sys::open(dev.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) return std::strerror(errno);
   std::array<uint8_t, 4096> data{};
   nvme_admin_cmd cmd{};
   cmd.opcode = 0x06;  // Identify
@@ -60,8 +41,9 @@ std::string nvme_query(const std::string& dev, DriveEraseCaps& caps) {
 }
 
 std::string ata_query(const std::string& dev, DriveEraseCaps& caps) {
-  ReadFd fd(dev);
-  if (fd.get() < 0) return std::strerror(errno);
+  // Opened for reading only, never exclusively: identify commands read.
+  const Fd fd(sys::open(dev.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) return std::strerror(errno);
   std::array<uint8_t, 512> data{};
   std::array<uint8_t, 32> sense{};
   // ATA PASS-THROUGH (12): PIO data-in, IDENTIFY DEVICE, one sector, the
@@ -127,7 +109,7 @@ void read_ata_identify(const std::array<uint16_t, 256>& w, DriveEraseCaps& caps)
 DriveEraseCaps drive_erase_caps(const BlockDeviceRecord& device, const std::string& sysfs) {
   DriveEraseCaps caps;
   const std::string disk = device.partition ? device.parent : device.name;
-  const std::string discard = first_line(sysfs + "/block/" + disk + "/queue/discard_max_bytes");
+  const std::string discard = sysfs_value(sysfs + "/block/" + disk + "/queue/discard_max_bytes");
   caps.discard = !discard.empty() && discard != "0";
   std::string why;
   if (device.kind == StorageKind::nvme) {

@@ -173,7 +173,7 @@ FileOutcome erase_one_file(EraseRun& run, int dir, const std::string& name, cons
   }
   f.expected = nullptr;
   note_storage_once(run, info.device, f.volume.mount_point.empty() ? path : f.volume.mount_point);
-  f.defer_last_flush = batch != nullptr && FileBatch::takes(f, m, run);
+  f.defer_last_flush = batch != nullptr && FileBatch::takes(f, run);
   if (f.defer_last_flush && f.bytes_per_pass <= kBatchCachedBytes) f.write_through_cache();
   const bool go_on = f.overwrite(m);
   if (go_on && f.flush_pending()) {

@@ -59,8 +59,7 @@ FileBatch::~FileBatch() {
   run_.before_report = saved_hook_;
 }
 
-bool FileBatch::takes(const fileMNGR& f, const method& m, const EraseRun& run) {
-  (void)m;
+bool FileBatch::takes(const fileMNGR& f, const EraseRun& run) {
   if (!run.settings.wipe_files || f.data_streams.empty()) return false;
   // Named streams are flushed as they are written (and, on ext4, the
   // volume with them): nothing to gain by waiting.

@@ -77,7 +77,7 @@ class FileBatch {
   void flush();
 
   // Whether file `f` may wait for its group (see erase_file.cpp).
-  static bool takes(const fileMNGR& f, const method& m, const EraseRun& run);
+  static bool takes(const fileMNGR& f, const EraseRun& run);
   // A file whose passes are written but whose last pass is not yet flushed.
   void hold(std::unique_ptr<fileMNGR> f, fs::FsKind fs_kind);
 
@@ -95,7 +95,6 @@ class FileBatch {
   std::function<void()> saved_hook_;
   std::vector<Waiting> waiting_;
   HeldLines* current_ = nullptr;  // the lines of the item under way
-  std::unique_ptr<HeldLines> pending_lines_;  // of the item erase() is on
   bool flushing_ = false;
 };
 

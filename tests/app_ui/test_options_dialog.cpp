@@ -149,6 +149,15 @@ TEST_F(OptionsDialogTest, AValueChangedOnEachPageReachesTheNextJob) {
          t.find<QSpinBox>(d, OptionsDialog::kPolicies, "spnEraseOlderThen")->setValue(45);
          t.find<QCheckBox>(d, OptionsDialog::kPolicies, "chkExcludeFiles")->click();
          auto* mask = t.find<QLineEdit>(d, OptionsDialog::kPolicies, "edtMask");
+         // Masks the job cannot carry or the run's mask reader refuses are
+         // said and not taken.
+         for (const char* bad : {"*[abc", "a;b"}) {
+           BoxAnswer box;
+           mask->setText(QString::fromLatin1(bad));
+           t.find<QPushButton>(d, OptionsDialog::kPolicies, "btnAddMask")->click();
+           EXPECT_EQ(box.said.size(), 1u) << bad;
+           mask->clear();
+         }
          QTest::keyClicks(mask, QStringLiteral("*.keep"));
          QTest::keyClick(mask, Qt::Key_Return);
          QTest::keyClicks(mask, QStringLiteral("/srv/notes/*"));

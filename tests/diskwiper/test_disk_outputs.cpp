@@ -68,7 +68,7 @@ int as_nobody(const std::vector<std::string>& argv) {
   return run_tool(all);
 }
 
-// A report or certificate name that is a device, a FIFO, a socket, a folder
+// A report, certificate or JSON name that is a device, a FIFO, a socket, a folder
 // or a link another account planted in a shared sticky folder is refused
 // with its reason before the wipe starts: the disk keeps its marker, and the
 // target keeps what it had.
@@ -121,12 +121,13 @@ TEST(DiskOutputs, ANameThatIsNoRegularFileIsRefusedBeforeAnyWipe) {
   };
   const std::string good_report = (dir.path / "good-report.txt").string();
   for (const Case& c : cases) {
-    for (bool as_pdf : {false, true}) {
-      SCOPED_TRACE(c.target + (as_pdf ? " as --pdf" : " as /R"));
+    for (const char* as : {"/R", "--pdf=", "--json="}) {
+      SCOPED_TRACE(c.target + " as " + as);
       const std::vector<std::string> args =
-          as_pdf ? std::vector<std::string>{"--console", "--yes", "--loop", "/R" + good_report, "--pdf=" + c.target,
-                                            disk.part(3)}
-                 : std::vector<std::string>{"--console", "--yes", "--loop", "/R" + c.target, disk.part(3)};
+          std::string(as) == "/R"
+              ? std::vector<std::string>{"--console", "--yes", "--loop", "/R" + c.target, disk.part(3)}
+              : std::vector<std::string>{"--console", "--yes", "--loop", "/R" + good_report, as + c.target,
+                                         disk.part(3)};
       const ConsoleRun r = run_with_pdf(args, {});
       EXPECT_EQ(r.code, kExitRefused) << r.out << r.err;
       EXPECT_NE(r.err.find("Refused as an output file, nothing was wiped: " + c.target + " (" + c.reason),
@@ -160,6 +161,10 @@ TEST(DiskOutputs, ARegularFileOrANewNameTakesTheReportAndTheCertificate) {
   const ConsoleRun r = run_with_pdf(
       {"--console", "--yes", "--loop", "/R" + report, "--pdf=" + pdf, "--json=" + json, disk.part(3)}, {});
   EXPECT_EQ(r.code, kExitWiped) << r.out << r.err;
+  // The confirmation names the kind of storage; a loop device has no drive
+  // of its own to ask for erase commands.
+  EXPECT_NE(r.out.find("Storage: loop device over an image file"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Drive's own erase"), std::string::npos) << r.out;
   const std::string text = slurp(report);
   EXPECT_EQ(text.find("OLD REPORT"), std::string::npos);
   EXPECT_NE(text.find("WIPE COMPLETED at"), std::string::npos) << text;

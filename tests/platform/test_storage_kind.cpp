@@ -228,7 +228,9 @@ TEST(StorageKindOfDevice, FromTheDeviceTreeAndTheDrive) {
   EXPECT_STREQ(storage_kind_name(StorageKind::solid_state), "ssd");
   // The machine's own loop devices come out as such.
   for (const BlockDeviceRecord& r : enumerate_block_devices())
-    if (r.loop) EXPECT_EQ(r.kind, StorageKind::loop) << r.name;
+    if (r.loop) {
+      EXPECT_EQ(r.kind, StorageKind::loop) << r.name;
+    }
 }
 
 // The drive's own erase commands read from identify data as drives send it.

@@ -24,6 +24,7 @@
 #include "app/ui/security_level_window.h"
 #include "app/ui/options_texts.h"
 #include "common/texts.h"
+#include "job/mask.h"
 #include "platform/password_hash.h"
 #include "ui/look.h"
 #include "ui/message_dialog.h"
@@ -64,10 +65,14 @@ void give_mnemonics(QWidget* page) {
   for (QLabel* l : labels) l->setText(ui::with_free_mnemonic(l->text(), taken));
 }
 
-// A mask that the job's EXCLUDE value could not carry as one mask.
+// A mask that the job's EXCLUDE value could not carry as one mask (a quote
+// ends the value, ";" parts masks, a line break ends the line), or that the
+// run's mask reader would refuse.
 bool bad_mask(const QString& mask) {
-  return mask.contains(QLatin1Char('"')) || mask.contains(QLatin1Char(';')) || mask.contains(QLatin1Char('\n')) ||
-         mask.contains(QLatin1Char('\r'));
+  if (mask.contains(QLatin1Char('"')) || mask.contains(QLatin1Char(';')) || mask.contains(QLatin1Char('\n')) ||
+      mask.contains(QLatin1Char('\r')))
+    return true;
+  return !parse_exclude_masks(ui::to_bytes(mask)).has_value();
 }
 
 }  // namespace
