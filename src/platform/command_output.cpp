@@ -10,32 +10,13 @@
 
 #include <cerrno>
 
+#include "platform/fs_handle.h"
+#include "platform/process.h"
+
 extern char** environ;
 
 namespace vp {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
-int decode_status(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
 
 int reap(pid_t pid) {
   int status = 0;
@@ -43,7 +24,7 @@ int reap(pid_t pid) {
   do {
     r = ::waitpid(pid, &status, 0);
   } while (r < 0 && errno == EINTR);
-  return r == pid ? decode_status(status) : -1;
+  return r == pid ? exit_code_of_status(status) : -1;
 }
 
 }  // namespace
@@ -60,8 +41,8 @@ CommandOutput read_command_output(const std::string& program, const std::vector<
     out.error = errno;
     return out;
   }
-  Fd read_end(ends[0]);
-  Fd write_end(ends[1]);
+  fs::Fd read_end(ends[0]);
+  fs::Fd write_end(ends[1]);
 
   std::vector<std::string> copies = args.empty() ? std::vector<std::string>{program} : args;
   std::vector<char*> argv;

@@ -19,15 +19,12 @@
 extern char** environ;
 
 namespace vp {
-namespace {
 
-int decode_status(int status) {
+int exit_code_of_status(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
 }
-
-}  // namespace
 
 ChildProcess::~ChildProcess() {
   if (pid_ > 0 && !reaped_) {
@@ -104,7 +101,7 @@ int ChildProcess::wait() {
     r = ::waitpid(pid_, &status, 0);
   } while (r < 0 && errno == EINTR);
   reaped_ = true;
-  exit_code_ = r == pid_ ? decode_status(status) : -1;
+  exit_code_ = r == pid_ ? exit_code_of_status(status) : -1;
   return exit_code_;
 }
 
@@ -117,7 +114,7 @@ std::optional<int> ChildProcess::wait_for(std::chrono::milliseconds timeout) {
     pid_t r = ::waitpid(pid_, &status, WNOHANG);
     if (r == pid_) {
       reaped_ = true;
-      exit_code_ = decode_status(status);
+      exit_code_ = exit_code_of_status(status);
       return exit_code_;
     }
     if (r < 0 && errno != EINTR) {

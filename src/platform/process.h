@@ -50,6 +50,10 @@ class ChildProcess {
   int exit_code_ = -1;
 };
 
+// A wait status as an exit code: the child's own, or 128 + the signal that
+// ended it; -1 for anything else.
+int exit_code_of_status(int status);
+
 // Full path of the running program (from /proc/self/exe).
 std::string self_executable_path();
 
