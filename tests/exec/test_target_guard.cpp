@@ -102,7 +102,9 @@ TEST(TargetGuard, TableOfRefusedAndAllowedPaths) {
     const GuardVerdict v = guard_entry_text(r.e, places);
     EXPECT_EQ(v.reason, r.why);
     EXPECT_EQ(v.guarded, r.guarded);
-    if (r.why != GuardReason::kNone) EXPECT_FALSE(v.target.empty());
+    if (r.why != GuardReason::kNone) {
+      EXPECT_FALSE(v.target.empty());
+    }
   }
 }
 
