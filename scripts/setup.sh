@@ -21,6 +21,7 @@ packages=(
   chromium firefox-esr
   libsecret-1-dev gnome-keyring thunderbird
   python3 python3-jsonschema bsdutils less vim zsh nano sqlite3
+  ansible-core
 )
 
 missing=()

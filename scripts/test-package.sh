@@ -215,6 +215,50 @@ check "blankora without --console says the window is not there and exits 3" bash
 msg=$(out blankora --console --list) && code=0 || code=$?
 check "an installed blankora lists its methods" bash -c "[ $code -eq 0 ] && grep -q '^/M0' <<<\"\$1\"" bash "$msg"
 
+# The fleet role as a fleet runs it on a fresh machine: ansible-core in the
+# chroot, the playbook against it (connection local), the package installed
+# from the .deb by the role, a file erased and the Privacy Guard run, the
+# JSON results fetched and checked against the shipped schemas.
+echo "test-package: the Ansible role"
+if in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends ansible-core python3-jsonschema \
+     >"$work/ansible-install.log" 2>&1; then
+  mkdir -p "$root/tmp/fleet" "$root/srv/fleet"
+  cp -r "$top/contrib/ansible" "$root/tmp/fleet/"
+  echo FLEET-MARKER-GONE >"$root/srv/fleet/erase.txt"
+  echo FLEET-MARKER-KEEP >"$root/srv/fleet/keep.txt"
+  cat >"$root/tmp/fleet/vars.json" <<VARS
+{"velmar_purgo_become": false, "velmar_purgo_deb": "/tmp/$(basename "$deb")",
+ "velmar_purgo_erase_paths": ["/srv/fleet/erase.txt"], "velmar_purgo_privacy_guard": true,
+ "velmar_purgo_results_dir": "/var/lib/velmar-purgo-fleet", "velmar_purgo_fetch_dir": "/tmp/fleet/results"}
+VARS
+  in_root env ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 \
+    ansible-playbook -i localhost, -c local /tmp/fleet/ansible/playbook.yml -e @/tmp/fleet/vars.json \
+    >"$work/ansible.log" 2>&1 && play=0 || play=$?
+  sed -n '/^PLAY RECAP/,$p' "$work/ansible.log" | sed 's/^/  /'
+  [ "$play" -eq 0 ] || tail -n 40 "$work/ansible.log"
+  check "ansible-playbook ran the role on the fresh system" test "$play" -eq 0
+  check "the role erased the named file and nothing else" \
+    bash -c "[ ! -e '$root/srv/fleet/erase.txt' ] && [ -e '$root/srv/fleet/keep.txt' ]"
+  for result in erase privacy-guard; do
+    echo "  results/localhost/$result.json: $(head -c 300 "$root/tmp/fleet/results/localhost/$result.json" 2>/dev/null)"
+  done
+  check "the fetched results pass the installed schemas" in_root python3 -c '
+import json, jsonschema
+folder = "/usr/share/velmar-purgo/schema"
+silent = json.load(open(folder + "/silent-result.schema.json"))
+purgo = json.load(open(folder + "/purgo-result.schema.json"))
+resolver = jsonschema.RefResolver.from_schema(purgo, store={silent["$id"]: silent})
+for name in ("erase", "privacy-guard"):
+    doc = json.load(open("/tmp/fleet/results/localhost/%s.json" % name))
+    jsonschema.Draft202012Validator(purgo, resolver=resolver).validate(doc)
+    assert doc["exit_code"] == 0, doc
+'
+  rm -rf "$root/srv/fleet"
+else
+  tail -n 20 "$work/ansible-install.log"
+  check "ansible-core installs in the fresh system" false
+fi
+
 in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq velmar-purgo >"$work/purge.log" 2>&1 || tail -n 20 "$work/purge.log"
 check "purge leaves no file of the package" bash -c "! ls -d '$root'/usr/share/velmar-purgo '$root'/etc/velmar-purgo '$root'/usr/lib/*/velmar-purgo '$root'/usr/bin/silent 2>/dev/null | grep -q ."
 

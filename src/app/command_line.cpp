@@ -231,6 +231,14 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& cl, s
       cl.options_window = true;
       continue;
     }
+    if (!list_mode && arg.starts_with("--json=")) {
+      cl.json_file = arg.substr(7);
+      if (cl.json_file.empty()) {
+        error = text("CL_JSON_NO_NAME");
+        return false;
+      }
+      continue;
+    }
     if (!list_mode && arg == "--privacy-guard") {
       cl.privacy_guard_window = true;
       continue;
@@ -286,6 +294,13 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& cl, s
   }
   if (cl.guard_list && (cl.guard_preview || cl.guard_areas_given)) {
     error = text("CL_GUARD_LIST_ALONE");
+    return false;
+  }
+  // A result is the result of a run: a look, a window or a stored setting
+  // has none a machine could act on.
+  if (!cl.json_file.empty() && (cl.queue.empty() || cl.guard_preview || cl.guard_list || cl.options_window ||
+                                cl.privacy_guard_window || cl.shell_integration)) {
+    error = fill(text("CL_JSON_NEEDS_JOB"), {cl.json_file});
     return false;
   }
   return true;

@@ -46,6 +46,7 @@ struct CommandLine {
   bool shell_integration = false;  // --shell-integration: write the file-manager entries
   bool options_window = false;  // --options: the options dialog alone
   bool privacy_guard_window = false;  // --privacy-guard: the Privacy Guard window
+  std::string json_file;  // --json=FILE: the run's result for machines
   std::vector<SettingChange> changes;
   std::vector<ListSource> sources;
   // The Privacy Guard's areas chosen without a window (with /P only).

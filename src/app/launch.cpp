@@ -28,7 +28,7 @@ constexpr std::string_view kStealthRunOnceValue = "Velmar Purgo 2006[V]";
 }  // namespace
 
 LaunchResult launch_silent(const std::string& program_folder, const std::string& script, bool stealth,
-                           const std::string& keep_output) {
+                           const std::string& keep_output, const std::string& result_file) {
   LaunchResult r;
   const std::string silent = paths::join(program_folder, "silent");
   std::error_code ec;
@@ -39,6 +39,7 @@ LaunchResult launch_silent(const std::string& program_folder, const std::string&
   }
   std::vector<std::string> args = {silent, script};
   if (stealth) args.push_back("/V");
+  if (!stealth && !result_file.empty()) args.push_back("JSONFILE:" + result_file);
   ChildProcess child;
   const bool keep = !keep_output.empty() && !stealth;
   if (keep) child.set_output_file(keep_output);
@@ -69,8 +70,8 @@ std::string silent_failed_text(int exit_code, const std::string& script) {
 }
 
 LaunchReport launch_job(const std::string& program_folder, const std::string& script, bool stealth,
-                        const std::string& keep_output) {
-  const LaunchResult r = launch_silent(program_folder, script, stealth, keep_output);
+                        const std::string& keep_output, const std::string& result_file) {
+  const LaunchResult r = launch_silent(program_folder, script, stealth, keep_output, result_file);
   if (r.state == LaunchResult::State::missing || r.state == LaunchResult::State::not_started) {
     remove_regular_file(script);
   }

@@ -23,8 +23,10 @@ struct LaunchResult {
 // With `keep_output` (a new file in a folder of ours), silent's standard
 // output and error go there instead of ours and come back in `output`; the
 // file is removed afterwards.
+// With `result_file`, silent writes its result for machines there
+// (JSONFILE:); not for a stealth run, which nobody waits for.
 LaunchResult launch_silent(const std::string& program_folder, const std::string& script, bool stealth,
-                           const std::string& keep_output = {});
+                           const std::string& keep_output = {}, const std::string& result_file = {});
 
 // A launch as purgo reports it: the exit code purgo ends with (0, silent's
 // own failure code, or kExitNoSilent) and the line that says what happened.
@@ -43,7 +45,7 @@ std::string silent_failed_text(int exit_code, const std::string& script);
 // launch_silent, then the report. A job that silent never started is
 // removed: nobody will run it, and it names what was to be erased.
 LaunchReport launch_job(const std::string& program_folder, const std::string& script, bool stealth,
-                        const std::string& keep_output = {});
+                        const std::string& keep_output = {}, const std::string& result_file = {});
 
 // The reason silent gave for leaving `path` ("Not erased: PATH (reason)" in
 // its output), empty when its output has no such line for the path.

@@ -20,6 +20,7 @@
 #include "app/main_front.h"
 #include "app/purgo_texts.h"
 #include "app/rights.h"
+#include "app/run_result.h"
 #include "app/settings.h"
 #include "app/shell_integration.h"
 #include "common/language_load.h"
@@ -35,8 +36,10 @@
 #include "platform/fs_handle.h"
 #include "platform/fs_trash.h"
 #include "platform/named_mutex.h"
+#include "platform/output_file.h"
 #include "platform/password_hash.h"
 #include "platform/paths.h"
+#include "platform/process_id.h"
 #include "platform/small_file.h"
 #include "platform/terminal.h"
 #include "wipe/leftovers.h"
@@ -50,7 +53,13 @@ namespace {
 constexpr std::string_view kGuiMutex = "Zentrix Graphical User Interface Module";
 constexpr std::size_t kMaxListFile = 16u << 20;
 
-void say(const std::string& line) { std::cerr << "purgo: " << line << '\n'; }
+// Every line said, for the result a --json run writes; null otherwise.
+std::vector<std::string>* g_said = nullptr;
+
+void say(const std::string& line) {
+  std::cerr << "purgo: " << line << '\n';
+  if (g_said) g_said->push_back(line);
+}
 
 bool item_exists(const std::string& path) {
   if (!path.starts_with('/')) return false;
@@ -150,6 +159,8 @@ class Run {
         ask_(std::move(ask)), inform_(std::move(inform)) {}
 
   int command_line(const CommandLine& cl);
+  // Each job's exit code and silent's result go to `jobs` (--json).
+  void record_jobs_into(std::vector<JobResult>* jobs) { jobs_ = jobs; }
 
  private:
   bool allowed(uint32_t right) {
@@ -159,9 +170,33 @@ class Run {
   }
 
   int launch(const std::string& script) {
-    const LaunchReport r = launch_job(folders_.program, script, settings_.erase_options.is_on("StealthMode"));
+    const bool stealth = settings_.erase_options.is_on("StealthMode");
+    const LaunchReport r = launch_job(folders_.program, script, stealth, {}, result_file());
+    detached_ = stealth && r.exit_code == kExitOk;
     say(r.message);
     return r.exit_code;
+  }
+
+  // Where silent writes the result of the job that starts now (a file in
+  // purgo's own folder, read back and removed after the job); "" when no
+  // result is recorded.
+  const std::string& result_file() {
+    if (jobs_ && silent_result_.empty())
+      silent_result_ = paths::join(folders_.data_folder(), "result-" + std::to_string(current_process_id()) + "-" +
+                                                                std::to_string(jobs_->size()) + ".json");
+    return silent_result_;
+  }
+
+  void record_job(JobKind kind, int code) {
+    if (!jobs_) return;
+    JobResult j{kind, code, detached_, {}};
+    if (!silent_result_.empty()) {
+      read_small_file(silent_result_, 64u << 20, j.silent_json);
+      remove_regular_file(silent_result_);
+    }
+    jobs_->push_back(std::move(j));
+    silent_result_.clear();
+    detached_ = false;
   }
 
   JobOptions options(const CommandLine& cl, bool retention_and_exclude, bool privacy_guard = false) {
@@ -253,6 +288,9 @@ class Run {
   Rights rights_;
   AskErase ask_;
   Inform inform_;
+  std::vector<JobResult>* jobs_ = nullptr;
+  std::string silent_result_;
+  bool detached_ = false;
 };
 
 int Run::good_job(const CommandLine& cl) {
@@ -332,6 +370,7 @@ int Run::privacy_guard_job(const CommandLine& cl) {
   g.only_given = cl.guard_areas_given;
   g.only_areas = cl.guard_areas;
   g.preview_stages = silent_preview_stages();
+  if (!cl.guard_preview && !cl.guard_list) g.result_file = result_file();
   if (cl.guard_list || !cl.guard_check.empty() || !cl.guard_uncheck.empty()) {
     const FolderInputs inputs = read_folder_inputs();
     g.app_sources = guard::system_app_sources(inputs.env, inputs.home);
@@ -444,6 +483,7 @@ int Run::command_line(const CommandLine& cl) {
     int r = job == JobKind::erase_for_good  ? good_job(cl)
             : job == JobKind::privacy_guard ? privacy_guard_job(cl)
                                             : list_job(cl, list);
+    record_job(job, r);
     if (result == kExitOk) result = r;
   }
 
@@ -520,18 +560,13 @@ std::string write_shell_entries(Settings& settings, const SystemFolders& folders
   return {};
 }
 
-int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows) {
+namespace {
+
+int run_parsed(const std::vector<std::string>& args, const CommandLine& cl, const PurgoWindows& windows,
+               std::vector<JobResult>* jobs) {
   // Held to the end; a second purgo may run (the windows decide what that means).
   NamedMutex gui;
   const SystemFolders& folders = system_folders();
-  load_language_file(language_file_path(folders), string_table(), LanguageRetry{1, {}});
-
-  CommandLine cl;
-  std::string error;
-  if (!parse_command_line(args, cl, error, item_exists)) {
-    say(error);
-    return kExitBadInput;
-  }
   // A preview leaves not even the instance lock behind.
   const bool preview_only = cl.guard_preview && cl.guard_check.empty() && cl.guard_uncheck.empty();
   if (!preview_only) gui.create(kGuiMutex);
@@ -660,7 +695,34 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
     if (windows.inform) windows.inform(line);
   };
   Run run(*registry, settings, folders, methods, ask, inform);
+  run.record_jobs_into(jobs);
   return run.command_line(cl);
+}
+
+}  // namespace
+
+int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows) {
+  load_language_file(language_file_path(system_folders()), string_table(), LanguageRetry{1, {}});
+  CommandLine cl;
+  std::string error;
+  if (!parse_command_line(args, cl, error, item_exists)) {
+    say(error);
+    return kExitBadInput;
+  }
+  if (cl.json_file.empty()) return run_parsed(args, cl, windows, nullptr);
+
+  // A name that cannot take the result is said while nothing has been done.
+  if (const int e = check_output_file(cl.json_file); e != 0) {
+    say(fill(text("JSON_REFUSED"), {cl.json_file, system_message(e)}));
+    return kExitBadInput;
+  }
+  PurgoResult result;
+  g_said = &result.messages;
+  result.exit_code = run_parsed(args, cl, windows, &result.jobs);
+  g_said = nullptr;
+  if (const int e = write_output_file(cl.json_file, purgo_result_json(result), 0644); e != 0)
+    say(fill(text("JSON_FAILED"), {cl.json_file, system_message(e)}));
+  return result.exit_code;
 }
 
 }  // namespace vp::purgo

@@ -28,9 +28,14 @@ constexpr KeyDefault kPurgoKeys[] = {
      "  --privacy-guard the Privacy Guard window: choose the areas, then Start erases them (needs a display)\n"
      "  --options       the options dialog (needs a display)\n"
      "  --shell-integration  write the file-manager entries   --help   --version\n"
+     "  --json=FILE     with a job: write the run's result for machines to FILE (see purgo(1))\n"
      "exit codes: 0 done; 1-19 silent's code of a failed job; 20 bad input; 21 permission refused;\n"
      "22 silent missing; 23 store or data folder; 24 not available (yet, or without a display);\n"
-     "25 entry password; 26 stealth run alive\n"},
+     "25 entry password; 26 stealth run alive; 27 not confirmed\n"},
+    {"CL_JSON_NO_NAME", "*--json= needs the name of the file to write the result to"},
+    {"CL_JSON_NEEDS_JOB", "*--json=%s writes the result of a run: name a job (a path, /A, /G or /P) and no window"},
+    {"JSON_REFUSED", "*The result cannot be written to %s (%s): nothing was done."},
+    {"JSON_FAILED", "*The result could not be written to %s (%s)."},
     {"CL_GUARD_NO_AREA", "*%s needs one or more area ids, separated by commas (purgo /P --list lists them)"},
     {"CL_GUARD_NEEDS_P", "*--preview, --list, --areas, --check and --uncheck belong to the Privacy Guard: use them with /P"},
     {"CL_GUARD_LOOK_ALONE", "*--preview and --list only look: they cannot be combined with another job or /KV"},

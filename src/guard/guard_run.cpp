@@ -123,6 +123,7 @@ GuardRun run_privacy_guard(const GuardRunSettings& s) {
   if (run.job_path.empty()) return run;
   std::vector<std::string> args = {"silent", run.job_path};
   if (s.stealth) args.push_back("/V");
+  if (!s.result_file.empty()) args.push_back("JSONFILE:" + s.result_file);
   ChildProcess child;
   if (!child.start(s.silent, args, &run.error)) return run;
   run.exit_code = child.wait();

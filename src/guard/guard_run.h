@@ -53,6 +53,8 @@ struct GuardRunSettings {
   AppListSources app_sources;
   // silent's stages a preview counts with (see guard_preview.h).
   PreviewStages preview_stages;
+  // Where silent writes its result for machines.
+  std::string result_file;
 };
 
 // Runs the Privacy Guard job headless and waits for silent to end. With no

@@ -15,13 +15,14 @@
 #include <thread>
 #include <vector>
 
-#include "../support/temp_dir.h"
+#include "../support/private_bus.h"
 #include "platform/accounts.h"
 #include "platform/process.h"
 
 namespace vp {
 namespace {
 
+using test_support::PrivateBus;
 using test_support::TempDir;
 namespace sfs = std::filesystem;
 
@@ -74,50 +75,6 @@ const sd_bus_vtable kManagerVtable[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_METHOD("ListCachedUsers", "", "ao", list_cached_users, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_VTABLE_END};
-
-// A bus of our own on a socket in a scratch folder (with the open policy of
-// a session bus), which this process takes for the system bus: every D-Bus
-// client finds that through DBUS_SYSTEM_BUS_ADDRESS.
-class PrivateSystemBus {
- public:
-  PrivateSystemBus() {
-    socket_ = (dir_.path / "system_bus_socket").string();
-    const std::string daemon = "/usr/bin/dbus-daemon";
-    if (!sfs::exists(daemon)) {
-      why_not_ = daemon + " is not installed";
-      return;
-    }
-    daemon_.set_output_file((dir_.path / "daemon.log").string());
-    std::string error;
-    if (!daemon_.start(daemon, {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket_}, &error)) {
-      why_not_ = "dbus-daemon does not start: " + error;
-      return;
-    }
-    for (int i = 0; i < 500 && !sfs::exists(socket_); ++i) {
-      if (daemon_.wait_for(std::chrono::milliseconds(10))) break;
-    }
-    if (!sfs::exists(socket_)) {
-      why_not_ = "dbus-daemon gave no socket";
-      return;
-    }
-    const char* old = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-    if (old) old_address_ = old;
-    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address().c_str(), 1);
-  }
-  ~PrivateSystemBus() {
-    if (old_address_) ::setenv("DBUS_SYSTEM_BUS_ADDRESS", old_address_->c_str(), 1);
-    else ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-  }
-  const std::string& why_not() const { return why_not_; }
-  std::string address() const { return "unix:path=" + socket_; }
-
- private:
-  TempDir dir_{"vp-purgo-bus"};
-  std::string socket_;
-  ChildProcess daemon_;
-  std::string why_not_;
-  std::optional<std::string> old_address_;
-};
 
 // The stand-in of AccountsService: owns its name on the bus and answers
 // ListCachedUsers and the users' properties, from a thread of its own.
@@ -180,7 +137,7 @@ std::vector<std::string> names(const std::vector<LoginAccount>& accounts) {
 // name where it has none), sorted by uid, and administrators by the one
 // rule of this machine (root is one).
 TEST(PurgoAccounts, AccountsServiceListsTheAccountsWhereItRuns) {
-  PrivateSystemBus bus;
+  PrivateBus bus("DBUS_SYSTEM_BUS_ADDRESS");
   if (!bus.why_not().empty()) GTEST_SKIP() << "no private D-Bus system bus here: " << bus.why_not();
   FakeAccountsService service(bus.address(),
                               {
@@ -200,7 +157,7 @@ TEST(PurgoAccounts, AccountsServiceListsTheAccountsWhereItRuns) {
 TEST(PurgoAccounts, ThePasswordDatabaseAnswersWhereTheServiceDoesNotRun) {
   const auto expected = names(password_database_accounts());
   {
-    PrivateSystemBus bus;
+    PrivateBus bus("DBUS_SYSTEM_BUS_ADDRESS");
     if (!bus.why_not().empty()) GTEST_SKIP() << "no private D-Bus system bus here: " << bus.why_not();
     EXPECT_EQ(names(login_accounts()), expected) << "a bus without the service";
   }

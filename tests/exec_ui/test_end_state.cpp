@@ -65,7 +65,9 @@ struct EndRun {
   WindowFrontEnd front{RunWindows{&progress, &confirm, &error, &restart, &automation}};
   RunStats stats;
   RunFlags flags;
+  std::vector<DesktopNotification> notified;
   EndRun() {
+    progress.notify = [this](const DesktopNotification& n) { notified.push_back(n); };
     progress.resize(600, 360);
     front.attach(&stats, &flags);
     front.JobStarted(JobOptions{});
@@ -224,6 +226,49 @@ TEST(ProgressEndState, ACompleteRunIsDoneWithItsTicks) {
   EXPECT_EQ(child<QLabel>(run.progress, "pnlNowErasing")->text(), st("GUI_DONE"));
   EXPECT_TRUE(run.mark_shown("lblWipeMark"));
   EXPECT_EQ(child<QProgressBar>(run.progress, "barOverall")->value(), 100);
+}
+
+// A run that took a while and ended while its window was not in front tells
+// the desktop how it ended; one watched to its end, or a short one, does not.
+TEST(ProgressEndState, ALongRunEndingBehindOtherWindowsTellsTheDesktopHowItEnded) {
+  test::qt_app();
+  struct Case {
+    const char* name;
+    bool stop;
+    int64_t elapsed_ms;
+    bool in_front;
+    bool told;
+  };
+  for (const Case& c : {Case{"short", false, 2000, false, false}, Case{"watched", false, 60000, true, false},
+                        Case{"done behind", false, 60000, false, true}, Case{"stopped behind", true, 60000, false, true}}) {
+    SCOPED_TRACE(c.name);
+    EndRun run;
+    if (c.in_front) {
+      run.progress.show();
+      run.progress.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&run.progress));
+    }
+    run.stats.identified_files = 2;
+    run.stats.wiped_files = c.stop ? 1 : 2;
+    if (c.stop) run.flags.raise_stop();
+    ProgressReport idle = at(kOpIdle, 0, 1.0);
+    idle.stats = run.stats;
+    idle.stopped = c.stop;
+    run.progress.refresh(idle, 0);
+    run.front.Finished(silent_text(c.stop ? "GUI_WIPINGINTERRUPTED" : "GUI_WIPINGCOMPLETED"));
+    RunEnd end;
+    end.items_erased = run.stats.wiped_files;
+    end.items_not_erased = 2 - run.stats.wiped_files;
+    end.elapsed_ms = c.elapsed_ms;
+    run.progress.show_end(end);
+    ASSERT_EQ(run.notified.size(), c.told ? 1u : 0u);
+    if (!c.told) continue;
+    const DesktopNotification& n = run.notified[0];
+    EXPECT_EQ(n.summary, c.stop ? window_text("WIN_STOPPED") : silent_text("GUI_WIPINGCOMPLETED"));
+    EXPECT_EQ(n.critical, c.stop);
+    EXPECT_EQ(QString::fromStdString(n.body), child<QLabel>(run.progress, "lblSummary")->text());
+    EXPECT_EQ(n.desktop_entry, "velmar-purgo");
+  }
 }
 
 // A controller's abort ends the run and closes its window; a run that

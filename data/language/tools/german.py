@@ -576,6 +576,10 @@ de.update({('PrivacyGuard', k): v for k, v in {
  'GUARD_AREA_REFUSED': 'Der Bereich %s lässt sich nicht anhaken: es wurde nichts ausgeführt.',
 }.items()})
 de.update({('PURGO', k): v for k, v in {
+ 'CL_JSON_NO_NAME': '--json= braucht den Namen der Datei, in die das Ergebnis geschrieben wird',
+ 'CL_JSON_NEEDS_JOB': '--json=%s schreibt das Ergebnis eines Laufs: nennen Sie einen Auftrag (einen Pfad, /A, /G oder /P) und kein Fenster',
+ 'JSON_REFUSED': 'Das Ergebnis kann nicht nach %s geschrieben werden (%s): es wurde nichts ausgeführt.',
+ 'JSON_FAILED': 'Das Ergebnis konnte nicht nach %s geschrieben werden (%s).',
  'CL_GUARD_NO_AREA': '%s braucht eine oder mehrere Bereichskennungen, durch Kommas getrennt (purgo /P --list listet sie auf)',
  'CL_GUARD_NEEDS_P': '--preview, --list, --areas, --check und --uncheck gehören zum Privacy Guard: verwenden Sie sie mit /P',
  'CL_GUARD_LOOK_ALONE': '--preview und --list sehen nur nach: sie lassen sich nicht mit einem anderen Auftrag oder /KV verbinden',

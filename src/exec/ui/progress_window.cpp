@@ -32,6 +32,8 @@ QString wt(const char* key) { return ui::from_bytes(window_text(key)); }
 
 // Lines of the run shown in the window at the end; the rest are in the log.
 constexpr int kNotesShown = 6;
+// Runs shorter than this are watched to their end: no notification.
+constexpr int64_t kNotifyAfterMs = 5000;
 
 // The check mark of a finished row: a green tick in the window's own font.
 const QString kTick = QString(QChar(0x2713));
@@ -60,6 +62,7 @@ ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
   since_created_.start();
   paint_clock_.start();
+  notify = [](const DesktopNotification& n) { send_desktop_notification(n); };
 
   auto* layout = new QVBoxLayout(this);
   overall_caption_ = new QLabel(wt("WIN_OVERALLBAR"), this);
@@ -492,6 +495,7 @@ bool ProgressWindow::refresh(const ProgressReport& r, int64_t now_ms) {
 void ProgressWindow::finished(const std::string& caption, EndState state) {
   finished_ = true;
   end_state_ = state;
+  end_caption_ = ui::from_bytes(caption);
   setWindowTitle(st("SOFTID_APP_TITLE") + QStringLiteral(" - ") + ui::from_bytes(caption));
   stage_->hide();
   left_->setText(QStringLiteral("-"));
@@ -556,6 +560,18 @@ void ProgressWindow::show_end(const RunEnd& end) {
   open_log_->setVisible(has_log);
   end_box_->show();
   adjustSize();
+  // A short run is watched to its end; a long one may have been left for
+  // other work, and whoever is elsewhere learns how it ended.
+  if (notify && end.elapsed_ms >= kNotifyAfterMs && !isActiveWindow()) {
+    DesktopNotification n;
+    n.app_name = st("SOFTID_APP_TITLE").toStdString();
+    n.desktop_entry = "velmar-purgo";
+    n.icon = "velmar-purgo";
+    n.summary = (end_state_ == EndState::completed ? end_caption_ : now_header_->text()).toStdString();
+    n.body = summary.toStdString();
+    n.critical = end_state_ != EndState::completed;
+    notify(n);
+  }
 }
 
 void ProgressWindow::tick() {

@@ -11,6 +11,7 @@
 
 #include "exec/ui/progress_report.h"
 #include "lang/options.h"
+#include "platform/desktop_notification.h"
 
 class QGridLayout;
 class QLabel;
@@ -62,6 +63,9 @@ class ProgressWindow : public QDialog {
   // Opens the log in the desktop's viewer; false when nothing could open
   // it (the window then says where the log is). Replaced by tests.
   std::function<bool(const QString& path)> open_log;
+  // Tells the desktop how a run ended that took a while and ended while
+  // this window was not in front. Replaced by tests.
+  std::function<void(const DesktopNotification&)> notify;
 
   int refresh_count() const { return refreshes_; }
   // The longest gap between two paints of the item bar, in milliseconds.
@@ -135,6 +139,7 @@ class ProgressWindow : public QDialog {
   uint64_t bytes_per_s_ = 0;
   int64_t job_start_ms_ = -1;
   EndState end_state_ = EndState::completed;
+  QString end_caption_;
   std::string log_path_;
   std::string object_text_;
   bool finished_ = false;
