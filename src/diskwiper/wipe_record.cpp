@@ -148,6 +148,14 @@ std::string wipe_record_json(const WipeRecord& r) {
     j.str("outcome", d.outcome);
     j.str("verification", d.verification);
     if (d.verification == "differs") j.num("first_difference", static_cast<long long>(d.first_difference));
+    if (!d.drive_command.empty()) {
+      j.key("drive_erase");
+      j.open('{');
+      j.str("command", d.drive_command);
+      j.str("drive_status", d.drive_status);
+      j.str("found", d.found);
+      j.close('}');
+    }
     j.num("skipped_blocks", static_cast<long long>(d.skipped_blocks));
     j.key("messages");
     j.open('[');
@@ -191,10 +199,18 @@ std::vector<std::pair<std::string, std::string>> wipe_record_lines(const WipeRec
     add("CERT_STARTED", d.started);
     add("CERT_ENDED", d.ended);
     add("CERT_RESULT", said(d.outcome));
-    std::string v = d.verification == "matched"   ? blankora_text("CERT_VERIFY_OK")
+    if (!d.drive_command.empty()) {
+      add("CERT_DRIVECOMMAND", d.drive_command);
+      add("CERT_DRIVESTATUS", d.drive_status.empty() ? unknown : d.drive_status);
+    }
+    std::string v = d.verification == "found"        ? blankora_text("CERT_VERIFY_FOUND") + " " + d.found
+                    : d.verification == "unreadable" ? blankora_text("CERT_VERIFY_UNREADABLE") + " " + d.found
+                    : d.verification == "matched"    ? blankora_text("CERT_VERIFY_OK")
                     : d.verification == "differs" ? blankora_text("CERT_VERIFY_DIFF") + " " + std::to_string(d.first_difference)
                     : d.verification == "not asked" ? blankora_text("CERT_VERIFY_NONE")
                                                     : blankora_text("CERT_VERIFY_NOTREACHED");
+    if (!d.drive_command.empty() && (d.verification == "matched" || d.verification == "differs") && !d.found.empty())
+      v += " (" + d.found + ")";
     add("CERT_VERIFY", v);
     if (d.skipped_blocks > 0) add("CERT_SKIPPED", std::to_string(d.skipped_blocks));
   }

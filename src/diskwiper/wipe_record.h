@@ -33,7 +33,11 @@ struct DeviceFact {
   int64_t sectors = 0;
   std::string started, ended;  // ISO 8601 with the offset from UTC
   std::string outcome;         // "wiped", "not wiped", "aborted"
-  std::string verification;    // "matched", "differs", "not asked", "not reached"
+  std::string verification;    // "matched", "differs", "not asked", "not reached"; after the drive's own
+                               // erase also "found" (a vendor-defined result) and "unreadable"
+  std::string drive_command;   // the drive's own erase command sent, "" for an overwrite
+  std::string drive_status;    // the drive's own status at its end
+  std::string found;           // what the read-back after it found
   uint64_t first_difference = 0;
   uint64_t skipped_blocks = 0;
   std::vector<std::string> messages;

@@ -103,7 +103,16 @@ void read_ata_identify(const std::array<uint16_t, 256>& w, DriveEraseCaps& caps)
     caps.security_locked = bit(w[128], 2);
     caps.security_frozen = bit(w[128], 3);
     caps.security_enhanced = bit(w[128], 5);
+    // Words 89 and 90: the time of a (enhanced) security erase in units of
+    // two minutes; the long form when bit 15 is set.
+    auto minutes = [](uint16_t v) -> uint32_t {
+      const uint32_t units = bit(v, 15) ? (v & 0x7FFFu) : (v & 0xFFu);
+      return units * 2;
+    };
+    caps.erase_minutes = minutes(w[89]);
+    caps.enhanced_erase_minutes = minutes(w[90]);
   }
+  caps.trim_reads_zeros = bit(w[169], 0) && bit(w[69], 14) && bit(w[69], 5);
 }
 
 DriveEraseCaps drive_erase_caps(const BlockDeviceRecord& device, const std::string& sysfs) {

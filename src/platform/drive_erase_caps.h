@@ -28,6 +28,8 @@ struct DriveEraseCaps {
   bool ata_sanitize = false, ata_sanitize_crypto = false, ata_sanitize_overwrite = false, ata_sanitize_block = false;
   bool security_supported = false, security_enabled = false, security_locked = false, security_frozen = false;
   bool security_enhanced = false;
+  uint32_t erase_minutes = 0, enhanced_erase_minutes = 0;  // the drive's estimate; 0 when not given
+  bool trim_reads_zeros = false;  // deterministic zeros after TRIM (words 69 and 169)
   // Block layer
   bool discard = false;
 };
