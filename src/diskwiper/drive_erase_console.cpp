@@ -65,6 +65,10 @@ std::string drive_erase_check(DriveErase e, const TBlockDisk& d, fs::DriveEraseC
       return "DRIVEERASE_BRIDGE";
     return why;
   }
+  // A sanitize or format reaches every namespace of the drive, the ones
+  // never chosen too.
+  if (drive_erase_whole_drive(e) && caps.nvme && !fs::same_drive_disks(d.record()).empty())
+    return "DRIVEERASE_OTHERNAMESPACES";
   // Nothing mounted is reached: the command runs with the device held exclusively.
   if (!d.mounts().empty()) return "DRIVEERASE_MOUNTED";
   return {};
@@ -125,7 +129,10 @@ bool run_drive_erase_on(DriveErase e, TBlockDisk& d, const fs::DriveEraseCaps& c
                      : r.verification == "found"      ? "READBACK_FOUND"
                      : r.verification == "unreadable" ? "READBACK_UNREADABLE"
                                                       : "READBACK_NOTREACHED";
-  report.WriteLine(blankora_text("REPORT_READBACK") + " " + blankora_text(said) + (r.found.empty() ? "" : " " + r.found));
+  const std::string readback = blankora_text("REPORT_READBACK") + " " + blankora_text(said) + (r.found.empty() ? "" : " " + r.found);
+  report.WriteLine(readback);
+  std::fprintf(how.out, "  %s %s\n  %s\n", blankora_text("REPORT_DRIVESTATUS").c_str(),
+               (r.drive_status.empty() ? blankora_text("CERT_UNKNOWN") : r.drive_status).c_str(), readback.c_str());
   for (const std::string& m : r.messages) report.WriteLine(m);
   report.WriteLine("");
 

@@ -377,7 +377,6 @@ class Run {
     } else {
       r_.verification = "found";
       r_.end = DriveEraseResult::End::erased;
-      say("DRIVEERASE_VENDOR", r_.found);
     }
   }
 

@@ -7,8 +7,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/fs_handle.h"
 #include "platform/sys_calls.h"
@@ -130,6 +132,24 @@ DriveEraseCaps drive_erase_caps(const BlockDeviceRecord& device, const std::stri
   }
   if (!caps.queried) caps.not_queried = why;
   return caps;
+}
+
+std::vector<std::string> same_drive_disks(const BlockDeviceRecord& device, const std::string& sysfs) {
+  namespace sfs = std::filesystem;
+  std::vector<std::string> out;
+  const std::string disk = device.partition ? device.parent : device.name;
+  std::error_code ec;
+  const sfs::path mine = sfs::canonical(sfs::path(sysfs) / "block" / disk / "device", ec);
+  if (ec) return out;
+  for (const auto& e : sfs::directory_iterator(sfs::path(sysfs) / "block", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name == disk) continue;
+    std::error_code e2;
+    const sfs::path theirs = sfs::canonical(e.path() / "device", e2);
+    if (!e2 && theirs == mine) out.push_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 std::vector<std::string> drive_erase_names(const DriveEraseCaps& c) {

@@ -43,6 +43,10 @@ void read_ata_identify(const std::array<uint16_t, 256>& words, DriveEraseCaps& c
 // Asks the drive holding `device` (a whole disk or a partition of it).
 DriveEraseCaps drive_erase_caps(const BlockDeviceRecord& device, const std::string& sysfs = "/sys");
 
+// The other disks the same drive shows (NVMe namespaces of one controller
+// or subsystem, by their kernel names): a sanitize reaches all of them.
+std::vector<std::string> same_drive_disks(const BlockDeviceRecord& device, const std::string& sysfs = "/sys");
+
 // The commands in words for a person and for programs ("nvme-sanitize-crypto",
 // "ata-security-erase", "discard", ...); empty when none is reported.
 std::vector<std::string> drive_erase_names(const DriveEraseCaps& caps);

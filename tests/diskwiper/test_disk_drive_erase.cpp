@@ -158,13 +158,13 @@ TEST(DriveErase, SanitizeFollowedByPolling) {
     int started;               // sanitize commands the drive got
   };
   const Case cases[] = {
-      {"NVMe crypto to 100 %", true, DriveErase::sanitize_crypto, {}, -1, DriveEraseResult::End::erased, "DRIVEERASE_VENDOR", "found", 1},
+      {"NVMe crypto to 100 %", true, DriveErase::sanitize_crypto, {}, -1, DriveEraseResult::End::erased, "", "found", 1},
       {"NVMe overwrite leaves zeros", true, DriveErase::sanitize_overwrite, {}, 0, DriveEraseResult::End::erased, "", "matched", 1},
       {"NVMe overwrite leaves other bytes", true, DriveErase::sanitize_overwrite, {}, 0x11, DriveEraseResult::End::failed, "DRIVEERASE_DIFFERS", "differs", 1},
       {"NVMe refused", true, DriveErase::sanitize_block, {4, -1, false, false, 0x4002}, 0, DriveEraseResult::End::failed, "DRIVEERASE_REFUSED", "not reached", 0},
       {"NVMe fails half-way", true, DriveErase::sanitize_block, {6, 3, false, false, 0}, 0, DriveEraseResult::End::failed, "DRIVEERASE_SANITIZEFAILED", "not reached", 1},
       {"NVMe already running", true, DriveErase::sanitize_crypto, {3, -1, false, true, 0}, -1, DriveEraseResult::End::erased, "DRIVEERASE_RUNNING", "found", 0},
-      {"ATA block erase to 100 %", false, DriveErase::sanitize_block, {}, 0, DriveEraseResult::End::erased, "DRIVEERASE_VENDOR", "found", 1},
+      {"ATA block erase to 100 %", false, DriveErase::sanitize_block, {}, 0, DriveEraseResult::End::erased, "", "found", 1},
       {"ATA fails half-way", false, DriveErase::sanitize_overwrite, {6, 2, false, false, 0}, 0, DriveEraseResult::End::failed, "DRIVEERASE_SANITIZEFAILED", "not reached", 1},
       {"ATA already running", false, DriveErase::sanitize_crypto, {3, -1, false, true, 0}, -1, DriveEraseResult::End::erased, "DRIVEERASE_RUNNING", "found", 0},
   };
@@ -354,7 +354,7 @@ TEST(DriveErase, Discard) {
       {"loop: zeros promised and found", DriveErase::discard, fs::StorageKind::loop, 0, true, false, DriveEraseResult::End::erased, "", "matched"},
       {"loop: data left", DriveErase::discard, fs::StorageKind::loop, 0, false, false, DriveEraseResult::End::failed, "DRIVEERASE_DIFFERS", "differs"},
       {"ssd without deterministic zeros keeps data", DriveErase::discard, fs::StorageKind::solid_state, 0, false, false, DriveEraseResult::End::failed, "DRIVEERASE_DISCARDKEPT", "differs"},
-      {"ssd returns zeros: reported", DriveErase::discard, fs::StorageKind::solid_state, 0, true, false, DriveEraseResult::End::erased, "DRIVEERASE_VENDOR", "found"},
+      {"ssd returns zeros: reported", DriveErase::discard, fs::StorageKind::solid_state, 0, true, false, DriveEraseResult::End::erased, "", "found"},
       {"no secure discard after all", DriveErase::secure_discard, fs::StorageKind::memory_card, EOPNOTSUPP, true, false, DriveEraseResult::End::failed, "DRIVEERASE_NOSECURE", "not reached"},
       {"stopped between two steps", DriveErase::discard, fs::StorageKind::loop, 0, true, true, DriveEraseResult::End::stopped, "DRIVEERASE_DISCARDSTOPPED", "not reached"},
   };
@@ -425,6 +425,13 @@ TEST(DriveErase, ReportOfAFakedSanitize) {
             std::string::npos)
       << json;
   EXPECT_NE(json.find("\"verification\":\"found\""), std::string::npos);
+  // The certificate's lines name the command, the drive's status and what the read-back found.
+  std::vector<std::string> said;
+  for (const auto& [label, value] : wipe_record_lines(rec)) said.push_back(label + ": " + value);
+  for (const std::string& want : {blankora_text("CERT_DRIVECOMMAND") + ": NVMe Sanitize (84h), crypto erase",
+                                  blankora_text("CERT_DRIVESTATUS") + ": sanitize status log SSTAT 0001h: completed",
+                                  blankora_text("CERT_VERIFY") + ": " + blankora_text("CERT_VERIFY_FOUND") + " no uniform pattern"})
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&want](const std::string& l) { return l.rfind(want, 0) == 0; })) << want;
   if (std::getenv("VP_SHOW_DRIVE_REPORT") != nullptr) std::fputs(text.c_str(), stdout);
 }
 
@@ -449,6 +456,41 @@ TEST(DriveErase, MethodNamesOnTheCommandLine) {
   TFSOptions o;
   EXPECT_EQ(parse_command_line({"--console", "--method=sanitize", "sdb"}, o, 3).invalid,
             std::vector<std::string>{"--method=sanitize"});
+}
+
+// A sanitize reaches every namespace of the drive: the others are found
+// by the controller they share.
+TEST(DriveErase, NamespacesOfOneDrive) {
+  TempDir dir;
+  const sfs::path sys = dir.path / "sys";
+  for (const char* c : {"ctrl/nvme0", "ctrl/nvme1"}) sfs::create_directories(sys / c);
+  for (const auto& [disk, ctrl] : {std::pair{"nvme0n1", "nvme0"}, {"nvme0n2", "nvme0"}, {"nvme1n1", "nvme1"}}) {
+    sfs::create_directories(sys / "block" / disk);
+    sfs::create_directory_symlink(sys / "ctrl" / ctrl, sys / "block" / disk / "device");
+  }
+  fs::BlockDeviceRecord r = whole_disk(fs::StorageKind::nvme, "nvme0n1");
+  EXPECT_EQ(fs::same_drive_disks(r, sys.string()), std::vector<std::string>{"nvme0n2"});
+  r.name = "nvme1n1p1";
+  r.partition = true;
+  r.parent = "nvme1n1";
+  EXPECT_TRUE(fs::same_drive_disks(r, sys.string()).empty());
+}
+
+TEST(DriveErase, IdentifyWordsOfEraseTimeAndTrim) {
+  std::array<uint16_t, 256> w = ata_words(false, false, true);
+  w[90] = 0x001E;  // short form: 30 units
+  w[69] = 0x4020;  // deterministic read zeros after trim
+  w[169] = 0x0001;
+  fs::DriveEraseCaps c;
+  fs::read_ata_identify(w, c);
+  EXPECT_EQ(c.erase_minutes, 6u);
+  EXPECT_EQ(c.enhanced_erase_minutes, 60u);
+  EXPECT_TRUE(c.trim_reads_zeros);
+  EXPECT_TRUE(c.security_enhanced);
+  w[169] = 0;
+  fs::DriveEraseCaps no_trim;
+  fs::read_ata_identify(w, no_trim);
+  EXPECT_FALSE(no_trim.trim_reads_zeros);
 }
 
 // Discard on a loop device: the partition reads back zeros in the raw
