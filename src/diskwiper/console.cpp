@@ -419,7 +419,8 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
       else keys->resume();
     };
   }
-  if (options.AllowUserAbort && is_terminal(StdStream::in)) std::fprintf(io.out, "%s\n", blankora_text("CONSOLE_KEYS").c_str());
+  // The drive's own erase has no pause; the confirmation said whether it stops.
+  if (!drive_erase && options.AllowUserAbort && is_terminal(StdStream::in)) std::fprintf(io.out, "%s\n", blankora_text("CONSOLE_KEYS").c_str());
   WipeRecord record;
   record.product = blankora_text("CERT_PRODUCTNAME");
   record.version = std::string(product_version());
