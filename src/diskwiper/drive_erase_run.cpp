@@ -47,7 +47,7 @@ std::string ata_registers(const fs::AtaAnswer& a) {
   if (!a.registers) return blankora_text("DRIVEERASE_NOREGISTERS_SHORT");
   char b[96];
   std::snprintf(b, sizeof b, "ATA status %02Xh, error %02Xh, count %04Xh", a.status, a.error, a.count);
-  return b;
+  return a.partial ? std::string(b) + " (" + blankora_text("DRIVEERASE_PARTIALREGS") + ")" : std::string(b);
 }
 
 std::string nvme_status(const fs::NvmeAnswer& a) {
@@ -185,7 +185,7 @@ class Run {
       fs::AtaCommand c = fs::ata_sanitize_status();
       const fs::AtaAnswer a = job_.transport->ata(c);
       bridge = a.refused_on_way;
-      if (a.err != 0 || !a.registers) {
+      if (a.err != 0 || !a.registers || (a.partial && !a.failed())) {
         why = ata_registers(a);
         return false;
       }

@@ -7,6 +7,7 @@
 #include <scsi/sg.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -86,7 +87,16 @@ class LinuxTransport final : public DriveTransport {
     return a;
   }
 
+  ~LinuxTransport() override {
+    // The device's sense format as it was before.
+    if (d_sense_set_) set_descriptor_sense(false);
+  }
+
   AtaAnswer ata(AtaCommand& c) override {
+    if (!d_sense_checked_) {
+      d_sense_checked_ = true;
+      d_sense_set_ = set_descriptor_sense(true);
+    }
     std::array<uint8_t, 32> sense{};
     sg_io_hdr_t io{};
     io.interface_id = 'S';
@@ -104,25 +114,47 @@ class LinuxTransport final : public DriveTransport {
       a.err = errno;
       return a;
     }
-    // Descriptor sense with the ATA status return descriptor: the drive's registers.
-    if (io.sb_len_wr >= 8 && (sense[0] & 0x7F) == 0x72) {
-      for (std::size_t at = 8; at + 14 <= static_cast<std::size_t>(io.sb_len_wr); at += 2u + sense[at + 1]) {
-        if (sense[at] != 0x09) continue;
-        const uint8_t* d = &sense[at];
-        a.registers = true;
-        a.error = d[3];
-        a.count = static_cast<uint16_t>(d[4] << 8 | d[5]);
-        a.lba = static_cast<uint64_t>(d[7]) | static_cast<uint64_t>(d[9]) << 8 | static_cast<uint64_t>(d[11]) << 16 |
-                static_cast<uint64_t>(d[6]) << 24 | static_cast<uint64_t>(d[8]) << 32 | static_cast<uint64_t>(d[10]) << 40;
-        a.status = d[13];
-        return a;
-      }
-      // ILLEGAL REQUEST without the drive's registers: the command went no further.
-      if ((sense[1] & 0x0F) == 0x05) a.refused_on_way = true;
-    }
+    if (io.sb_len_wr > 0) a = decode_ata_sense(sense.data(), std::min<std::size_t>(io.sb_len_wr, sense.size()));
     if (io.host_status != 0 || (io.driver_status & 0x0F) != 0 || (io.status != 0 && !a.registers))
       a.refused_on_way = true;
     return a;
+  }
+
+  // Fixed-format sense, which the kernel gives unless the device's control
+  // mode page asks for descriptors, keeps only the low bytes of the drive's
+  // registers, and a sanitize's state is in the high ones. The D_SENSE bit is
+  // turned on for the run (not saved) and off again afterwards. True when it
+  // was turned on here (`on`), or turned off again (not `on`).
+  bool set_descriptor_sense(bool on) {
+    std::array<uint8_t, 64> page{};
+    uint8_t sense_cdb[10] = {0x5A, 0x08, 0x0A, 0, 0, 0, 0, 0, static_cast<uint8_t>(page.size()), 0};  // MODE SENSE (10), DBD
+    if (!scsi(sense_cdb, sizeof sense_cdb, page.data(), page.size(), SG_DXFER_FROM_DEV)) return false;
+    const std::size_t block_desc = static_cast<std::size_t>(page[6] << 8 | page[7]);
+    const std::size_t at = 8 + block_desc;
+    if (at + 12 > page.size() || (page[at] & 0x3F) != 0x0A) return false;
+    const bool now = (page[at + 2] & 0x04) != 0;
+    if (now == on) return false;
+    std::array<uint8_t, 20> list{};
+    std::copy(page.begin() + static_cast<long>(at), page.begin() + static_cast<long>(at + 12), list.begin() + 8);
+    list[8] &= 0x3F;  // no PS bit in a MODE SELECT
+    list[10] = static_cast<uint8_t>(on ? (list[10] | 0x04) : (list[10] & ~0x04));
+    uint8_t select_cdb[10] = {0x55, 0x10, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(list.size()), 0};  // MODE SELECT (10), PF
+    return scsi(select_cdb, sizeof select_cdb, list.data(), list.size(), SG_DXFER_TO_DEV);
+  }
+
+  bool scsi(uint8_t* cdb, std::size_t len, uint8_t* data, std::size_t n, int dir) {
+    std::array<uint8_t, 32> sense{};
+    sg_io_hdr_t io{};
+    io.interface_id = 'S';
+    io.dxfer_direction = dir;
+    io.cmd_len = static_cast<unsigned char>(len);
+    io.cmdp = cdb;
+    io.dxferp = data;
+    io.dxfer_len = static_cast<unsigned>(n);
+    io.sbp = sense.data();
+    io.mx_sb_len = sense.size();
+    io.timeout = 10000;
+    return sys::ioctl(fd_.get(), SG_IO, &io) == 0 && io.status == 0 && io.host_status == 0 && (io.driver_status & 0x0F) == 0;
   }
 
   uint32_t nvme_namespace() override {
@@ -147,9 +179,47 @@ class LinuxTransport final : public DriveTransport {
  private:
   Fd fd_;
   bool touched_ = true;
+  bool d_sense_checked_ = false, d_sense_set_ = false;
 };
 
 }  // namespace
+
+AtaAnswer decode_ata_sense(const uint8_t* sense, std::size_t n) {
+  AtaAnswer a;
+  if (n < 8) return a;
+  const uint8_t code = sense[0] & 0x7F;
+  uint8_t key = 0;
+  if (code == 0x72 || code == 0x73) {
+    key = sense[1] & 0x0F;
+    for (std::size_t at = 8; at + 14 <= n; at += 2u + sense[at + 1]) {
+      if (sense[at] != 0x09) continue;
+      const uint8_t* d = &sense[at];
+      a.registers = true;
+      a.error = d[3];
+      a.count = static_cast<uint16_t>(d[4] << 8 | d[5]);
+      a.lba = static_cast<uint64_t>(d[7]) | static_cast<uint64_t>(d[9]) << 8 | static_cast<uint64_t>(d[11]) << 16 |
+              static_cast<uint64_t>(d[6]) << 24 | static_cast<uint64_t>(d[8]) << 32 | static_cast<uint64_t>(d[10]) << 40;
+      a.status = d[13];
+      return a;
+    }
+  } else if ((code == 0x70 || code == 0x71) && n >= 14) {
+    key = sense[2] & 0x0F;
+    // ATA PASS THROUGH INFORMATION AVAILABLE, or the drive's own error.
+    const bool ata_info = sense[12] == 0x00 && sense[13] == 0x1D;
+    if (ata_info || key == 0x0B || key == 0x01 || key == 0x04 || key == 0x03) {
+      a.registers = true;
+      a.error = sense[3];
+      a.status = sense[4];
+      a.count = sense[6];
+      a.lba = static_cast<uint64_t>(sense[9]) | static_cast<uint64_t>(sense[10]) << 8 | static_cast<uint64_t>(sense[11]) << 16;
+      a.partial = (sense[8] & 0x60) != 0;
+      return a;
+    }
+  }
+  // ILLEGAL REQUEST without the drive's registers: the command went no further.
+  if (key == 0x05) a.refused_on_way = true;
+  return a;
+}
 
 std::unique_ptr<DriveTransport> open_drive_transport(const std::string& path, int& err) {
   Fd fd;
@@ -243,7 +313,8 @@ AtaCommand ata_sanitize_status() { return pass_through(3, true, 0x0000, 0, 0, 0x
 
 SanitizeState read_ata_sanitize_status(const AtaAnswer& a) {
   SanitizeState s;
-  if (!a.registers) return s;
+  // The state is in the high byte of the count: without it, not known.
+  if (!a.registers || (a.partial && !a.failed())) return s;
   s.raw = a.count;
   if (a.failed()) {
     s.status = SanitizeState::Status::failed;

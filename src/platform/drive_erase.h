@@ -42,12 +42,19 @@ struct AtaAnswer {
   int err = 0;                  // the request did not reach the kernel's driver (errno)
   bool refused_on_way = false;  // a bridge or the SCSI layer refused the pass-through itself
   bool registers = false;       // the drive's registers came back (ATA status return)
+  bool partial = false;         // only their low bytes came back (fixed-format sense), the high ones lost
   uint8_t status = 0, error = 0;
   uint16_t count = 0;
   uint64_t lba = 0;
   // The drive ended the command with an error (ERR or device fault).
   bool failed() const { return registers && (status & 0x21) != 0; }
 };
+
+// What the sense data of an ATA PASS-THROUGH says of the drive's
+// registers: the ATA status return descriptor of descriptor-format sense,
+// or the low bytes that fixed-format sense carries. `refused_on_way` when
+// the pass-through itself was refused (ILLEGAL REQUEST without registers).
+AtaAnswer decode_ata_sense(const uint8_t* sense, std::size_t n);
 
 // Carries commands to one drive. The Linux one holds the device open for
 // writing, exclusively; tests put a scripted one in its place.

@@ -47,6 +47,7 @@ class FakeDrive : public fs::DriveTransport {
   std::array<uint16_t, 256> identify{};
   bool bridge_refuses = false;
   bool no_registers = false;
+  bool partial_registers = false;  // fixed-format sense: the high bytes lost
   std::vector<uint8_t> failing_ata_opcodes;
 
   // Discard: the error to give, and whether the medium reads zeros after it.
@@ -93,6 +94,7 @@ class FakeDrive : public fs::DriveTransport {
     const uint8_t op = c.cdb[14];
     const uint16_t feature = static_cast<uint16_t>(c.cdb[3] << 8 | c.cdb[4]);
     a.registers = !no_registers;
+    a.partial = partial_registers;
     a.status = 0x50;
     for (uint8_t f : failing_ata_opcodes)
       if (f == op) {

@@ -144,6 +144,44 @@ TEST(DriveEraseCommands, SanitizeStatusRead) {
   EXPECT_EQ(fs::read_ata_sanitize_status(a).status, fs::SanitizeState::Status::failed);
 }
 
+// The drive's registers from both sense formats the kernel gives.
+TEST(DriveEraseCommands, RegistersFromSenseData) {
+  // Descriptor format: the ATA status return descriptor of a sanitize in
+  // progress, half-way (count 4000h, LBA 8000h).
+  const uint8_t descriptor[22] = {0x72, 0x01, 0x00, 0x1D, 0, 0, 0, 14, 0x09, 0x0C, 0x01, 0x00,
+                                  0x40, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x40, 0x50};
+  fs::AtaAnswer a = fs::decode_ata_sense(descriptor, sizeof descriptor);
+  EXPECT_TRUE(a.registers);
+  EXPECT_FALSE(a.partial);
+  EXPECT_EQ(a.status, 0x50);
+  EXPECT_EQ(a.count, 0x4000);
+  EXPECT_EQ(a.lba, 0x8000u);
+  EXPECT_EQ(fs::read_ata_sanitize_status(a).status, fs::SanitizeState::Status::in_progress);
+  EXPECT_DOUBLE_EQ(fs::read_ata_sanitize_status(a).progress, 0.5);
+  // Fixed format: the low bytes only; the high count byte said to be set
+  // but not given, so the state is not known (never guessed).
+  uint8_t fixed[18] = {0x70, 0, 0x01, 0x00, 0x50, 0x40, 0x00, 10, 0xC0, 0x00, 0x80, 0x00, 0x00, 0x1D, 0, 0, 0, 0};
+  a = fs::decode_ata_sense(fixed, sizeof fixed);
+  EXPECT_TRUE(a.registers);
+  EXPECT_TRUE(a.partial);
+  EXPECT_EQ(a.lba, 0x8000u);
+  EXPECT_EQ(fs::read_ata_sanitize_status(a).status, fs::SanitizeState::Status::unknown);
+  // The drive's error comes through in the low bytes alone.
+  fixed[2] = 0x0B;
+  fixed[3] = 0x04;
+  fixed[4] = 0x51;
+  a = fs::decode_ata_sense(fixed, sizeof fixed);
+  EXPECT_TRUE(a.failed());
+  EXPECT_EQ(fs::read_ata_sanitize_status(a).status, fs::SanitizeState::Status::failed);
+  // ILLEGAL REQUEST, invalid command operation code: the bridge refused it.
+  const uint8_t refused[18] = {0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x20, 0x00, 0, 0, 0, 0};
+  a = fs::decode_ata_sense(refused, sizeof refused);
+  EXPECT_FALSE(a.registers);
+  EXPECT_TRUE(a.refused_on_way);
+  const uint8_t refused_desc[8] = {0x72, 0x05, 0x24, 0x00, 0, 0, 0, 0};
+  EXPECT_TRUE(fs::decode_ata_sense(refused_desc, sizeof refused_desc).refused_on_way);
+}
+
 // The scripted sanitize of both command sets, to the end or not.
 TEST(DriveErase, SanitizeFollowedByPolling) {
   struct Case {
@@ -219,12 +257,14 @@ TEST(DriveErase, StopEndsFollowingNotTheSanitize) {
 }
 
 // A bridge that does not pass the command, or does not return the drive's
-// status: nothing is started.
+// status (none, or only its low bytes): nothing is started.
 TEST(DriveErase, BridgeThatDoesNotPassTheCommand) {
-  for (bool refuses : {true, false}) {
+  for (int way : {0, 1, 2}) {
+    const bool refuses = way == 0;
     Fixture f(DriveErase::sanitize_crypto, ata_caps(), fs::StorageKind::usb);
     f.drive.bridge_refuses = refuses;
-    f.drive.no_registers = !refuses;
+    f.drive.no_registers = way == 1;
+    f.drive.partial_registers = way == 2;
     const DriveEraseResult r = f.run();
     EXPECT_EQ(r.end, DriveEraseResult::End::failed);
     EXPECT_TRUE(has_message(r, refuses ? "DRIVEERASE_BRIDGE" : "DRIVEERASE_NOREGISTERS"));

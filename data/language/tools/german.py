@@ -700,6 +700,7 @@ de.update({('Blankora', k): v for k, v in {
  'DRIVEERASE_BRIDGE': 'Der Befehl hat das Laufwerk nicht erreicht: die USB-Brücke oder der Controller dazwischen gibt ihn nicht weiter. Das Laufwerk hat nichts gelöscht.',
  'DRIVEERASE_NOREGISTERS': 'Der Status des Laufwerks kommt durch die Brücke oder den Controller dazwischen nicht zurück: blankora könnte den Befehl nicht verfolgen und hat ihn nicht gestartet.',
  'DRIVEERASE_NOREGISTERS_SHORT': 'kein Status zurückgegeben',
+ 'DRIVEERASE_PARTIALREGS': 'nur die niedrigen Bytes der Register des Laufwerks kamen zurück',
  'DRIVEERASE_NOSTATUS': 'Der Sanitize-Status des Laufwerks konnte nicht gelesen werden:',
  'DRIVEERASE_NOTDELIVERED': 'Der Befehl konnte nicht gesendet werden:',
  'DRIVEERASE_REFUSED': 'Das Laufwerk hat den Befehl abgelehnt oder mit einem Fehler beendet:',
