@@ -458,9 +458,6 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
       DriveEraseConsoleRun how;
       how.out = io.out;
       how.err = io.err;
-      how.transport = io.drive_transport;
-      how.clock = io.drive_clock;
-      if (io.drive_clock.now) how.poll_seconds = 1;
       const bool may_stop = options.AllowUserAbort;
       how.stop = [may_stop] { return may_stop && take_stop_signal() != StopSignal::none; };
       std::vector<std::string> msgs;

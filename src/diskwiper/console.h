@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "diskwiper/drive_erase_run.h"
 #include "diskwiper/options.h"
 #include "diskwiper/wipe_record.h"
 
@@ -45,10 +44,6 @@ struct ConsoleIo {
   // Writes the PDF certificate (the Qt side, given by main).
   std::function<bool(const WipeRecord& record, const std::string& report, const std::string& pdf, std::string* error)>
       write_certificate;
-  // The drive's own erase through another transport and clock than the
-  // device's own (tests).
-  fs::DriveTransport* drive_transport = nullptr;
-  DriveEraseClock drive_clock;
 };
 
 // Loads the language, the method list and the stored options, then runs.

@@ -164,6 +164,7 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"DRIVEERASE_NOREGISTERS", "The drive's status does not come back through the bridge or controller in between: blankora could not follow the command and did not start it."},
     {"DRIVEERASE_NOREGISTERS_SHORT", "no status returned"},
     {"DRIVEERASE_PARTIALREGS", "only the low bytes of the drive's registers came back"},
+    {"DRIVEERASE_FOLLOWEDCMD", "followed, not sent by this run:"},
     {"DRIVEERASE_NOSTATUS", "The drive's sanitize status could not be read:"},
     {"DRIVEERASE_NOTDELIVERED", "The command could not be sent:"},
     {"DRIVEERASE_REFUSED", "The drive refused the command or ended it with an error:"},

@@ -55,6 +55,16 @@ std::string nvme_status(const fs::NvmeAnswer& a) {
   return "NVMe status " + hex16(a.status);
 }
 
+std::string nvme_action_name(uint8_t action) {
+  switch (action) {
+    case 1: return "exit failure mode";
+    case 2: return "block erase";
+    case 3: return "overwrite";
+    case 4: return "crypto erase";
+    default: return "action " + std::to_string(action);
+  }
+}
+
 std::string sanitize_words(const fs::SanitizeState& s, bool nvme) {
   const char* what = s.status == fs::SanitizeState::Status::completed   ? "completed"
                      : s.status == fs::SanitizeState::Status::in_progress ? "in progress"
@@ -162,6 +172,7 @@ class Run {
     if (!ask(before, why)) return fail("DRIVEERASE_NOSTATUS", why), false;
     if (before.status == fs::SanitizeState::Status::in_progress) {
       r_.followed_running = true;
+      r_.command = blankora_text("DRIVEERASE_FOLLOWEDCMD") + " NVMe Sanitize (84h), " + nvme_action_name(before.action);
       say("DRIVEERASE_RUNNING");
     } else {
       if (before.status == fs::SanitizeState::Status::failed) say("DRIVEERASE_LASTFAILED");
@@ -199,6 +210,7 @@ class Run {
     if (!ask(before, why)) return fail(bridge ? "DRIVEERASE_BRIDGE" : "DRIVEERASE_NOREGISTERS", why), false;
     if (before.status == fs::SanitizeState::Status::in_progress) {
       r_.followed_running = true;
+      r_.command = blankora_text("DRIVEERASE_FOLLOWEDCMD") + " ATA SANITIZE DEVICE (B4h)";
       say("DRIVEERASE_RUNNING");
     } else {
       if (before.status == fs::SanitizeState::Status::failed) say("DRIVEERASE_LASTFAILED");
@@ -322,14 +334,19 @@ class Run {
   void verify() {
     const DriveErase k = job_.kind;
     const bool discard = k == DriveErase::discard || k == DriveErase::secure_discard;
-    const bool zeros = k == DriveErase::sanitize_overwrite ||
+    // A sanitize found running may be another action than the one chosen:
+    // what it leaves is reported, not judged by the choice.
+    const bool zeros = (k == DriveErase::sanitize_overwrite && !r_.followed_running) ||
                        (k == DriveErase::ata_security_erase && !job_.caps.security_enhanced) ||
                        (discard && (job_.device.kind == fs::StorageKind::loop || job_.caps.trim_reads_zeros));
+    const std::vector<std::pair<uint64_t, uint64_t>> plan = read_back_plan(job_.size);
+    uint64_t planned = 0;
+    for (const auto& p : plan) planned += p.second;
     std::vector<uint8_t> buf;
     uint64_t nonzero = 0, first_nonzero = 0, total = 0;
     int first_byte = -1;
     bool uniform = true;
-    for (const auto& [at, n] : read_back_plan(job_.size)) {
+    for (const auto& [at, n] : plan) {
       if (stop_asked()) {
         r_.end = DriveEraseResult::End::stopped;
         say("DRIVEERASE_VERIFYSTOPPED");
@@ -351,7 +368,7 @@ class Run {
         if (b != 0 && nonzero++ == 0) first_nonzero = at + i;
       }
       total += n;
-      progress(static_cast<double>(total) / static_cast<double>(std::max<uint64_t>(job_.size, 1)),
+      progress(static_cast<double>(total) / static_cast<double>(planned),
                blankora_text("DRIVEERASE_READINGBACK"));
     }
     r_.bytes_read = total;

@@ -278,6 +278,7 @@ SanitizeState read_nvme_sanitize_log(const std::vector<uint8_t>& log, NvmeSaniti
   SanitizeState s;
   if (log.size() < 20) return s;
   s.raw = le16(&log[2]);
+  s.action = static_cast<uint8_t>(log[4] & 0x7);
   switch (s.raw & 0x7) {
     case 0: s.status = SanitizeState::Status::never; break;
     case 1: case 4: s.status = SanitizeState::Status::completed; break;

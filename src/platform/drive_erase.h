@@ -98,6 +98,7 @@ struct SanitizeState {
   double progress = 0;     // 0..1 of the sanitize running
   uint32_t estimate_s = 0; // the drive's estimate of the whole run; 0 when none
   uint16_t raw = 0;        // the drive's own status word (SSTAT, or the ATA count field)
+  uint8_t action = 0;      // NVMe: the sanitize action of the one last started (SCDW10)
 };
 // From the sanitize status log; `action` names the estimate to take.
 SanitizeState read_nvme_sanitize_log(const std::vector<uint8_t>& log, NvmeSanitizeAction action);

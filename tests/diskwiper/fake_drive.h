@@ -38,6 +38,7 @@ class FakeDrive : public fs::DriveTransport {
   // Sanitize, NVMe or ATA alike.
   SanitizeScript sanitize;
   int sanitize_started = 0;
+  uint8_t running_action = 4;  // SCDW10 of the sanitize the log describes
   int status_reads = 0;
   // What an erase leaves on the medium (crypto: unchanged garbage).
   int leaves = 0;  // the byte written by an erase; -1 leaves the medium as it is
@@ -67,6 +68,7 @@ class FakeDrive : public fs::DriveTransport {
       c.data[1] = static_cast<uint8_t>(sprog >> 8);
       c.data[2] = static_cast<uint8_t>(sstat);
       c.data[3] = static_cast<uint8_t>(sstat >> 8);
+      c.data[4] = running_action;
       std::memset(&c.data[8], 0xFF, 12);  // no estimates
     } else if (c.opcode == 0x84) {
       if (sanitize.refuse != 0) {

@@ -202,6 +202,7 @@ TEST(DriveErase, SanitizeFollowedByPolling) {
       {"NVMe refused", true, DriveErase::sanitize_block, {4, -1, false, false, 0x4002}, 0, DriveEraseResult::End::failed, "DRIVEERASE_REFUSED", "not reached", 0},
       {"NVMe fails half-way", true, DriveErase::sanitize_block, {6, 3, false, false, 0}, 0, DriveEraseResult::End::failed, "DRIVEERASE_SANITIZEFAILED", "not reached", 1},
       {"NVMe already running", true, DriveErase::sanitize_crypto, {3, -1, false, true, 0}, -1, DriveEraseResult::End::erased, "DRIVEERASE_RUNNING", "found", 0},
+      {"NVMe overwrite chosen, crypto erase found running", true, DriveErase::sanitize_overwrite, {3, -1, false, true, 0}, -1, DriveEraseResult::End::erased, "DRIVEERASE_RUNNING", "found", 0},
       {"ATA block erase to 100 %", false, DriveErase::sanitize_block, {}, 0, DriveEraseResult::End::erased, "", "found", 1},
       {"ATA fails half-way", false, DriveErase::sanitize_overwrite, {6, 2, false, false, 0}, 0, DriveEraseResult::End::failed, "DRIVEERASE_SANITIZEFAILED", "not reached", 1},
       {"ATA already running", false, DriveErase::sanitize_crypto, {3, -1, false, true, 0}, -1, DriveEraseResult::End::erased, "DRIVEERASE_RUNNING", "found", 0},
@@ -218,6 +219,13 @@ TEST(DriveErase, SanitizeFollowedByPolling) {
     EXPECT_EQ(r.followed_running, c.script.running_before) << c.what;
     if (*c.message != 0) {
       EXPECT_TRUE(has_message(r, c.message)) << c.what;
+    }
+    if (c.script.running_before) {
+      // The command named is the one found running, not the one chosen.
+      EXPECT_EQ(r.command.rfind(blankora_text("DRIVEERASE_FOLLOWEDCMD"), 0), 0u) << c.what;
+      if (c.nvme) {
+        EXPECT_NE(r.command.find("crypto erase"), std::string::npos) << c.what;
+      }
     }
     if (c.end == DriveEraseResult::End::erased) {
       // Followed by its status, a sleep between two reads, never a busy loop.

@@ -701,6 +701,7 @@ de.update({('Blankora', k): v for k, v in {
  'DRIVEERASE_NOREGISTERS': 'Der Status des Laufwerks kommt durch die Brücke oder den Controller dazwischen nicht zurück: blankora könnte den Befehl nicht verfolgen und hat ihn nicht gestartet.',
  'DRIVEERASE_NOREGISTERS_SHORT': 'kein Status zurückgegeben',
  'DRIVEERASE_PARTIALREGS': 'nur die niedrigen Bytes der Register des Laufwerks kamen zurück',
+ 'DRIVEERASE_FOLLOWEDCMD': 'verfolgt, nicht von diesem Lauf gesendet:',
  'DRIVEERASE_NOSTATUS': 'Der Sanitize-Status des Laufwerks konnte nicht gelesen werden:',
  'DRIVEERASE_NOTDELIVERED': 'Der Befehl konnte nicht gesendet werden:',
  'DRIVEERASE_REFUSED': 'Das Laufwerk hat den Befehl abgelehnt oder mit einem Fehler beendet:',
