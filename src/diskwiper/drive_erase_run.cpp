@@ -251,10 +251,7 @@ class Run {
     if (ida.refused_on_way) return fail("DRIVEERASE_BRIDGE"), false;
     if (ida.err != 0 || ida.failed()) return fail("DRIVEERASE_NOTDELIVERED", ata_registers(ida)), false;
     fs::DriveEraseCaps now;
-    std::array<uint16_t, 256> words{};
-    for (std::size_t i = 0; i < words.size(); ++i)
-      words[i] = static_cast<uint16_t>(idc.data[2 * i] | idc.data[2 * i + 1] << 8);
-    fs::read_ata_identify(words, now);
+    fs::read_ata_identify(fs::ata_identify_words(idc.data.data()), now);
     if (const std::string why = drive_erase_refusal(job_.kind, now, job_.device); !why.empty()) return fail(why), false;
 
     fs::AtaPassword pw{};
@@ -283,10 +280,8 @@ class Run {
       // not, it is cleared here.
       fs::AtaCommand after = fs::ata_identify();
       if (const fs::AtaAnswer aa = job_.transport->ata(after); aa.err == 0 && !aa.failed()) {
-        for (std::size_t i = 0; i < words.size(); ++i)
-          words[i] = static_cast<uint16_t>(after.data[2 * i] | after.data[2 * i + 1] << 8);
         fs::DriveEraseCaps later;
-        fs::read_ata_identify(words, later);
+        fs::read_ata_identify(fs::ata_identify_words(after.data.data()), later);
         if (later.security_enabled) clear_password(pw);
       }
       progress(1.0, r_.command);

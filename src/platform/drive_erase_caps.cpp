@@ -63,9 +63,7 @@ std::string ata_query(const std::string& dev, DriveEraseCaps& caps) {
   io.timeout = 5000;
   if (sys::ioctl(fd.get(), SG_IO, &io) != 0) return std::strerror(errno);
   if (io.status != 0 || io.host_status != 0 || io.driver_status != 0) return "the command was refused on the way";
-  std::array<uint16_t, 256> words{};
-  for (std::size_t i = 0; i < words.size(); ++i)
-    words[i] = static_cast<uint16_t>(data[2 * i] | data[2 * i + 1] << 8);
+  const std::array<uint16_t, 256> words = ata_identify_words(data.data());
   // A bridge that answers with nothing did not pass the command on.
   bool any = false;
   for (uint16_t w : words) any = any || w != 0;
@@ -75,6 +73,12 @@ std::string ata_query(const std::string& dev, DriveEraseCaps& caps) {
 }
 
 }  // namespace
+
+std::array<uint16_t, 256> ata_identify_words(const uint8_t* data) {
+  std::array<uint16_t, 256> words{};
+  for (std::size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint16_t>(data[2 * i] | data[2 * i + 1] << 8);
+  return words;
+}
 
 void read_nvme_identify(const uint8_t* data, DriveEraseCaps& caps) {
   caps.queried = true;

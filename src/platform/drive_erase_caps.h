@@ -36,6 +36,8 @@ struct DriveEraseCaps {
 
 // From the 4096 bytes of an NVMe Identify Controller answer.
 void read_nvme_identify(const uint8_t* data, DriveEraseCaps& caps);
+// The 256 words of an ATA IDENTIFY DEVICE answer from its 512 bytes.
+std::array<uint16_t, 256> ata_identify_words(const uint8_t* data);
 // From the 256 words of an ATA IDENTIFY DEVICE answer (as the drive sends
 // them, little-endian).
 void read_ata_identify(const std::array<uint16_t, 256>& words, DriveEraseCaps& caps);
