@@ -203,8 +203,6 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"READBACK_NOTREACHED", "not reached"},
     {"CERT_DRIVECOMMAND", "Drive command"},
     {"CERT_DRIVESTATUS", "Drive status"},
-    {"CERT_VERIFY_FOUND", "vendor-defined result, found:"},
-    {"CERT_VERIFY_UNREADABLE", "could not be read:"},
     {"UNKNOWN_EXCEPTION", "Unknown exception :"},
     // The console front end, which the window-based product did not have.
     {"CONSOLE_TYPEYES", "Type yes to wipe these devices, anything else leaves them untouched: "},

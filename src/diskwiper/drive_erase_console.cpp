@@ -124,12 +124,7 @@ bool run_drive_erase_on(DriveErase e, TBlockDisk& d, const fs::DriveEraseCaps& c
 
   report.WriteLine(blankora_text("REPORT_DRIVECOMMAND") + " " + r.command);
   report.WriteLine(blankora_text("REPORT_DRIVESTATUS") + " " + (r.drive_status.empty() ? blankora_text("CERT_UNKNOWN") : r.drive_status));
-  const char* said = r.verification == "matched"      ? "READBACK_MATCHED"
-                     : r.verification == "differs"    ? "READBACK_DIFFERS"
-                     : r.verification == "found"      ? "READBACK_FOUND"
-                     : r.verification == "unreadable" ? "READBACK_UNREADABLE"
-                                                      : "READBACK_NOTREACHED";
-  const std::string readback = blankora_text("REPORT_READBACK") + " " + blankora_text(said) + (r.found.empty() ? "" : " " + r.found);
+  const std::string readback = blankora_text("REPORT_READBACK") + " " + drive_readback_text(r.verification, r.found);
   report.WriteLine(readback);
   std::fprintf(how.out, "  %s %s\n  %s\n", blankora_text("REPORT_DRIVESTATUS").c_str(),
                (r.drive_status.empty() ? blankora_text("CERT_UNKNOWN") : r.drive_status).c_str(), readback.c_str());

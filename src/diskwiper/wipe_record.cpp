@@ -168,6 +168,15 @@ std::string wipe_record_json(const WipeRecord& r) {
   return j.take() + "\n";
 }
 
+std::string drive_readback_text(const std::string& verification, const std::string& found) {
+  const char* key = verification == "matched"      ? "READBACK_MATCHED"
+                    : verification == "differs"    ? "READBACK_DIFFERS"
+                    : verification == "found"      ? "READBACK_FOUND"
+                    : verification == "unreadable" ? "READBACK_UNREADABLE"
+                                                   : "READBACK_NOTREACHED";
+  return blankora_text(key) + (found.empty() ? "" : " " + found);
+}
+
 std::vector<std::pair<std::string, std::string>> wipe_record_lines(const WipeRecord& r) {
   std::vector<std::pair<std::string, std::string>> out;
   auto add = [&out](const char* key, const std::string& value) { out.emplace_back(blankora_text(key), value); };
@@ -203,14 +212,11 @@ std::vector<std::pair<std::string, std::string>> wipe_record_lines(const WipeRec
       add("CERT_DRIVECOMMAND", d.drive_command);
       add("CERT_DRIVESTATUS", d.drive_status.empty() ? unknown : d.drive_status);
     }
-    std::string v = d.verification == "found"        ? blankora_text("CERT_VERIFY_FOUND") + " " + d.found
-                    : d.verification == "unreadable" ? blankora_text("CERT_VERIFY_UNREADABLE") + " " + d.found
-                    : d.verification == "matched"    ? blankora_text("CERT_VERIFY_OK")
-                    : d.verification == "differs" ? blankora_text("CERT_VERIFY_DIFF") + " " + std::to_string(d.first_difference)
-                    : d.verification == "not asked" ? blankora_text("CERT_VERIFY_NONE")
-                                                    : blankora_text("CERT_VERIFY_NOTREACHED");
-    if (!d.drive_command.empty() && (d.verification == "matched" || d.verification == "differs") && !d.found.empty())
-      v += " (" + d.found + ")";
+    const std::string v = !d.drive_command.empty()          ? drive_readback_text(d.verification, d.found)
+                          : d.verification == "matched"   ? blankora_text("CERT_VERIFY_OK")
+                          : d.verification == "differs"   ? blankora_text("CERT_VERIFY_DIFF") + " " + std::to_string(d.first_difference)
+                          : d.verification == "not asked" ? blankora_text("CERT_VERIFY_NONE")
+                                                          : blankora_text("CERT_VERIFY_NOTREACHED");
     add("CERT_VERIFY", v);
     if (d.skipped_blocks > 0) add("CERT_SKIPPED", std::to_string(d.skipped_blocks));
   }

@@ -63,6 +63,9 @@ void finish_device_fact(DeviceFact& f, const TBlockDisk& d, const std::string& o
 // The record as one JSON object (UTF-8, keys in English, values as they are).
 std::string wipe_record_json(const WipeRecord& r);
 
+// What the read-back after the drive's own erase found, for a person.
+std::string drive_readback_text(const std::string& verification, const std::string& found);
+
 // Lines for a person: "Label: value", in the language of the string table.
 std::vector<std::pair<std::string, std::string>> wipe_record_lines(const WipeRecord& r);
 

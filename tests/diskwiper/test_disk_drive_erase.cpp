@@ -478,7 +478,7 @@ TEST(DriveErase, ReportOfAFakedSanitize) {
   for (const auto& [label, value] : wipe_record_lines(rec)) said.push_back(label + ": " + value);
   for (const std::string& want : {blankora_text("CERT_DRIVECOMMAND") + ": NVMe Sanitize (84h), crypto erase",
                                   blankora_text("CERT_DRIVESTATUS") + ": sanitize status log SSTAT 0001h: completed",
-                                  blankora_text("CERT_VERIFY") + ": " + blankora_text("CERT_VERIFY_FOUND") + " no uniform pattern"})
+                                  blankora_text("CERT_VERIFY") + ": " + blankora_text("READBACK_FOUND") + " no uniform pattern"})
     EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&want](const std::string& l) { return l.rfind(want, 0) == 0; })) << want;
   if (std::getenv("VP_SHOW_DRIVE_REPORT") != nullptr) std::fputs(text.c_str(), stdout);
 }

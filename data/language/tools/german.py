@@ -740,8 +740,6 @@ de.update({('Blankora', k): v for k, v in {
  'READBACK_NOTREACHED': 'nicht erreicht',
  'CERT_DRIVECOMMAND': 'Laufwerksbefehl',
  'CERT_DRIVESTATUS': 'Status des Laufwerks',
- 'CERT_VERIFY_FOUND': 'vom Hersteller festgelegtes Ergebnis, gefunden:',
- 'CERT_VERIFY_UNREADABLE': 'nicht lesbar:',
  'JSON_FAILED': 'Der JSON-Eintrag des Laufs konnte nicht geschrieben werden:',
  'CONSOLE_NEEDSROOT': 'Schreiben auf dieses Gerät braucht root (blankora mit sudo starten), abgelehnt:',
  'CONSOLE_STORAGE': 'Speicher:',
