@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "common/byte_search.h"
+#include <linux/fs.h>
+
+#include "../support/sys_call_guard.h"
 #include "disk_fixture.h"
 #include "diskwiper/block_disk.h"
 #include "diskwiper/disk_texts.h"
@@ -22,6 +24,7 @@ namespace {
 
 using namespace disk_test;
 using namespace drive_test;
+using ioctl_fn = int (*)(int, unsigned long, void*);
 
 fs::BlockDeviceRecord whole_disk(fs::StorageKind kind, const std::string& name) {
   fs::BlockDeviceRecord r;
@@ -573,6 +576,44 @@ TEST(DriveEraseLoop, DiscardOnALoopPartition) {
             std::string::npos)
       << report;
   EXPECT_NE(slurp(json).find("\"verification\":\"matched\""), std::string::npos);
+}
+
+// The kernel refuses the discard: the run says so, the report and record
+// too, and the data is still there, as the run says.
+ioctl_fn saved_ioctl = nullptr;
+int refuse_discard(int fd, unsigned long request, void* arg) {
+  if (request == BLKDISCARD) {
+    errno = EIO;
+    return -1;
+  }
+  return saved_ioctl(fd, request, arg);
+}
+
+TEST(DriveEraseLoop, AFailedDiscardIsReportedAsNotWiped) {
+  if (const std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir;
+  PartitionedDisk disk;
+  ASSERT_EQ(disk.create(dir), "");
+  disk.detach();
+  plant(disk.image(), 12288 * 512ull + 100, "MARKER-P2");
+  ASSERT_EQ(disk.create(dir, disk.image()), "");
+  const std::string rep = (dir.path / "report.txt").string();
+  const std::string json = (dir.path / "run.json").string();
+  ConsoleRun r;
+  {
+    test_support::ScopedCall<&sys::CallTable::ioctl> guard(refuse_discard);
+    saved_ioctl = guard.saved();
+    r = run({"--console", "--loop", "--yes", "--method=discard", "/R" + rep, "--json=" + json, disk.part(2)}, {});
+  }
+  EXPECT_EQ(r.code, kExitNotWiped) << r.out << r.err;
+  EXPECT_NE(r.err.find(blankora_text("DRIVEERASE_DISCARDFAILED") + " 0 ("), std::string::npos) << r.err;
+  const std::string report = slurp(rep);
+  EXPECT_NE(report.find(blankora_text("REPORT_READBACK") + " " + blankora_text("READBACK_NOTREACHED")), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("WIPE FAILED"), std::string::npos) << report;
+  EXPECT_NE(slurp(json).find("\"outcome\":\"not wiped\""), std::string::npos);
+  disk.detach();
+  EXPECT_NE(slurp(disk.image()).find("MARKER-P2"), std::string::npos);
 }
 
 // What a loop device does not have is not offered, and not run.
