@@ -12,11 +12,11 @@
 #include "diskwiper/disk_exceptions.h"
 #include "diskwiper/disk_manager.h"
 #include "diskwiper/disk_texts.h"
+#include "diskwiper/drive_erase_console.h"
 #include "diskwiper/options.h"
 #include "platform/accounts.h"
 #include "platform/append_file.h"
 #include "platform/block_device.h"
-#include "platform/drive_erase_caps.h"
 #include "platform/console_keys.h"
 #include "platform/folders.h"
 #include "platform/local_time.h"
@@ -216,21 +216,6 @@ void say(std::FILE* f, const std::string& key, const std::string& detail = "") {
 // The files the run writes for a person, checked before anything is
 // wiped: a name that would take the report or the certificate into a
 // device, a FIFO or through a link is refused while nothing is done yet.
-// The drive's own erase commands as the drive reports them, for a person;
-// empty for devices that have none to ask (loop and virtual disks).
-std::string drive_erase_text(const fs::BlockDeviceRecord& r) {
-  if (r.kind == fs::StorageKind::loop || r.kind == fs::StorageKind::virtual_disk) return {};
-  const fs::DriveEraseCaps caps = fs::drive_erase_caps(r);
-  if (!caps.queried) return blankora_text("CONSOLE_DRIVEERASE_UNKNOWN") + " " + caps.not_queried;
-  std::string out;
-  for (const std::string& n : fs::drive_erase_names(caps)) out += (out.empty() ? "" : ", ") + n;
-  if (out.empty()) out = blankora_text("CONSOLE_DRIVEERASE_NONE");
-  if (caps.security_frozen) out += " " + blankora_text("CONSOLE_SECURITYFROZEN");
-  if (caps.security_locked) out += " " + blankora_text("CONSOLE_SECURITYLOCKED");
-  else if (caps.security_enabled) out += " " + blankora_text("CONSOLE_SECURITYENABLED");
-  return out + " " + blankora_text("CONSOLE_DRIVEERASE_NOTRUN");
-}
-
 bool outputs_usable(std::FILE* f, const std::vector<std::string>& paths) {
   bool usable = true;
   for (const std::string& path : paths) {
@@ -279,6 +264,11 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
   const CommandLine cl = parse_command_line(args, options, static_cast<int>(methods.size()));
   for (const std::string& bad : cl.invalid) say(io.err, "ERR_INVALIDPARAMETER", bad);
   if (!cl.invalid.empty()) return kExitRefused;
+  const std::optional<DriveErase> drive_erase = drive_erase_by_name(cl.drive_erase);
+  if (drive_erase && cl.method_index) {
+    say(io.err, "CONSOLE_METHODBOTH", "/M" + std::to_string(*cl.method_index) + " --method=" + cl.drive_erase);
+    return kExitRefused;
+  }
   if (cl.help) {
     std::fputs(blankora_text("CONSOLE_HELP").c_str(), io.out);
     return kExitWiped;
@@ -292,7 +282,8 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
     TConsoleManager lister(io, false);
     lister.detect(cl.loops);
     for (const auto& d : lister.disks())
-      std::fprintf(io.out, "%s\t%s\t%lld\n", d->fName.c_str(), d->fCaption.c_str(), static_cast<long long>(d->fSize));
+      std::fprintf(io.out, "%s\t%s\t%lld\t%s\n", d->fName.c_str(), d->fCaption.c_str(), static_cast<long long>(d->fSize),
+                   drive_erase_list_text(d->record()).c_str());
     return kExitWiped;
   }
   if (!cl.pdf.empty() && (!options.GenerateReportFile || !io.write_certificate)) {
@@ -342,6 +333,13 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
       say(io.err, "CONSOLE_UNLISTED", d->fName);
       refused = true;
     }
+  // The drive's own erase only where the drive reports it, never guessed through.
+  std::vector<fs::DriveEraseCaps> caps(chosen.size());
+  for (std::size_t i = 0; drive_erase && i < chosen.size(); ++i)
+    if (const std::string why = drive_erase_check(*drive_erase, *chosen[i], caps[i]); !why.empty()) {
+      say(io.err, why, chosen[i]->fName + " (--method=" + cl.drive_erase + ")");
+      refused = true;
+    }
   if (refused) return kExitRefused;
   for (TBlockDisk* d : chosen) {
     try {
@@ -353,12 +351,15 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
   }
 
   method& m = methods.at(static_cast<std::size_t>(cl.method_index.value_or(0)));
-  const std::string method_name = m.name.empty() ? "Zero (built-in)" : m.name;
+  const std::string method_name = drive_erase ? blankora_text("METHOD_DRIVEERASE") + " " + cl.drive_erase
+                                  : m.name.empty()  ? "Zero (built-in)"
+                                                    : m.name;
 
   // The confirmation, as the wizard's last page says it.
   std::fprintf(io.out, "%s\n\n%s\n", blankora_text("mmTopText.Lines").c_str(),
                blankora_text("CONFIRMATION_DRIVESTOWIPE").c_str());
-  for (TBlockDisk* d : chosen) {
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    TBlockDisk* d = chosen[i];
     std::fprintf(io.out, "  %s  %s %s (%lld)\n", d->fCaption.c_str(), blankora_text("CONFIRMATION_SIZE").c_str(),
                  human_bytes(static_cast<double>(d->fSize)).c_str(), static_cast<long long>(d->fSize));
     std::fprintf(io.out, "    %s %s\n", blankora_text("CONSOLE_STORAGE").c_str(), storage_kind_text(d->record().kind).c_str());
@@ -366,13 +367,14 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
       std::fprintf(io.out, "    %s %s\n", blankora_text("CONSOLE_DRIVEERASE").c_str(), cmds.c_str());
     const std::vector<std::string> mounted = d->mounts();
     for (const std::string& mp : mounted) std::fprintf(io.out, "    %s %s\n", blankora_text("CONSOLE_MOUNTED").c_str(), mp.c_str());
+    if (drive_erase) print_drive_erase_confirmation(io.out, *drive_erase, *d, caps[i]);
   }
   // What overwriting cannot promise on this storage, said before the
   // person agrees, once per run.
   auto any_of_kind = [&chosen](auto pred) {
     return std::any_of(chosen.begin(), chosen.end(), [&pred](TBlockDisk* d) { return pred(d->record().kind); });
   };
-  if (any_of_kind(fs::is_flash)) std::fprintf(io.out, "%s\n", blankora_text("CONSOLE_FLASHNOTE").c_str());
+  if (!drive_erase && any_of_kind(fs::is_flash)) std::fprintf(io.out, "%s\n", blankora_text("CONSOLE_FLASHNOTE").c_str());
   if (any_of_kind([](fs::StorageKind k) { return k == fs::StorageKind::virtual_disk; }))
     std::fprintf(io.out, "%s\n", blankora_text("CONSOLE_VIRTUALNOTE").c_str());
   std::fprintf(io.out, "%s %s\n\n", blankora_text("CONFIRMATION_WIPEALGORITHM").c_str(), method_name.c_str());
@@ -417,14 +419,15 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
       else keys->resume();
     };
   }
-  if (options.AllowUserAbort && is_terminal(StdStream::in)) std::fprintf(io.out, "%s\n", blankora_text("CONSOLE_KEYS").c_str());
+  // The drive's own erase has no pause; the confirmation said whether it stops.
+  if (!drive_erase && options.AllowUserAbort && is_terminal(StdStream::in)) std::fprintf(io.out, "%s\n", blankora_text("CONSOLE_KEYS").c_str());
   WipeRecord record;
   record.product = blankora_text("CERT_PRODUCTNAME");
   record.version = std::string(product_version());
   record.host = this_host_name();
   record.operator_name = operator_account_name();
   record.method_name = method_name;
-  record.passes = pass_facts(m);
+  if (!drive_erase) record.passes = pass_facts(m);
   record.started = iso8601_now();
   const bool reads_back =
       std::any_of(record.passes.begin(), record.passes.end(), [](const PassFact& p) { return p.read_back; });
@@ -449,6 +452,25 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
       finish_device_fact(fact, *d, "not wiped", reads_back, {blankora_text(why) + " " + d->fName});
       result.clean.push_back(false);
       result.status = RunStatus::error;
+      continue;
+    }
+    if (drive_erase) {
+      DriveEraseConsoleRun how;
+      how.out = io.out;
+      how.err = io.err;
+      const bool may_stop = options.AllowUserAbort;
+      how.stop = [may_stop] { return may_stop && take_stop_signal() != StopSignal::none; };
+      std::vector<std::string> msgs;
+      bool stopped = false;
+      const bool clean = run_drive_erase_on(*drive_erase, *d, caps[i], *report, fact, how, msgs, stopped);
+      for (const std::string& msg : msgs) std::fprintf(io.err, "blankora: %s\n", msg.c_str());
+      say(clean ? io.out : io.err, clean ? "CONSOLE_DISKDONE" : "CONSOLE_DISKFAILED", d->fName);
+      result.clean.push_back(clean);
+      if (stopped) {
+        result.status = RunStatus::aborted;
+        break;
+      }
+      if (!clean) result.status = RunStatus::error;
       continue;
     }
     one[0] = d;

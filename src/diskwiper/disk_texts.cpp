@@ -100,7 +100,7 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"JSON_FAILED", "The JSON record of the run could not be written:"},
     {"CONSOLE_NEEDSROOT", "Writing to this device needs root (run blankora with sudo), refused:"},
     {"CONSOLE_HELP",
-     "usage: blankora --console [--yes] [--loop] [--pdf=FILE] [--json=FILE] [switches] DEVICE...\n"
+     "usage: blankora --console [--yes] [--loop] [--pdf=FILE] [--json=FILE] [--method=NAME] [switches] DEVICE...\n"
      "       blankora --console --list [--loop]\n"
      "       blankora --help | --version\n"
      "\n"
@@ -111,6 +111,9 @@ constexpr KeyDefault kBlankoraKeys[] = {
      "  --pdf=FILE     a PDF certificate of a wipe that completed (needs /R)\n"
      "  --json=FILE    the run's facts as JSON, for every wipe begun, stopped ones too\n"
      "  /Mn            erase method n of --list (/M0, the default: one pass of zeros)\n"
+     "  --method=NAME  the drive's own erase instead of overwriting: sanitize-crypto, sanitize-block,\n"
+     "                 sanitize-overwrite, format-secure, ata-security-erase, discard or secure-discard;\n"
+     "                 only where --list shows it for the device, never chosen for you\n"
      "  /Bn            overwrite buffer 1 to 512 KB for n = 0 to 10 (default 10)\n"
      "  /Rpath         write a report to path\n"
      "  /A             append to the report instead of replacing it\n"
@@ -129,7 +132,7 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"CONSOLE_DRIVEERASE", "Drive's own erase:"},
     {"CONSOLE_DRIVEERASE_NONE", "none reported"},
     {"CONSOLE_DRIVEERASE_UNKNOWN", "not known:"},
-    {"CONSOLE_DRIVEERASE_NOTRUN", "(not run by this version)"},
+    {"CONSOLE_DRIVEERASE_NOTRUN", "(choose one with --method=NAME; never chosen for you)"},
     {"CONSOLE_SECURITYFROZEN", "(ATA security frozen: a secure erase is refused until the drive is powered off and on)"},
     {"CONSOLE_SECURITYLOCKED", "(ATA security locked: a password is set and the drive refuses access)"},
     {"CONSOLE_SECURITYENABLED", "(ATA security enabled: a user password is set)"},
@@ -141,9 +144,65 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"STORAGEKIND_LOOP", "loop device over an image file"},
     {"STORAGEKIND_VIRTUAL", "virtual disk"},
     {"STORAGEKIND_UNKNOWN", "not known"},
-    {"CONSOLE_FLASHNOTE", "Flash storage keeps spare cells out of reach of any program: overwriting reaches every block the drive shows, not old copies in those cells. The drive's own sanitize or secure-erase command reaches them; this version does not run it."},
+    {"CONSOLE_FLASHNOTE", "Flash storage keeps spare cells out of reach of any program: overwriting reaches every block the drive shows, not old copies in those cells. The drive's own sanitize or secure-erase command reaches them: choose it with --method=NAME where the drive reports it (see --list)."},
     {"CONSOLE_VIRTUALNOTE", "A virtual disk: whether old copies stay in the storage under it is up to the host; wipe there too."},
     {"CERT_STORAGE", "Storage"},
+    {"METHOD_DRIVEERASE", "Drive's own erase:"},
+    {"CONSOLE_DRIVEERASE_METHODS", "methods:"},
+    {"CONSOLE_METHODBOTH", "Choose either /M or --method, not both:"},
+    {"CONSOLE_DRIVEERASE_STOPPABLE", "It can be stopped between two steps; what is discarded by then stays discarded."},
+    {"DRIVEERASE_CANNOTSTOP", "This command cannot be stopped once the drive has it: the drive goes on until it is done, also across a power cycle. Stopping blankora only stops following it."},
+    {"DRIVEERASE_WHOLEDRIVE", "It erases the whole drive: every partition on it and, on NVMe, every namespace the command covers."},
+    {"DRIVEERASE_MOUNTED", "A file system on the device is mounted: unmount it first (the drive's own erase never unmounts for you), refused:"},
+    {"DRIVEERASE_OTHERNAMESPACES", "The drive shows further namespaces, which the command would erase too: blankora runs it only on a drive with one namespace, refused:"},
+    {"DRIVEERASE_NOTOFFERED", "The drive does not report this command, refused:"},
+    {"DRIVEERASE_PARTITION", "The drive's own erase takes the whole drive; name the whole disk, not a partition, refused:"},
+    {"DRIVEERASE_FROZEN", "ATA security is frozen (the computer's firmware froze it at start-up): the drive refuses a secure erase until it is powered off and on again, for example by suspending the computer or plugging the drive in again. Nothing was sent."},
+    {"DRIVEERASE_LOCKED", "ATA security is locked: a password is set and the drive refuses access. blankora does not guess passwords. Nothing was sent."},
+    {"DRIVEERASE_PASSWORDSET", "A user password is already set on the drive (perhaps left by an interrupted secure erase). blankora does not guess it: remove it with the password you know and run again. Nothing was sent."},
+    {"DRIVEERASE_BRIDGE", "The command did not reach the drive: the USB bridge or controller in between does not pass it on. The drive erased nothing."},
+    {"DRIVEERASE_NOREGISTERS", "The drive's status does not come back through the bridge or controller in between: blankora could not follow the command and did not start it."},
+    {"DRIVEERASE_NOREGISTERS_SHORT", "no status returned"},
+    {"DRIVEERASE_PARTIALREGS", "only the low bytes of the drive's registers came back"},
+    {"DRIVEERASE_FOLLOWEDCMD", "followed, not sent by this run:"},
+    {"DRIVEERASE_NOSTATUS", "The drive's sanitize status could not be read:"},
+    {"DRIVEERASE_NOTDELIVERED", "The command could not be sent:"},
+    {"DRIVEERASE_REFUSED", "The drive refused the command or ended it with an error:"},
+    {"DRIVEERASE_RUNNING", "A sanitize was already running on the drive: blankora followed it to its end and started none of its own."},
+    {"DRIVEERASE_LASTFAILED", "The drive reported that its last sanitize failed; a new one was started."},
+    {"DRIVEERASE_SANITIZEFAILED", "The drive reports that the sanitize failed. Until a sanitize completes, the drive may refuse access to its data; run it again."},
+    {"DRIVEERASE_NOTSTARTED", "The drive reports no sanitize running after the command: it did not start one."},
+    {"DRIVEERASE_TIMEOUT", "The drive did not finish within the time limit and may still be working. blankora stopped following it; run it again to follow the sanitize to its end."},
+    {"DRIVEERASE_STOPPEDFOLLOWING", "Stopped following the sanitize. It cannot be stopped: the drive goes on until it is done."},
+    {"DRIVEERASE_NONAMESPACE", "The device names no NVMe namespace."},
+    {"DRIVEERASE_PASSWORDCLEARED", "The secure erase did not complete; the temporary password was removed from the drive again."},
+    {"DRIVEERASE_PASSWORDLEFT", "The secure erase did not complete and the temporary password could not be removed: the drive will lock at its next start. The password was shown once on the terminal and is stored nowhere."},
+    {"DRIVEERASE_PASSWORDIS", "Temporary ATA user password left on the drive (32 bytes, hexadecimal), needed to unlock it:"},
+    {"DRIVEERASE_NOSECURE", "The device does not support a secure discard. Nothing was discarded."},
+    {"DRIVEERASE_NODISCARD", "The device does not support discard. Nothing was discarded."},
+    {"DRIVEERASE_DISCARDFAILED", "The discard failed at byte"},
+    {"DRIVEERASE_DISCARDSTOPPED", "Discard stopped by the user; discarded up to byte"},
+    {"DRIVEERASE_DISCARDDONE", "the block layer accepted the discard of every byte"},
+    {"DRIVEERASE_DIFFERS", "The read-back found data other than the zeros the command leaves, first at byte"},
+    {"DRIVEERASE_DISCARDKEPT", "After the discard the device still returns data that is not a uniform pattern: on this device a discard does not erase."},
+    {"DRIVEERASE_UNREADABLE", "The read-back could not read the device at byte"},
+    {"DRIVEERASE_VERIFYSTOPPED", "The command completed; the read-back was stopped before its end."},
+    {"DRIVEERASE_READINGBACK", "reading back"},
+    {"FOUND_ZEROS", "all zeros"},
+    {"FOUND_BYTE", "every byte %02Xh"},
+    {"FOUND_MIXED", "no uniform pattern, %llu bytes not zero"},
+    {"FOUND_BYTESREAD", "bytes read"},
+    {"CONSOLE_DRIVEPROGRESS", "%s: %s, %s"},
+    {"REPORT_DRIVECOMMAND", "Command:"},
+    {"REPORT_DRIVESTATUS", "Drive status:"},
+    {"REPORT_READBACK", "Read-back:"},
+    {"READBACK_MATCHED", "as the command leaves the device:"},
+    {"READBACK_DIFFERS", "not what the command leaves:"},
+    {"READBACK_FOUND", "vendor-defined, reported (not a failure):"},
+    {"READBACK_UNREADABLE", "could not be read:"},
+    {"READBACK_NOTREACHED", "not reached"},
+    {"CERT_DRIVECOMMAND", "Drive command"},
+    {"CERT_DRIVESTATUS", "Drive status"},
     {"UNKNOWN_EXCEPTION", "Unknown exception :"},
     // The console front end, which the window-based product did not have.
     {"CONSOLE_TYPEYES", "Type yes to wipe these devices, anything else leaves them untouched: "},

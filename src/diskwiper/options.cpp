@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "diskwiper/disk_exceptions.h"
+#include "diskwiper/drive_erase_run.h"
 #include "platform/registry.h"
 
 namespace vp::disk {
@@ -107,6 +108,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, TFSOptions&
     if (a == "--list") { cl.list = true; continue; }
     if (a.rfind("--pdf=", 0) == 0 && a.size() > 6) { cl.pdf = a.substr(6); continue; }
     if (a.rfind("--json=", 0) == 0 && a.size() > 7) { cl.json = a.substr(7); continue; }
+    if (a.rfind("--method=", 0) == 0 && drive_erase_by_name(a.substr(9))) { cl.drive_erase = a.substr(9); continue; }
     if (a.size() >= 2 && a[0] == '-' && a[1] == '-') { cl.invalid.push_back(a); continue; }
     // A path holds a second "/" ("/dev/sdb"); a switch is "/" + one letter
     // + its value, and only /R takes a path as its value.

@@ -54,6 +54,7 @@ struct CommandLine {
   std::string pdf;          // --pdf=PATH: a PDF certificate of the report
   std::string json;         // --json=PATH: the run's facts for programs
   std::optional<int> method_index;
+  std::string drive_erase;  // --method=NAME: the drive's own erase command of that name
   std::vector<std::string> devices;
   // Arguments refused as invalid parameters, in order (the rest of the
   // command line is still applied).

@@ -148,6 +148,14 @@ std::string wipe_record_json(const WipeRecord& r) {
     j.str("outcome", d.outcome);
     j.str("verification", d.verification);
     if (d.verification == "differs") j.num("first_difference", static_cast<long long>(d.first_difference));
+    if (!d.drive_command.empty()) {
+      j.key("drive_erase");
+      j.open('{');
+      j.str("command", d.drive_command);
+      j.str("drive_status", d.drive_status);
+      j.str("found", d.found);
+      j.close('}');
+    }
     j.num("skipped_blocks", static_cast<long long>(d.skipped_blocks));
     j.key("messages");
     j.open('[');
@@ -158,6 +166,15 @@ std::string wipe_record_json(const WipeRecord& r) {
   j.close(']');
   j.close('}');
   return j.take() + "\n";
+}
+
+std::string drive_readback_text(const std::string& verification, const std::string& found) {
+  const char* key = verification == "matched"      ? "READBACK_MATCHED"
+                    : verification == "differs"    ? "READBACK_DIFFERS"
+                    : verification == "found"      ? "READBACK_FOUND"
+                    : verification == "unreadable" ? "READBACK_UNREADABLE"
+                                                   : "READBACK_NOTREACHED";
+  return blankora_text(key) + (found.empty() ? "" : " " + found);
 }
 
 std::vector<std::pair<std::string, std::string>> wipe_record_lines(const WipeRecord& r) {
@@ -191,10 +208,15 @@ std::vector<std::pair<std::string, std::string>> wipe_record_lines(const WipeRec
     add("CERT_STARTED", d.started);
     add("CERT_ENDED", d.ended);
     add("CERT_RESULT", said(d.outcome));
-    std::string v = d.verification == "matched"   ? blankora_text("CERT_VERIFY_OK")
-                    : d.verification == "differs" ? blankora_text("CERT_VERIFY_DIFF") + " " + std::to_string(d.first_difference)
-                    : d.verification == "not asked" ? blankora_text("CERT_VERIFY_NONE")
-                                                    : blankora_text("CERT_VERIFY_NOTREACHED");
+    if (!d.drive_command.empty()) {
+      add("CERT_DRIVECOMMAND", d.drive_command);
+      add("CERT_DRIVESTATUS", d.drive_status.empty() ? unknown : d.drive_status);
+    }
+    const std::string v = !d.drive_command.empty()          ? drive_readback_text(d.verification, d.found)
+                          : d.verification == "matched"   ? blankora_text("CERT_VERIFY_OK")
+                          : d.verification == "differs"   ? blankora_text("CERT_VERIFY_DIFF") + " " + std::to_string(d.first_difference)
+                          : d.verification == "not asked" ? blankora_text("CERT_VERIFY_NONE")
+                                                          : blankora_text("CERT_VERIFY_NOTREACHED");
     add("CERT_VERIFY", v);
     if (d.skipped_blocks > 0) add("CERT_SKIPPED", std::to_string(d.skipped_blocks));
   }

@@ -33,7 +33,11 @@ struct DeviceFact {
   int64_t sectors = 0;
   std::string started, ended;  // ISO 8601 with the offset from UTC
   std::string outcome;         // "wiped", "not wiped", "aborted"
-  std::string verification;    // "matched", "differs", "not asked", "not reached"
+  std::string verification;    // "matched", "differs", "not asked", "not reached"; after the drive's own
+                               // erase also "found" (a vendor-defined result) and "unreadable"
+  std::string drive_command;   // the drive's own erase command sent, "" for an overwrite
+  std::string drive_status;    // the drive's own status at its end
+  std::string found;           // what the read-back after it found
   uint64_t first_difference = 0;
   uint64_t skipped_blocks = 0;
   std::vector<std::string> messages;
@@ -58,6 +62,9 @@ void finish_device_fact(DeviceFact& f, const TBlockDisk& d, const std::string& o
 
 // The record as one JSON object (UTF-8, keys in English, values as they are).
 std::string wipe_record_json(const WipeRecord& r);
+
+// What the read-back after the drive's own erase found, for a person.
+std::string drive_readback_text(const std::string& verification, const std::string& found);
 
 // Lines for a person: "Label: value", in the language of the string table.
 std::vector<std::pair<std::string, std::string>> wipe_record_lines(const WipeRecord& r);

@@ -7,8 +7,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/fs_handle.h"
 #include "platform/sys_calls.h"
@@ -61,9 +63,7 @@ std::string ata_query(const std::string& dev, DriveEraseCaps& caps) {
   io.timeout = 5000;
   if (sys::ioctl(fd.get(), SG_IO, &io) != 0) return std::strerror(errno);
   if (io.status != 0 || io.host_status != 0 || io.driver_status != 0) return "the command was refused on the way";
-  std::array<uint16_t, 256> words{};
-  for (std::size_t i = 0; i < words.size(); ++i)
-    words[i] = static_cast<uint16_t>(data[2 * i] | data[2 * i + 1] << 8);
+  const std::array<uint16_t, 256> words = ata_identify_words(data.data());
   // A bridge that answers with nothing did not pass the command on.
   bool any = false;
   for (uint16_t w : words) any = any || w != 0;
@@ -73,6 +73,12 @@ std::string ata_query(const std::string& dev, DriveEraseCaps& caps) {
 }
 
 }  // namespace
+
+std::array<uint16_t, 256> ata_identify_words(const uint8_t* data) {
+  std::array<uint16_t, 256> words{};
+  for (std::size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint16_t>(data[2 * i] | data[2 * i + 1] << 8);
+  return words;
+}
 
 void read_nvme_identify(const uint8_t* data, DriveEraseCaps& caps) {
   caps.queried = true;
@@ -103,7 +109,16 @@ void read_ata_identify(const std::array<uint16_t, 256>& w, DriveEraseCaps& caps)
     caps.security_locked = bit(w[128], 2);
     caps.security_frozen = bit(w[128], 3);
     caps.security_enhanced = bit(w[128], 5);
+    // Words 89 and 90: the time of a (enhanced) security erase in units of
+    // two minutes; the long form when bit 15 is set.
+    auto minutes = [](uint16_t v) -> uint32_t {
+      const uint32_t units = bit(v, 15) ? (v & 0x7FFFu) : (v & 0xFFu);
+      return units * 2;
+    };
+    caps.erase_minutes = minutes(w[89]);
+    caps.enhanced_erase_minutes = minutes(w[90]);
   }
+  caps.trim_reads_zeros = bit(w[169], 0) && bit(w[69], 14) && bit(w[69], 5);
 }
 
 DriveEraseCaps drive_erase_caps(const BlockDeviceRecord& device, const std::string& sysfs) {
@@ -121,6 +136,24 @@ DriveEraseCaps drive_erase_caps(const BlockDeviceRecord& device, const std::stri
   }
   if (!caps.queried) caps.not_queried = why;
   return caps;
+}
+
+std::vector<std::string> same_drive_disks(const BlockDeviceRecord& device, const std::string& sysfs) {
+  namespace sfs = std::filesystem;
+  std::vector<std::string> out;
+  const std::string disk = device.partition ? device.parent : device.name;
+  std::error_code ec;
+  const sfs::path mine = sfs::canonical(sfs::path(sysfs) / "block" / disk / "device", ec);
+  if (ec) return out;
+  for (const auto& e : sfs::directory_iterator(sfs::path(sysfs) / "block", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name == disk) continue;
+    std::error_code e2;
+    const sfs::path theirs = sfs::canonical(e.path() / "device", e2);
+    if (!e2 && theirs == mine) out.push_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 std::vector<std::string> drive_erase_names(const DriveEraseCaps& c) {

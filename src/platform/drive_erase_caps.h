@@ -28,18 +28,26 @@ struct DriveEraseCaps {
   bool ata_sanitize = false, ata_sanitize_crypto = false, ata_sanitize_overwrite = false, ata_sanitize_block = false;
   bool security_supported = false, security_enabled = false, security_locked = false, security_frozen = false;
   bool security_enhanced = false;
+  uint32_t erase_minutes = 0, enhanced_erase_minutes = 0;  // the drive's estimate; 0 when not given
+  bool trim_reads_zeros = false;  // deterministic zeros after TRIM (words 69 and 169)
   // Block layer
   bool discard = false;
 };
 
 // From the 4096 bytes of an NVMe Identify Controller answer.
 void read_nvme_identify(const uint8_t* data, DriveEraseCaps& caps);
+// The 256 words of an ATA IDENTIFY DEVICE answer from its 512 bytes.
+std::array<uint16_t, 256> ata_identify_words(const uint8_t* data);
 // From the 256 words of an ATA IDENTIFY DEVICE answer (as the drive sends
 // them, little-endian).
 void read_ata_identify(const std::array<uint16_t, 256>& words, DriveEraseCaps& caps);
 
 // Asks the drive holding `device` (a whole disk or a partition of it).
 DriveEraseCaps drive_erase_caps(const BlockDeviceRecord& device, const std::string& sysfs = "/sys");
+
+// The other disks the same drive shows (NVMe namespaces of one controller
+// or subsystem, by their kernel names): a sanitize reaches all of them.
+std::vector<std::string> same_drive_disks(const BlockDeviceRecord& device, const std::string& sysfs = "/sys");
 
 // The commands in words for a person and for programs ("nvme-sanitize-crypto",
 // "ata-security-erase", "discard", ...); empty when none is reported.

@@ -169,7 +169,7 @@ TEST(DiskOptions, HelpNamesEverySwitchAndTheExitCodes) {
   const disk_test::ConsoleRun r = disk_test::run({"--help"}, {});
   EXPECT_EQ(r.code, kExitWiped);
   EXPECT_TRUE(r.err.empty()) << r.err;
-  for (const char* s : {"--console", "--yes", "--loop", "--list", "--pdf=", "--json=", "--version", "/Mn", "/Bn", "/Rpath",
+  for (const char* s : {"--console", "--yes", "--loop", "--list", "--pdf=", "--json=", "--method=", "--version", "/Mn", "/Bn", "/Rpath",
                         "/A ", "/D ", "/W ", "/I ", "/N ", "/F ", "/U ", "/K ", "/Q ", "Exit codes: 0", "5 the method files"})
     EXPECT_NE(r.out.find(s), std::string::npos) << s << " not in:\n" << r.out;
 }

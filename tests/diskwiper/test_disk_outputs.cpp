@@ -162,9 +162,9 @@ TEST(DiskOutputs, ARegularFileOrANewNameTakesTheReportAndTheCertificate) {
       {"--console", "--yes", "--loop", "/R" + report, "--pdf=" + pdf, "--json=" + json, disk.part(3)}, {});
   EXPECT_EQ(r.code, kExitWiped) << r.out << r.err;
   // The confirmation names the kind of storage; a loop device has no drive
-  // of its own to ask for erase commands.
+  // of its own to ask, only the block layer's discard to offer.
   EXPECT_NE(r.out.find("Storage: loop device over an image file"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("Drive's own erase"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Drive's own erase: discard (choose"), std::string::npos) << r.out;
   const std::string text = slurp(report);
   EXPECT_EQ(text.find("OLD REPORT"), std::string::npos);
   EXPECT_NE(text.find("WIPE COMPLETED at"), std::string::npos) << text;
