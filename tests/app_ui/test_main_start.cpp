@@ -103,7 +103,7 @@ TEST_F(MainStartTest, ThePasswordThenTheWelcomePageThenTheWindow) {
     on_modal<WelcomeDialog>([&](WelcomeDialog* w) {
       order << "welcome";
       EXPECT_TRUE(w->show_box()->isChecked());
-      EXPECT_TRUE(w->deleted_button()->toolTip().contains(QStringLiteral("not available")));
+      EXPECT_TRUE(w->deleted_button()->isEnabled());
       w->show_box()->setChecked(false);
       w->close_button()->click();
       close_main_window_when_up([&](MainWindow*) { order << "window"; });
