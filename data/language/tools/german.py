@@ -757,7 +757,7 @@ de.update({('FEraseForGood', k): v for k, v in {
  'EraseForGood_LocalDrives': '&Lokale Laufwerke',
  'EraseForGood_AllEntries': '&Alle Einträge',
  'EraseForGood_FreeSpace': '&Freien (unbenutzten) Speicherplatz überschreiben',
- 'EraseForGood_Slack': 'Dateiende-'&Schlupfspeicher vorhandener Dateien überschreiben (langsamer, aber sicherer)'Reste vorhandener Dateien überschreiben (langsamer, aber sicherer)',
+ 'EraseForGood_Slack': 'Dateiende-&Reste vorhandener Dateien überschreiben (langsamer, aber sicherer)',
  'EraseForGood_Scramble': 'Datei- und Ordnereigenschaften verwürfeln (Name, Datum, Größe...)',
  'EraseForGood_ErasureSettings': 'Lösch&einstellungen...',
  'EraseForGood_PrioritySettings': 'Priorität...',
