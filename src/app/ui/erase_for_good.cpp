@@ -60,7 +60,7 @@ QVariant VolumeListModel::data(const QModelIndex& index, int role) const {
                          : QIcon::fromTheme(QStringLiteral("drive-harddisk"));
     case Qt::ToolTipRole:
       return ui::from_bytes(v.source + "  " + v.fs_type);
-    case Qt::CheckStateRole: return r.checked ? Qt::Checked : Qt::Unchecked;
+    case Qt::CheckStateRole: return static_cast<int>(r.checked ? Qt::Checked : Qt::Unchecked);
     case kMountPointRole: return ui::from_bytes(v.mount_point);
     default: return {};
   }
