@@ -4,8 +4,8 @@
 // read and written back whatever closes the window, Start writes the Good
 // job (compared with its golden file) and starts silent, Cancel and Enter
 // write nothing, the Trash question answers No by default, the limited
-// account is warned, a volume gone since the listing is not wiped, and a
-// refused right opens no window.
+// account is warned, a volume gone since the listing is not wiped, a
+// refused right opens no window; both windows' texts fit in each language.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -17,7 +17,11 @@
 
 #include "app/exit_codes.h"
 #include "app/rights.h"
+#include "app/purgo_texts.h"
 #include "app/ui/erase_for_good.h"
+#include "app/ui/good_texts.h"
+#include "app/ui/search_files.h"
+#include "dialogs/language_scope.h"
 #include "main_window_fixture.h"
 #include "platform/accounts.h"
 #include "ui/message_dialog.h"
@@ -349,6 +353,37 @@ TEST_F(EraseForGoodTest, TheMenuAndTheSideButtonOpenTheWindow) {
   }
   EXPECT_EQ(opened, 2);
   EXPECT_FALSE(sfs::exists(seen_job()));
+}
+
+// Both windows in each shipped language: no text cut off, no Alt+letter
+// shared; and every text of theirs reads German in the German file.
+class GoodWindowsInLanguage : public EraseForGoodTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GoodWindowsInLanguage, TextsFitWithOneLetterPerControl) {
+  const ::vp::test::LanguageScope language(GetParam());
+  auto good = window_alone(false);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(::vp::test::text_problems(good.get()), "");
+  good->hide();
+  SearchFilesDialog search(*registry, settings->history, {});
+  search.show();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(::vp::test::text_problems(&search), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, GoodWindowsInLanguage, ::testing::ValuesIn(::vp::test::kLanguageSources),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param).substr(0, std::string(p.param).find('.'));
+                         });
+
+TEST(GoodWindowTexts, EveryTextHasItsGermanTranslation) {
+  std::vector<std::string> names;
+  for (const KeyDefault& k : good_text_keys()) names.push_back(std::string(kEraseForGoodSection) + "." + std::string(k.key));
+  for (const KeyDefault& k : search_files_text_keys())
+    names.push_back(std::string(kSearchFilesSection) + "." + std::string(k.key));
+  for (const char* k : {"msg_EraseForGoodWarning", "msg_SearchforFiles_ClearHistoryConfirm"})
+    names.push_back(std::string(kMessagesSection) + "." + k);
+  EXPECT_EQ(::vp::test::still_english(names), "") << "(data/language/tools/german.py writes german.txt)";
 }
 
 }  // namespace
