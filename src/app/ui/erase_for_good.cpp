@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/erase_for_good.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -55,9 +56,11 @@ QVariant VolumeListModel::data(const QModelIndex& index, int role) const {
       return text;
     }
     case Qt::DecorationRole:
+      // The desktop's icons where its theme has them, else the style's own.
       return v.removable ? QIcon::fromTheme(QStringLiteral("drive-removable-media"),
-                                            QIcon::fromTheme(QStringLiteral("media-removable")))
-                         : QIcon::fromTheme(QStringLiteral("drive-harddisk"));
+                                            QApplication::style()->standardIcon(QStyle::SP_DriveFDIcon))
+                         : QIcon::fromTheme(QStringLiteral("drive-harddisk"),
+                                            QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon));
     case Qt::ToolTipRole:
       return ui::from_bytes(v.source + "  " + v.fs_type);
     case Qt::CheckStateRole: return static_cast<int>(r.checked ? Qt::Checked : Qt::Unchecked);
@@ -129,7 +132,10 @@ EraseForGoodWindow::EraseForGoodWindow(SettingsSection& good, std::vector<fs::Lo
   // Room for a few volumes without a scroll bar; more scroll.
   const int line = std::max(drives_->fontMetrics().height(), 16) + 6;
   drives_->setMinimumHeight(line * 5);
-  drives_->setMinimumWidth(drives_->fontMetrics().averageCharWidth() * 44);
+  // Every entry whole, with room for a scroll bar.
+  drives_->setMinimumWidth(std::max(drives_->fontMetrics().averageCharWidth() * 44,
+                                    drives_->sizeHintForColumn(0) + 2 * drives_->frameWidth() +
+                                        style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8));
   auto* drive_column = new QVBoxLayout;
   drive_column->addWidget(drives_, 1);
   empty_ = new QLabel(gt("EraseForGood_NoVolumes"), this);

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/purgo_texts.h"
 #include "app/settings.h"
@@ -112,15 +113,18 @@ SearchFilesDialog::SearchFilesDialog(Registry& registry, SettingsSection& histor
   results_->setRootIsDecorated(false);
   results_->setUniformRowHeights(true);
   results_->setAllColumnsShowFocus(true);
+  // The end of a long path names the file: the middle gives way.
+  results_->setTextElideMode(Qt::ElideMiddle);
   results_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   results_->header()->setSectionsClickable(true);
   results_->header()->setSortIndicatorShown(true);
-  for (int c : {EraseListModel::kType, EraseListModel::kAttr, EraseListModel::kNote})
-    results_->header()->setSectionHidden(c, true);
+  results_->header()->setSortIndicator(-1, Qt::AscendingOrder);
+  for (int c : {EraseListModel::kAttr, EraseListModel::kNote}) results_->header()->setSectionHidden(c, true);
   const int em = fontMetrics().averageCharWidth();
   results_->header()->resizeSection(EraseListModel::kName, em * 24);
+  results_->header()->resizeSection(EraseListModel::kType, em * 18);
   results_->header()->resizeSection(EraseListModel::kSize, em * 10);
-  results_->header()->resizeSection(EraseListModel::kModified, em * 20);
+  results_->header()->resizeSection(EraseListModel::kModified, em * 22);
   results_->setMinimumHeight(fontMetrics().height() * 10);
   connect(results_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
     proxy_->click_column(column);
@@ -184,6 +188,8 @@ SearchFilesDialog::SearchFilesDialog(Registry& registry, SettingsSection& histor
     remember(folders_, chosen);
   });
   update_buttons();
+  // Wide enough for the columns up to the path, and for some rows.
+  resize(std::max(sizeHint().width(), em * 110), sizeHint().height() + fontMetrics().height() * 8);
   masks_->setFocus();
 }
 

@@ -226,7 +226,6 @@ int main(int argc, char** argv) {
         search.results_view()->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     search.results_view()->selectionModel()->select(
         search.results_view()->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    search.resize(search.sizeHint().width(), search.sizeHint().height() + 60);
     shoot(search, folder, prefix + "search-files");
     search.hide();
   }
