@@ -657,19 +657,9 @@ int MainWindow::erase_all(bool from_shell) {
     entries.push_back({k, e.full_path});
   }
   const std::string method = s.erase_options.get("CurrentMethod");
-  std::string script;
-  try {
-    script = write_new_script(ctx_.folders.data_folder(), "Main",
-                              [&](const std::string& path) { return main_script(path, method, entries, op); },
-                              draw_script_number);
-  } catch (const ScriptTextError& e) {
-    message(fill(text(e.kind() == ScriptTextError::kLineBreak ? "CL_LINE_BREAK" : "CL_BACKSLASHES"), {e.text()}),
-            static_cast<int>(ui::MsgKind::error));
-    return kExitStore;
-  } catch (const std::exception& e) {
-    message(fill(text("SCRIPT_NOT_WRITTEN"), {ctx_.folders.data_folder(), e.what()}), static_cast<int>(ui::MsgKind::error));
-    return kExitStore;
-  }
+  const std::string script =
+      write_job("Main", [&](const std::string& path) { return main_script(path, method, entries, op); });
+  if (script.empty()) return kExitStore;
   const bool stealth = s.erase_options.is_on("StealthMode");
   const bool was_visible = isVisible();
   // silent's lines are kept (and passed on to our standard error) so that
@@ -702,6 +692,18 @@ bool MainWindow::silent_present() {
   if (std::filesystem::is_regular_file(silent, ec)) return true;
   message(fill(text("SILENT_MISSING"), {silent, kProductTitle}), static_cast<int>(ui::MsgKind::error));
   return false;
+}
+
+std::string MainWindow::write_job(std::string_view kind, const std::function<std::string(const std::string&)>& text_for) {
+  try {
+    return write_new_script(ctx_.folders.data_folder(), kind, text_for, draw_script_number);
+  } catch (const ScriptTextError& e) {
+    message(fill(text(e.kind() == ScriptTextError::kLineBreak ? "CL_LINE_BREAK" : "CL_BACKSLASHES"), {e.text()}),
+            static_cast<int>(ui::MsgKind::error));
+  } catch (const std::exception& e) {
+    message(fill(text("SCRIPT_NOT_WRITTEN"), {ctx_.folders.data_folder(), e.what()}), static_cast<int>(ui::MsgKind::error));
+  }
+  return {};
 }
 
 LaunchReport MainWindow::run_job(const std::string& script, bool stealth, const std::string& keep_output) {
@@ -805,19 +807,9 @@ int MainWindow::erase_deleted_data() {
   if (!silent_present()) return kExitNoSilent;
   const JobOptions op = job_options_from_settings(s, OptionChoices{false, false});
   const std::string method = s.erase_options.get("CurrentMethod");
-  std::string script;
-  try {
-    script = write_new_script(ctx_.folders.data_folder(), "Good",
-                              [&](const std::string& path) { return good_script(path, method, c, op); },
-                              draw_script_number);
-  } catch (const ScriptTextError& e) {
-    message(fill(text(e.kind() == ScriptTextError::kLineBreak ? "CL_LINE_BREAK" : "CL_BACKSLASHES"), {e.text()}),
-            static_cast<int>(ui::MsgKind::error));
-    return kExitStore;
-  } catch (const std::exception& e) {
-    message(fill(text("SCRIPT_NOT_WRITTEN"), {ctx_.folders.data_folder(), e.what()}), static_cast<int>(ui::MsgKind::error));
-    return kExitStore;
-  }
+  const std::string script =
+      write_job("Good", [&](const std::string& path) { return good_script(path, method, c, op); });
+  if (script.empty()) return kExitStore;
   const bool stealth = s.erase_options.is_on("StealthMode");
   const bool was_visible = isVisible();
   const LaunchReport r = run_job(script, stealth, {});

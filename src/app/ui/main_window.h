@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ui/erase_list_model.h"
@@ -143,6 +144,9 @@ class MainWindow : public QMainWindow {
   // Looks for silent before anything is written: a job nobody runs would
   // name what was to be erased. False (after saying so) when it is missing.
   bool silent_present();
+  // Writes a job script of `kind` into the data folder; "" (after saying
+  // why) when it cannot be written.
+  std::string write_job(std::string_view kind, const std::function<std::string(const std::string&)>& text_for);
   // Runs a written job with this window hidden and the event loop going.
   LaunchReport run_job(const std::string& script, bool stealth, const std::string& keep_output);
   std::string level_name() const;
