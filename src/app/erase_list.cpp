@@ -97,7 +97,8 @@ AddRefusal EraseList::append(EraseListEntry e) {
   return AddRefusal::none;
 }
 
-void EraseList::walk(int dir, const std::string& folder, const std::string& mask, bool subfolders, int depth) {
+void EraseList::walk(int dir, const std::string& folder, const std::vector<std::string>& masks, bool subfolders,
+                     int depth) {
   if (depth > kMaxDepth || walk_stopped_) return;
   if (walk_check_ && !walk_check_(folder)) {
     walk_stopped_ = true;
@@ -123,7 +124,10 @@ void EraseList::walk(int dir, const std::string& folder, const std::string& mask
                                                                         : info.device != self.device;
     const bool wanted = info.kind == fs::ItemKind::kFolder
                             ? subfolders
-                            : info.kind == fs::ItemKind::kFile && match_name_mask(mask, n.name);
+                            : info.kind == fs::ItemKind::kFile &&
+                                  std::any_of(masks.begin(), masks.end(), [&](const std::string& m) {
+                                    return !m.empty() && match_name_mask(m, n.name);
+                                  });
     if (!wanted) continue;
     if (other_mount) {
       exceptions_.push_back({path, AddRefusal::mount_point});
@@ -139,7 +143,7 @@ void EraseList::walk(int dir, const std::string& folder, const std::string& mask
     if (fs::open_folder_at(dir, n.name, sub) != 0) continue;
     fs::ItemInfo opened;
     if (fs::info_of(sub.get(), opened) != 0 || opened.inode != info.inode || opened.device != info.device) continue;
-    walk(sub.get(), path, mask, true, depth + 1);
+    walk(sub.get(), path, masks, true, depth + 1);
     if (walk_stopped_) return;
   }
 }
@@ -157,11 +161,16 @@ void EraseList::add_by_mask(const std::string& text) {
   }
   const std::string folder = paths::parent(t);
   const std::string mask = paths::last_component(t);
-  if (folder.empty() || mask.empty()) return;
+  if (mask.empty()) return;
+  add_by_masks(folder, {mask}, subfolders);
+}
+
+void EraseList::add_by_masks(const std::string& folder, const std::vector<std::string>& masks, bool subfolders) {
+  if (folder.empty()) return;
   fs::Fd dir;
   if (fs::open_folder(folder, dir) != 0) return;
   walk_stopped_ = false;
-  walk(dir.get(), folder, mask, subfolders, 0);
+  walk(dir.get(), folder, masks, subfolders, 0);
 }
 
 std::vector<EraseListEntry> EraseList::take_entries() {

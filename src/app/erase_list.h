@@ -42,6 +42,9 @@ class EraseList {
   // a mount point. Every file whose name matches is added. Any other text is
   // added as a path.
   void add_by_mask(const std::string& text);
+  // The same walk over `folder` with several name masks: a file is added
+  // when any of them matches its name (an empty mask matches no name).
+  void add_by_masks(const std::string& folder, const std::vector<std::string>& masks, bool subfolders);
 
   // A row made by another list (one filled on a worker thread): appended
   // unless its path is here already ("Already in list").
@@ -71,7 +74,7 @@ class EraseList {
   std::vector<ScriptEntry> script_entries() const;
 
  private:
-  void walk(int dir, const std::string& folder, const std::string& mask, bool subfolders, int depth);
+  void walk(int dir, const std::string& folder, const std::vector<std::string>& masks, bool subfolders, int depth);
   std::vector<EraseListEntry> entries_;
   // The full paths of the rows: the duplicate test of a list of 100,000
   // rows must not compare with every row.

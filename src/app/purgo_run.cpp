@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "app/erase_list.h"
+#include "app/good_job.h"
 #include "app/guard_choice.h"
 #include "app/guard_window.h"
 #include "app/job_options.h"
@@ -34,7 +35,6 @@
 #include "platform/append_file.h"
 #include "platform/folders.h"
 #include "platform/fs_handle.h"
-#include "platform/fs_trash.h"
 #include "platform/named_mutex.h"
 #include "platform/output_file.h"
 #include "platform/password_hash.h"
@@ -60,16 +60,6 @@ void say(const std::string& line) {
   std::cerr << "purgo: " << line << '\n';
   if (g_said) g_said->push_back(line);
 }
-
-bool item_exists(const std::string& path) {
-  if (!path.starts_with('/')) return false;
-  fs::Fd dir;
-  std::string last;
-  fs::ItemInfo info;
-  return fs::open_parent(path, dir, last) == 0 && fs::info_at(dir.get(), last, info) == 0 &&
-         info.kind != fs::ItemKind::kMissing;
-}
-
 
 SettingsSection& group_section(Settings& s, SettingGroup g) {
   return g == SettingGroup::configurations ? s.configurations : s.erase_options;
@@ -218,30 +208,8 @@ class Run {
     return {};
   }
 
-  RecycleLines recycle_lines() {
-    RecycleLines r;
-    for (const std::string& bin : fs::existing_trash_folders()) {
-      r.bins.push_back(bin);
-      for (const char* part : {"files", "info"}) {
-        const std::string p = paths::join(bin, part);
-        if (item_exists(p)) r.folders.push_back(p);
-      }
-    }
-    std::sort(r.bins.begin(), r.bins.end());
-    std::sort(r.folders.begin(), r.folders.end());
-    r.retention = settings_.erase_options.is_on("DataRetention");
-    r.days = settings_.erase_options.get("ERASEOLDERTHEN");
-    return r;
-  }
-
-  bool bin_empty(const RecycleLines& r) {
-    for (const std::string& f : r.folders) {
-      fs::Fd dir;
-      std::vector<fs::DirEntry> names;
-      if (fs::open_folder(f, dir) != 0 || fs::list_folder(dir.get(), names) != 0 || !names.empty()) return false;
-    }
-    return true;
-  }
+  RecycleLines recycle_lines() { return trash_lines(settings_); }
+  bool bin_empty(const RecycleLines& r) { return trash_empty(r); }
 
   // Emptying the bin beyond recovery is asked first, unless the run is
   // quiet (/K) or hidden (/B); anything but Yes erases nothing.
@@ -297,9 +265,7 @@ int Run::good_job(const CommandLine& cl) {
   SettingsSection& g = settings_.erase_for_good;
   g.set_string("EraseForGoodDeletedInfo", "1");
   if (cl.drives_given && !cl.drives.empty()) {
-    std::string joined;
-    for (const std::string& d : cl.drives) joined += (joined.empty() ? "" : "\n") + d;
-    g.set_string("EraseForGoodDrives", joined);
+    g.set_string("EraseForGoodDrives", good_drives_text(cl.drives));
   }
   if (cl.good_recycle) g.set_string("EraseForGoodDestroyRecycle", "1");
   if (cl.good_free_space) g.set_string("EraseForGoodWipefreespace", "1");
@@ -326,14 +292,7 @@ int Run::good_job(const CommandLine& cl) {
   c.free_space = g.is_on("EraseForGoodWipefreespace");
   c.properties = g.is_on("EraseForGoodscrambleproperties");
   if (c.slack || c.free_space || c.properties) {
-    std::string stored = g.get("EraseForGoodDrives");
-    std::size_t start = 0;
-    while (start <= stored.size()) {
-      std::size_t end = stored.find('\n', start);
-      if (end == std::string::npos) end = stored.size();
-      std::string v = drive_as_mount_point(stored.substr(start, end - start));
-      start = end + 1;
-      if (v.empty()) continue;
+    for (const std::string& v : stored_good_drives(g.get("EraseForGoodDrives"))) {
       if (std::string key = path_refusal(v); !key.empty() && key != "CL_DANGEROUS_PATH") {
         say(fill(text(key), {v}));
         return kExitBadInput;

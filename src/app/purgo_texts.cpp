@@ -151,6 +151,12 @@ constexpr KeyDefault kMessageKeys[] = {
      "*Are you sure you want to completely erase the item(s) stored in Recycle Bin?\n\n"
      "WARNING! If you choose Yes, %s will erase all the items in the Recycle Bin WITHOUT asking any additional "
      "confirmation.\n\nNote: Files/Folders erased with %s cannot be recovered."},
+    {"msg_EraseForGoodWarning",
+     "*You are running %s on a limited user account.\n\n"
+     "Eliminating the deleted information on the selected drives may not always be completed\n"
+     "successfully and you may encounter errors due to the restricted rights you have on these drives in a limited "
+     "account.\n\nFor best results we suggest that you run the program from an administrative account."},
+    {"msg_SearchforFiles_ClearHistoryConfirm", "*Are you sure you want to clear the file specs and paths history list?"},
 };
 
 constexpr KeyDefault kRightKeys[] = {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "platform/fs_handle.h"
@@ -41,6 +42,17 @@ std::string unescape(const std::string& s) {
     out.push_back(s[i]);
   }
   return out;
+}
+
+bool has_option(const std::string& options, std::string_view name) {
+  std::size_t start = 0;
+  while (start <= options.size()) {
+    std::size_t end = options.find(',', start);
+    if (end == std::string::npos) end = options.size();
+    if (std::string_view(options).substr(start, end - start) == name) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 std::string probe_device_type(const std::string& device) {
@@ -68,11 +80,12 @@ std::vector<MountEntry> list_mounts() {
   while (std::getline(in, line)) {
     std::istringstream ls(line);
     MountEntry m;
-    std::string parent, majmin, field;
-    ls >> m.mount_id >> parent >> majmin >> m.root >> m.mount_point;
+    std::string parent, majmin, field, mount_options, super_options;
+    ls >> m.mount_id >> parent >> majmin >> m.root >> m.mount_point >> mount_options;
     while (ls >> field && field != "-") {
     }
-    ls >> m.fs_type >> m.source;
+    ls >> m.fs_type >> m.source >> super_options;
+    m.read_only = has_option(mount_options, "ro") || has_option(super_options, "ro");
     unsigned maj = 0, min = 0;
     if (std::sscanf(majmin.c_str(), "%u:%u", &maj, &min) == 2) m.device = makedev(maj, min);
     m.root = unescape(m.root);

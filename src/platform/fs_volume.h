@@ -17,6 +17,7 @@ struct MountEntry {
   std::string mount_point;
   std::string fs_type;     // as mounted (ext4, vfat, fuseblk, fuse.fusefat, ...)
   std::string source;
+  bool read_only = false;  // mounted read-only (the mount's or the file system's own "ro")
 };
 
 struct VolumeInfo {

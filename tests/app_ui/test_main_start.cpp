@@ -22,6 +22,7 @@
 #include "app/main_front.h"
 #include "app/purgo_texts.h"
 #include "app/ui/main_dialogs.h"
+#include "app/ui/search_files.h"
 #include "app/ui/main_run.h"
 #include "app/ui/main_texts.h"
 #include "dialogs/language_scope.h"
@@ -103,7 +104,7 @@ TEST_F(MainStartTest, ThePasswordThenTheWelcomePageThenTheWindow) {
     on_modal<WelcomeDialog>([&](WelcomeDialog* w) {
       order << "welcome";
       EXPECT_TRUE(w->show_box()->isChecked());
-      EXPECT_TRUE(w->deleted_button()->toolTip().contains(QStringLiteral("not available")));
+      EXPECT_TRUE(w->deleted_button()->isEnabled());
       w->show_box()->setChecked(false);
       w->close_button()->click();
       close_main_window_when_up([&](MainWindow*) { order << "window"; });
@@ -164,14 +165,25 @@ TEST_F(MainStartTest, FromTheFileManagerTheConfirmationAloneShowsAndErases) {
   EXPECT_NE(slurp(seen_job()).find("AUTOCLOSE  1"), std::string::npos);
 }
 
-// AutoOpenAddBox "1": the add-files dialog opens over the window at start.
-TEST_F(MainStartTest, AutoOpenAddBoxOpensTheAddFilesDialog) {
+// AutoOpenAddBox "1": the add-files dialog opens over the window at start;
+// "2" the file search.
+TEST_F(MainStartTest, AutoOpenAddBoxOpensTheAddFilesDialogOrTheSearch) {
   settings->configurations.set_string("ShowTipOfDay", "0");
   settings->configurations.set_string("AutoOpenAddBox", "1");
   bool asked = false;
   on_modal<QFileDialog>([&](QFileDialog* d) {
     asked = shown_main_window() != nullptr && d->fileMode() == QFileDialog::ExistingFiles;
     d->reject();
+    close_main_window_when_up();
+  });
+  EXPECT_EQ(run(CommandLine{}), kExitOk);
+  EXPECT_TRUE(asked);
+  // "2": the file search.
+  settings->configurations.set_string("AutoOpenAddBox", "2");
+  asked = false;
+  on_modal<SearchFilesDialog>([&](SearchFilesDialog* d) {
+    asked = shown_main_window() != nullptr;
+    d->close_button()->click();
     close_main_window_when_up();
   });
   EXPECT_EQ(run(CommandLine{}), kExitOk);

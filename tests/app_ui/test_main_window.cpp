@@ -229,14 +229,14 @@ TEST_F(MainWindowList, KeyboardSelectsRemovesAndRefreshes) {
 // why; none is a dead click.
 TEST_F(MainWindowList, ButtonsOfMissingWindowsAreDisabledWithAHint) {
   open();
-  for (const char* key : {"HDR_RECYCLE", "HDR_EMAIL", "HDR_SCHEDULER", "HDR_DISKORA", "SIDE_ERASEDELETED"}) {
+  for (const char* key : {"HDR_RECYCLE", "HDR_EMAIL", "HDR_SCHEDULER", "HDR_DISKORA"}) {
     SCOPED_TRACE(key);
     QPushButton* b = window->side_button(key);
     ASSERT_NE(b, nullptr);
     EXPECT_FALSE(b->isEnabled());
     EXPECT_NE(b->toolTip().indexOf(QStringLiteral("not available")), -1) << b->toolTip().toStdString();
   }
-  for (const char* key : {"MENU_ERASEDELETED", "MENU_RECYCLE", "MENU_EMAIL", "MENU_SEARCH"}) {
+  for (const char* key : {"MENU_RECYCLE", "MENU_EMAIL"}) {
     SCOPED_TRACE(key);
     EXPECT_FALSE(window->action(key)->isEnabled());
     EXPECT_NE(window->action(key)->toolTip().indexOf(QStringLiteral("not available")), -1);

@@ -18,6 +18,7 @@
 #include "app/ui/main_texts.h"
 #include "app/ui/options_texts.h"
 #include "app/ui/method_texts.h"
+#include "app/ui/good_texts.h"
 #include "common/key_tables.h"
 #include "common/language_file.h"
 #include "common/language_text.h"
@@ -84,6 +85,8 @@ std::map<std::string, std::string> compiled_texts() {
   for (const KeyDefault& k : purgo::options_text_keys()) add(purgo::kOptionsSection, k.key, k.text);
   for (const KeyDefault& k : purgo::security_text_keys()) add(purgo::kSecurityLevelSection, k.key, k.text);
   for (const KeyDefault& k : purgo::new_method_text_keys()) add(purgo::kNewMethodSection, k.key, k.text);
+  for (const KeyDefault& k : purgo::good_text_keys()) add(purgo::kEraseForGoodSection, k.key, k.text);
+  for (const KeyDefault& k : purgo::search_files_text_keys()) add(purgo::kSearchFilesSection, k.key, k.text);
   for (const KeyDefault& k : guard::guard_text_keys()) add(guard::kGuardSection, k.key, k.text);
   for (const KeyDefault& k : dialogs::dialog_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : guard::wizard_text_keys()) add(guard::kGuardSection, k.key, k.text);

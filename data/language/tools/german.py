@@ -808,6 +808,52 @@ de.update({('Blankora', k): v for k, v in {
  'CERTIFICATE_NOTWRITTEN': 'Keine Bescheinigung geschrieben: das Löschen wurde nicht abgeschlossen (der Bericht sagt, was geschah).',
 }.items()})
 
+# The Erase for Good window and the file search of purgo.
+de.update({('FEraseForGood', k): v for k, v in {
+ 'EraseForGood_Caption': '%s Endgültig löschen',
+ 'EraseForGood_Recycle': 'Alle Dateien im &Papierkorb unwiederbringlich vernichten',
+ 'EraseForGood_Deleted': '&Gelöschte Daten auf diesen Laufwerken beseitigen:',
+ 'EraseForGood_Drives': 'Laufwerke',
+ 'EraseForGood_LocalDrives': '&Lokale Laufwerke',
+ 'EraseForGood_AllEntries': '&Alle Einträge',
+ 'EraseForGood_FreeSpace': '&Freien (unbenutzten) Speicherplatz überschreiben',
+ 'EraseForGood_Slack': 'Dateiende-&Reste vorhandener Dateien überschreiben (langsamer, aber sicherer)',
+ 'EraseForGood_Scramble': 'Datei- und Ordnereigenschaften verwürfeln (Name, Datum, Größe...)',
+ 'EraseForGood_ErasureSettings': 'Lösch&einstellungen...',
+ 'EraseForGood_PrioritySettings': 'Priorität...',
+ 'EraseForGood_Start': 'S&tarten',
+ 'EraseForGood_Cancel': 'Abbrechen',
+ 'EraseForGood_Removable': 'Wechseldatenträger',
+ 'EraseForGood_Level': 'Sicherheitsstufe: %s',
+ 'EraseForGood_NoVolumes': 'Kein lokales Laufwerk ist zum Schreiben eingehängt.',
+ 'EraseForGood_Gone': '%s ist nicht mehr zum Schreiben eingehängt: nichts wurde gestartet.',
+}.items()})
+de.update({('FSearchFiles', k): v for k, v in {
+ 'SearchFiles_Caption': 'Dateien zum Löschen suchen',
+ 'SearchFiles_Masks': '&Diese Datei(en) löschen (Platzhalter erlaubt):',
+ 'SearchFiles_Folders': 'Datei(en) in diesen &Ordnern suchen:',
+ 'SearchFiles_Browse': 'Du&rchsuchen...',
+ 'SearchFiles_BrowseCaption': 'Dateien suchen in',
+ 'SearchFiles_Subfolders': '&Unterordner einbeziehen',
+ 'SearchFiles_ClearHistory': '&Verlauf leeren',
+ 'SearchFiles_Search': 'Jetzt &suchen',
+ 'SearchFiles_Stop': 'Ab&brechen',
+ 'SearchFiles_Add': 'Zur &Löschliste hinzufügen',
+ 'SearchFiles_Close': 'Schließen',
+ 'SearchFiles_Results': 'Gefundene Dateien',
+ 'SearchFiles_Ready': 'Drücken Sie Jetzt suchen, um die Suche zu beginnen',
+ 'SearchFiles_Searching': '%s Datei(en) gefunden, durchsucht wird %s',
+ 'SearchFiles_Found': '%s Datei(en) gefunden.',
+ 'SearchFiles_Stopped': 'Abgebrochen: bisher %s Datei(en) gefunden.',
+ 'SearchFiles_Added': '%s Datei(en) an die Löschliste übergeben.',
+ 'SearchFiles_NotFolder': 'Der Ordner %s kann nicht durchsucht werden: %s',
+}.items()})
+de[('MESSAGES', 'msg_EraseForGoodWarning')] = ('Sie verwenden %s mit einem eingeschränkten Benutzerkonto.\n\n'
+    'Das Beseitigen der gelöschten Daten auf den gewählten Laufwerken wird möglicherweise nicht immer\n'
+    'vollständig abgeschlossen, und wegen der eingeschränkten Rechte auf diesen Laufwerken können Fehler auftreten.\n\n'
+    'Die besten Ergebnisse erzielen Sie, wenn Sie das Programm mit einem Administratorkonto ausführen.')
+de[('MESSAGES', 'msg_SearchforFiles_ClearHistoryConfirm')] = 'Möchten Sie die Liste der gemerkten Dateimasken und Pfade wirklich leeren?'
+
 src = (here / 'english.txt').read_text(encoding='utf-8')
 out = []
 section = None
@@ -825,7 +871,7 @@ for m in token.finditer(src, head_end):
         out.append('\n{%s}\n' % section)
         continue
     key, value = m.group(2), m.group(3)
-    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MainWindow', 'PURGO', 'MESSAGES', 'FRIGHTFRAME', 'FEraseOptions', 'FSecurityLevel', 'FNEWMETHOD', 'Blankora')
+    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MainWindow', 'PURGO', 'MESSAGES', 'FRIGHTFRAME', 'FEraseOptions', 'FSecurityLevel', 'FNEWMETHOD', 'Blankora', 'FEraseForGood', 'FSearchFiles')
     t = de.get((section, key)) if own else de.get(key) if section == 'SILENT' else None
     if t is not None:
         done.add((section, key) if own else key)

@@ -46,16 +46,46 @@ void ListFiller::wait() {
   if (thread_) thread_->wait();
 }
 
-bool ListFiller::start(std::vector<AddItem> items) {
+bool ListFiller::launch(Work work) {
   if (running()) return false;
   wait();
   stop_ = false;
-  thread_.reset(QThread::create([this, items = std::move(items)]() mutable { run(std::move(items)); }));
+  thread_.reset(QThread::create([this, work = std::move(work)] { run(work); }));
   thread_->start();
   return true;
 }
 
-void ListFiller::run(std::vector<AddItem> items) {
+bool ListFiller::start(std::vector<AddItem> items) {
+  auto unsafe = std::make_shared<FoundRows>();
+  return launch([this, items = std::move(items), unsafe](EraseList& staging, std::string& current,
+                                                              const std::function<void()>& tick) {
+    for (const AddItem& item : items) {
+      if (stop_) break;
+      const bool mask = item.text.find_first_of("*?") != std::string::npos;
+      std::string path = mask && item.text.starts_with('-') ? item.text.substr(1) : item.text;
+      if (mask) path = paths::parent(path);
+      if (unsafe_path(path) || (item.drive && unsafe_path(item.text))) {
+        unsafe->unsafe.push_back(item.text);
+        continue;
+      }
+      current = paths::parent(item.text);
+      if (item.drive) staging.add(item.text, true, item.drive_name);
+      else staging.add_by_mask(item.text);
+      tick();
+    }
+    if (!unsafe->unsafe.empty()) Q_EMIT found(unsafe);
+  });
+}
+
+bool ListFiller::start_search(std::string folder, std::vector<std::string> masks, bool subfolders) {
+  return launch([folder = std::move(folder), masks = std::move(masks), subfolders](EraseList& staging, std::string& current,
+                                                                                    const std::function<void()>&) {
+    current = folder;
+    staging.add_by_masks(folder, masks, subfolders);
+  });
+}
+
+void ListFiller::run(const Work& work) {
   const QMimeDatabase db;
   EraseList staging;
   QElapsedTimer clock;
@@ -84,23 +114,8 @@ void ListFiller::run(std::vector<AddItem> items) {
     hand_over(false);
     return !stop_.load();
   });
-  auto unsafe = std::make_shared<FoundRows>();
-  for (const AddItem& item : items) {
-    if (stop_) break;
-    const bool mask = item.text.find_first_of("*?") != std::string::npos;
-    std::string path = mask && item.text.starts_with('-') ? item.text.substr(1) : item.text;
-    if (mask) path = paths::parent(path);
-    if (unsafe_path(path) || (item.drive && unsafe_path(item.text))) {
-      unsafe->unsafe.push_back(item.text);
-      continue;
-    }
-    current = paths::parent(item.text);
-    if (item.drive) staging.add(item.text, true, item.drive_name);
-    else staging.add_by_mask(item.text);
-    hand_over(false);
-  }
+  work(staging, current, [&] { hand_over(false); });
   hand_over(true);
-  if (!unsafe->unsafe.empty()) Q_EMIT found(unsafe);
   Q_EMIT finished(stop_.load());
 }
 

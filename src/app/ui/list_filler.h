@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ class ListFiller : public QObject {
 
   // Starts a walk over the items; false while one runs.
   bool start(std::vector<AddItem> items);
+  // Starts a search of `folder` for the files whose names match any of
+  // `masks`; false while a walk runs.
+  bool start_search(std::string folder, std::vector<std::string> masks, bool subfolders);
   void stop() { stop_ = true; }
   bool running() const { return thread_ != nullptr && thread_->isRunning(); }
   // Waits for the walk to end (for tests and for closing the window).
@@ -51,7 +55,11 @@ class ListFiller : public QObject {
   void finished(bool stopped);
 
  private:
-  void run(std::vector<AddItem> items);
+  // One walk on the worker: `current` names where it is, `tick` hands over
+  // what was found so far.
+  using Work = std::function<void(EraseList& staging, std::string& current, const std::function<void()>& tick)>;
+  bool launch(Work work);
+  void run(const Work& work);
   std::unique_ptr<QThread> thread_;
   std::atomic<bool> stop_{false};
 };

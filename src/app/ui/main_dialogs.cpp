@@ -65,8 +65,6 @@ WelcomeDialog::WelcomeDialog(bool show_at_start, bool guard_enabled, QWidget* pa
   grid->setColumnStretch(1, 1);
   layout->addLayout(grid);
   guard_->setEnabled(guard_enabled);
-  deleted_->setEnabled(false);
-  deleted_->setToolTip(ui::from_bytes(fill(main_text("NOT_AVAILABLE_HINT"), {ui::to_bytes(ui::without_mnemonic(mt("WELCOME_DELETED")))})));
   show_ = new QCheckBox(mt("WELCOME_SHOW"), this);
   show_->setChecked(show_at_start);
   layout->addWidget(show_);
@@ -76,6 +74,10 @@ WelcomeDialog::WelcomeDialog(bool show_at_start, bool guard_enabled, QWidget* pa
   connect(close_, &QPushButton::clicked, this, &QDialog::reject);
   connect(guard_, &QPushButton::clicked, this, [this] {
     choice_ = kPrivacyGuard;
+    accept();
+  });
+  connect(deleted_, &QPushButton::clicked, this, [this] {
+    choice_ = kEraseDeleted;
     accept();
   });
   auto* menu = new QMenu(this);

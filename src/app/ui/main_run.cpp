@@ -182,8 +182,8 @@ int QtMainFront::run(MainStart& s) {
   window.show();
   const std::string auto_open = s.settings.configurations.get("AutoOpenAddBox");
   if (auto_open == "1") window.open_add_files();
+  else if (auto_open == "2") window.open_search();
   else if (auto_open == "3") window.open_add_folders();
-  // "2", the search window, is not built in this version: nothing opens.
   if (!window.isVisible()) return kExitOk;
   QApplication::exec();
   return kExitOk;

@@ -30,6 +30,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -41,13 +42,20 @@
 #include "app/purgo_texts.h"
 #include "app/rights.h"
 #include "app/settings.h"
+#include "app/good_job.h"
+#include "app/ui/erase_for_good.h"
+#include "app/ui/erase_question.h"
+#include "app/ui/good_texts.h"
 #include "app/ui/main_dialogs.h"
+#include "app/ui/search_files.h"
+#include "app/ui/security_level_window.h"
 #include "app/ui/main_texts.h"
 #include "app/ui/options_dialog.h"
 #include "app/purgo_run.h"
 #include "app/ui/uri_list.h"
 #include "exec/exit_codes.h"
 #include "lang/normalize.h"
+#include "platform/accounts.h"
 #include "platform/fs_handle.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -210,7 +218,7 @@ void MainWindow::build_body() {
   body->addLayout(side);
   if (ctx_.privacy_guard) connect(guard, &QPushButton::clicked, this, [this] { ctx_.privacy_guard(); });
   else disable_with_hint(nullptr, guard, "SIDE_PRIVACYGUARD");
-  disable_with_hint(nullptr, deleted, "SIDE_ERASEDELETED");
+  connect(deleted, &QPushButton::clicked, this, [this] { erase_deleted_data(); });
   connect(erase, &QPushButton::clicked, this, [this] { erase_all(); });
 
   stack_ = new QStackedWidget(this);
@@ -278,7 +286,7 @@ void MainWindow::build_menus() {
   connect(add_files, &QAction::triggered, this, &MainWindow::open_add_files);
   connect(add_folders, &QAction::triggered, this, &MainWindow::open_add_folders);
   connect(add_mask, &QAction::triggered, this, &MainWindow::open_add_mask);
-  disable_with_hint(search, nullptr, "MENU_SEARCH");
+  connect(search, &QAction::triggered, this, &MainWindow::open_search);
   connect(explorer, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::homePath())); });
   file->addActions({add_files, add_folders, add_mask, search, explorer});
   file->addSeparator();
@@ -336,15 +344,15 @@ void MainWindow::build_menus() {
   QAction* guard = make_action("MENU_PRIVACYGUARD");
   if (ctx_.privacy_guard) connect(guard, &QAction::triggered, this, [this] { ctx_.privacy_guard(); });
   else disable_with_hint(guard, nullptr, "MENU_PRIVACYGUARD");
-  QAction* deleted = make_action("MENU_ERASEDELETED");
+  QAction* deleted = make_action("MENU_ERASEDELETED", QKeySequence(Qt::CTRL | Qt::Key_G));
+  connect(deleted, &QAction::triggered, this, [this] { erase_deleted_data(); });
   QAction* recycle = make_action("MENU_RECYCLE");
   if (ctx_.erase_trash) connect(recycle, &QAction::triggered, this, [this] { ctx_.erase_trash(); });
   QAction* email = make_action("MENU_EMAIL");
   QAction* options = make_action("MENU_OPTIONS");
   connect(options, &QAction::triggered, this, [this] { open_options(); });
   // Their windows are not built in this version.
-  const std::pair<QAction*, const char*> missing[] = {
-      {deleted, "MENU_ERASEDELETED"}, {email, "MENU_EMAIL"}};
+  const std::pair<QAction*, const char*> missing[] = {{email, "MENU_EMAIL"}};
   if (!ctx_.erase_trash) disable_with_hint(recycle, nullptr, "MENU_RECYCLE");
   for (const auto& [a, k] : missing) disable_with_hint(a, nullptr, k);
   eliminate->addActions({guard, deleted, recycle, email});
@@ -367,9 +375,9 @@ void MainWindow::build_menus() {
                               add_button->iconSize().width() + 48);
 
   // The list's own menu.
-  auto context = [this, add_files, add_folders, remove, clear, erase_all_action, all](const QPoint& at) {
+  auto context = [this, add_files, add_folders, search, remove, clear, erase_all_action, all](const QPoint& at) {
     QMenu menu(this);
-    menu.addActions({add_files, add_folders});
+    menu.addActions({add_files, add_folders, search});
     menu.addSeparator();
     menu.addActions({remove, clear, all});
     menu.addSeparator();
@@ -425,10 +433,7 @@ void MainWindow::update_commands() {
 
 void MainWindow::update_status() {
   objects_->setText(ui::from_bytes(fill(main_text("Statusbar_Objects"), {std::to_string(model_->rowCount())})));
-  const std::string current = ctx_.settings.erase_options.get("CurrentMethod");
-  const method* m = ctx_.methods.lookup(current);
-  const std::string level = m != nullptr && !m->name.empty() ? m->name : current;
-  level_->setText(ui::from_bytes(fill(main_text("Statusbar_SecurityLevel"), {level})));
+  level_->setText(ui::from_bytes(fill(main_text("Statusbar_SecurityLevel"), {level_name()})));
 }
 
 void MainWindow::remove_selected() {
@@ -579,6 +584,7 @@ void MainWindow::show_welcome() {
     case WelcomeDialog::kPrivacyGuard:
       if (ctx_.privacy_guard) ctx_.privacy_guard();
       break;
+    case WelcomeDialog::kEraseDeleted: erase_deleted_data(); break;
     case WelcomeDialog::kFiles: open_add_files(); break;
     case WelcomeDialog::kFolders: open_add_folders(); break;
     default: break;
@@ -641,14 +647,7 @@ int MainWindow::erase_all(bool from_shell) {
     if (q.exec() != QDialog::Accepted) return kExitOk;
     choices.delete_now = true;
   }
-  // silent is looked for before anything is written: a job nobody runs
-  // would name what was to be erased.
-  const std::string silent = paths::join(ctx_.folders.program, "silent");
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(silent, ec)) {
-    message(fill(text("SILENT_MISSING"), {silent, kProductTitle}), static_cast<int>(ui::MsgKind::error));
-    return kExitNoSilent;
-  }
+  if (!silent_present()) return kExitNoSilent;
   JobOptions op = job_options_from_settings(s, choices);
   if (from_shell && s.configurations.is_on("AutoCloseFromShell")) op.auto_close = true;
   std::vector<ScriptEntry> entries;
@@ -658,37 +657,14 @@ int MainWindow::erase_all(bool from_shell) {
     entries.push_back({k, e.full_path});
   }
   const std::string method = s.erase_options.get("CurrentMethod");
-  std::string script;
-  try {
-    script = write_new_script(ctx_.folders.data_folder(), "Main",
-                              [&](const std::string& path) { return main_script(path, method, entries, op); },
-                              draw_script_number);
-  } catch (const ScriptTextError& e) {
-    message(fill(text(e.kind() == ScriptTextError::kLineBreak ? "CL_LINE_BREAK" : "CL_BACKSLASHES"), {e.text()}),
-            static_cast<int>(ui::MsgKind::error));
-    return kExitStore;
-  } catch (const std::exception& e) {
-    message(fill(text("SCRIPT_NOT_WRITTEN"), {ctx_.folders.data_folder(), e.what()}), static_cast<int>(ui::MsgKind::error));
-    return kExitStore;
-  }
+  const std::string script =
+      write_job("Main", [&](const std::string& path) { return main_script(path, method, entries, op); });
+  if (script.empty()) return kExitStore;
   const bool stealth = s.erase_options.is_on("StealthMode");
   const bool was_visible = isVisible();
-  hide();
-  // silent shows its own progress; this window waits for it without
-  // freezing (the event loop goes on while the launch waits).
   // silent's lines are kept (and passed on to our standard error) so that
   // each row that stays can say the reason silent gave for it.
-  const std::string kept = script + ".out";
-  auto running =
-      std::async(std::launch::async, [&] { return launch_job(ctx_.folders.program, script, stealth, kept); });
-  QEventLoop loop;
-  while (running.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-    QTimer::singleShot(100, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  const LaunchReport r = running.get();
-  std::fwrite(r.output.data(), 1, r.output.size(), stderr);
-  std::fprintf(stderr, "purgo: %s\n", r.message.c_str());
+  const LaunchReport r = run_job(script, stealth, script + ".out");
   if (stealth && !r.failed()) {
     close();
     return r.exit_code;
@@ -708,6 +684,150 @@ int MainWindow::erase_all(bool from_shell) {
   }
   update_commands();
   return r.exit_code;
+}
+
+bool MainWindow::silent_present() {
+  const std::string silent = paths::join(ctx_.folders.program, "silent");
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(silent, ec)) return true;
+  message(fill(text("SILENT_MISSING"), {silent, kProductTitle}), static_cast<int>(ui::MsgKind::error));
+  return false;
+}
+
+std::string MainWindow::write_job(std::string_view kind, const std::function<std::string(const std::string&)>& text_for) {
+  try {
+    return write_new_script(ctx_.folders.data_folder(), kind, text_for, draw_script_number);
+  } catch (const ScriptTextError& e) {
+    message(fill(text(e.kind() == ScriptTextError::kLineBreak ? "CL_LINE_BREAK" : "CL_BACKSLASHES"), {e.text()}),
+            static_cast<int>(ui::MsgKind::error));
+  } catch (const std::exception& e) {
+    message(fill(text("SCRIPT_NOT_WRITTEN"), {ctx_.folders.data_folder(), e.what()}), static_cast<int>(ui::MsgKind::error));
+  }
+  return {};
+}
+
+LaunchReport MainWindow::run_job(const std::string& script, bool stealth, const std::string& keep_output) {
+  hide();
+  // silent shows its own progress; this window waits for it without
+  // freezing (the event loop goes on while the launch waits).
+  auto running = std::async(std::launch::async,
+                            [&] { return launch_job(ctx_.folders.program, script, stealth, keep_output); });
+  QEventLoop loop;
+  while (running.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  const LaunchReport r = running.get();
+  std::fwrite(r.output.data(), 1, r.output.size(), stderr);
+  std::fprintf(stderr, "purgo: %s\n", r.message.c_str());
+  return r;
+}
+
+std::string MainWindow::level_name() const {
+  const std::string current = ctx_.settings.erase_options.get("CurrentMethod");
+  const method* m = ctx_.methods.lookup(current);
+  return m != nullptr && !m->name.empty() ? m->name : current;
+}
+
+void MainWindow::open_security_levels() {
+  Rights rights(ctx_.registry);
+  if (const std::string refusal = current_account_refusal(rights, kRightOptions); !refusal.empty()) {
+    message(refusal, static_cast<int>(ui::MsgKind::information));
+    return;
+  }
+  QWidget* parent = QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget()
+                                                                  : (isVisible() ? this : nullptr);
+  SecurityLevelWindow levels(ctx_.folders.user_methods_folder(false), ctx_.settings.erase_options.get("CurrentMethod"),
+                             parent);
+  if (levels.exec() != QDialog::Accepted || levels.chosen().empty()) return;
+  ctx_.settings.erase_options.set_string("CurrentMethod", levels.chosen());
+  say_store_problem();
+  update_status();
+}
+
+int MainWindow::erase_deleted_data() {
+  Rights rights(ctx_.registry);
+  if (const std::string refusal = current_account_refusal(rights, kRightEraseDeletedData); !refusal.empty()) {
+    message(refusal, static_cast<int>(ui::MsgKind::information));
+    return kExitRefusedRight;
+  }
+  Settings& s = ctx_.settings;
+  auto volumes = [this] { return volume_source_ ? volume_source_() : fs::local_volumes(); };
+  const RecycleLines offered_bins = trash_lines(s);
+  EraseForGoodWindow::Hooks hooks;
+  hooks.trash_empty = [&offered_bins] { return trash_empty(offered_bins); };
+  hooks.erasure_settings = [this] { open_security_levels(); };
+  hooks.priority_settings = [this] { open_options(OptionsDialog::kPriority); };
+  hooks.level = [this] { return level_name(); };
+  QWidget* parent = isVisible() ? this : nullptr;
+  bool recycle_box = false;
+  {
+    EraseForGoodWindow w(s.erase_for_good, volumes(), hooks, parent);
+    const bool start = w.exec() == QDialog::Accepted;
+    say_store_problem();
+    if (!start) return kExitOk;
+    recycle_box = w.recycle_box()->isChecked();
+  }
+  // The job is made of the choice as stored.
+  SettingsSection& g = s.erase_for_good;
+  GoodChoices c;
+  c.deleted_info = g.is_on("EraseForGoodDeletedInfo");
+  c.slack = g.is_on("EraseForGoodwipeslack");
+  c.free_space = g.is_on("EraseForGoodWipefreespace");
+  c.properties = g.is_on("EraseForGoodscrambleproperties");
+  if (c.deleted_info && (c.slack || c.free_space || c.properties)) {
+    // A volume unmounted (or mounted read-only) since the window listed it
+    // is not wiped in the dark: the run is not started.
+    const std::vector<fs::LocalVolume> now = volumes();
+    for (const std::string& v : stored_good_drives(g.get("EraseForGoodDrives"))) {
+      const bool offered = std::any_of(now.begin(), now.end(), [&](const fs::LocalVolume& l) { return l.mount_point == v; });
+      if (!offered) {
+        message(fill(good_text("EraseForGood_Gone"), {v}), static_cast<int>(ui::MsgKind::error));
+        return kExitBadInput;
+      }
+      c.volumes.push_back(v);
+    }
+    const bool administrator = administrator_ ? administrator_() : [] {
+      const std::optional<std::string> account = current_account_name();
+      return account && is_administrator(*account);
+    }();
+    if (!administrator && !c.volumes.empty())
+      message(fill(message_text("msg_EraseForGoodWarning"), {kProductTitle}), static_cast<int>(ui::MsgKind::warning));
+  }
+  c.recycle_lines = trash_lines(s);
+  if (recycle_box && g.is_on("EraseForGoodDestroyRecycle") && !trash_empty(c.recycle_lines)) {
+    auto question = make_erase_question(fill(message_text("msg_RecycleWarning"), {"Purgo", "Purgo"}), parent);
+    question->exec();
+    c.recycle = question->pressed() == ui::kMsgYes;
+    if (!c.recycle) std::fprintf(stderr, "purgo: %s\n", text("RECYCLE_DECLINED").c_str());
+  } else if (g.is_on("EraseForGoodDestroyRecycle")) {
+    message(text("RECYCLE_EMPTY"), static_cast<int>(ui::MsgKind::information));
+  }
+  if (!c.recycle && c.volumes.empty()) return kExitOk;
+  if (!silent_present()) return kExitNoSilent;
+  const JobOptions op = job_options_from_settings(s, OptionChoices{false, false});
+  const std::string method = s.erase_options.get("CurrentMethod");
+  const std::string script =
+      write_job("Good", [&](const std::string& path) { return good_script(path, method, c, op); });
+  if (script.empty()) return kExitStore;
+  const bool stealth = s.erase_options.is_on("StealthMode");
+  const bool was_visible = isVisible();
+  const LaunchReport r = run_job(script, stealth, {});
+  if (was_visible) show();
+  if (r.failed()) message(r.message, static_cast<int>(ui::MsgKind::error));
+  return r.exit_code;
+}
+
+void MainWindow::open_search() {
+  SearchFilesDialog d(ctx_.registry, ctx_.settings.history,
+                      [this](std::vector<std::string> paths) {
+                        std::vector<AddItem> items;
+                        for (std::string& p : paths) items.push_back({std::move(p), false, {}});
+                        add_items(std::move(items));
+                      },
+                      isVisible() ? this : nullptr);
+  d.exec();
+  say_store_problem();
 }
 
 void MainWindow::mark_stayed(const std::string& silent_output, int exit_code) {

@@ -8,10 +8,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ui/erase_list_model.h"
+#include "app/launch.h"
 #include "app/ui/list_filler.h"
+#include "platform/local_volumes.h"
 
 class QAbstractItemView;
 class QAction;
@@ -90,6 +93,19 @@ class MainWindow : public QMainWindow {
   // The options dialog on `page` (a page of OptionsDialog), after the
   // account's right to it; purgo's code for a refusal, else kExitOk.
   int open_options(int page = 0);
+  // The security-level window, after the account's right to the options;
+  // a method chosen there becomes the current one.
+  void open_security_levels();
+  // "Erase Deleted Data": the account's right, the Erase for Good window,
+  // and after Start the Good job run by silent. purgo's code for it.
+  int erase_deleted_data();
+  // The file search; what it finds is added by the list's rules.
+  void open_search();
+  // Where the Erase for Good window gets its volumes (tests give their
+  // own); by default the mounted local volumes.
+  void set_volume_source(std::function<std::vector<fs::LocalVolume>()> source) { volume_source_ = std::move(source); }
+  // Whether this account administers the machine (tests give their own).
+  void set_administrator_check(std::function<bool()> check) { administrator_ = std::move(check); }
 
   EraseListModel* model() const { return model_; }
   EraseListProxy* proxy() const { return proxy_; }
@@ -125,6 +141,15 @@ class MainWindow : public QMainWindow {
   QPushButton* make_side(const char* key, const char* icon);
   void disable_with_hint(QAction* action, QPushButton* button, const char* key);
   void message(const std::string& text, int kind);
+  // Looks for silent before anything is written: a job nobody runs would
+  // name what was to be erased. False (after saying so) when it is missing.
+  bool silent_present();
+  // Writes a job script of `kind` into the data folder; "" (after saying
+  // why) when it cannot be written.
+  std::string write_job(std::string_view kind, const std::function<std::string(const std::string&)>& text_for);
+  // Runs a written job with this window hidden and the event loop going.
+  LaunchReport run_job(const std::string& script, bool stealth, const std::string& keep_output);
+  std::string level_name() const;
 
   MainContext ctx_;
   EraseListModel* model_ = nullptr;
@@ -142,6 +167,8 @@ class MainWindow : public QMainWindow {
   std::vector<std::pair<std::string, QAction*>> actions_;
   std::vector<std::pair<std::string, QPushButton*>> sides_;
   std::vector<std::function<void()>> after_fill_;
+  std::function<std::vector<fs::LocalVolume>()> volume_source_;
+  std::function<bool()> administrator_;
   int view_style_ = kDetails;
   bool store_problem_said_ = false;
   bool filling_ = false;

@@ -2,13 +2,18 @@
 // purgo's main window and the windows it opens, for the screenshot script:
 // the list filled with a realistic tree in its four views, the welcome page,
 // the entry password (after a wrong try), the confirmation, the exception
-// list, add by mask, the options dialog's pages, and the list after a run
-// that left one item. Pictures
+// list, add by mask, the options dialog's pages, the Erase Beyond Recovery
+// window, the file search, and the list after a run that left one item.
+// Pictures
 // are taken from the screen, so that a window manager's title bars are on
 // them (scripts/window-shots.sh runs it under Xvfb with openbox).
 // Usage: main_gallery FOLDER [LANGUAGE_FILE] [PREFIX] [dark]
 #include <QApplication>
+#include <QComboBox>
+#include <QCheckBox>
 #include <QDir>
+#include <QItemSelectionModel>
+#include <QTreeView>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QThread>
@@ -19,7 +24,9 @@
 
 #include "app/purgo_texts.h"
 #include "app/settings.h"
+#include "app/ui/erase_for_good.h"
 #include "app/ui/main_dialogs.h"
+#include "app/ui/search_files.h"
 #include "app/ui/main_texts.h"
 #include "app/ui/main_window.h"
 #include "app/ui/method_editor.h"
@@ -184,6 +191,43 @@ int main(int argc, char** argv) {
     vp::purgo::CharTable table(0x41, &w);
     shoot(table, folder, prefix + "method-char-table");
     table.hide();
+  }
+
+  // Erase Beyond Recovery over the volumes of a laptop with a USB stick,
+  // the root volume ticked; then with the deleted data off.
+  {
+    settings.erase_for_good.set_string("EraseForGoodDrives", "/\n/home");
+    settings.erase_for_good.set_string("EraseForGoodwipeslack", "1");
+    const std::vector<vp::fs::LocalVolume> volumes = {
+        {"/", "", "ext4", "/dev/nvme0n1p2", 0, false},
+        {"/home", "Home", "ext4", "/dev/nvme0n1p3", 0, false},
+        {"/boot/efi", "", "vfat", "/dev/nvme0n1p1", 0, false},
+        {"/media/anna/USB STICK", "USB STICK", "vfat", "/dev/sdb1", 0, true}};
+    vp::purgo::EraseForGoodWindow::Hooks hooks;
+    hooks.trash_empty = [] { return false; };
+    hooks.erasure_settings = [] {};
+    hooks.priority_settings = [] {};
+    hooks.level = [] { return std::string("US DoD 5220.22-M"); };
+    vp::purgo::EraseForGoodWindow good(settings.erase_for_good, volumes, hooks, &w);
+    shoot(good, folder, prefix + "erase-for-good");
+    good.deleted_box()->click();
+    shoot(good, folder, prefix + "erase-for-good-off");
+    good.hide();
+  }
+  // The file search after a search of the home folder, two files chosen.
+  {
+    vp::purgo::SearchFilesDialog search(registry, settings.history, {}, &w);
+    search.mask_box()->setEditText(QStringLiteral("*.pdf;*.jpg"));
+    search.folder_box()->setEditText(QString::fromStdString(home.string()));
+    search.subfolder_box()->setChecked(true);
+    search.start_search();
+    while (search.searching()) settle(40);
+    search.results_view()->selectionModel()->select(
+        search.results_view()->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    search.results_view()->selectionModel()->select(
+        search.results_view()->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    shoot(search, folder, prefix + "search-files");
+    search.hide();
   }
 
   // After a run that left one item: the erased rows are gone, the one that

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What the Trash and Erase for Good jobs are made of, for the command line
+// and the window alike: the Trash folders as the job names them, whether
+// there is anything in them, and the volumes of the stored drive choice.
+#include <string>
+#include <vector>
+
+#include "app/job_script.h"
+
+namespace vp::purgo {
+
+class Settings;
+
+// An absolute path that names something (a link counts as itself).
+bool item_exists(const std::string& path);
+
+// The Trash folders of this account's volumes, sorted, with the data
+// retention settings.
+RecycleLines trash_lines(const Settings& settings);
+// Nothing in any of the Trash folders (a folder that cannot be read counts
+// as holding something).
+bool trash_empty(const RecycleLines& lines);
+
+// EraseForGoodDrives: one mount point a line; the legacy letter of the
+// system drive ("C") is the root file system.
+std::vector<std::string> stored_good_drives(const std::string& stored);
+std::string good_drives_text(const std::vector<std::string>& mount_points);
+
+}  // namespace vp::purgo
