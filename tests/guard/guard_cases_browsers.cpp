@@ -36,19 +36,32 @@ namespace {
 std::string sql_text(const std::string& m) { return "'" + filled(m + "|", 2048) + "'"; }
 
 // A small web server that sets a cookie (and, where asked, has the page put
-// a value into the site's localStorage) and forbids caching, so that the
-// browsers keep what a visit leaves in their profiles and nothing in their
-// caches.
+// the value into the site's localStorage, with "-S" into its sessionStorage
+// and with "-I" into an IndexedDB database, holding the page's load back
+// until those are written) and forbids caching, so that the browsers keep
+// what a visit leaves in their profiles and nothing in their caches.
 class CookieServer {
  public:
   bool start(const sfs::path& dir, const std::string& cookie, const std::string& stored = "") {
     const sfs::path script = dir / "server.py", port = dir / "port";
     put(script,
-        "import http.server, sys\n"
+        "import http.server, sys, time\n"
+        "m = sys.argv[3]\n"
+        "store = ('<script>localStorage.setItem(\"vpmark\", \"' + m + '\");'\n"
+        "         'sessionStorage.setItem(\"vpmark\", \"' + m + '-S\");'\n"
+        "         'var r = indexedDB.open(\"vpdb\", 1);'\n"
+        "         'r.onupgradeneeded = function() { r.result.createObjectStore(\"s\"); };'\n"
+        "         'r.onsuccess = function() { r.result.transaction(\"s\", \"readwrite\").objectStore(\"s\").put(\"' + m + '-I\", \"k\"); };'\n"
+        "         '</script><img src=\"/slow\">') if m else ''\n"
         "class H(http.server.BaseHTTPRequestHandler):\n"
         "    def do_GET(self):\n"
-        "        script = ('<script>localStorage.setItem(\"vpmark\", \"' + sys.argv[3] + '\");</script>') if sys.argv[3] else ''\n"
-        "        body = ('<html><head><title>t</title></head><body>page' + script + '</body></html>').encode()\n"
+        "        if self.path == '/slow':\n"
+        "            time.sleep(3)\n"
+        "            self.send_response(404)\n"
+        "            self.send_header('Content-Length', '0')\n"
+        "            self.end_headers()\n"
+        "            return\n"
+        "        body = ('<html><head><title>t</title></head><body>page' + store + '</body></html>').encode()\n"
         "        self.send_response(200)\n"
         "        self.send_header('Set-Cookie', 'vpmark=' + sys.argv[2] + '; Max-Age=86400; Path=/')\n"
         "        self.send_header('Cache-Control', 'no-store')\n"
@@ -213,23 +226,44 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
                 true},
                {p + "Visited Links", block(M("CR", "VISITED2"))},
                {p + "Current Session", block(M("CR", "SESSION2"))},
-               {p + "Preferences", block(M("CR", "PREFS2"))},
+               // Preferences as the browser writes it: a record of a site
+               // visited goes, a setting chosen for a site and the rest stay.
+               {p + "Preferences",
+                "{\"browser\":{\"kept\":\"" + M("CR", "PREFS2") + "\"},\"profile\":{\"content_settings\":{\"exceptions\":{"
+                "\"site_engagement\":{\"https://" + M("CR", "ENGAGED2") + ".example:443,*\":{\"setting\":{\"rawScore\":3.0}}},"
+                "\"media_stream_camera\":{\"https://" + M("CR", "CHOSEN2") + ".example:443,*\":{\"setting\":1}}}}}}"},
+               {p + "Local Storage/leveldb/000003.log", block(M("CR", "LS2"))},
+               {p + "Session Storage/000003.log", block(M("CR", "SS2"))},
+               {p + "IndexedDB/https_shop.example_0.indexeddb.leveldb/000003.log", block(M("CR", "IDB2"))},
                {".cache/chromium/Profile 1/Cache/Cache_Data/f_000001", block(M("CR", "CACHE2"))}};
     c.gone = {".config/chromium/*/Current Session", ".config/chromium/*/Sessions", ".cache/chromium",
               ".config/chromium/*/History-journal", ".config/chromium/*/Top Sites", ".config/chromium/*/Top Sites-journal",
               ".config/chromium/*/Visited Links", ".config/chromium/*/Shortcuts", ".config/chromium/*/Shortcuts-journal",
-              ".config/chromium/segmentation_platform/ukm_db"};
+              ".config/chromium/segmentation_platform/ukm_db", ".config/chromium/*/Local Storage",
+              ".config/chromium/*/Session Storage", ".config/chromium/*/IndexedDB"};
     c.cleaned = {".config/chromium/*/History", ".config/chromium/*/Cookies", ".config/chromium/*/Network/Cookies",
-                 ".config/chromium/*/Web Data"};
+                 ".config/chromium/*/Web Data", ".config/chromium/Default/Preferences"};
+    c.edited = {{p + "Preferences", "{\"browser\":{\"kept\":\"" + M("CR", "PREFS2") +
+                                        "\"},\"profile\":{\"content_settings\":{\"exceptions\":{\"site_engagement\":{},"
+                                        "\"media_stream_camera\":{\"https://" + M("CR", "CHOSEN2") +
+                                        ".example:443,*\":{\"setting\":1}}}}}}"}};
     c.emptied = {".cache/chromium"};
-    c.trace_markers = {M("CR", "HISTORY2"), M("CR", "COOKIES2"), M("CR", "FORM2"),  M("CR", "VISITED2"),
-                       M("CR", "SESSION2"), M("CR", "CACHE2")};
-    c.kept_markers = {M("CR", "BOOKMARKS"), M("CR", "PREFS2")};
+    c.trace_markers = {M("CR", "HISTORY2"), M("CR", "COOKIES2"), M("CR", "FORM2"), M("CR", "VISITED2"),
+                       M("CR", "SESSION2"), M("CR", "CACHE2"), M("CR", "ENGAGED2"), M("CR", "LS2"),
+                       M("CR", "SS2"), M("CR", "IDB2")};
+    c.kept_markers = {M("CR", "BOOKMARKS"), M("CR", "PREFS2"), M("CR", "CHOSEN2")};
     c.real_trace({"chromium"}, ".config/chromium/Default/History", M("CR", "VISIT"));
+    // What the visited page stored, each where the browser keeps it. Its
+    // sessionStorage reaches Session Storage only now and then in a short
+    // headless visit; where it does, the localStorage marker it begins with
+    // makes it a trace that must go too.
+    c.real_trace({"chromium"}, ".config/chromium/Default/Local Storage", M("CR", "REALSTORED"));
+    c.real_trace({"chromium"}, ".config/chromium/Default/IndexedDB", M("CR", "REALSTORED") + "-I");
     c.real = [scratch](const std::string& home, std::string& note) {
       if (!fstest::have_tool("chromium")) return note = "chromium not installed", false;
       CookieServer server;
-      if (!server.start(scratch / "cr-server", "chromium-cookie")) return note = "no web server", false;
+      if (!server.start(scratch / "cr-server", "chromium-cookie", marker("CR", "REALSTORED")))
+        return note = "no web server", false;
       // As root the browser runs only without its sandbox. Its cookies are
       // stored encrypted, so the visit's address is the marker.
       const int rc = fstest::run_tool({"timeout", "180", "chromium", "--headless", "--no-sandbox", "--disable-gpu",

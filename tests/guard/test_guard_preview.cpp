@@ -99,12 +99,18 @@ std::vector<File> profiles() {
        true},
       {ff + "/storage/default/https+++shop.example/ls/data.sqlite", "MARK-ff-ls"},
       {ff + "/storage/default/moz-extension+++0a1b2c3d/idb/1234.sqlite", "kept add-on data"},
+      // Persistent storage a site was granted, the layout of older versions,
+      // beside the browser's own data that stays.
+      {ff + "/storage/permanent/https+++old.example/idb/99.sqlite", "MARK-ff-persist"},
+      {ff + "/storage/temporary/http+++temp.example/cache/morgue/1", "MARK-ff-temp"},
+      {ff + "/storage/permanent/chrome/idb/2918063365piupsah.sqlite", "kept browser data"},
       {ff + "/storage.sqlite",
        "CREATE TABLE cache (valid INTEGER NOT NULL DEFAULT 0, build_id TEXT NOT NULL DEFAULT '');"
        "CREATE TABLE repository (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
        "CREATE TABLE origin (repository_id INTEGER NOT NULL, origin TEXT NOT NULL, PRIMARY KEY (repository_id, origin));"
        "INSERT INTO cache VALUES (1, 'b'); INSERT INTO repository VALUES (0, 'persistent'), (2, 'default');"
-       "INSERT INTO origin VALUES (2, 'https://shop.example'), (2, 'moz-extension://0a1b2c3d');",
+       "INSERT INTO origin VALUES (2, 'https://shop.example'), (2, 'moz-extension://0a1b2c3d'),"
+       " (0, 'https://old.example'), (0, 'chrome');",
        true},
       {ff + "/prefs.js", "user_pref(\"kept\", true);"},
       {".cache/mozilla/firefox/a1b2c3d4.default-esr/cache2/entries/0A1B", "MARK-ff-cache-entry"},
@@ -125,6 +131,12 @@ std::vector<File> profiles() {
        "INSERT INTO autofill VALUES ('q', 'MARK-ch-f1');",
        true},
       {ch + "/Bookmarks", "{\"kept\": true}"},
+      {ch + "/Local Storage/leveldb/000003.log", "MARK-ch-ls"},
+      {ch + "/Session Storage/000003.log", "MARK-ch-ss"},
+      {ch + "/IndexedDB/https_shop.example_0.indexeddb.leveldb/000003.log", "MARK-ch-idb"},
+      {ch + "/Preferences",
+       R"({"profile":{"content_settings":{"exceptions":{"site_engagement":{"https://shop.example:443,*":{},)"
+       R"("https://login.example:443,*":{}},"media_stream_mic":{"https://call.example:443,*":{"setting":1}}}}}})"},
   };
 }
 
@@ -239,7 +251,11 @@ TEST(GuardPreview, AgreesItemByItemWithTheRealRun) {
                                  std::string(".cache/mozilla/firefox/a1b2c3d4.default-esr/cache2/entries/0A1B"),
                                  std::string(".cache/mozilla/firefox/a1b2c3d4.default-esr/cache2/"),
                                  std::string(kFirefox) + "/webappsstore.sqlite", std::string(kFirefox) + "/storage.sqlite",
-                                 std::string(kFirefox) + "/storage/default/https+++shop.example/"})
+                                 std::string(kFirefox) + "/storage/default/https+++shop.example/",
+                                 std::string(kFirefox) + "/storage/permanent/https+++old.example/",
+                                 std::string(kFirefox) + "/storage/temporary/http+++temp.example/",
+                                 std::string(kChromium) + "/Local Storage/", std::string(kChromium) + "/Session Storage/",
+                                 std::string(kChromium) + "/IndexedDB/", std::string(kChromium) + "/Preferences"})
     EXPECT_TRUE(previewed.count(rel)) << rel;
 
   // The real run, through silent, of exactly the same areas.
@@ -266,9 +282,17 @@ TEST(GuardPreview, AgreesItemByItemWithTheRealRun) {
   EXPECT_EQ(places_left.at("moz_places"), 1);  // the bookmarked page
   EXPECT_EQ(preview_rows(r.preview, "FIREFOX_HISTORY", "history")["moz_places"], 3 - places_left.at("moz_places"));
   // The site's row of storage.sqlite went as counted; the add-on's stayed.
-  EXPECT_EQ(preview_rows(r.preview, "FIREFOX_COOKIES", "site data"), (std::map<std::string, int64_t>{{"origin", 1}}));
+  EXPECT_EQ(preview_rows(r.preview, "FIREFOX_COOKIES", "site data"), (std::map<std::string, int64_t>{{"origin", 2}}));
   EXPECT_EQ(rows_of(ff + "/storage.sqlite", "SELECT origin, count(*) FROM origin GROUP BY origin"),
-            (std::map<std::string, int64_t>{{"moz-extension://0a1b2c3d", 1}}));
+            (std::map<std::string, int64_t>{{"chrome", 1}, {"moz-extension://0a1b2c3d", 1}}));
+  EXPECT_TRUE(sfs::exists(ff + "/storage/permanent/chrome/idb/2918063365piupsah.sqlite"));
+  // The records of the sites visited went from Preferences as counted; the
+  // setting chosen for a site stayed.
+  EXPECT_EQ(preview_rows(r.preview, "CHROMIUM_COOKIES", "site records"),
+            (std::map<std::string, int64_t>{{"site_engagement", 2}}));
+  EXPECT_EQ(fstest::read_file(ch + "/Preferences"),
+            R"({"profile":{"content_settings":{"exceptions":{"site_engagement":{},)"
+            R"("media_stream_mic":{"https://call.example:443,*":{"setting":1}}}}}})");
 }
 
 // The choice of areas by id: an id no area has stops both the preview and

@@ -129,7 +129,9 @@ TEST(TraceRealBrowsers, Chromium) {
   // The browser's record of the visit in Preferences goes; the rest of
   // the file (the profile's settings) stays.
   const std::string old_prefs = slurp(data / "Default/Preferences");
-  ASSERT_NE(old_prefs.find("\"site_engagement\":{\"http://127.0.0.1:"), std::string::npos) << old_prefs.substr(0, 400);
+  const size_t record = old_prefs.find("\"http://127.0.0.1:");
+  ASSERT_NE(record, std::string::npos) << old_prefs;
+  std::cout << "chromium: Preferences records the visit: " << old_prefs.substr(record, 120) << "\n";
   const std::string pb = call("CHROMIUM_SITE_RECORDS_DELETE", {profile});
   ASSERT_EQ(pb.rfind(profile + "/Preferences.", 0), 0u) << pb;
   EXPECT_EQ(slurp(pb), old_prefs);
