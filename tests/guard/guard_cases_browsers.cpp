@@ -134,6 +134,17 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
                 "CREATE TABLE webappsstore2 (originAttributes TEXT, originKey TEXT, scope TEXT, key TEXT, value TEXT);"
                 "INSERT INTO webappsstore2 VALUES ('', 'elpmaxe.pohs.:https:443', '', 'cart', " + sql_text(M("FF", "WEBAPPS")) + ");",
                 true},
+               // Firefox's copy of the old localStorage store.
+               {p + "storage/ls-archive.sqlite",
+                "CREATE TABLE webappsstore2 (originAttributes TEXT, originKey TEXT, scope TEXT, key TEXT, value TEXT);"
+                "INSERT INTO webappsstore2 VALUES ('', 'elpmaxe.pohs.:https:443', '', 'cart', " + sql_text(M("FF", "LSARCHIVE")) + ");",
+                true},
+               // Persistent storage a site was granted and the temporary
+               // repository of older versions, beside the browser's own.
+               {p + "storage/permanent/https+++shop.example/idb/1451318868ntouromtalbeolti.sqlite", block(M("FF", "PERSISTED"))},
+               {p + "storage/temporary/http+++old.example/cache/morgue/1/a", block(M("FF", "TEMPORARY"))},
+               {p + "storage/permanent/chrome/idb/2918063365piupsah.sqlite", block(M("FF", "CHROMEIDB"))},
+               {p + "storage/permanent/indexeddb+++fx-devtools/idb/478967115deegvatroootlss--cans.sqlite", block(M("FF", "DEVTOOLS"))},
                {p + "storage/default/https+++shop.example/ls/data.sqlite", block(M("FF", "LOCALSTORAGE"))},
                {p + "storage/default/https+++shop.example/ls/usage", "\x01"},
                {p + "storage/default/https+++shop.example/idb/3870112724rsegmnoittet-es.sqlite", block(M("FF", "IDB"))},
@@ -162,7 +173,9 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
                {p + "logins.json", block(M("FF", "LOGINS"))},
                {".mozilla/firefox/profiles.ini", "[Profile0]\nPath=k2v9x1.default-release\n"}};
     c.gone = {p + "sessionstore.jsonlz4", p + "sessionstore-backups/recovery.jsonlz4", ".cache/mozilla/firefox",
-              p + "webappsstore.sqlite", p + "storage/default/https+++shop.example",
+              p + "webappsstore.sqlite", p + "storage/default/https+++shop.example", p + "storage/ls-archive.sqlite",
+              p + "storage/permanent/https+++shop.example", p + "storage/temporary/http+++old.example",
+              ".mozilla/firefox/*/storage/ls-archive.sqlite*", ".config/mozilla/firefox/*/storage/ls-archive.sqlite*",
               ".mozilla/firefox/*/storage/default/http*", ".config/mozilla/firefox/*/storage/default/http*",
               // current versions still make the old localStorage store
               ".mozilla/firefox/*/webappsstore.sqlite*", ".config/mozilla/firefox/*/webappsstore.sqlite*",
@@ -177,8 +190,9 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
     c.emptied = {".cache/mozilla/firefox", p + "sessionstore-backups"};
     c.trace_markers = {M("FF", "COOKIE"), M("FF", "FORM"), M("FF", "HISTORY"), M("FF", "SESSION"), M("FF", "RECOVERY"),
                        M("FF", "CACHE"), M("FF", "WEBAPPS"), M("FF", "LOCALSTORAGE"), M("FF", "IDB"),
-                       M("FF", "ORIGINROW")};
-    c.kept_markers = {M("FF", "BOOKMARK"), M("FF", "PREFS"), M("FF", "LOGINS"), M("FF", "ADDON"), M("FF", "ADDONROW")};
+                       M("FF", "ORIGINROW"), M("FF", "LSARCHIVE"), M("FF", "PERSISTED"), M("FF", "TEMPORARY")};
+    c.kept_markers = {M("FF", "BOOKMARK"), M("FF", "PREFS"),      M("FF", "LOGINS"),   M("FF", "ADDON"),
+                      M("FF", "ADDONROW"), M("FF", "CHROMEIDB"), M("FF", "DEVTOOLS")};
     // The real browser makes a profile of its own beside the older one (in
     // ~/.mozilla, which is there) and stores the cookie and the visited
     // address of a visit.

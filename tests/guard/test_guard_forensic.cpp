@@ -327,6 +327,7 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
                                 "INSERT INTO webappsstore2 VALUES ('elpmaxe.pohs.:https:443', 'cart', 'v');", true},
         {"storage/default/https+++shop.example/ls/data.sqlite", "stored"},
         {"storage/permanent/https+++old.example/idb/1.sqlite", "stored"},
+        {"storage/ls-archive.sqlite", "stored"},
         {"storage.sqlite", "CREATE TABLE repository (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
                            "CREATE TABLE origin (repository_id INTEGER NOT NULL, origin TEXT NOT NULL);"
                            "INSERT INTO repository VALUES (2, 'default');"
@@ -338,7 +339,7 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
        {"history entries were not erased. Quit Firefox", "cookies were not erased. Quit Firefox",
         "form entries were not erased. Quit Firefox", "record of sites (storage.sqlite) was not erased. Quit Firefox"},
        {"places.sqlite", "cookies.sqlite", "formhistory.sqlite", "sessionstore.jsonlz4", "sessionstore-backups",
-        "webappsstore.sqlite", "storage/default", "storage/permanent", "storage.sqlite"}},
+        "webappsstore.sqlite", "storage/ls-archive.sqlite", "storage/default", "storage/permanent", "storage.sqlite"}},
       {"chromium",
        ".config/chromium/Default",
        {{"History", "CREATE TABLE urls (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR);"

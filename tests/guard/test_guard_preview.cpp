@@ -104,6 +104,7 @@ std::vector<File> profiles() {
       {ff + "/storage/permanent/https+++old.example/idb/99.sqlite", "MARK-ff-persist"},
       {ff + "/storage/temporary/http+++temp.example/cache/morgue/1", "MARK-ff-temp"},
       {ff + "/storage/permanent/chrome/idb/2918063365piupsah.sqlite", "kept browser data"},
+      {ff + "/storage/ls-archive.sqlite", "MARK-ff-ls-archive"},
       {ff + "/storage.sqlite",
        "CREATE TABLE cache (valid INTEGER NOT NULL DEFAULT 0, build_id TEXT NOT NULL DEFAULT '');"
        "CREATE TABLE repository (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
@@ -253,6 +254,7 @@ TEST(GuardPreview, AgreesItemByItemWithTheRealRun) {
                                  std::string(kFirefox) + "/webappsstore.sqlite", std::string(kFirefox) + "/storage.sqlite",
                                  std::string(kFirefox) + "/storage/default/https+++shop.example/",
                                  std::string(kFirefox) + "/storage/permanent/https+++old.example/",
+                                 std::string(kFirefox) + "/storage/ls-archive.sqlite",
                                  std::string(kFirefox) + "/storage/temporary/http+++temp.example/",
                                  std::string(kChromium) + "/Local Storage/", std::string(kChromium) + "/Session Storage/",
                                  std::string(kChromium) + "/IndexedDB/", std::string(kChromium) + "/Preferences"})
