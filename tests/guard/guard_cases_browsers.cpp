@@ -44,6 +44,9 @@ class CookieServer {
  public:
   bool start(const sfs::path& dir, const std::string& cookie, const std::string& stored = "") {
     const sfs::path script = dir / "server.py", port = dir / "port";
+    // A server started again in the same folder must not be taken at the
+    // port its predecessor wrote.
+    sfs::remove(port);
     put(script,
         "import http.server, sys, time\n"
         "m = sys.argv[3]\n"

@@ -225,6 +225,33 @@ TEST(GuardPreview, LeavesEveryByteOfTheHomeAndTheDataFolderAsItWas) {
   EXPECT_TRUE(r.preview.refused.empty()) << r.preview.refused.front();
 }
 
+// What a preview names, relative to the home: files, and folders with a
+// "/" after them; each file's bytes as the preview counted them.
+std::set<std::string> previewed_items(const GuardPreview& p, const std::string& home) {
+  std::set<std::string> out;
+  for (const AreaPreview& a : p.areas) {
+    for (const PreviewFile& f : a.files) {
+      out.insert(sfs::relative(f.path, home).string());
+      EXPECT_EQ(f.bytes, sfs::file_size(f.path)) << f.path;
+    }
+    for (const std::string& f : a.folders) out.insert(sfs::relative(f, home).string() + "/");
+  }
+  return out;
+}
+
+// What a run erased, in the same form: files gone, stores rewritten,
+// folders gone.
+std::set<std::string> erased_items(const std::map<std::string, std::string>& before,
+                                   const std::map<std::string, std::string>& after) {
+  std::set<std::string> out;
+  for (const auto& [rel, v] : before) {
+    const bool folder = v.rfind("2:", 0) == 0;  // std::filesystem::file_type::directory
+    if (!after.count(rel)) out.insert(rel + (folder ? "/" : ""));
+    else if (!folder && after.at(rel) != v) out.insert(rel);
+  }
+  return out;
+}
+
 TEST(GuardPreview, AgreesItemByItemWithTheRealRun) {
   Home h;
   ASSERT_EQ(synchronize_definition_files(h.folders.shipped_definitions, h.folders.working_definitions()).error, "");
@@ -236,14 +263,7 @@ TEST(GuardPreview, AgreesItemByItemWithTheRealRun) {
   const auto before = tree(h.home);
   const GuardPreviewRun r = preview_privacy_guard(h.settings());
   ASSERT_EQ(r.error, "");
-  std::set<std::string> previewed;
-  for (const AreaPreview& a : r.preview.areas) {
-    for (const PreviewFile& f : a.files) {
-      previewed.insert(sfs::relative(f.path, h.home).string());
-      EXPECT_EQ(f.bytes, sfs::file_size(f.path)) << f.path;
-    }
-    for (const std::string& f : a.folders) previewed.insert(sfs::relative(f, h.home).string() + "/");
-  }
+  const std::set<std::string> previewed = previewed_items(r.preview, h.home);
 
   // What the comparison rests on: the stores, the cache files and the
   // emptied cache folders are among what the preview found.
@@ -267,14 +287,7 @@ TEST(GuardPreview, AgreesItemByItemWithTheRealRun) {
   const GuardRun run = run_privacy_guard(s);
   ASSERT_EQ(run.error, "");
   EXPECT_EQ(run.exit_code, 0);
-  const auto after = tree(h.home);
-  std::set<std::string> erased;  // files gone, stores rewritten, folders gone
-  for (const auto& [rel, v] : before) {
-    const bool folder = v.rfind("2:", 0) == 0;  // std::filesystem::file_type::directory
-    if (!after.count(rel)) erased.insert(rel + (folder ? "/" : ""));
-    else if (!folder && after.at(rel) != v) erased.insert(rel);
-  }
-  EXPECT_EQ(previewed, erased);
+  EXPECT_EQ(previewed, erased_items(before, tree(h.home)));
   // The rows: what the preview counted by host is what left the store.
   EXPECT_EQ(preview_rows(r.preview, "FIREFOX_COOKIES", "cookies"), cookies_ff);
   EXPECT_EQ(preview_rows(r.preview, "CHROMIUM_COOKIES", "cookies"), cookies_ch);
@@ -295,6 +308,53 @@ TEST(GuardPreview, AgreesItemByItemWithTheRealRun) {
   EXPECT_EQ(fstest::read_file(ch + "/Preferences"),
             R"({"profile":{"content_settings":{"exceptions":{"site_engagement":{},)"
             R"("media_stream_mic":{"https://call.example:443,*":{"setting":1}}}}}})");
+}
+
+// Profiles the real browsers wrote (a visit to a local page that stores a
+// cookie, localStorage, sessionStorage and IndexedDB): the cookie areas'
+// preview names exactly what their run erases, the records of the visit in
+// Chromium's Preferences among the rows, and both browsers open their
+// profiles again afterwards.
+TEST(GuardPreview, AgreesWithTheRealRunOnProfilesTheBrowsersWrote) {
+  Home h;
+  ASSERT_EQ(synchronize_definition_files(h.folders.shipped_definitions, h.folders.working_definitions()).error, "");
+  std::vector<test::GuardCase> visits;
+  for (test::GuardCase& c : test::browser_cases(h.scratch.path))
+    if (c.real) visits.push_back(c);
+  ASSERT_EQ(visits.size(), 2u);
+  for (test::GuardCase& c : visits) {
+    std::string note;
+    if (!c.real(h.home, note)) GTEST_SKIP() << c.app << " did not run here: " << note;
+  }
+  const std::string user_data = h.home + "/.config/chromium";
+  ASSERT_TRUE(sfs::exists(user_data + "/Default/Local Storage"));
+  ASSERT_TRUE(sfs::exists(user_data + "/Default/IndexedDB"));
+
+  GuardRunSettings s = h.settings();
+  s.only_areas = {"FIREFOX_COOKIES", "CHROMIUM_COOKIES"};
+  const auto before = tree(h.home);
+  const GuardPreviewRun r = preview_privacy_guard(s);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(changed(before, tree(h.home)), "");
+  const std::set<std::string> previewed = previewed_items(r.preview, h.home);
+  for (const std::string& rel : {".config/chromium/Default/Local Storage/", ".config/chromium/Default/IndexedDB/",
+                                 ".config/chromium/Default/Preferences"})
+    EXPECT_TRUE(previewed.count(rel)) << rel;
+  const auto records = preview_rows(r.preview, "CHROMIUM_COOKIES", "site records");
+  EXPECT_TRUE(records.count("site_engagement") || records.count("media_engagement")) << "the visit is recorded";
+
+  s.silent = std::string(VP_BINARY_DIR) + "/bin/silent";
+  s.stealth = true;
+  const GuardRun run = run_privacy_guard(s);
+  ASSERT_EQ(run.error, "");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(previewed, erased_items(before, tree(h.home)));
+  EXPECT_EQ(fstest::read_file(user_data + "/Default/Preferences").find("127.0.0.1"), std::string::npos);
+
+  for (test::GuardCase& c : visits) {
+    std::string note;
+    EXPECT_TRUE(c.real(h.home, note)) << c.app << " does not open its cleaned profile: " << note;
+  }
 }
 
 // The choice of areas by id: an id no area has stops both the preview and
