@@ -73,7 +73,9 @@ class CookieServer {
         "        self.end_headers()\n"
         "        self.wfile.write(body)\n"
         "    def log_message(self, *a): pass\n"
-        "s = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
+        "class S(http.server.HTTPServer):\n"
+        "    def handle_error(self, request, address): pass  # a browser that gave up on a request\n"
+        "s = S(('127.0.0.1', 0), H)\n"
         "open(sys.argv[1] + '.tmp', 'w').write(str(s.server_address[1]))\n"
         "import os; os.rename(sys.argv[1] + '.tmp', sys.argv[1])\n"
         "s.serve_forever()\n");
@@ -252,12 +254,14 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
                {p + "Local Storage/leveldb/000003.log", block(M("CR", "LS2"))},
                {p + "Session Storage/000003.log", block(M("CR", "SS2"))},
                {p + "IndexedDB/https_shop.example_0.indexeddb.leveldb/000003.log", block(M("CR", "IDB2"))},
+               {p + "IndexedDB/chrome-extension_kbfnbcaeplbcioakkpcpgfkobkghlhen_0.indexeddb.leveldb/000003.log",
+                block(M("CR", "EXTENSIONIDB2"))},
                {".cache/chromium/Profile 1/Cache/Cache_Data/f_000001", block(M("CR", "CACHE2"))}};
     c.gone = {".config/chromium/*/Current Session", ".config/chromium/*/Sessions", ".cache/chromium",
               ".config/chromium/*/History-journal", ".config/chromium/*/Top Sites", ".config/chromium/*/Top Sites-journal",
               ".config/chromium/*/Visited Links", ".config/chromium/*/Shortcuts", ".config/chromium/*/Shortcuts-journal",
               ".config/chromium/segmentation_platform/ukm_db", ".config/chromium/*/Local Storage",
-              ".config/chromium/*/Session Storage", ".config/chromium/*/IndexedDB"};
+              ".config/chromium/*/Session Storage", ".config/chromium/*/IndexedDB/http*"};
     c.cleaned = {".config/chromium/*/History", ".config/chromium/*/Cookies", ".config/chromium/*/Network/Cookies",
                  ".config/chromium/*/Web Data", ".config/chromium/Default/Preferences"};
     c.edited = {{p + "Preferences", "{\"browser\":{\"kept\":\"" + M("CR", "PREFS2") +
@@ -268,7 +272,7 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
     c.trace_markers = {M("CR", "HISTORY2"), M("CR", "COOKIES2"), M("CR", "FORM2"), M("CR", "VISITED2"),
                        M("CR", "SESSION2"), M("CR", "CACHE2"), M("CR", "ENGAGED2"), M("CR", "LS2"),
                        M("CR", "SS2"), M("CR", "IDB2")};
-    c.kept_markers = {M("CR", "BOOKMARKS"), M("CR", "PREFS2"), M("CR", "CHOSEN2")};
+    c.kept_markers = {M("CR", "BOOKMARKS"), M("CR", "PREFS2"), M("CR", "CHOSEN2"), M("CR", "EXTENSIONIDB2")};
     c.real_trace({"chromium"}, ".config/chromium/Default/History", M("CR", "VISIT"));
     // What the visited page stored, each where the browser keeps it. Its
     // sessionStorage reaches Session Storage only now and then in a short

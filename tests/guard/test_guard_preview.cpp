@@ -135,6 +135,7 @@ std::vector<File> profiles() {
       {ch + "/Local Storage/leveldb/000003.log", "MARK-ch-ls"},
       {ch + "/Session Storage/000003.log", "MARK-ch-ss"},
       {ch + "/IndexedDB/https_shop.example_0.indexeddb.leveldb/000003.log", "MARK-ch-idb"},
+      {ch + "/IndexedDB/chrome-extension_kbfnbcaeplbcioakkpcpgfkobkghlhen_0.indexeddb.leveldb/000003.log", "kept"},
       {ch + "/Preferences",
        R"({"profile":{"content_settings":{"exceptions":{"site_engagement":{"https://shop.example:443,*":{},)"
        R"("https://login.example:443,*":{}},"media_stream_mic":{"https://call.example:443,*":{"setting":1}}}}}})"},
@@ -277,7 +278,8 @@ TEST(GuardPreview, AgreesItemByItemWithTheRealRun) {
                                  std::string(kFirefox) + "/storage/ls-archive.sqlite",
                                  std::string(kFirefox) + "/storage/temporary/http+++temp.example/",
                                  std::string(kChromium) + "/Local Storage/", std::string(kChromium) + "/Session Storage/",
-                                 std::string(kChromium) + "/IndexedDB/", std::string(kChromium) + "/Preferences"})
+                                 std::string(kChromium) + "/IndexedDB/https_shop.example_0.indexeddb.leveldb/",
+                                 std::string(kChromium) + "/Preferences"})
     EXPECT_TRUE(previewed.count(rel)) << rel;
 
   // The real run, through silent, of exactly the same areas.
@@ -301,6 +303,7 @@ TEST(GuardPreview, AgreesItemByItemWithTheRealRun) {
   EXPECT_EQ(rows_of(ff + "/storage.sqlite", "SELECT origin, count(*) FROM origin GROUP BY origin"),
             (std::map<std::string, int64_t>{{"chrome", 1}, {"moz-extension://0a1b2c3d", 1}}));
   EXPECT_TRUE(sfs::exists(ff + "/storage/permanent/chrome/idb/2918063365piupsah.sqlite"));
+  EXPECT_TRUE(sfs::exists(ch + "/IndexedDB/chrome-extension_kbfnbcaeplbcioakkpcpgfkobkghlhen_0.indexeddb.leveldb/000003.log"));
   // The records of the sites visited went from Preferences as counted; the
   // setting chosen for a site stayed.
   EXPECT_EQ(preview_rows(r.preview, "CHROMIUM_COOKIES", "site records"),
@@ -337,8 +340,7 @@ TEST(GuardPreview, AgreesWithTheRealRunOnProfilesTheBrowsersWrote) {
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(changed(before, tree(h.home)), "");
   const std::set<std::string> previewed = previewed_items(r.preview, h.home);
-  for (const std::string& rel : {".config/chromium/Default/Local Storage/", ".config/chromium/Default/IndexedDB/",
-                                 ".config/chromium/Default/Preferences"})
+  for (const std::string& rel : {".config/chromium/Default/Local Storage/", ".config/chromium/Default/Preferences"})
     EXPECT_TRUE(previewed.count(rel)) << rel;
   const auto records = preview_rows(r.preview, "CHROMIUM_COOKIES", "site records");
   EXPECT_TRUE(records.count("site_engagement") || records.count("media_engagement")) << "the visit is recorded";
