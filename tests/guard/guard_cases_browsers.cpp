@@ -245,6 +245,8 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
                 true},
                {p + "Visited Links", block(M("CR", "VISITED2"))},
                {p + "Current Session", block(M("CR", "SESSION2"))},
+               // Newer versions keep their sessions in a folder of their own.
+               {p + "Sessions_Encrypted/Tabs_13441701903877023", block(M("CR", "ENCSESSION2"))},
                // Preferences as the browser writes it: a record of a site
                // visited goes, a setting chosen for a site and the rest stay.
                {p + "Preferences",
@@ -257,7 +259,8 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
                {p + "IndexedDB/chrome-extension_kbfnbcaeplbcioakkpcpgfkobkghlhen_0.indexeddb.leveldb/000003.log",
                 block(M("CR", "EXTENSIONIDB2"))},
                {".cache/chromium/Profile 1/Cache/Cache_Data/f_000001", block(M("CR", "CACHE2"))}};
-    c.gone = {".config/chromium/*/Current Session", ".config/chromium/*/Sessions", ".cache/chromium",
+    c.gone = {".config/chromium/*/Current Session", ".config/chromium/*/Sessions", ".config/chromium/*/Sessions_Encrypted",
+              ".cache/chromium",
               ".config/chromium/*/History-journal", ".config/chromium/*/Top Sites", ".config/chromium/*/Top Sites-journal",
               ".config/chromium/*/Visited Links", ".config/chromium/*/Shortcuts", ".config/chromium/*/Shortcuts-journal",
               ".config/chromium/segmentation_platform/ukm_db", ".config/chromium/*/Local Storage",
@@ -271,7 +274,7 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
     c.emptied = {".cache/chromium"};
     c.trace_markers = {M("CR", "HISTORY2"), M("CR", "COOKIES2"), M("CR", "FORM2"), M("CR", "VISITED2"),
                        M("CR", "SESSION2"), M("CR", "CACHE2"), M("CR", "ENGAGED2"), M("CR", "LS2"),
-                       M("CR", "SS2"), M("CR", "IDB2")};
+                       M("CR", "SS2"), M("CR", "IDB2"), M("CR", "ENCSESSION2")};
     c.kept_markers = {M("CR", "BOOKMARKS"), M("CR", "PREFS2"), M("CR", "CHOSEN2"), M("CR", "EXTENSIONIDB2")};
     c.real_trace({"chromium"}, ".config/chromium/Default/History", M("CR", "VISIT"));
     // What the visited page stored, each where the browser keeps it. Its

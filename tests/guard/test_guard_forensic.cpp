@@ -352,6 +352,7 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
         {"../segmentation_platform/ukm_db", "addresses"},
         {"Current Session", "tabs"},
         {"Sessions/Session_13350000000000000", "tabs"},
+        {"Sessions_Encrypted/Session_13350000000000000", "tabs"},
         {"Local Storage/leveldb/000003.log", "stored"},
         {"IndexedDB/https_shop.example_0.indexeddb.leveldb/000003.log", "stored"},
         {"Preferences", R"({"profile":{"content_settings":{"exceptions":{"site_engagement":{"https://shop.example:443,*":{}}}}}})"}},
@@ -362,7 +363,8 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
        {"history was not erased. Quit the browser", "cookies were not erased. Quit the browser",
         "form entries were not erased. Quit the browser",
         "records of the sites visited (Preferences) were not erased. Quit the browser"},
-       {"History", "Network/Cookies", "Web Data", "Current Session", "Sessions", "Local Storage", "IndexedDB",
+       {"History", "Network/Cookies", "Web Data", "Current Session", "Sessions", "Sessions_Encrypted", "Local Storage",
+        "IndexedDB",
         "Preferences"}},
   };
   for (const Row& r : rows) {
