@@ -56,7 +56,9 @@ std::vector<std::string> preview_lines(const guard::GuardPreview& p, bool items)
                         counted(a.folders.size(), "GUARD_COUNT_FOLDER", "GUARD_COUNT_FOLDERS"), byte_size_text(a.bytes()),
                         counted(static_cast<uint64_t>(a.row_count()), "GUARD_COUNT_ROW", "GUARD_COUNT_ROWS")}));
     for (const guard::PreviewRows& r : a.rows)
-      out.push_back("  " + fill(text("GUARD_PREVIEW_ROWS"), {n(static_cast<uint64_t>(r.count)), r.what, r.key, r.store}));
+      // The count after the words: "1 cookies" would need the word's singular,
+      // which only the helper library that names the rows knows.
+      out.push_back("  " + fill(text("GUARD_PREVIEW_ROWS"), {r.what, r.key, r.store, n(static_cast<uint64_t>(r.count))}));
     if (!items) continue;
     for (const guard::PreviewFile& f : a.files) out.push_back("  " + fill(text("GUARD_PREVIEW_FILE"), {f.path, byte_size_text(f.bytes)}));
     for (const std::string& f : a.folders) out.push_back("  " + fill(text("GUARD_PREVIEW_FOLDER"), {f}));

@@ -46,7 +46,7 @@ constexpr KeyDefault kPurgoKeys[] = {
     {"GUARD_COUNT_FOLDERS", "*%s folders"},
     {"GUARD_COUNT_ROW", "*1 store row"},
     {"GUARD_COUNT_ROWS", "*%s store rows"},
-    {"GUARD_PREVIEW_ROWS", "*%s %s of %s in %s"},
+    {"GUARD_PREVIEW_ROWS", "*%s of %s in %s: %s"},
     {"GUARD_PREVIEW_FILE", "*file %s (%s)"},
     {"GUARD_PREVIEW_FOLDER", "*folder %s"},
     {"GUARD_PREVIEW_OTHER", "*other target %s"},

@@ -591,7 +591,7 @@ de.update({('PURGO', k): v for k, v in {
  'GUARD_COUNT_FOLDERS': '%s Ordner',
  'GUARD_COUNT_ROW': '1 Eintrag in Datenbanken',
  'GUARD_COUNT_ROWS': '%s Einträge in Datenbanken',
- 'GUARD_PREVIEW_ROWS': '%s %s von %s in %s',
+ 'GUARD_PREVIEW_ROWS': '%s von %s in %s: %s',
  'GUARD_PREVIEW_FILE': 'Datei %s (%s)',
  'GUARD_PREVIEW_FOLDER': 'Ordner %s',
  'GUARD_PREVIEW_OTHER': 'anderes Ziel %s',
