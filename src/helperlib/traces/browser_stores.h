@@ -7,7 +7,8 @@
 // as a new file beside it, which takes the store's name; the old file lies
 // under a backup name that the script erases with the wipe engine. Nothing
 // is touched while the program holds its profile or SQLite's locks say a
-// program holds the store.
+// program holds the store. Chromium's Preferences (JSON) is rewritten the
+// same way.
 #include <cstdint>
 #include <algorithm>
 #include <functional>
