@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libglib2.0-dev
-  libsqlite3-dev libblkid-dev libfuse3-dev libcrypt-dev libsystemd-dev dbus-daemon
+  libsqlite3-dev nlohmann-json3-dev libblkid-dev libfuse3-dev libcrypt-dev libsystemd-dev dbus-daemon
   clang libfuzzer-14-dev libclang-rt-14-dev
   e2fsprogs dosfstools fusefat exfatprogs exfat-fuse ntfs-3g fuse3 attr btrfs-progs xfsprogs
   coreutils util-linux secure-delete time

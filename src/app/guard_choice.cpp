@@ -16,6 +16,11 @@ namespace {
 
 std::string n(uint64_t v) { return std::to_string(v); }
 
+// "1 file", "3 files": the count in the words its number takes.
+std::string counted(uint64_t v, const char* one, const char* many) {
+  return v == 1 ? text(one) : fill(text(many), {n(v)});
+}
+
 std::string joined(const std::vector<std::string>& v) {
   std::string out;
   for (const std::string& x : v) out += (out.empty() ? "" : ", ") + x;
@@ -46,17 +51,24 @@ std::vector<std::string> preview_lines(const guard::GuardPreview& p, bool items)
     folders += a.folders.size();
     bytes += a.bytes();
     rows += a.row_count();
-    out.push_back(fill(text("GUARD_PREVIEW_AREA"), {a.name, a.caption, n(a.files.size()), n(a.folders.size()),
-                                                     byte_size_text(a.bytes()), n(static_cast<uint64_t>(a.row_count()))}));
+    out.push_back(fill(text("GUARD_PREVIEW_AREA"),
+                       {a.name, a.caption, counted(a.files.size(), "GUARD_COUNT_FILE", "GUARD_COUNT_FILES"),
+                        counted(a.folders.size(), "GUARD_COUNT_FOLDER", "GUARD_COUNT_FOLDERS"), byte_size_text(a.bytes()),
+                        counted(static_cast<uint64_t>(a.row_count()), "GUARD_COUNT_ROW", "GUARD_COUNT_ROWS")}));
     for (const guard::PreviewRows& r : a.rows)
-      out.push_back("  " + fill(text("GUARD_PREVIEW_ROWS"), {n(static_cast<uint64_t>(r.count)), r.what, r.key, r.store}));
+      // The count after the words: "1 cookies" would need the word's singular,
+      // which only the helper library that names the rows knows.
+      out.push_back("  " + fill(text("GUARD_PREVIEW_ROWS"), {r.what, r.key, r.store, n(static_cast<uint64_t>(r.count))}));
     if (!items) continue;
     for (const guard::PreviewFile& f : a.files) out.push_back("  " + fill(text("GUARD_PREVIEW_FILE"), {f.path, byte_size_text(f.bytes)}));
     for (const std::string& f : a.folders) out.push_back("  " + fill(text("GUARD_PREVIEW_FOLDER"), {f}));
     for (const std::string& o : a.others) out.push_back("  " + fill(text("GUARD_PREVIEW_OTHER"), {o}));
   }
-  out.push_back(fill(text("GUARD_PREVIEW_TOTAL"), {n(p.areas.size()), n(files), n(folders), byte_size_text(bytes),
-                                                   n(static_cast<uint64_t>(rows))}));
+  out.push_back(fill(text("GUARD_PREVIEW_TOTAL"),
+                     {counted(p.areas.size(), "GUARD_COUNT_AREA", "GUARD_COUNT_AREAS"),
+                      counted(files, "GUARD_COUNT_FILE", "GUARD_COUNT_FILES"),
+                      counted(folders, "GUARD_COUNT_FOLDER", "GUARD_COUNT_FOLDERS"), byte_size_text(bytes),
+                      counted(static_cast<uint64_t>(rows), "GUARD_COUNT_ROW", "GUARD_COUNT_ROWS")}));
   for (const std::string& t : p.told) out.push_back(fill(text("GUARD_PREVIEW_TOLD"), {t}));
   for (const std::string& t : p.problems) out.push_back(fill(text("GUARD_PREVIEW_PROBLEM"), {t}));
   for (const std::string& t : p.refused) out.push_back(fill(text("GUARD_PREVIEW_REFUSED"), {t}));

@@ -77,6 +77,11 @@ TEST(PurgoGuardChoice, AreasRunsExactlyThoseAndPreviewTouchesNothing) {
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find((home / ".bash_history").string()), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find(".lesshst"), std::string::npos) << r.output;
+  // One of a kind is said in the singular.
+  EXPECT_NE(r.output.find("): 1 file, 0 folders, "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("In all: 1 area, 1 file, 0 folders, "), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find(" 1 files"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("0 store rows"), std::string::npos) << r.output;
   auto after = files_of(box.dir.path);
   after.erase("out-1");
   EXPECT_EQ(after, before);

@@ -36,19 +36,35 @@ namespace {
 std::string sql_text(const std::string& m) { return "'" + filled(m + "|", 2048) + "'"; }
 
 // A small web server that sets a cookie (and, where asked, has the page put
-// a value into the site's localStorage) and forbids caching, so that the
-// browsers keep what a visit leaves in their profiles and nothing in their
-// caches.
+// the value into the site's localStorage, with "-S" into its sessionStorage
+// and with "-I" into an IndexedDB database, holding the page's load back
+// until those are written) and forbids caching, so that the browsers keep
+// what a visit leaves in their profiles and nothing in their caches.
 class CookieServer {
  public:
   bool start(const sfs::path& dir, const std::string& cookie, const std::string& stored = "") {
     const sfs::path script = dir / "server.py", port = dir / "port";
+    // A server started again in the same folder must not be taken at the
+    // port its predecessor wrote.
+    sfs::remove(port);
     put(script,
-        "import http.server, sys\n"
+        "import http.server, sys, time\n"
+        "m = sys.argv[3]\n"
+        "store = ('<script>localStorage.setItem(\"vpmark\", \"' + m + '\");'\n"
+        "         'sessionStorage.setItem(\"vpmark\", \"' + m + '-S\");'\n"
+        "         'var r = indexedDB.open(\"vpdb\", 1);'\n"
+        "         'r.onupgradeneeded = function() { r.result.createObjectStore(\"s\"); };'\n"
+        "         'r.onsuccess = function() { r.result.transaction(\"s\", \"readwrite\").objectStore(\"s\").put(\"' + m + '-I\", \"k\"); };'\n"
+        "         '</script><img src=\"/slow\">') if m else ''\n"
         "class H(http.server.BaseHTTPRequestHandler):\n"
         "    def do_GET(self):\n"
-        "        script = ('<script>localStorage.setItem(\"vpmark\", \"' + sys.argv[3] + '\");</script>') if sys.argv[3] else ''\n"
-        "        body = ('<html><head><title>t</title></head><body>page' + script + '</body></html>').encode()\n"
+        "        if self.path == '/slow':\n"
+        "            time.sleep(3)\n"
+        "            self.send_response(404)\n"
+        "            self.send_header('Content-Length', '0')\n"
+        "            self.end_headers()\n"
+        "            return\n"
+        "        body = ('<html><head><title>t</title></head><body>page' + store + '</body></html>').encode()\n"
         "        self.send_response(200)\n"
         "        self.send_header('Set-Cookie', 'vpmark=' + sys.argv[2] + '; Max-Age=86400; Path=/')\n"
         "        self.send_header('Cache-Control', 'no-store')\n"
@@ -57,7 +73,9 @@ class CookieServer {
         "        self.end_headers()\n"
         "        self.wfile.write(body)\n"
         "    def log_message(self, *a): pass\n"
-        "s = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
+        "class S(http.server.HTTPServer):\n"
+        "    def handle_error(self, request, address): pass  # a browser that gave up on a request\n"
+        "s = S(('127.0.0.1', 0), H)\n"
         "open(sys.argv[1] + '.tmp', 'w').write(str(s.server_address[1]))\n"
         "import os; os.rename(sys.argv[1] + '.tmp', sys.argv[1])\n"
         "s.serve_forever()\n");
@@ -121,6 +139,17 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
                 "CREATE TABLE webappsstore2 (originAttributes TEXT, originKey TEXT, scope TEXT, key TEXT, value TEXT);"
                 "INSERT INTO webappsstore2 VALUES ('', 'elpmaxe.pohs.:https:443', '', 'cart', " + sql_text(M("FF", "WEBAPPS")) + ");",
                 true},
+               // Firefox's copy of the old localStorage store.
+               {p + "storage/ls-archive.sqlite",
+                "CREATE TABLE webappsstore2 (originAttributes TEXT, originKey TEXT, scope TEXT, key TEXT, value TEXT);"
+                "INSERT INTO webappsstore2 VALUES ('', 'elpmaxe.pohs.:https:443', '', 'cart', " + sql_text(M("FF", "LSARCHIVE")) + ");",
+                true},
+               // Persistent storage a site was granted and the temporary
+               // repository of older versions, beside the browser's own.
+               {p + "storage/permanent/https+++shop.example/idb/1451318868ntouromtalbeolti.sqlite", block(M("FF", "PERSISTED"))},
+               {p + "storage/temporary/http+++old.example/cache/morgue/1/a", block(M("FF", "TEMPORARY"))},
+               {p + "storage/permanent/chrome/idb/2918063365piupsah.sqlite", block(M("FF", "CHROMEIDB"))},
+               {p + "storage/permanent/indexeddb+++fx-devtools/idb/478967115deegvatroootlss--cans.sqlite", block(M("FF", "DEVTOOLS"))},
                {p + "storage/default/https+++shop.example/ls/data.sqlite", block(M("FF", "LOCALSTORAGE"))},
                {p + "storage/default/https+++shop.example/ls/usage", "\x01"},
                {p + "storage/default/https+++shop.example/idb/3870112724rsegmnoittet-es.sqlite", block(M("FF", "IDB"))},
@@ -149,7 +178,9 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
                {p + "logins.json", block(M("FF", "LOGINS"))},
                {".mozilla/firefox/profiles.ini", "[Profile0]\nPath=k2v9x1.default-release\n"}};
     c.gone = {p + "sessionstore.jsonlz4", p + "sessionstore-backups/recovery.jsonlz4", ".cache/mozilla/firefox",
-              p + "webappsstore.sqlite", p + "storage/default/https+++shop.example",
+              p + "webappsstore.sqlite", p + "storage/default/https+++shop.example", p + "storage/ls-archive.sqlite",
+              p + "storage/permanent/https+++shop.example", p + "storage/temporary/http+++old.example",
+              ".mozilla/firefox/*/storage/ls-archive.sqlite*", ".config/mozilla/firefox/*/storage/ls-archive.sqlite*",
               ".mozilla/firefox/*/storage/default/http*", ".config/mozilla/firefox/*/storage/default/http*",
               // current versions still make the old localStorage store
               ".mozilla/firefox/*/webappsstore.sqlite*", ".config/mozilla/firefox/*/webappsstore.sqlite*",
@@ -164,8 +195,9 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
     c.emptied = {".cache/mozilla/firefox", p + "sessionstore-backups"};
     c.trace_markers = {M("FF", "COOKIE"), M("FF", "FORM"), M("FF", "HISTORY"), M("FF", "SESSION"), M("FF", "RECOVERY"),
                        M("FF", "CACHE"), M("FF", "WEBAPPS"), M("FF", "LOCALSTORAGE"), M("FF", "IDB"),
-                       M("FF", "ORIGINROW")};
-    c.kept_markers = {M("FF", "BOOKMARK"), M("FF", "PREFS"), M("FF", "LOGINS"), M("FF", "ADDON"), M("FF", "ADDONROW")};
+                       M("FF", "ORIGINROW"), M("FF", "LSARCHIVE"), M("FF", "PERSISTED"), M("FF", "TEMPORARY")};
+    c.kept_markers = {M("FF", "BOOKMARK"), M("FF", "PREFS"),      M("FF", "LOGINS"),   M("FF", "ADDON"),
+                      M("FF", "ADDONROW"), M("FF", "CHROMEIDB"), M("FF", "DEVTOOLS")};
     // The real browser makes a profile of its own beside the older one (in
     // ~/.mozilla, which is there) and stores the cookie and the visited
     // address of a visit.
@@ -213,23 +245,49 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
                 true},
                {p + "Visited Links", block(M("CR", "VISITED2"))},
                {p + "Current Session", block(M("CR", "SESSION2"))},
-               {p + "Preferences", block(M("CR", "PREFS2"))},
+               // Newer versions keep their sessions in a folder of their own.
+               {p + "Sessions_Encrypted/Tabs_13441701903877023", block(M("CR", "ENCSESSION2"))},
+               // Preferences as the browser writes it: a record of a site
+               // visited goes, a setting chosen for a site and the rest stay.
+               {p + "Preferences",
+                "{\"browser\":{\"kept\":\"" + M("CR", "PREFS2") + "\"},\"profile\":{\"content_settings\":{\"exceptions\":{"
+                "\"site_engagement\":{\"https://" + M("CR", "ENGAGED2") + ".example:443,*\":{\"setting\":{\"rawScore\":3.0}}},"
+                "\"media_stream_camera\":{\"https://" + M("CR", "CHOSEN2") + ".example:443,*\":{\"setting\":1}}}}}}"},
+               {p + "Local Storage/leveldb/000003.log", block(M("CR", "LS2"))},
+               {p + "Session Storage/000003.log", block(M("CR", "SS2"))},
+               {p + "IndexedDB/https_shop.example_0.indexeddb.leveldb/000003.log", block(M("CR", "IDB2"))},
+               {p + "IndexedDB/chrome-extension_kbfnbcaeplbcioakkpcpgfkobkghlhen_0.indexeddb.leveldb/000003.log",
+                block(M("CR", "EXTENSIONIDB2"))},
                {".cache/chromium/Profile 1/Cache/Cache_Data/f_000001", block(M("CR", "CACHE2"))}};
-    c.gone = {".config/chromium/*/Current Session", ".config/chromium/*/Sessions", ".cache/chromium",
+    c.gone = {".config/chromium/*/Current Session", ".config/chromium/*/Sessions", ".config/chromium/*/Sessions_Encrypted",
+              ".cache/chromium",
               ".config/chromium/*/History-journal", ".config/chromium/*/Top Sites", ".config/chromium/*/Top Sites-journal",
               ".config/chromium/*/Visited Links", ".config/chromium/*/Shortcuts", ".config/chromium/*/Shortcuts-journal",
-              ".config/chromium/segmentation_platform/ukm_db"};
+              ".config/chromium/segmentation_platform/ukm_db", ".config/chromium/*/Local Storage",
+              ".config/chromium/*/Session Storage", ".config/chromium/*/IndexedDB/http*"};
     c.cleaned = {".config/chromium/*/History", ".config/chromium/*/Cookies", ".config/chromium/*/Network/Cookies",
-                 ".config/chromium/*/Web Data"};
+                 ".config/chromium/*/Web Data", ".config/chromium/Default/Preferences"};
+    c.edited = {{p + "Preferences", "{\"browser\":{\"kept\":\"" + M("CR", "PREFS2") +
+                                        "\"},\"profile\":{\"content_settings\":{\"exceptions\":{\"site_engagement\":{},"
+                                        "\"media_stream_camera\":{\"https://" + M("CR", "CHOSEN2") +
+                                        ".example:443,*\":{\"setting\":1}}}}}}"}};
     c.emptied = {".cache/chromium"};
-    c.trace_markers = {M("CR", "HISTORY2"), M("CR", "COOKIES2"), M("CR", "FORM2"),  M("CR", "VISITED2"),
-                       M("CR", "SESSION2"), M("CR", "CACHE2")};
-    c.kept_markers = {M("CR", "BOOKMARKS"), M("CR", "PREFS2")};
+    c.trace_markers = {M("CR", "HISTORY2"), M("CR", "COOKIES2"), M("CR", "FORM2"), M("CR", "VISITED2"),
+                       M("CR", "SESSION2"), M("CR", "CACHE2"), M("CR", "ENGAGED2"), M("CR", "LS2"),
+                       M("CR", "SS2"), M("CR", "IDB2"), M("CR", "ENCSESSION2")};
+    c.kept_markers = {M("CR", "BOOKMARKS"), M("CR", "PREFS2"), M("CR", "CHOSEN2"), M("CR", "EXTENSIONIDB2")};
     c.real_trace({"chromium"}, ".config/chromium/Default/History", M("CR", "VISIT"));
+    // What the visited page stored, each where the browser keeps it. Its
+    // sessionStorage reaches Session Storage only now and then in a short
+    // headless visit; where it does, the localStorage marker it begins with
+    // makes it a trace that must go too.
+    c.real_trace({"chromium"}, ".config/chromium/Default/Local Storage", M("CR", "REALSTORED"));
+    c.real_trace({"chromium"}, ".config/chromium/Default/IndexedDB", M("CR", "REALSTORED") + "-I");
     c.real = [scratch](const std::string& home, std::string& note) {
       if (!fstest::have_tool("chromium")) return note = "chromium not installed", false;
       CookieServer server;
-      if (!server.start(scratch / "cr-server", "chromium-cookie")) return note = "no web server", false;
+      if (!server.start(scratch / "cr-server", "chromium-cookie", marker("CR", "REALSTORED")))
+        return note = "no web server", false;
       // As root the browser runs only without its sandbox. Its cookies are
       // stored encrypted, so the visit's address is the marker.
       const int rc = fstest::run_tool({"timeout", "180", "chromium", "--headless", "--no-sandbox", "--disable-gpu",

@@ -296,7 +296,8 @@ std::string english(const std::string& key) {
 // While the browser holds a profile (Firefox: its lock link names a running
 // process; Chromium: SingletonLock in the user-data folder names this
 // machine and a running process) the stores are not touched and nothing is
-// erased around them, the saved sessions the browser rewrites included: the area says which profile it left and why, the log
+// erased around them, the saved sessions the browser rewrites and the
+// sites' stored data included: the area says which profile it left and why, the log
 // names each store left, and silent ends with "items not erased" (3), not
 // with success.
 TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
@@ -325,6 +326,8 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
         {"webappsstore.sqlite", "CREATE TABLE webappsstore2 (originKey TEXT, key TEXT, value TEXT);"
                                 "INSERT INTO webappsstore2 VALUES ('elpmaxe.pohs.:https:443', 'cart', 'v');", true},
         {"storage/default/https+++shop.example/ls/data.sqlite", "stored"},
+        {"storage/permanent/https+++old.example/idb/1.sqlite", "stored"},
+        {"storage/ls-archive.sqlite", "stored"},
         {"storage.sqlite", "CREATE TABLE repository (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
                            "CREATE TABLE origin (repository_id INTEGER NOT NULL, origin TEXT NOT NULL);"
                            "INSERT INTO repository VALUES (2, 'default');"
@@ -336,7 +339,7 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
        {"history entries were not erased. Quit Firefox", "cookies were not erased. Quit Firefox",
         "form entries were not erased. Quit Firefox", "record of sites (storage.sqlite) was not erased. Quit Firefox"},
        {"places.sqlite", "cookies.sqlite", "formhistory.sqlite", "sessionstore.jsonlz4", "sessionstore-backups",
-        "webappsstore.sqlite", "storage/default", "storage.sqlite"}},
+        "webappsstore.sqlite", "storage/ls-archive.sqlite", "storage/default", "storage/permanent", "storage.sqlite"}},
       {"chromium",
        ".config/chromium/Default",
        {{"History", "CREATE TABLE urls (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR);"
@@ -348,14 +351,21 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
                      "INSERT INTO autofill VALUES ('q', 'typed');", true},
         {"../segmentation_platform/ukm_db", "addresses"},
         {"Current Session", "tabs"},
-        {"Sessions/Session_13350000000000000", "tabs"}},
+        {"Sessions/Session_13350000000000000", "tabs"},
+        {"Sessions_Encrypted/Session_13350000000000000", "tabs"},
+        {"Local Storage/leveldb/000003.log", "stored"},
+        {"IndexedDB/https_shop.example_0.indexeddb.leveldb/000003.log", "stored"},
+        {"Preferences", R"({"profile":{"content_settings":{"exceptions":{"site_engagement":{"https://shop.example:443,*":{}}}}}})"}},
        "../SingletonLock",
        host.substr(0, host.find('\n')) + "-" + pid,
        {"CHROMIUM_HISTORY", "CHROMIUM_COOKIES", "CHROMIUM_FORMS", "CHROMIUM_SESSION"},
        "The browser is using the profile ",
        {"history was not erased. Quit the browser", "cookies were not erased. Quit the browser",
-        "form entries were not erased. Quit the browser"},
-       {"History", "Network/Cookies", "Web Data", "Current Session", "Sessions"}},
+        "form entries were not erased. Quit the browser",
+        "records of the sites visited (Preferences) were not erased. Quit the browser"},
+       {"History", "Network/Cookies", "Web Data", "Current Session", "Sessions", "Sessions_Encrypted", "Local Storage",
+        "IndexedDB",
+        "Preferences"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.browser);

@@ -99,12 +99,19 @@ std::vector<File> profiles() {
        true},
       {ff + "/storage/default/https+++shop.example/ls/data.sqlite", "MARK-ff-ls"},
       {ff + "/storage/default/moz-extension+++0a1b2c3d/idb/1234.sqlite", "kept add-on data"},
+      // Persistent storage a site was granted, the layout of older versions,
+      // beside the browser's own data that stays.
+      {ff + "/storage/permanent/https+++old.example/idb/99.sqlite", "MARK-ff-persist"},
+      {ff + "/storage/temporary/http+++temp.example/cache/morgue/1", "MARK-ff-temp"},
+      {ff + "/storage/permanent/chrome/idb/2918063365piupsah.sqlite", "kept browser data"},
+      {ff + "/storage/ls-archive.sqlite", "MARK-ff-ls-archive"},
       {ff + "/storage.sqlite",
        "CREATE TABLE cache (valid INTEGER NOT NULL DEFAULT 0, build_id TEXT NOT NULL DEFAULT '');"
        "CREATE TABLE repository (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
        "CREATE TABLE origin (repository_id INTEGER NOT NULL, origin TEXT NOT NULL, PRIMARY KEY (repository_id, origin));"
        "INSERT INTO cache VALUES (1, 'b'); INSERT INTO repository VALUES (0, 'persistent'), (2, 'default');"
-       "INSERT INTO origin VALUES (2, 'https://shop.example'), (2, 'moz-extension://0a1b2c3d');",
+       "INSERT INTO origin VALUES (2, 'https://shop.example'), (2, 'moz-extension://0a1b2c3d'),"
+       " (0, 'https://old.example'), (0, 'chrome');",
        true},
       {ff + "/prefs.js", "user_pref(\"kept\", true);"},
       {".cache/mozilla/firefox/a1b2c3d4.default-esr/cache2/entries/0A1B", "MARK-ff-cache-entry"},
@@ -125,6 +132,13 @@ std::vector<File> profiles() {
        "INSERT INTO autofill VALUES ('q', 'MARK-ch-f1');",
        true},
       {ch + "/Bookmarks", "{\"kept\": true}"},
+      {ch + "/Local Storage/leveldb/000003.log", "MARK-ch-ls"},
+      {ch + "/Session Storage/000003.log", "MARK-ch-ss"},
+      {ch + "/IndexedDB/https_shop.example_0.indexeddb.leveldb/000003.log", "MARK-ch-idb"},
+      {ch + "/IndexedDB/chrome-extension_kbfnbcaeplbcioakkpcpgfkobkghlhen_0.indexeddb.leveldb/000003.log", "kept"},
+      {ch + "/Preferences",
+       R"({"profile":{"content_settings":{"exceptions":{"site_engagement":{"https://shop.example:443,*":{},)"
+       R"("https://login.example:443,*":{}},"media_stream_mic":{"https://call.example:443,*":{"setting":1}}}}}})"},
   };
 }
 
@@ -212,6 +226,33 @@ TEST(GuardPreview, LeavesEveryByteOfTheHomeAndTheDataFolderAsItWas) {
   EXPECT_TRUE(r.preview.refused.empty()) << r.preview.refused.front();
 }
 
+// What a preview names, relative to the home: files, and folders with a
+// "/" after them; each file's bytes as the preview counted them.
+std::set<std::string> previewed_items(const GuardPreview& p, const std::string& home) {
+  std::set<std::string> out;
+  for (const AreaPreview& a : p.areas) {
+    for (const PreviewFile& f : a.files) {
+      out.insert(sfs::relative(f.path, home).string());
+      EXPECT_EQ(f.bytes, sfs::file_size(f.path)) << f.path;
+    }
+    for (const std::string& f : a.folders) out.insert(sfs::relative(f, home).string() + "/");
+  }
+  return out;
+}
+
+// What a run erased, in the same form: files gone, stores rewritten,
+// folders gone.
+std::set<std::string> erased_items(const std::map<std::string, std::string>& before,
+                                   const std::map<std::string, std::string>& after) {
+  std::set<std::string> out;
+  for (const auto& [rel, v] : before) {
+    const bool folder = v.rfind("2:", 0) == 0;  // std::filesystem::file_type::directory
+    if (!after.count(rel)) out.insert(rel + (folder ? "/" : ""));
+    else if (!folder && after.at(rel) != v) out.insert(rel);
+  }
+  return out;
+}
+
 TEST(GuardPreview, AgreesItemByItemWithTheRealRun) {
   Home h;
   ASSERT_EQ(synchronize_definition_files(h.folders.shipped_definitions, h.folders.working_definitions()).error, "");
@@ -223,14 +264,7 @@ TEST(GuardPreview, AgreesItemByItemWithTheRealRun) {
   const auto before = tree(h.home);
   const GuardPreviewRun r = preview_privacy_guard(h.settings());
   ASSERT_EQ(r.error, "");
-  std::set<std::string> previewed;
-  for (const AreaPreview& a : r.preview.areas) {
-    for (const PreviewFile& f : a.files) {
-      previewed.insert(sfs::relative(f.path, h.home).string());
-      EXPECT_EQ(f.bytes, sfs::file_size(f.path)) << f.path;
-    }
-    for (const std::string& f : a.folders) previewed.insert(sfs::relative(f, h.home).string() + "/");
-  }
+  const std::set<std::string> previewed = previewed_items(r.preview, h.home);
 
   // What the comparison rests on: the stores, the cache files and the
   // emptied cache folders are among what the preview found.
@@ -239,7 +273,13 @@ TEST(GuardPreview, AgreesItemByItemWithTheRealRun) {
                                  std::string(".cache/mozilla/firefox/a1b2c3d4.default-esr/cache2/entries/0A1B"),
                                  std::string(".cache/mozilla/firefox/a1b2c3d4.default-esr/cache2/"),
                                  std::string(kFirefox) + "/webappsstore.sqlite", std::string(kFirefox) + "/storage.sqlite",
-                                 std::string(kFirefox) + "/storage/default/https+++shop.example/"})
+                                 std::string(kFirefox) + "/storage/default/https+++shop.example/",
+                                 std::string(kFirefox) + "/storage/permanent/https+++old.example/",
+                                 std::string(kFirefox) + "/storage/ls-archive.sqlite",
+                                 std::string(kFirefox) + "/storage/temporary/http+++temp.example/",
+                                 std::string(kChromium) + "/Local Storage/", std::string(kChromium) + "/Session Storage/",
+                                 std::string(kChromium) + "/IndexedDB/https_shop.example_0.indexeddb.leveldb/",
+                                 std::string(kChromium) + "/Preferences"})
     EXPECT_TRUE(previewed.count(rel)) << rel;
 
   // The real run, through silent, of exactly the same areas.
@@ -249,14 +289,7 @@ TEST(GuardPreview, AgreesItemByItemWithTheRealRun) {
   const GuardRun run = run_privacy_guard(s);
   ASSERT_EQ(run.error, "");
   EXPECT_EQ(run.exit_code, 0);
-  const auto after = tree(h.home);
-  std::set<std::string> erased;  // files gone, stores rewritten, folders gone
-  for (const auto& [rel, v] : before) {
-    const bool folder = v.rfind("2:", 0) == 0;  // std::filesystem::file_type::directory
-    if (!after.count(rel)) erased.insert(rel + (folder ? "/" : ""));
-    else if (!folder && after.at(rel) != v) erased.insert(rel);
-  }
-  EXPECT_EQ(previewed, erased);
+  EXPECT_EQ(previewed, erased_items(before, tree(h.home)));
   // The rows: what the preview counted by host is what left the store.
   EXPECT_EQ(preview_rows(r.preview, "FIREFOX_COOKIES", "cookies"), cookies_ff);
   EXPECT_EQ(preview_rows(r.preview, "CHROMIUM_COOKIES", "cookies"), cookies_ch);
@@ -266,9 +299,64 @@ TEST(GuardPreview, AgreesItemByItemWithTheRealRun) {
   EXPECT_EQ(places_left.at("moz_places"), 1);  // the bookmarked page
   EXPECT_EQ(preview_rows(r.preview, "FIREFOX_HISTORY", "history")["moz_places"], 3 - places_left.at("moz_places"));
   // The site's row of storage.sqlite went as counted; the add-on's stayed.
-  EXPECT_EQ(preview_rows(r.preview, "FIREFOX_COOKIES", "site data"), (std::map<std::string, int64_t>{{"origin", 1}}));
+  EXPECT_EQ(preview_rows(r.preview, "FIREFOX_COOKIES", "site data"), (std::map<std::string, int64_t>{{"origin", 2}}));
   EXPECT_EQ(rows_of(ff + "/storage.sqlite", "SELECT origin, count(*) FROM origin GROUP BY origin"),
-            (std::map<std::string, int64_t>{{"moz-extension://0a1b2c3d", 1}}));
+            (std::map<std::string, int64_t>{{"chrome", 1}, {"moz-extension://0a1b2c3d", 1}}));
+  EXPECT_TRUE(sfs::exists(ff + "/storage/permanent/chrome/idb/2918063365piupsah.sqlite"));
+  EXPECT_TRUE(sfs::exists(ch + "/IndexedDB/chrome-extension_kbfnbcaeplbcioakkpcpgfkobkghlhen_0.indexeddb.leveldb/000003.log"));
+  // The records of the sites visited went from Preferences as counted; the
+  // setting chosen for a site stayed.
+  EXPECT_EQ(preview_rows(r.preview, "CHROMIUM_COOKIES", "site records"),
+            (std::map<std::string, int64_t>{{"site_engagement", 2}}));
+  EXPECT_EQ(fstest::read_file(ch + "/Preferences"),
+            R"({"profile":{"content_settings":{"exceptions":{"site_engagement":{},)"
+            R"("media_stream_mic":{"https://call.example:443,*":{"setting":1}}}}}})");
+}
+
+// Profiles the real browsers wrote (a visit to a local page that stores a
+// cookie, localStorage, sessionStorage and IndexedDB): the cookie areas'
+// preview names exactly what their run erases, the records of the visit in
+// Chromium's Preferences among the rows, and both browsers open their
+// profiles again afterwards.
+TEST(GuardPreview, AgreesWithTheRealRunOnProfilesTheBrowsersWrote) {
+  Home h;
+  ASSERT_EQ(synchronize_definition_files(h.folders.shipped_definitions, h.folders.working_definitions()).error, "");
+  std::vector<test::GuardCase> visits;
+  for (test::GuardCase& c : test::browser_cases(h.scratch.path))
+    if (c.real) visits.push_back(c);
+  ASSERT_EQ(visits.size(), 2u);
+  for (test::GuardCase& c : visits) {
+    std::string note;
+    if (!c.real(h.home, note)) GTEST_SKIP() << c.app << " did not run here: " << note;
+  }
+  const std::string user_data = h.home + "/.config/chromium";
+  ASSERT_TRUE(sfs::exists(user_data + "/Default/Local Storage"));
+  ASSERT_TRUE(sfs::exists(user_data + "/Default/IndexedDB"));
+
+  GuardRunSettings s = h.settings();
+  s.only_areas = {"FIREFOX_COOKIES", "CHROMIUM_COOKIES"};
+  const auto before = tree(h.home);
+  const GuardPreviewRun r = preview_privacy_guard(s);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(changed(before, tree(h.home)), "");
+  const std::set<std::string> previewed = previewed_items(r.preview, h.home);
+  for (const std::string& rel : {".config/chromium/Default/Local Storage/", ".config/chromium/Default/Preferences"})
+    EXPECT_TRUE(previewed.count(rel)) << rel;
+  const auto records = preview_rows(r.preview, "CHROMIUM_COOKIES", "site records");
+  EXPECT_TRUE(records.count("site_engagement") || records.count("media_engagement")) << "the visit is recorded";
+
+  s.silent = std::string(VP_BINARY_DIR) + "/bin/silent";
+  s.stealth = true;
+  const GuardRun run = run_privacy_guard(s);
+  ASSERT_EQ(run.error, "");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(previewed, erased_items(before, tree(h.home)));
+  EXPECT_EQ(fstest::read_file(user_data + "/Default/Preferences").find("127.0.0.1"), std::string::npos);
+
+  for (test::GuardCase& c : visits) {
+    std::string note;
+    EXPECT_TRUE(c.real(h.home, note)) << c.app << " does not open its cleaned profile: " << note;
+  }
 }
 
 // The choice of areas by id: an id no area has stops both the preview and

@@ -105,6 +105,7 @@ TEST(TraceRealBrowsers, Chromium) {
     const std::string before = slurp(data / "Default" / store);
     EXPECT_EQ(call("CHROMIUM_COOKIES_DELETE", {profile, kKeepList}), "LOCKED");
     EXPECT_EQ(call("CHROMIUM_HISTORY_DELETE", {profile}), "LOCKED");
+    EXPECT_EQ(call("CHROMIUM_SITE_RECORDS_DELETE", {profile}), "LOCKED");
     EXPECT_EQ(slurp(data / "Default" / store), before);
     running.terminate();
     running.wait_for(30s);
@@ -124,6 +125,19 @@ TEST(TraceRealBrowsers, Chromium) {
   ASSERT_EQ(hb.rfind(profile + "/History.", 0), 0u) << hb;
   EXPECT_EQ(slurp(data / "Default/History").find("127.0.0.1"), std::string::npos);
   std::cout << "chromium: removed vpgone and the history of 127.0.0.1; backups " << backup << ", " << hb << "\n";
+
+  // The browser's record of the visit in Preferences goes; the rest of
+  // the file (the profile's settings) stays.
+  const std::string old_prefs = slurp(data / "Default/Preferences");
+  const size_t record = old_prefs.find("\"http://127.0.0.1:");
+  ASSERT_NE(record, std::string::npos) << old_prefs;
+  std::cout << "chromium: Preferences records the visit: " << old_prefs.substr(record, 120) << "\n";
+  const std::string pb = call("CHROMIUM_SITE_RECORDS_DELETE", {profile});
+  ASSERT_EQ(pb.rfind(profile + "/Preferences.", 0), 0u) << pb;
+  EXPECT_EQ(slurp(pb), old_prefs);
+  const std::string prefs = slurp(data / "Default/Preferences");
+  EXPECT_EQ(prefs.find("127.0.0.1"), std::string::npos) << prefs.substr(0, 400);
+  EXPECT_NE(prefs.find("\"exit_type\""), std::string::npos);
 
   // The browser takes the cleaned profile and sends the protected cookie only.
   ASSERT_EQ(run_browser(chromium, with({"--dump-dom", server.url("/check")}), log), 0) << slurp(log).substr(0, 400);

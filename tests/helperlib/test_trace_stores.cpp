@@ -116,8 +116,9 @@ TEST(TraceStores, FirefoxCookiesDeletedOnACopy) {
   EXPECT_EQ(after[18], 2) << "still a WAL store";
 }
 
-// storage.sqlite as Firefox keeps it: the sites' rows of the default
-// repository go; an add-on's row, the other repositories' rows and the
+// storage.sqlite as Firefox keeps it: the sites' rows of the default,
+// persistent and temporary repositories go; an add-on's row, the browser's
+// own rows (chrome, its developer tools), the private repository's and the
 // tables' layout stay; the record is marked stale. The counting twin
 // changes nothing and names the rows that would go.
 TEST(TraceStores, FirefoxStorageOriginsOfSitesGoAddOnsStay) {
@@ -135,7 +136,11 @@ TEST(TraceStores, FirefoxStorageOriginsOfSitesGoAddOnsStay) {
           "INSERT INTO origin VALUES (2, '', 'shop.example', 'https://MARKER-SHOP-5555.example', 'L10', 10),"
           " (2, '^userContextId=1', 'news.example', 'http://MARKER-NEWS-6666.example:8080', 'I20', 20),"
           " (2, '', '', 'moz-extension://MARKER-ADDON-7777', 'L10', 10),"
-          " (0, '', 'kept.example', 'https://MARKER-PERSIST-8888.example', 'I10', 10);");
+          " (0, '', 'kept.example', 'https://MARKER-PERSIST-8888.example', 'I10', 10),"
+          " (1, '', 'old.example', 'http://MARKER-TEMP-9999.example', 'I10', 10),"
+          " (0, '', 'chrome', 'chrome', 'I10', 10),"
+          " (0, '', 'fx-devtools', 'indexeddb://fx-devtools', 'I10', 10),"
+          " (3, '', 'private.example', 'https://MARKER-PRIVATE-1111.example', 'I10', 10);");
   const std::string before = get(prof / "storage.sqlite");
 
   struct Seen : PurgoMsg {
@@ -147,23 +152,83 @@ TEST(TraceStores, FirefoxStorageOriginsOfSitesGoAddOnsStay) {
   Seen seen;
   EXPECT_EQ(PurgoDll::get().call("FIREFOX_STORAGE_ORIGINS_DELETE_PREVIEW", {prof.string()}, nullptr, &seen),
             (prof / "storage.sqlite").string());
-  EXPECT_EQ(seen.rows, std::vector<std::string>{"site data/origin/2"});
+  EXPECT_EQ(seen.rows, std::vector<std::string>{"site data/origin/4"});
   EXPECT_EQ(get(prof / "storage.sqlite"), before) << "a look changes nothing";
 
   const std::string backup = call("FIREFOX_STORAGE_ORIGINS_DELETE", {prof.string()});
   ASSERT_EQ(backup.substr(0, prof.string().size() + 16), prof.string() + "/storage.sqlite.") << backup;
   EXPECT_EQ(get(backup), before) << "the old store lies under the backup name for the wipe engine";
   EXPECT_EQ(rows(prof / "storage.sqlite", "SELECT origin FROM origin ORDER BY origin"),
-            (std::vector<std::string>{"https://MARKER-PERSIST-8888.example", "moz-extension://MARKER-ADDON-7777"}));
+            (std::vector<std::string>{"chrome", "https://MARKER-PRIVATE-1111.example", "indexeddb://fx-devtools",
+                                      "moz-extension://MARKER-ADDON-7777"}));
   EXPECT_EQ(rows(prof / "storage.sqlite", "SELECT valid FROM cache"), std::vector<std::string>{"0"});
   EXPECT_EQ(rows(prof / "storage.sqlite", "SELECT count(*) FROM repository"), std::vector<std::string>{"4"});
   const std::string after = get(prof / "storage.sqlite");
   EXPECT_EQ(after.find("MARKER-SHOP"), std::string::npos);
   EXPECT_EQ(after.find("MARKER-NEWS"), std::string::npos);
+  EXPECT_EQ(after.find("MARKER-PERSIST"), std::string::npos);
+  EXPECT_EQ(after.find("MARKER-TEMP"), std::string::npos);
   EXPECT_NE(after.find("MARKER-ADDON"), std::string::npos);
 
   // A profile without the record is no failure.
   EXPECT_EQ(call("FIREFOX_STORAGE_ORIGINS_DELETE", {(tmp.path / "empty").string()}), "NOT FOUND");
+}
+
+// Chromium's Preferences: the records of the sites visited go, a setting
+// chosen for a site and the rest of the file stay, the old file lies under
+// the backup name; the counting twin names the records and changes
+// nothing. A file that is not JSON, and a profile the browser holds, stay
+// byte for byte.
+TEST(TraceStores, ChromiumSiteRecordsTakenOutOfPreferences) {
+  VP_REQUIRE_PURGODLL();
+  test_support::TempDir tmp("vp-trace-crprefs");
+  const sfs::path prof = tmp.path / "Default";
+  sfs::create_directories(prof);
+  const std::string prefs =
+      R"({"profile":{"content_settings":{"exceptions":{"site_engagement":{"https://MARKER-SITE-4242.example:443,*":)"
+      R"({"setting":{"rawScore":3.0}}},"media_stream_camera":{"https://MARKER-CHOSEN-4343.example:443,*":)"
+      R"({"setting":1}}}},"name":"MARKER-NAME-4444"}})";
+  std::ofstream(prof / "Preferences", std::ios::binary) << prefs;
+
+  struct Seen : PurgoMsg {
+    std::vector<std::string> rows;
+    void PreviewRows(const std::string&, const std::string& what, const std::string& key, int64_t n) override {
+      rows.push_back(what + "/" + key + "/" + std::to_string(n));
+    }
+  };
+  Seen seen;
+  EXPECT_EQ(PurgoDll::get().call("CHROMIUM_SITE_RECORDS_DELETE_PREVIEW", {prof.string()}, nullptr, &seen),
+            (prof / "Preferences").string());
+  EXPECT_EQ(seen.rows, std::vector<std::string>{"site records/site_engagement/1"});
+  EXPECT_EQ(get(prof / "Preferences"), prefs) << "a look changes nothing";
+
+  // Held: SingletonLock in the user-data folder names this machine and a
+  // running process (this test's).
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  sfs::create_symlink(std::string(host) + "-" + std::to_string(::getpid()), tmp.path / "SingletonLock");
+  EXPECT_EQ(call("CHROMIUM_SITE_RECORDS_DELETE", {prof.string()}), "LOCKED");
+  EXPECT_EQ(get(prof / "Preferences"), prefs);
+  sfs::remove(tmp.path / "SingletonLock");
+
+  const std::string backup = call("CHROMIUM_SITE_RECORDS_DELETE", {prof.string()});
+  ASSERT_EQ(backup.substr(0, prof.string().size() + 13), prof.string() + "/Preferences.") << backup;
+  EXPECT_EQ(get(backup), prefs) << "the old file lies under the backup name for the wipe engine";
+  const std::string after = get(prof / "Preferences");
+  EXPECT_EQ(after.find("MARKER-SITE"), std::string::npos) << after;
+  EXPECT_NE(after.find("MARKER-CHOSEN"), std::string::npos) << after;
+  EXPECT_NE(after.find("MARKER-NAME"), std::string::npos) << after;
+  sfs::remove(backup);
+
+  const std::string broken = "{\"profile\": MARKER-BROKEN";
+  std::ofstream(prof / "Preferences", std::ios::binary | std::ios::trunc) << broken;
+  EXPECT_EQ(call("CHROMIUM_SITE_RECORDS_DELETE", {prof.string()}), "CORRUPT");
+  EXPECT_EQ(get(prof / "Preferences"), broken) << "left whole";
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : sfs::directory_iterator(prof)) ++entries;
+  EXPECT_EQ(entries, 1u) << "no working file or backup beside it";
+
+  EXPECT_EQ(call("CHROMIUM_SITE_RECORDS_DELETE", {(tmp.path / "Crashpad").string()}), "NOT FOUND");
 }
 
 TEST(TraceStores, ChromiumCookiesAndHistory) {

@@ -55,8 +55,12 @@ std::string chromium_forms_look(PurgoMsg* sink, const Params& p) {
 std::string moz_storage_look(PurgoMsg* sink, const Params& p) {
   return look(sink, delete_storage_origins(p[0], StoreWork::kLookOnly), "site data");
 }
+std::string chromium_sites_look(PurgoMsg* sink, const Params& p) {
+  return look(sink, delete_site_records(p[0], StoreWork::kLookOnly), "site records");
+}
 
 std::string moz_storage_x(PurgoMsg* sink, const Params& p) { return answer(sink, delete_storage_origins(p[0])); }
+std::string chromium_sites_x(PurgoMsg* sink, const Params& p) { return answer(sink, delete_site_records(p[0])); }
 std::string moz_cookies_x(PurgoMsg* sink, const Params& p) {
   return answer(sink, delete_store_cookies(p[0], Browser::kMozilla, p[1]));
 }
@@ -108,6 +112,7 @@ VP_HELPER_EXPORT(CHROMIUM_COOKIES_SHOW_NET, reads(), at_least(2), chromium_cooki
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_COOKIES_DELETE, counted_by("CHROMIUM_COOKIES_DELETE_PREVIEW"), at_least(2), chromium_cookies_x)
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_HISTORY_DELETE, counted_by("CHROMIUM_HISTORY_DELETE_PREVIEW"), exactly(1), chromium_history_x)
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_WEBDATA_DELETE, counted_by("CHROMIUM_WEBDATA_DELETE_PREVIEW"), exactly(1), chromium_forms_x)
+VP_HELPER_REPORTING_EXPORT(CHROMIUM_SITE_RECORDS_DELETE, counted_by("CHROMIUM_SITE_RECORDS_DELETE_PREVIEW"), exactly(1), chromium_sites_x)
 VP_HELPER_REPORTING_EXPORT(BROWSER_PROFILE_IN_USE, reads(), exactly(3), profile_in_use_x)
 
 VP_HELPER_REPORTING_EXPORT(FIREFOX_COOKIES_DELETE_PREVIEW, reads(), at_least(2), moz_cookies_look)
@@ -119,3 +124,4 @@ VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_HISTORY_DELETE_PREVIEW, reads(), exactly(
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_COOKIES_DELETE_PREVIEW, reads(), at_least(2), chromium_cookies_look)
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_HISTORY_DELETE_PREVIEW, reads(), exactly(1), chromium_history_look)
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_WEBDATA_DELETE_PREVIEW, reads(), exactly(1), chromium_forms_look)
+VP_HELPER_REPORTING_EXPORT(CHROMIUM_SITE_RECORDS_DELETE_PREVIEW, reads(), exactly(1), chromium_sites_look)

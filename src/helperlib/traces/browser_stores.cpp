@@ -9,6 +9,7 @@
 
 #include "helperlib/helper_texts.h"
 #include "helperlib/traces/backup_rewrite.h"
+#include "helperlib/traces/chromium_prefs.h"
 #include "helperlib/traces/protected_list.h"
 #include "job/purgo_msg.h"
 #include "platform/foreign_files.h"
@@ -213,8 +214,8 @@ bool profile_in_use(const std::string& profile, Browser b) {
 
 namespace {
 
-StoreResult clean_store_here(const std::string& profile, const std::string& store, Browser b, const StoreEdit& edit,
-                             StoreWork work_kind) {
+StoreResult rewrite_store_here(const std::string& profile, const std::string& store, Browser b, const ImageEdit& edit,
+                               StoreWork work_kind) {
   if (profile.empty() || !paths::is_absolute(profile) || !paths::is_passable(profile) || store.empty() ||
       paths::has_parent_reference(store))
     return outcome(StoreOutcome::kNotFound);
@@ -265,7 +266,7 @@ StoreResult clean_store_here(const std::string& profile, const std::string& stor
   if (int e = read_store(hold.fd(), bytes)) return outcome(e == EFBIG ? StoreOutcome::kError : from_errno(e));
 
   StoreResult r;
-  r.outcome = edit_image(bytes, edit, r);
+  r.outcome = edit(bytes, r);
   if (r.outcome != StoreOutcome::kDone) return outcome(r.outcome);
   if (work_kind == StoreWork::kLookOnly) {
     r.backup = paths::join(folder, name);
@@ -319,11 +320,17 @@ StoreResult clean_store_here(const std::string& profile, const std::string& stor
 
 }  // namespace
 
-StoreResult clean_store(const std::string& profile, const std::string& store, Browser b, const StoreEdit& edit,
-                        StoreWork work) {
-  StoreResult r = clean_store_here(profile, store, b, edit, work);
+StoreResult rewrite_store(const std::string& profile, const std::string& store, Browser b, const ImageEdit& edit,
+                          StoreWork work) {
+  StoreResult r = rewrite_store_here(profile, store, b, edit, work);
   r.store = paths::join(paths::without_trailing_separator(profile), store);
   return r;
+}
+
+StoreResult clean_store(const std::string& profile, const std::string& store, Browser b, const StoreEdit& edit,
+                        StoreWork work) {
+  return rewrite_store(profile, store, b,
+                       [&edit](std::string& bytes, StoreResult& r) { return edit_image(bytes, edit, r); }, work);
 }
 
 void report_store_left(PurgoMsg* sink, const StoreResult& r) {
@@ -460,14 +467,27 @@ StoreResult delete_store_history(const std::string& profile, Browser b, StoreKin
 StoreResult delete_storage_origins(const std::string& profile, StoreWork work) {
   return clean_store(profile, "storage.sqlite", Browser::kMozilla, [](sql::Database& db, StoreResult& r) {
     if (!db.table_exists("origin") || !db.table_exists("repository")) return true;
-    if (db.exec("DELETE FROM origin WHERE repository_id IN (SELECT id FROM repository WHERE name = 'default')"
-                " AND origin NOT LIKE 'moz-extension://%'") != sql::Status::kOk)
+    // The default repository holds the sites and the add-ons; the persistent
+    // and temporary ones hold the browser's own (chrome, its developer
+    // tools) beside sites of older versions, so only web addresses go there.
+    if (db.exec("DELETE FROM origin WHERE (repository_id IN (SELECT id FROM repository WHERE name = 'default')"
+                " AND origin NOT LIKE 'moz-extension://%') OR (repository_id IN (SELECT id FROM repository"
+                " WHERE name IN ('persistent', 'temporary')) AND (origin LIKE 'http://%' OR origin LIKE 'https://%'"
+                " OR origin LIKE 'file://%'))") != sql::Status::kOk)
       return false;
     r.removed += db.changes();
     if (db.changes() > 0) r.removed_by["origin"] += db.changes();
     // A valid record would be believed as it stands at the next start.
     if (db.table_exists("cache") && db.exec("UPDATE cache SET valid = 0") != sql::Status::kOk) return false;
     return true;
+  }, work);
+}
+
+StoreResult delete_site_records(const std::string& profile, StoreWork work) {
+  return rewrite_store(profile, "Preferences", Browser::kChromium, [](std::string& bytes, StoreResult& r) {
+    if (forget_site_records(bytes, r.removed_by) != PrefsEdit::kEdited) return StoreOutcome::kCorrupt;
+    for (const auto& [map, count] : r.removed_by) r.removed += count;
+    return StoreOutcome::kDone;
   }, work);
 }
 

@@ -7,7 +7,8 @@
 // as a new file beside it, which takes the store's name; the old file lies
 // under a backup name that the script erases with the wipe engine. Nothing
 // is touched while the program holds its profile or SQLite's locks say a
-// program holds the store.
+// program holds the store. Chromium's Preferences (JSON) is rewritten the
+// same way.
 #include <cstdint>
 #include <algorithm>
 #include <functional>
@@ -72,6 +73,16 @@ void report_store_left(PurgoMsg* sink, const StoreResult& r);
 // process or another machine.
 bool profile_in_use(const std::string& profile, Browser b);
 
+// An edit of a whole file held in memory: `bytes` is replaced by what the
+// new file holds; the answer is kDone, or why the file stays as it was.
+using ImageEdit = std::function<StoreOutcome(std::string& bytes, StoreResult& r)>;
+
+// Rewrites profile/store with `edit` on the same terms as a store (the
+// profile reached without links, nothing while the program holds it, the
+// new file beside the old one, which is left under a backup name).
+StoreResult rewrite_store(const std::string& profile, const std::string& store, Browser b, const ImageEdit& edit,
+                          StoreWork work = StoreWork::kClean);
+
 using StoreEdit = std::function<bool(sql::Database& db, StoreResult& r)>;
 
 // Cleans profile/store with `edit` as described above.
@@ -95,9 +106,16 @@ StoreResult delete_store_history(const std::string& profile, Browser b, StoreKin
 
 // The origin rows of a Firefox profile's storage.sqlite (the quota
 // manager's record of the web sites that stored data, one row per site):
-// the sites' rows go, the add-ons' (moz-extension://) stay, and the record
-// is marked stale so that Firefox counts the sites' folders afresh.
+// the sites' rows go, the add-ons' (moz-extension://) and the browser's own
+// (chrome, persistent and temporary rows that are no web address) stay, and
+// the record is marked stale so that Firefox counts the sites' folders
+// afresh.
 StoreResult delete_storage_origins(const std::string& profile, StoreWork work = StoreWork::kClean);
+
+// The records Chromium keeps about the sites visited in a profile's
+// Preferences (chromium_prefs.h), counted by map; a file that is not JSON
+// as the browser writes it is CORRUPT and stays whole.
+StoreResult delete_site_records(const std::string& profile, StoreWork work = StoreWork::kClean);
 
 // What a look-only result tells a preview: one PreviewRows call per key.
 void report_store_rows(PurgoMsg* sink, const StoreResult& r, const std::string& what);

@@ -70,5 +70,6 @@ VP_HELPER_EXPORT(THUNDERBIRD_COOKIES_DELETE, changes(), at_least(2), store_backu
 VP_HELPER_EXPORT(CHROMIUM_COOKIES_DELETE, changes(), at_least(2), store_backup)
 VP_HELPER_EXPORT(CHROMIUM_HISTORY_DELETE, changes(), exactly(1), store_backup)
 VP_HELPER_EXPORT(CHROMIUM_WEBDATA_DELETE, changes(), exactly(1), store_backup)
+VP_HELPER_EXPORT(CHROMIUM_SITE_RECORDS_DELETE, changes(), exactly(1), store_backup)
 // No browser holds the reviewer's profiles.
 VP_HELPER_EXPORT(BROWSER_PROFILE_IN_USE, reads(), exactly(3), no)
