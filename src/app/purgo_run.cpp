@@ -18,6 +18,7 @@
 #include "app/job_script.h"
 #include "app/launch.h"
 #include "app/main_front.h"
+#include "app/permissions_switch.h"
 #include "app/purgo_texts.h"
 #include "app/rights.h"
 #include "app/settings.h"
@@ -531,6 +532,15 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
   if (!parse_command_line(args, cl, error, item_exists)) {
     say(error);
     return kExitBadInput;
+  }
+  // Root's switch of the permissions touches nothing of root's own: no
+  // window, no settings, no data folder.
+  if (cl.permissions) {
+    if (args.size() != 1) {
+      say(text("PERMISSIONS_ALONE"));
+      return kExitBadInput;
+    }
+    return run_permissions_switch(*cl.permissions);
   }
   // A preview leaves not even the instance lock behind.
   const bool preview_only = cl.guard_preview && cl.guard_check.empty() && cl.guard_uncheck.empty();

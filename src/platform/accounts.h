@@ -17,13 +17,23 @@ struct LoginAccount {
 };
 
 // The accounts people log on with: those AccountsService lists where it
-// runs on the system bus, else password_database_accounts(). Sorted by uid.
+// runs on the system bus, else password_database_accounts(); root first in
+// either case (the service leaves it out). Sorted by uid.
 std::vector<LoginAccount> login_accounts();
 
-// Accounts of the password database within the login UID range of
-// /etc/login.defs (UID_MIN..UID_MAX, 1000..60000 when not set), without
-// those whose shell refuses log-ons (nologin, false). Sorted by uid.
-std::vector<LoginAccount> password_database_accounts();
+// The files the password database is read from.
+struct AccountFiles {
+  std::string passwd = "/etc/passwd";
+  std::string group = "/etc/group";
+  std::string login_defs = "/etc/login.defs";
+};
+
+// Accounts of the password file within the login UID range of login.defs
+// (UID_MIN..UID_MAX, 1000..60000 when not set), without those whose shell
+// refuses log-ons (nologin, false), and root. Administrator as below, by the
+// group file given. Sorted by uid; empty when the password file cannot be
+// read.
+std::vector<LoginAccount> password_database_accounts(const AccountFiles& files = {});
 
 // Administrator: uid 0, or a member of the group sudo, wheel or admin
 // (listed in the group, or having it as primary group).

@@ -8,6 +8,7 @@
 
 #include "platform/code_file.h"
 #include "platform/registry.h"
+#include "platform/machine_store.h"
 #include "platform/registry_store.h"
 
 namespace vp {
@@ -129,6 +130,12 @@ RegistryLocation both_hives_from_environment() {
 }
 
 }  // namespace
+
+RegistryLocation machine_store_location() {
+  RegistryLocation loc;
+  loc.local_machine_folder = kMachineFolder;
+  return loc;
+}
 
 RegistryLocation RegistryLocation::from_environment() {
   RegistryLocation loc = both_hives_from_environment();
