@@ -35,7 +35,9 @@ TEST(PermissionSwitch, PkexecsExitCodeIsTheOutcome) {
     int pumped = 0;
     const ElevatedSwitch r = switch_permissions_elevated(c.on, {pkexec.string(), "/usr/bin/purgo"}, [&] { ++pumped; });
     EXPECT_EQ(r.outcome, c.outcome) << c.code;
-    if (c.outcome == ElevatedSwitch::failed) EXPECT_EQ(r.detail, "exit code " + std::to_string(c.code));
+    if (c.outcome == ElevatedSwitch::failed) {
+      EXPECT_EQ(r.detail, "exit code " + std::to_string(c.code));
+    }
     std::ifstream in(args);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
               std::string("/usr/bin/purgo\n--permissions=") + (c.on ? "on" : "off") + "\n");

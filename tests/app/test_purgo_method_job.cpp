@@ -47,7 +47,7 @@ TEST(PurgoMethodJob, TheDiskWiperListsTheEditorsMethod) {
   for (std::size_t i = 0; i < list.size(); ++i)
     if (list.at(i).name == "Editor test") index = i;
   ASSERT_NE(index, 0u) << "the editor's method is not in the list";
-  const auto r = box.run({"--console", "/L"}, std::string(VP_BINARY_DIR) + "/bin/blankora");
+  const auto r = box.run({"--console", "--list"}, std::string(VP_BINARY_DIR) + "/bin/blankora");
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("/M" + std::to_string(index) + "\tEditor test\n"), std::string::npos) << r.output;
 }
