@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/permissions_switch.h"
 
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -26,16 +23,14 @@ std::optional<bool> permissions_argument(std::string_view value) {
 
 int run_permissions_switch(bool on) {
   // A set-user-id start or a changed effective user is not root's own run.
-  if (::getuid() != 0 || ::geteuid() != 0) {
+  if (!running_as_root()) {
     std::cerr << "purgo: " << text("PERMISSIONS_NOT_ROOT") << '\n';
     return kExitRefusedRight;
   }
   // Asked for by another account: the rights it is to be held to are the
   // ones in the machine's own store, never in one its environment names.
   // (sudo resets the environment itself.)
-  const char* asked_by = std::getenv("PKEXEC_UID");
-  const bool for_another = asked_by != nullptr && *asked_by != '\0';
-  Registry registry(for_another ? machine_store_location() : RegistryLocation::from_environment());
+  Registry registry(started_by_pkexec() ? machine_store_location() : RegistryLocation::from_environment());
   Rights rights(registry);
   if (!rights.set_permissions_on(on)) {
     std::cerr << "purgo: " << fill(text("PERMISSIONS_STORE_FAILED"), {rights.last_error()}) << '\n';
@@ -61,7 +56,7 @@ ElevatedSwitch elevated_outcome(int exit_code) {
 
 ElevatedSwitch switch_permissions_elevated(bool on, const ElevatedPrograms& programs,
                                            const std::function<void()>& pump) {
-  if (::access(programs.pkexec.c_str(), X_OK) != 0) return {ElevatedSwitch::no_pkexec, {}};
+  if (!can_run_program(programs.pkexec)) return {ElevatedSwitch::no_pkexec, {}};
   ChildProcess child;
   std::string error;
   if (!child.start(programs.pkexec,

@@ -206,6 +206,19 @@ std::string operator_account_name() {
   return self.value_or("");
 }
 
+bool running_as_root() { return ::getuid() == 0 && ::geteuid() == 0; }
+
+bool started_by_pkexec() {
+  // pkexec names the account that asked; its environment is pkexec's own,
+  // never the caller's.
+  const char* caller = std::getenv("PKEXEC_UID");
+  return caller != nullptr && *caller != '\0';
+}
+
+bool can_run_program(const std::string& program) {
+  return !program.empty() && program.front() == '/' && ::access(program.c_str(), X_OK) == 0;
+}
+
 std::string this_host_name() {
   char buf[256] = {};
   if (::gethostname(buf, sizeof buf - 1) != 0) return {};

@@ -47,6 +47,17 @@ std::optional<std::string> current_account_name();
 // asked for it; else the account the process runs as. Empty when unknown.
 std::string operator_account_name();
 
+// Root's own run: the real and the effective user are root (a set-user-id
+// start is not one).
+bool running_as_root();
+
+// A root run that pkexec started on behalf of another account.
+bool started_by_pkexec();
+
+// Whether this account may run `program` (a full path), as pkexec, to
+// become root with.
+bool can_run_program(const std::string& program);
+
 // This machine's host name; empty when it cannot be read.
 std::string this_host_name();
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ui/permissions_page.h"
 
-#include <unistd.h>
-
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -68,10 +66,9 @@ QPushButton* button(QWidget* parent, const char* key, const char* object_name) {
 PermissionsPage::Facts PermissionsPage::Facts::of_this_process() {
   Facts f;
   f.account = current_account_name().value_or("");
-  f.root = ::geteuid() == 0;
-  const ElevatedPrograms programs;
+  f.root = running_as_root();
   f.can_switch = f.root || (!f.account.empty() && is_administrator(f.account) &&
-                            ::access(programs.pkexec.c_str(), X_OK) == 0);
+                            can_run_program(ElevatedPrograms{}.pkexec));
   f.elevate = [](bool on) {
     // The window keeps painting while polkit asks; what the person does
     // meanwhile waits until the switch has ended.
