@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <random>
 
 #include "app/purgo_texts.h"
@@ -46,6 +47,20 @@ QTreeView* make_view(QWidget* parent, QStandardItemModel* model, const char* obj
   v->setTextElideMode(Qt::ElideRight);
   v->setAllColumnsShowFocus(true);
   return v;
+}
+
+// Every column but the last as wide as its header and its texts, but none
+// wider than `caps` characters (0: no cap), so that the rights in the last
+// column stay in sight: a long text is cut with "..." (its tool tip holds it
+// whole), a header never is.
+void fit_columns(QTreeView* v, std::initializer_list<int> caps) {
+  const int columns = v->model()->columnCount();
+  auto cap = caps.begin();
+  for (int c = 0; c + 1 < columns; ++c, cap != caps.end() ? ++cap : cap) {
+    v->resizeColumnToContents(c);
+    const int most = cap != caps.end() && *cap > 0 ? *cap * v->fontMetrics().averageCharWidth() : v->columnWidth(c);
+    v->setColumnWidth(c, std::max(v->header()->sectionSizeHint(c), std::min(v->columnWidth(c), most)));
+  }
 }
 
 QStandardItem* cell(const QString& text) {
@@ -110,18 +125,24 @@ PermissionsPage::PermissionsPage(Rights& rights, Facts facts, QWidget* parent)
   // A person who may not change anything sees his own entry in a view of
   // the same model.
   own_view_ = make_view(this, users_, "lstOwnEntry", rt("TabUsers"));
-  layout->addWidget(own_view_, 1);
+  layout->addWidget(own_view_);
   have_ = new QLabel(this);
   have_->setObjectName(QStringLiteral("lblHavePermissions"));
   have_->setWordWrap(true);
   have_->setTextFormat(Qt::PlainText);
   layout->addWidget(have_);
+  // Below the box, or a person's own entry, the page stays empty.
+  filler_ = new QWidget(this);
+  filler_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  layout->addWidget(filler_, 1);
 
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("tabsPermissions"));
   auto* users_tab = new QWidget(tabs_);
   auto* ul = new QVBoxLayout(users_tab);
   users_view_ = make_view(users_tab, users_, "lstUsers", rt("TabUsers"));
+  // Wide enough for an account's rights to be read beside its other texts.
+  users_view_->setMinimumWidth(users_view_->fontMetrics().averageCharWidth() * 100);
   ul->addWidget(users_view_, 1);
   auto* urow = new QHBoxLayout;
   QPushButton* user_groups = button(users_tab, "UserGroupsButton", "btnUserGroups");
@@ -180,6 +201,7 @@ void PermissionsPage::refresh() {
   own_view_->setVisible(!admin && on_);
   have_->setVisible(!admin && on_);
   tabs_->setVisible(admin && on_);
+  filler_->setVisible(!(admin && on_));
   for (QPushButton* b : edit_buttons_) b->setEnabled(editable());
   if (!on_) {
     users_->removeRows(0, users_->rowCount());
@@ -231,8 +253,7 @@ void PermissionsPage::fill_users() {
   }
   if (!users_view_->currentIndex().isValid() && users_->rowCount() > 0)
     users_view_->setCurrentIndex(users_->index(0, 0));
-  users_view_->resizeColumnToContents(kColAccount);
-  users_view_->resizeColumnToContents(kColType);
+  fit_columns(users_view_, {12, 14, 0, 18});
 }
 
 void PermissionsPage::fill_groups() {
@@ -248,7 +269,7 @@ void PermissionsPage::fill_groups() {
   // The first entry is selected.
   if (!groups_view_->currentIndex().isValid() && groups_->rowCount() > 0)
     groups_view_->setCurrentIndex(groups_->index(0, 0));
-  groups_view_->resizeColumnToContents(kColGroupName);
+  fit_columns(groups_view_, {30});
 }
 
 void PermissionsPage::fill_own_view(bool on) {
@@ -264,7 +285,10 @@ void PermissionsPage::fill_own_view(bool on) {
   }
   row[0]->setData(QString::fromStdString(facts_.account), kNameRole);
   users_->appendRow(row);
-  own_view_->resizeColumnToContents(kColAccount);
+  fit_columns(own_view_, {12, 14, 0, 18});
+  // As high as its one entry.
+  own_view_->setFixedHeight(own_view_->header()->sizeHint().height() + own_view_->sizeHintForRow(0) +
+                            2 * own_view_->frameWidth() + 4);
   const uint32_t all = rights_.collect_rights(facts_.account).value_or(0);
   have_->setText(ui::from_bytes(fill(right_text("LimitedUserHavePermissions"), {ui::to_bytes(rights_names(all))})));
 }

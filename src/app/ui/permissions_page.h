@@ -92,6 +92,7 @@ class PermissionsPage : public QWidget {
   QTreeView* users_view_ = nullptr;
   QTreeView* groups_view_ = nullptr;
   QTreeView* own_view_ = nullptr;
+  QWidget* filler_ = nullptr;
   QStandardItemModel* users_ = nullptr;
   QStandardItemModel* groups_ = nullptr;
   std::vector<QPushButton*> edit_buttons_;

@@ -40,6 +40,8 @@ CheckList::CheckList(QWidget* parent, const QString& accessible_name) {
   view_->setAccessibleName(accessible_name);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // As high as its entries: six rights, or the groups there are.
+  view_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
 }
 
 void CheckList::add(const QString& text, bool checked) {
@@ -96,9 +98,18 @@ RightsDialogBase::RightsDialogBase(const char* object_name, const char* caption_
 }
 
 void RightsDialogBase::add_fact(const char* label_key, const QString& value) {
-  auto* v = new QLabel(value, this);
+  // A long list of group names goes on several lines, broken after its
+  // commas: a label that wraps by itself is not given the height of its
+  // lines in a dialog, and would be cut.
+  constexpr int kLine = 50;
+  QStringList lines;
+  for (const QString& part : value.split(QStringLiteral(", "))) {
+    if (!lines.isEmpty() && lines.back().size() + 2 + part.size() <= kLine) lines.back() += QStringLiteral(", ") + part;
+    else lines << part;
+  }
+  for (int i = 0; i + 1 < lines.size(); ++i) lines[i] += QLatin1Char(',');
+  auto* v = new QLabel(lines.join(QLatin1Char('\n')), this);
   v->setTextFormat(Qt::PlainText);
-  v->setWordWrap(true);
   v->setTextInteractionFlags(Qt::TextSelectableByMouse);
   form_->addRow(ct(label_key).remove(QLatin1Char('&')), v);
 }
@@ -156,6 +167,7 @@ GroupDialog::GroupDialog(const QString& name, uint32_t rights, QWidget* parent)
   name_ = new QLineEdit(name, this);
   name_->setObjectName(QStringLiteral("edtGroupName"));
   name_->setMaxLength(kGroupNameMax);
+  name_->setMinimumWidth(name_->fontMetrics().averageCharWidth() * 28);
   auto* label = new QLabel(ct("LabelGroupName"), this);
   label->setBuddy(name_);
   form_->addRow(label, name_);
@@ -182,6 +194,7 @@ GroupNameDialog::GroupNameDialog(const QString& preset, QWidget* parent)
   name_ = new QLineEdit(preset, this);
   name_->setObjectName(QStringLiteral("edtNewName"));
   name_->setMaxLength(kGroupNameMax);
+  name_->setMinimumWidth(name_->fontMetrics().averageCharWidth() * 28);
   auto* label = new QLabel(ct("EnterNewName"), this);
   label->setBuddy(name_);
   form_->addRow(label, name_);
