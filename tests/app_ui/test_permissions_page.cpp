@@ -17,12 +17,17 @@
 #include <QTest>
 #include <QTreeView>
 #include <deque>
+#include <set>
+#include <string_view>
 
+#include "app/purgo_texts.h"
 #include "app/rights.h"
 #include "app/settings.h"
 #include "app/ui/options_dialog.h"
 #include "app/ui/permissions_page.h"
+#include "app/ui/permissions_texts.h"
 #include "app/ui/rights_dialogs.h"
+#include "dialogs/language_scope.h"
 #include "exec_ui/qt_app.h"
 #include "platform/registry.h"
 #include "support/temp_dir.h"
@@ -343,6 +348,64 @@ TEST_F(PermissionsPageTest, TheOptionsDialogShowsThePage) {
   ASSERT_NE(d.permissions_page(), nullptr);
   EXPECT_TRUE(d.permissions_page()->isVisible());
   EXPECT_EQ(d.page_list()->model()->index(OptionsDialog::kPermissions, 0).data().toString(), "Permissions");
+}
+
+// In each shipped language the page (in the options dialog, whose letters
+// it shares) and every dialog fit their texts, one Alt+letter per control.
+class PermissionsInLanguage : public PermissionsPageTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PermissionsInLanguage, PageAndDialogsFitTheirTextsWithOneLetterPerControl) {
+  const ::vp::test::LanguageScope language(GetParam());
+  ASSERT_TRUE(rights.set_permissions_on(true));
+  ASSERT_TRUE(rights.add_new_group("0000000001", "Cleaners", "5"));
+  Settings settings(registry);
+  ASSERT_TRUE(settings.start());
+  MethodList methods;
+  OptionsDialog options(settings, methods, (dir.path / "methods").string());
+  options.show_page(OptionsDialog::kPermissions);
+  options.show();
+  for (int tab = 0; tab < 2; ++tab) {
+    options.permissions_page()->tabs()->setCurrentIndex(tab);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(::vp::test::text_problems(&options), "") << "tab " << tab;
+  }
+  options.hide();
+  for (const auto& [root, can_switch] : {std::pair{false, true}, std::pair{false, false}}) {
+    auto page = open(facts(root, can_switch, "ann"));
+    EXPECT_EQ(::vp::test::text_problems(page.get(), false), "") << "can switch: " << can_switch;
+  }
+  const QString type = QString::fromStdString(right_text("LimitedUser"));
+  UserGroupsDialog groups("ann", type, {{"0000000001", "Cleaners"}}, {}, true);
+  UserPermissionsDialog own("ann", type, "Cleaners", 1, false);
+  GroupDialog group(QString::fromStdString(right_text("NewGroupName")), 0);
+  GroupPermissionsDialog group_rights("Cleaners", 5, true);
+  GroupNameDialog name(QString::fromStdString(right_text("NewGroupName")));
+  for (QDialog* d : std::initializer_list<QDialog*>{&groups, &own, &group, &group_rights, &name}) {
+    d->show();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(::vp::test::text_problems(d), "") << d->objectName().toStdString();
+    d->hide();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, PermissionsInLanguage, ::testing::ValuesIn(::vp::test::kLanguageSources),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param).substr(0, std::string(p.param).find('.'));
+                         });
+
+TEST(PermissionsTexts, EveryTextHasItsGermanTranslation) {
+  // Same in both languages: a word German takes over as it stands.
+  const std::set<std::string_view> same = {"Administrator", "ButtonOK", "PagePermission_Constans_PrivacyGuard"};
+  std::vector<std::string> names;
+  for (const KeyDefault& k : configurations_text_keys())
+    if (!same.count(k.key)) names.push_back(std::string(kConfigurationsSection) + "." + std::string(k.key));
+  for (const KeyDefault& k : right_text_keys())
+    if (!same.count(k.key)) names.push_back(std::string(kRightsSection) + "." + std::string(k.key));
+  names.push_back(std::string(kMessagesSection) + ".msgConfirmGroupDeletion");
+  for (const KeyDefault& k : purgo_text_keys())
+    if (std::string_view(k.key).find("PERMISSIONS") != std::string_view::npos)
+      names.push_back(std::string(kPurgoSection) + "." + std::string(k.key));
+  EXPECT_EQ(::vp::test::still_english(names), "") << "(data/language/tools/german.py writes german.txt)";
 }
 
 }  // namespace
