@@ -2,7 +2,6 @@
 #include "app/ui/rights_dialogs.h"
 
 #include <QDialogButtonBox>
-#include <algorithm>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +9,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/purgo_texts.h"
 #include "app/rights.h"
