@@ -653,6 +653,7 @@ TEST(PurgoEndToEnd, ThePermissionSwitchTakesOnOrOffAlone) {
            {"--permissions=on", "/B"}, {"--permissions=off", "--permissions=on"}}) {
     auto r = box.run(args);
     EXPECT_EQ(r.code, 20) << args[0] << ": " << r.output;
+    EXPECT_NE(r.output.find("--permissions "), std::string::npos) << r.output;
     EXPECT_FALSE(sfs::exists(machine)) << args[0];
   }
 }
