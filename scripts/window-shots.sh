@@ -16,7 +16,9 @@
 # add-registry and new-area dialogs, the add-files dialog's message when no
 # folder was given), the Privacy Guard window's pages and its question
 # before areas are removed from its gallery, and the boxes of purgo's Privacy
-# Guard window (the limited-account warning, the refused right), and purgo's
+# Guard window (the limited-account warning, the refused right), the
+# permissions page as root, as an administrator and as a limited account
+# with its dialogs, and purgo's
 # main window from its own gallery (the list of a realistic tree in its four
 # views, also with a dark palette, the welcome page, the entry password, the
 # confirmation, the exception list, add by mask, the options dialog's pages,

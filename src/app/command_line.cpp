@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/permissions_switch.h"
 #include "app/purgo_texts.h"
 
 namespace vp::purgo {
@@ -237,6 +238,18 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& cl, s
         error = text("CL_JSON_NO_NAME");
         return false;
       }
+      continue;
+    }
+    if (!list_mode && arg.starts_with("--permissions")) {
+      // Only the whole form: the switch runs as root, so nothing it does
+      // may hang on a guess at what was meant.
+      const std::optional<bool> on =
+          arg.starts_with("--permissions=") ? permissions_argument(std::string_view(arg).substr(14)) : std::nullopt;
+      if (!on) {
+        error = fill(text("CL_PERMISSIONS_VALUE"), {arg});
+        return false;
+      }
+      cl.permissions = on;
       continue;
     }
     if (!list_mode && arg == "--privacy-guard") {

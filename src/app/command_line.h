@@ -3,6 +3,7 @@
 // purgo's command line. Switches are recognised only in their whole known
 // forms, letter case ignored; everything that is a path keeps its own case.
 // On this system "/home/..." or "/var/..." are paths, never "/H" or "/V".
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ struct CommandLine {
   bool options_window = false;  // --options: the options dialog alone
   bool privacy_guard_window = false;  // --privacy-guard: the Privacy Guard window
   std::string json_file;  // --json=FILE: the run's result for machines
+  std::optional<bool> permissions;    // --permissions=on|off: root switches the permissions
   std::vector<SettingChange> changes;
   std::vector<ListSource> sources;
   // The Privacy Guard's areas chosen without a window (with /P only).

@@ -19,6 +19,7 @@
 #include "app/job_script.h"
 #include "app/launch.h"
 #include "app/main_front.h"
+#include "app/permissions_switch.h"
 #include "app/purgo_texts.h"
 #include "app/rights.h"
 #include "app/run_result.h"
@@ -526,6 +527,15 @@ int run_parsed(const std::vector<std::string>& args, const CommandLine& cl, cons
   // Held to the end; a second purgo may run (the windows decide what that means).
   NamedMutex gui;
   const SystemFolders& folders = system_folders();
+  // Root's switch of the permissions touches nothing of root's own: no
+  // window, no settings, no data folder.
+  if (cl.permissions) {
+    if (args.size() != 1) {
+      say(text("PERMISSIONS_ALONE"));
+      return kExitBadInput;
+    }
+    return run_permissions_switch(*cl.permissions);
+  }
   // A preview leaves not even the instance lock behind.
   const bool preview_only = cl.guard_preview && cl.guard_check.empty() && cl.guard_uncheck.empty();
   if (!preview_only) gui.create(kGuiMutex);

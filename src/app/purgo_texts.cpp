@@ -29,6 +29,8 @@ constexpr KeyDefault kPurgoKeys[] = {
      "  --options       the options dialog (needs a display)\n"
      "  --shell-integration  write the file-manager entries   --help   --version\n"
      "  --json=FILE     with a job: write the run's result for machines to FILE (see purgo(1))\n"
+     "  --permissions=on|off  switch the permissions of the accounts on or off (as root only;\n"
+     "                  others run pkexec /usr/bin/purgo --permissions=on)\n"
      "exit codes: 0 done; 1-19 silent's code of a failed job; 20 bad input; 21 permission refused;\n"
      "22 silent missing; 23 store or data folder; 24 not available (yet, or without a display);\n"
      "25 entry password; 26 stealth run alive; 27 not confirmed\n"},
@@ -142,6 +144,17 @@ constexpr KeyDefault kPurgoKeys[] = {
     {"GUARD_APPLIST_NOT_WRITTEN", "*The list of installed applications %s cannot be written: %s"},
     {"SHELL_PRIVACY_GUARD", "*Velmar Purgo Privacy Guard"},
     {"SHELL_PRIVACY_GUARD_HELP", "*Erase the traces your system and your applications leave behind."},
+    {"CL_PERMISSIONS_VALUE", "*--permissions takes on or off, not: %s"},
+    {"PERMISSIONS_ALONE", "*--permissions switches the permissions and takes no other arguments."},
+    {"PERMISSIONS_NOT_ROOT",
+     "*Only root can switch the permissions; nothing was changed. Ask for it with: pkexec /usr/bin/purgo "
+     "--permissions=on (or off)"},
+    {"PERMISSIONS_ON", "*The permissions are switched on."},
+    {"PERMISSIONS_OFF", "*The permissions are switched off: every account may use every feature."},
+    {"PERMISSIONS_STORE_FAILED", "*The permission store cannot be written (%s); the permissions were not switched."},
+    {"PERMISSIONS_NOT_REGISTERED",
+     "*The permissions are switched on, but the accounts could not all be registered (%s); an account that is not "
+     "registered has no right."},
 };
 
 constexpr KeyDefault kMessageKeys[] = {
@@ -165,6 +178,7 @@ constexpr KeyDefault kMessageKeys[] = {
      "successfully and you may encounter errors due to the restricted rights you have on these drives in a limited "
      "account.\n\nFor best results we suggest that you run the program from an administrative account."},
     {"msg_SearchforFiles_ClearHistoryConfirm", "*Are you sure you want to clear the file specs and paths history list?"},
+    {"msgConfirmGroupDeletion", "*Are you sure you want to delete this group?"},
 };
 
 constexpr KeyDefault kRightKeys[] = {
@@ -174,6 +188,43 @@ constexpr KeyDefault kRightKeys[] = {
     {"PagePermission_Constans_ShellIntegration", "*Context menu"},
     {"PagePermission_Constans_OptionsMenu", "*Options"},
     {"PagePermission_Constans_Scheduler", "*Scheduler"},
+    {"EnablePermissions", "*Enable Permissions"},
+    {"TabUsers", "*Users"},
+    {"TabGroups", "*Groups"},
+    {"Disabled",
+     "*The Permission Settings have not been activated by your administrator. By default, you have access to all "
+     "features of the product."},
+    {"LimitedUserComment",
+     "*These are your groups and your permissions. You have no right to modify them. Please contact your system "
+     "administrator to change any of these permissions."},
+    {"LimitedUserHavePermissions", "*You have permission to: %s"},
+    {"Administrator", "*Administrator"},
+    {"LimitedUser", "*Limited User"},
+    {"NewGroupName", "*New Group"},
+    {"AddNewGroup", "*Add new Group"},
+    {"RemoveGroup", "*Remove Group"},
+    {"RenameGroup", "*Rename Group"},
+    {"GroupPermissionsButton", "*Group Permissions..."},
+    {"UserGroupsButton", "*Member of Groups..."},
+    {"UserPermissionsButton", "*Other Permissions..."},
+    {"ColAccount", "*Account"},
+    {"ColFullName", "*Full Name"},
+    {"ColType", "*Type"},
+    {"ColGroups", "*Member of groups:"},
+    {"ColPermissions", "*Other Permissions:"},
+    {"ColGroupName", "*Group Name:"},
+    {"ColGroupPermissions", "*Permissions:"},
+    {"RootEdits",
+     "*Only root can change users and groups: start purgo as root to change them. The permissions can be switched "
+     "on and off from here; you are asked for the administrator's password."},
+    {"SwitchNoPkexec",
+     "*The permissions cannot be switched from this account: pkexec is not installed (package pkexec). Nothing was "
+     "changed."},
+    {"SwitchCancelled",
+     "*The permissions were not switched: the administrator's authentication was cancelled or refused. Nothing was "
+     "changed."},
+    {"SwitchFailed", "*The permissions were not switched (%s). Nothing was changed."},
+    {"StoreFailed", "*The permission store cannot be written (%s). Nothing was changed."},
 };
 
 }  // namespace

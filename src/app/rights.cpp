@@ -19,8 +19,9 @@ std::string under(std::string_view rel) {
   return p;
 }
 
+}  // namespace
+
 uint32_t rights_number(const std::string& text) {
-  // Blanks around the number are tolerated; anything else counts as no right.
   std::size_t b = text.find_first_not_of(' ');
   std::size_t e = text.find_last_not_of(' ');
   if (b == std::string::npos) return 0;
@@ -29,8 +30,6 @@ uint32_t rights_number(const std::string& text) {
   if (r.ec != std::errc() || r.ptr != text.data() + e + 1) return 0;
   return n & kAllRights;
 }
-
-}  // namespace
 
 std::optional<std::string> Rights::read(const std::string& path, const std::string& name) {
   RegKey key;

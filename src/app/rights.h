@@ -82,6 +82,10 @@ class Rights {
   Registry& registry_;
 };
 
+// A stored rights number: blanks around it are tolerated; anything else,
+// and an empty text, is no right.
+uint32_t rights_number(const std::string& text);
+
 // The refusal for a right: "You have no permission to this feature", ":",
 // LF CR LF CR and the right's name.
 std::string refusal_text(uint32_t right);

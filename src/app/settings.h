@@ -103,6 +103,8 @@ class Settings {
   SettingsSection scheduler_desktop;
 
   std::vector<SettingsSection*> all();
+  // The store the settings live in (the machine's part holds the rights).
+  Registry& registry() { return registry_; }
 
  private:
   Registry& registry_;

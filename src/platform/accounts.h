@@ -17,13 +17,23 @@ struct LoginAccount {
 };
 
 // The accounts people log on with: those AccountsService lists where it
-// runs on the system bus, else password_database_accounts(). Sorted by uid.
+// runs on the system bus, else password_database_accounts(); root first in
+// either case (the service leaves it out). Sorted by uid.
 std::vector<LoginAccount> login_accounts();
 
-// Accounts of the password database within the login UID range of
-// /etc/login.defs (UID_MIN..UID_MAX, 1000..60000 when not set), without
-// those whose shell refuses log-ons (nologin, false). Sorted by uid.
-std::vector<LoginAccount> password_database_accounts();
+// The files the password database is read from.
+struct AccountFiles {
+  std::string passwd = "/etc/passwd";
+  std::string group = "/etc/group";
+  std::string login_defs = "/etc/login.defs";
+};
+
+// Accounts of the password file within the login UID range of login.defs
+// (UID_MIN..UID_MAX, 1000..60000 when not set), without those whose shell
+// refuses log-ons (nologin, false), and root. Administrator as below, by the
+// group file given. Sorted by uid; empty when the password file cannot be
+// read.
+std::vector<LoginAccount> password_database_accounts(const AccountFiles& files = {});
 
 // Administrator: uid 0, or a member of the group sudo, wheel or admin
 // (listed in the group, or having it as primary group).
@@ -36,6 +46,17 @@ std::optional<std::string> current_account_name();
 // The person behind a run as root through sudo or pkexec: the account that
 // asked for it; else the account the process runs as. Empty when unknown.
 std::string operator_account_name();
+
+// Root's own run: the real and the effective user are root (a set-user-id
+// start is not one).
+bool running_as_root();
+
+// A root run that pkexec started on behalf of another account.
+bool started_by_pkexec();
+
+// Whether this account may run `program` (a full path), as pkexec, to
+// become root with.
+bool can_run_program(const std::string& program);
 
 // This machine's host name; empty when it cannot be read.
 std::string this_host_name();

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/accounts.h"
 #include "platform/code_file.h"
 #include "platform/registry.h"
+#include "platform/machine_store.h"
 #include "platform/registry_store.h"
 
 namespace vp {
@@ -102,7 +104,11 @@ constexpr const char* kMachineFolder = "/var/lib/velmar-purgo";
 // change which rights apply.
 bool machine_folder_honoured(const std::string& folder) {
   if (folder_not_kept_by(folder, true)) return false;
-  if (::geteuid() == 0) return true;
+  if (::geteuid() == 0) {
+    // Root started by pkexec for another account: whatever environment
+    // reached it, the rights it writes and reads are the machine's own.
+    return !started_by_pkexec();
+  }
   struct stat st {};
   const std::string hive = folder + "/" + hive_file_names[hive_local_machine];
   return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::lstat(hive.c_str(), &st) == 0 &&
@@ -129,6 +135,12 @@ RegistryLocation both_hives_from_environment() {
 }
 
 }  // namespace
+
+RegistryLocation machine_store_location() {
+  RegistryLocation loc;
+  loc.local_machine_folder = kMachineFolder;
+  return loc;
+}
 
 RegistryLocation RegistryLocation::from_environment() {
   RegistryLocation loc = both_hives_from_environment();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 
 #include "app/exit_codes.h"
@@ -521,48 +522,162 @@ TEST(PurgoEndToEnd, AStoreOrDataFolderThatCannotBeUsedEndsTheRun) {
   }
 }
 
+// A sandbox whose own folders belong to nobody, with the machine's store
+// in a folder of root's: purgo runs as either account there.
+struct NobodyBox {
+  static constexpr uid_t kNobody = 65534;
+  PurgoSandbox box;
+  sfs::path home = box.dir.path / "home", docs = box.dir.path / "docs", machine = box.dir.path / "machine";
+
+  ::testing::AssertionResult make() {
+    sfs::create_directories(home);
+    write_file(docs / "a.txt", "A");
+    write_file(docs / "b.txt", "B");
+    ::chmod(box.dir.path.c_str(), 0711);
+    for (const sfs::path& own : {box.dir.path / "registry", box.dir.path / "xdg", box.dir.path / "run", home, docs}) {
+      if (::chown(own.c_str(), kNobody, kNobody) != 0) return ::testing::AssertionFailure() << own;
+      for (const auto& e : sfs::recursive_directory_iterator(own))
+        if (::chown(e.path().c_str(), kNobody, kNobody) != 0) return ::testing::AssertionFailure() << e.path();
+    }
+    box.env.set("HOME", home.string());
+    box.env.set("VP_MACHINE_REGISTRY_DIR", machine.string());
+    // Root's own runs here are not pkexec's.
+    box.env.set("PKEXEC_UID", "");
+    return ::testing::AssertionSuccess();
+  }
+  // Root's store, as root reaches it.
+  Registry root_registry() { return Registry(RegistryLocation{(box.dir.path / "root-user").string(), machine.string()}); }
+  test::PurgoResult as_nobody(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                    std::string(VP_BINARY_DIR) + "/bin/purgo"};
+    all.insert(all.end(), args.begin(), args.end());
+    return box.run(all, test_support::reach_as_program());
+  }
+};
+
 // An ordinary account under the permissions root switched on: it reads its
 // rights from root's store, erases what it may, and where it may not it is
 // refused in the store's own words, not for a store it cannot open.
 TEST(PurgoEndToEnd, AnOrdinaryAccountWorksUnderRootsPermissions) {
-  const std::string setpriv = "/usr/bin/setpriv";
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch permissions on and to run purgo as another account";
-  if (!sfs::exists(setpriv)) GTEST_SKIP() << setpriv << " (util-linux) is not installed";
-  PurgoSandbox box;
-  const sfs::path home = box.dir.path / "home", docs = box.dir.path / "docs", machine = box.dir.path / "machine";
-  sfs::create_directories(home);
-  write_file(docs / "a.txt", "A");
-  write_file(docs / "b.txt", "B");
-  ::chmod(box.dir.path.c_str(), 0711);
-  // The account's own folders are its own; the machine's store is root's.
-  for (const sfs::path& own : {box.dir.path / "registry", box.dir.path / "xdg", box.dir.path / "run", home, docs}) {
-    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0) << own;
-    for (const auto& e : sfs::recursive_directory_iterator(own)) ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
-  }
-  box.env.set("HOME", home.string());
-  box.env.set("VP_MACHINE_REGISTRY_DIR", machine.string());
+  if (!sfs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "/usr/bin/setpriv (util-linux) is not installed";
+  NobodyBox nb;
+  ASSERT_TRUE(nb.make());
   auto grant = [&](uint32_t rights_of_nobody) {
-    Registry reg(RegistryLocation{(box.dir.path / "root-user").string(), machine.string()});
+    Registry reg = nb.root_registry();
     Rights rights(reg);
     ASSERT_TRUE(rights.set_permissions_on(true)) << rights.last_error();
     ASSERT_TRUE(rights.set_user_rights("nobody", std::to_string(rights_of_nobody)));
   };
-  auto as_nobody = [&](const sfs::path& f) {
-    return box.run({setpriv, "--reuid=65534", "--regid=65534", "--clear-groups",
-                    std::string(VP_BINARY_DIR) + "/bin/purgo", "/B", f.string()},
-                   test_support::reach_as_program());
-  };
   grant(kRightFileErasing);
-  auto r = as_nobody(docs / "a.txt");
+  auto r = nb.as_nobody({"/B", (nb.docs / "a.txt").string()});
   EXPECT_EQ(r.code, 0) << r.output;
-  EXPECT_FALSE(sfs::exists(docs / "a.txt")) << r.output;
+  EXPECT_FALSE(sfs::exists(nb.docs / "a.txt")) << r.output;
 
   grant(kRightPrivacyGuard);
-  r = as_nobody(docs / "b.txt");
+  r = nb.as_nobody({"/B", (nb.docs / "b.txt").string()});
   EXPECT_EQ(r.code, 21) << r.output;
   EXPECT_NE(r.output.find("You have no permission to this feature:\n\r\n\rFile Erasing"), std::string::npos)
       << r.output;
-  EXPECT_TRUE(sfs::exists(docs / "b.txt"));
+  EXPECT_TRUE(sfs::exists(nb.docs / "b.txt"));
+}
+
+// What the machine's store folder holds, with each file's change time.
+std::map<std::string, std::pair<long, long>> store_files(const sfs::path& folder) {
+  std::map<std::string, std::pair<long, long>> out;
+  for (const auto& e : sfs::directory_iterator(folder)) {
+    struct stat st {};
+    if (::stat(e.path().c_str(), &st) == 0) out[e.path().filename().string()] = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  }
+  return out;
+}
+
+// The whole road: root switches the permissions on from the command line
+// (the store then readable by everybody, writable by root alone) and gives
+// a group the right to erase files only; an account of that group erases
+// its own file and is refused the Privacy Guard in the refusal's exact
+// words. The account cannot switch the permissions itself: refused, and
+// the store is not touched.
+TEST(PurgoEndToEnd, RootSwitchesOnAndAGroupsRightsHoldForItsMember) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch permissions on and to run purgo as another account";
+  if (!sfs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "/usr/bin/setpriv (util-linux) is not installed";
+  NobodyBox nb;
+  ASSERT_TRUE(nb.make());
+  auto r = nb.box.run({"--permissions=on"});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("The permissions are switched on."), std::string::npos) << r.output;
+  for (const auto& e : sfs::directory_iterator(nb.machine)) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(e.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u) << e.path();
+    EXPECT_EQ(st.st_mode & 022, 0u) << e.path() << " may be written by others";
+    EXPECT_EQ(st.st_mode & 004, 004u) << e.path() << " cannot be read by others";
+  }
+  {
+    Registry reg = nb.root_registry();
+    Rights rights(reg);
+    ASSERT_EQ(rights.permissions_on(), std::optional<bool>(true));
+    // As the page's dialogs store it: group G with "File Erasing" alone.
+    const std::string g = rights.create_unique_group_id([] { return 4242u; });
+    ASSERT_TRUE(rights.add_new_group(g, "G", std::to_string(kRightFileErasing)));
+    ASSERT_TRUE(rights.set_user_groups("nobody", {g}));
+  }
+  r = nb.as_nobody({"/B", (nb.docs / "a.txt").string()});
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(sfs::exists(nb.docs / "a.txt")) << r.output;
+  r = nb.as_nobody({"/P"});
+  EXPECT_EQ(r.code, 21) << r.output;
+  EXPECT_NE(r.output.find("You have no permission to this feature:\n\r\n\rPrivacy Guard"), std::string::npos)
+      << r.output;
+
+  const auto before = store_files(nb.machine);
+  for (const char* arg : {"--permissions=off", "--permissions=on"}) {
+    r = nb.as_nobody({arg});
+    EXPECT_EQ(r.code, 21) << arg << ": " << r.output;
+    EXPECT_NE(r.output.find("Only root can switch the permissions; nothing was changed."), std::string::npos)
+        << r.output;
+  }
+  EXPECT_EQ(store_files(nb.machine), before);
+  Registry reg = nb.root_registry();
+  Rights rights(reg);
+  EXPECT_EQ(rights.permissions_on(), std::optional<bool>(true));
+  EXPECT_EQ(rights.user_have_rights("nobody", kRightPrivacyGuard), RightsAnswer::refused);
+}
+
+// The switch takes exactly "on" or "off", alone, before anything is done.
+TEST(PurgoEndToEnd, ThePermissionSwitchTakesOnOrOffAlone) {
+  PurgoSandbox box;
+  const sfs::path machine = box.dir.path / "registry" / "hklm.db";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--permissions"}, {"--permissions="}, {"--permissions=ON"}, {"--permissions=yes"},
+           {"--permissions=on", "/B"}, {"--permissions=off", "--permissions=on"}}) {
+    auto r = box.run(args);
+    EXPECT_EQ(r.code, 20) << args[0] << ": " << r.output;
+    EXPECT_NE(r.output.find("--permissions "), std::string::npos) << r.output;
+    EXPECT_FALSE(sfs::exists(machine)) << args[0];
+  }
+}
+
+// Run by pkexec for another account, the switch writes the machine's store
+// where it always lives: a store the environment names is not touched.
+// (In a mount namespace of its own, where /var/lib is an empty tmpfs.)
+TEST(PurgoEndToEnd, ThroughPkexecTheSwitchWritesOnlyTheMachinesOwnStore) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the switch and to mount in a namespace";
+  if (!sfs::exists("/usr/bin/unshare")) GTEST_SKIP() << "/usr/bin/unshare (util-linux) is not installed";
+  PurgoSandbox box;
+  const sfs::path elsewhere = box.dir.path / "elsewhere";
+  box.env.set("VP_MACHINE_REGISTRY_DIR", elsewhere.string());
+  box.env.set("VP_REGISTRY_DIR", elsewhere.string());
+  box.env.set("PKEXEC_UID", "65534");
+  const std::string script =
+      "mount -t tmpfs vp-test /var/lib || exit 99; \"$0\" --permissions=on || exit $?; "
+      "test -f /var/lib/velmar-purgo/hklm.db || exit 98";
+  auto r = box.run({"--mount", "--propagation", "private", "/bin/sh", "-c", script,
+                    std::string(VP_BINARY_DIR) + "/bin/purgo"},
+                   "/usr/bin/unshare");
+  if (r.code == 99) GTEST_SKIP() << "cannot mount in a mount namespace here: " << r.output;
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(sfs::exists(elsewhere / "hklm.db")) << r.output;
 }
 
 }  // namespace

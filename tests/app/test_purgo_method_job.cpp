@@ -10,12 +10,47 @@
 #include "app/method_edit.h"
 #include "app/settings.h"
 #include "platform/registry.h"
+#include "wipe/method_list.h"
 #include "purgo_run.h"
 
 namespace vp::purgo {
 namespace {
 
 namespace sfs = std::filesystem;
+
+// The user's methods folder as purgo, silent and blankora find it, with the
+// shipped methods and one made by the editor's model, "Editor test": random
+// bytes, then the text pattern `text` verified. Empty when it cannot be made.
+sfs::path editor_methods_folder(test::PurgoSandbox& box, const std::string& text) {
+  const sfs::path folder = box.dir.path / "xdg" / "velmar-purgo" / "methods";
+  sfs::create_directories(folder);
+  ::chmod(folder.c_str(), 0700);
+  for (const auto& e : sfs::directory_iterator(sfs::path(VP_SOURCE_DIR) / "data" / "methods"))
+    sfs::copy_file(e.path(), folder / e.path().filename());
+  EditMethod m = new_edit_method("Editor test", "none");
+  m.passes = {EditPass{PassKind::random_bytes, false, {}, 0, 255},
+              EditPass{PassKind::pattern, true, std::vector<uint8_t>(text.begin(), text.end())}};
+  const auto why = save_edit_method(folder.string(), "editor.met", m, false, scan_method_files(folder.string()), "none");
+  EXPECT_EQ(why, std::nullopt);
+  return why ? sfs::path() : folder;
+}
+
+// The disk wiper offers the editor's method too, under the number purgo's
+// and silent's list gives it: its list is read from the same folder.
+TEST(PurgoMethodJob, TheDiskWiperListsTheEditorsMethod) {
+  test::PurgoSandbox box;
+  const sfs::path folder = editor_methods_folder(box, "VPQ-EDITOR-PASS-");
+  ASSERT_FALSE(folder.empty());
+  MethodList list;
+  ASSERT_EQ(list.load_folder(folder), std::nullopt);
+  std::size_t index = 0;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list.at(i).name == "Editor test") index = i;
+  ASSERT_NE(index, 0u) << "the editor's method is not in the list";
+  const auto r = box.run({"--console", "--list"}, std::string(VP_BINARY_DIR) + "/bin/blankora");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("/M" + std::to_string(index) + "\tEditor test\n"), std::string::npos) << r.output;
+}
 
 TEST(PurgoMethodJob, TheEditorsMethodIsWhatSilentWrites) {
   freetest::Image img(fstest::FsType::kExt4);
@@ -29,20 +64,9 @@ TEST(PurgoMethodJob, TheEditorsMethodIsWhatSilentWrites) {
   ASSERT_EQ(img.mount(), "");
 
   test::PurgoSandbox box;
-  // The user's methods folder as purgo and silent find it, with the
-  // shipped methods and one made by the editor's model: random bytes, then
-  // the text pattern "VPQ-EDITOR-PASS-" verified.
-  const sfs::path folder = box.dir.path / "xdg" / "velmar-purgo" / "methods";
-  sfs::create_directories(folder);
-  ::chmod(folder.c_str(), 0700);
-  for (const auto& e : sfs::directory_iterator(sfs::path(VP_SOURCE_DIR) / "data" / "methods"))
-    sfs::copy_file(e.path(), folder / e.path().filename());
-  EditMethod m = new_edit_method("Editor test", "none");
   const std::string text = "VPQ-EDITOR-PASS-";
-  m.passes = {EditPass{PassKind::random_bytes, false, {}, 0, 255},
-              EditPass{PassKind::pattern, true, std::vector<uint8_t>(text.begin(), text.end())}};
-  ASSERT_EQ(save_edit_method(folder.string(), "editor.met", m, false, scan_method_files(folder.string()), "none"),
-            std::nullopt);
+  const sfs::path folder = editor_methods_folder(box, text);
+  ASSERT_FALSE(folder.empty());
   {
     Registry reg(RegistryLocation{(box.dir.path / "registry").string(), (box.dir.path / "registry").string()});
     Settings s(reg);

@@ -191,10 +191,48 @@ TEST(PurgoAccounts, LoginRangeFromLoginDefs) {
   EXPECT_EQ(lo, 1000u);
   EXPECT_EQ(hi, 60000u);
   EXPECT_TRUE(is_administrator("root"));
-  for (const LoginAccount& a : login_accounts()) {
-    EXPECT_GE(a.uid, 1000u);
-    EXPECT_FALSE(a.full_name.empty());
-  }
+}
+
+// The password database as files: the login range of login.defs, shells
+// that refuse log-ons left out, root always in, the GECOS name before its
+// first comma, administrators by the sudo, wheel and admin groups (listed
+// there or having one as primary group).
+TEST(PurgoAccounts, ThePasswordFileGivesTheLoginAccounts) {
+  TempDir dir("vp-purgo-passwd");
+  AccountFiles files{(dir.path / "passwd").string(), (dir.path / "group").string(),
+                     (dir.path / "login.defs").string()};
+  std::FILE* f = std::fopen(files.passwd.c_str(), "w");
+  std::fputs("root:x:0:0:root:/root:/bin/bash\n"
+             "daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n"
+             "zoe:x:2002:2002:Zoe Zed,Room 1,,:/home/zoe:/bin/bash\n"
+             "ann:x:2001:27:Ann Example:/home/ann:/bin/sh\n"
+             "bob:x:2003:2003::/home/bob:/bin/bash\n"
+             "locked:x:2004:2004:Locked:/home/l:/bin/false\n"
+             "svc:x:2005:2005:Service:/:/usr/sbin/nologin\n"
+             "low:x:1500:1500:Below:/home/low:/bin/bash\n"
+             "high:x:70000:70000:Above:/home/high:/bin/bash\n"
+             "broken:x:abc:1::/:/bin/sh\n"
+             "short:x:2006\n"
+             "+nis::::::\n",
+             f);
+  std::fclose(f);
+  f = std::fopen(files.group.c_str(), "w");
+  std::fputs("root:x:0:\nsudo:x:27:\nwheel:x:10:bob,other\nusers:x:100:zoe\n", f);
+  std::fclose(f);
+  f = std::fopen(files.login_defs.c_str(), "w");
+  std::fputs("UID_MIN 2000\nUID_MAX 60000\n", f);
+  std::fclose(f);
+  std::vector<std::string> got;
+  for (const LoginAccount& a : password_database_accounts(files))
+    got.push_back(a.name + "|" + a.full_name + "|" + std::to_string(a.uid) + (a.administrator ? "|admin" : ""));
+  EXPECT_EQ(got, (std::vector<std::string>{"root|root|0|admin", "ann|Ann Example|2001|admin", "zoe|Zoe Zed|2002",
+                                           "bob|bob|2003|admin"}));
+  // Without login.defs the range is 1000..60000; without a password file
+  // there is no account at all.
+  files.login_defs = (dir.path / "none").string();
+  EXPECT_EQ(password_database_accounts(files).size(), 5u);
+  files.passwd = (dir.path / "none").string();
+  EXPECT_TRUE(password_database_accounts(files).empty());
 }
 
 // Administrators: uid 0, and the members of sudo, wheel or admin (listed in

@@ -17,6 +17,7 @@
 #include "app/purgo_texts.h"
 #include "app/ui/main_texts.h"
 #include "app/ui/options_texts.h"
+#include "app/ui/permissions_texts.h"
 #include "app/ui/method_texts.h"
 #include "app/ui/good_texts.h"
 #include "common/key_tables.h"
@@ -83,6 +84,7 @@ std::map<std::string, std::string> compiled_texts() {
   for (const KeyDefault& k : purgo::right_text_keys()) add(purgo::kRightsSection, k.key, k.text);
   for (const KeyDefault& k : purgo::main_text_keys()) add(purgo::kMainSection, k.key, k.text);
   for (const KeyDefault& k : purgo::options_text_keys()) add(purgo::kOptionsSection, k.key, k.text);
+  for (const KeyDefault& k : purgo::configurations_text_keys()) add(purgo::kConfigurationsSection, k.key, k.text);
   for (const KeyDefault& k : purgo::security_text_keys()) add(purgo::kSecurityLevelSection, k.key, k.text);
   for (const KeyDefault& k : purgo::new_method_text_keys()) add(purgo::kNewMethodSection, k.key, k.text);
   for (const KeyDefault& k : purgo::good_text_keys()) add(purgo::kEraseForGoodSection, k.key, k.text);

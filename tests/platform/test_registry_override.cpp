@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "../support/scoped_env.h"
 #include "../support/temp_dir.h"
 #include "platform/registry.h"
 
@@ -96,6 +97,21 @@ TEST_P(MachineStoreOverride, MovesOnlyToAStoreRootKeeps) {
   if (*c.both) {
     EXPECT_EQ(loc.current_user_folder, at(c.both));
   }
+}
+
+// Root that pkexec started for another account: the variables do not move
+// the machine's store, whichever of them names root's own folder.
+TEST(MachineStoreOverridePkexec, RootStartedByPkexecKeepsTheMachinesStore) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to keep a folder as root";
+  test_support::TempDir dir("vp-reg-override");
+  ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
+  make(dir.path / "m", 0700, 0);
+  const std::string m = (dir.path / "m").string();
+  test_support::ScopedEnv env("PKEXEC_UID", "65534");
+  EXPECT_EQ(location_as(0, m, "").local_machine_folder, kDefault);
+  EXPECT_EQ(location_as(0, "", m).local_machine_folder, kDefault);
+  env.set("PKEXEC_UID", "");
+  EXPECT_EQ(location_as(0, m, "").local_machine_folder, m);
 }
 
 INSTANTIATE_TEST_SUITE_P(

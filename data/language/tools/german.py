@@ -861,6 +861,66 @@ de[('MESSAGES', 'msg_EraseForGoodWarning')] = ('Sie verwenden %s mit einem einge
     'vollständig abgeschlossen, und wegen der eingeschränkten Rechte auf diesen Laufwerken können Fehler auftreten.\n\n'
     'Die besten Ergebnisse erzielen Sie, wenn Sie das Programm mit einem Administratorkonto ausführen.')
 de[('MESSAGES', 'msg_SearchforFiles_ClearHistoryConfirm')] = 'Möchten Sie die Liste der gemerkten Dateimasken und Pfade wirklich leeren?'
+# The permissions: the switch on the command line, the options page and
+# the dialogs that configure users and groups.
+de.update({('PURGO', k): v for k, v in {
+ 'CL_PERMISSIONS_VALUE': '--permissions nimmt on oder off, nicht: %s',
+ 'PERMISSIONS_ALONE': '--permissions schaltet die Berechtigungen um und nimmt keine weiteren Argumente.',
+ 'PERMISSIONS_NOT_ROOT': 'Nur root kann die Berechtigungen umschalten; nichts wurde geändert. Bitten Sie darum mit: pkexec /usr/bin/purgo --permissions=on (oder off)',
+ 'PERMISSIONS_ON': 'Die Berechtigungen sind eingeschaltet.',
+ 'PERMISSIONS_OFF': 'Die Berechtigungen sind ausgeschaltet: jedes Konto darf jede Funktion nutzen.',
+ 'PERMISSIONS_STORE_FAILED': 'Der Speicher der Berechtigungen kann nicht geschrieben werden (%s); die Berechtigungen wurden nicht umgeschaltet.',
+ 'PERMISSIONS_NOT_REGISTERED': 'Die Berechtigungen sind eingeschaltet, aber nicht alle Konten konnten eingetragen werden (%s); ein nicht eingetragenes Konto hat keine Berechtigung.',
+}.items()})
+de.update({('FRIGHTFRAME', k): v for k, v in {
+ 'EnablePermissions': 'Berechtigungen aktivieren',
+ 'TabUsers': 'Benutzer',
+ 'TabGroups': 'Gruppen',
+ 'Disabled': 'Die Berechtigungen wurden von Ihrem Administrator nicht aktiviert. Sie haben daher Zugriff auf alle Funktionen des Produkts.',
+ 'LimitedUserComment': 'Dies sind Ihre Gruppen und Ihre Berechtigungen. Sie dürfen sie nicht ändern. Wenden Sie sich an Ihren Systemadministrator, um eine dieser Berechtigungen zu ändern.',
+ 'LimitedUserHavePermissions': 'Sie haben die Berechtigung für: %s',
+ 'Administrator': 'Administrator',
+ 'LimitedUser': 'Eingeschränkter Benutzer',
+ 'NewGroupName': 'Neue Gruppe',
+ 'AddNewGroup': 'Neue Gruppe hinzufügen',
+ 'RemoveGroup': 'Gruppe entfernen',
+ 'RenameGroup': 'Gruppe umbenennen',
+ 'GroupPermissionsButton': 'Gruppenberechtigungen...',
+ 'UserGroupsButton': 'Mitglied der Gruppen...',
+ 'UserPermissionsButton': 'Weitere Berechtigungen...',
+ 'ColAccount': 'Konto',
+ 'ColFullName': 'Vollständiger Name',
+ 'ColType': 'Typ',
+ 'ColGroups': 'Mitglied der Gruppen:',
+ 'ColPermissions': 'Weitere Berechtigungen:',
+ 'ColGroupName': 'Gruppenname:',
+ 'ColGroupPermissions': 'Berechtigungen:',
+ 'RootEdits': 'Nur root kann Benutzer und Gruppen ändern: starten Sie purgo als root, um sie zu ändern. Die Berechtigungen lassen sich hier ein- und ausschalten; dabei wird nach dem Passwort des Administrators gefragt.',
+ 'SwitchNoPkexec': 'Die Berechtigungen können von diesem Konto aus nicht umgeschaltet werden: pkexec ist nicht installiert (Paket pkexec). Nichts wurde geändert.',
+ 'SwitchCancelled': 'Die Berechtigungen wurden nicht umgeschaltet: die Anmeldung des Administrators wurde abgebrochen oder abgelehnt. Nichts wurde geändert.',
+ 'SwitchFailed': 'Die Berechtigungen wurden nicht umgeschaltet (%s). Nichts wurde geändert.',
+ 'StoreFailed': 'Der Speicher der Berechtigungen kann nicht geschrieben werden (%s). Nichts wurde geändert.',
+}.items()})
+de[('MESSAGES', 'msgConfirmGroupDeletion')] = 'Möchten Sie diese Gruppe wirklich löschen?'
+de[('FEraseOptions', 'PAGE_PERMISSIONS')] = 'Berechtigungen'
+de.update({('Form_File_Configurations', k): v for k, v in {
+ 'PagePermission_Groups_NoGroup': '<Keine Gruppe festgelegt>',
+ 'PagePermission_Users_NoPermission': '<Keine Berechtigungen festgelegt>',
+ 'ConfigureUserGroups': 'Gruppen des Benutzers festlegen',
+ 'ConfigureUserPermissions': 'Berechtigungen des Benutzers festlegen',
+ 'ConfigureGroup': 'Gruppe festlegen',
+ 'ConfigureGroupPermissions': 'Berechtigungen der Gruppe festlegen',
+ 'NewGroupNameCaption': 'Gruppenname',
+ 'EnterNewName': 'Bitte geben Sie den neuen Namen ein:',
+ 'LabelAccount': 'Konto:',
+ 'LabelType': 'Typ:',
+ 'LabelGroups': 'Mitglied der Gruppen:',
+ 'LabelGroupName': '&Gruppenname:',
+ 'LabelRights': '&Berechtigungen:',
+ 'LabelGroupList': '&Gruppen:',
+ 'ButtonOK': 'OK',
+ 'ButtonCancel': 'Abbrechen',
+}.items()})
 
 src = (here / 'english.txt').read_text(encoding='utf-8')
 out = []
@@ -879,7 +939,7 @@ for m in token.finditer(src, head_end):
         out.append('\n{%s}\n' % section)
         continue
     key, value = m.group(2), m.group(3)
-    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MainWindow', 'PURGO', 'MESSAGES', 'FRIGHTFRAME', 'FEraseOptions', 'FSecurityLevel', 'FNEWMETHOD', 'Blankora', 'FEraseForGood', 'FSearchFiles')
+    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MainWindow', 'PURGO', 'MESSAGES', 'FRIGHTFRAME', 'FEraseOptions', 'FSecurityLevel', 'FNEWMETHOD', 'Blankora', 'FEraseForGood', 'FSearchFiles', 'Form_File_Configurations')
     t = de.get((section, key)) if own else de.get(key) if section == 'SILENT' else None
     if t is not None:
         done.add((section, key) if own else key)

@@ -20,7 +20,9 @@
 #include <QVBoxLayout>
 
 #include "app/purgo_texts.h"
+#include "app/rights.h"
 #include "app/settings.h"
+#include "app/ui/permissions_page.h"
 #include "app/ui/security_level_window.h"
 #include "app/ui/options_texts.h"
 #include "common/texts.h"
@@ -112,6 +114,7 @@ OptionsDialog::OptionsDialog(Settings& settings, const MethodList& methods, std:
   build_password();
   build_priority();
   build_shell();
+  build_permissions();
   for (int i = 0; i < stack_->count(); ++i) give_mnemonics(stack_->widget(i));
 
   // The list is as wide as its longest title.
@@ -550,6 +553,17 @@ void OptionsDialog::build_shell() {
   page_layout(p)->addWidget(note);
   page_layout(p)->addStretch(1);
 }
+
+void OptionsDialog::build_permissions() {
+  QWidget* p = add_page("PAGE_PERMISSIONS", "TFrameRights");
+  // Its changes are written when they are made, as the store of the whole
+  // machine takes them: OK and Cancel of this dialog do not hold them.
+  rights_ = std::make_unique<Rights>(settings_.registry());
+  permissions_ = new PermissionsPage(*rights_, PermissionsPage::Facts::of_this_process(), p);
+  page_layout(p)->addWidget(permissions_, 1);
+}
+
+OptionsDialog::~OptionsDialog() = default;
 
 bool OptionsDialog::shell_changed() const {
   for (const Binding& b : bindings_)

@@ -6,6 +6,7 @@
 // cannot take it), Cancel writes nothing.
 #include <QDialog>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ class MethodList;
 
 namespace vp::purgo {
 
+class PermissionsPage;
+class Rights;
 class Settings;
 class SettingsSection;
 
@@ -45,6 +48,7 @@ class OptionsDialog : public QDialog {
     kPassword,
     kPriority,
     kShell,
+    kPermissions,
     kPageCount
   };
 
@@ -55,10 +59,12 @@ class OptionsDialog : public QDialog {
   // window finds, makes and deletes methods.
   OptionsDialog(Settings& settings, const MethodList& methods, std::string methods_folder,
                 std::function<std::string()> apply_shell = {}, QWidget* parent = nullptr);
+  ~OptionsDialog() override;
 
   void show_page(int page);
   int current_page() const;
   QWidget* page(int page) const;
+  PermissionsPage* permissions_page() const { return permissions_; }
   QAbstractItemView* page_list() const;
   QPushButton* ok_button() const { return ok_; }
   QPushButton* cancel_button() const { return cancel_; }
@@ -97,6 +103,7 @@ class OptionsDialog : public QDialog {
   void build_password();
   void build_priority();
   void build_shell();
+  void build_permissions();
   void open_method_chooser();
   void show_method_name();
   bool password_value(std::string& out);
@@ -106,6 +113,8 @@ class OptionsDialog : public QDialog {
   std::string methods_folder_;
   std::function<std::string()> apply_shell_;
   std::vector<Binding> bindings_;
+  std::unique_ptr<Rights> rights_;
+  PermissionsPage* permissions_ = nullptr;
   QListView* list_ = nullptr;
   QStringListModel* titles_ = nullptr;
   QStackedWidget* stack_ = nullptr;

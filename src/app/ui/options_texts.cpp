@@ -26,6 +26,7 @@ constexpr KeyDefault kOptionsKeys[] = {
     {"PAGE_PASSWORD", "*Password"},
     {"PAGE_PRIORITY", "*Priority"},
     {"PAGE_SHELL", "*Shell Integration"},
+    {"PAGE_PERMISSIONS", "*Permissions"},
     {"ACT_SLACK", "*Wipe the file slack of erased files"},
     {"ACT_COMPRESSED", "*Wipe compressed and sparse files at low level"},
     {"ACT_SCRAMBLE", "*Scramble file names and properties"},

@@ -23,6 +23,7 @@
 #include <fstream>
 
 #include "app/purgo_texts.h"
+#include "app/rights.h"
 #include "app/settings.h"
 #include "app/ui/erase_for_good.h"
 #include "app/ui/main_dialogs.h"
@@ -33,6 +34,7 @@
 #include "app/ui/security_level_window.h"
 #include <QTabWidget>
 #include "app/ui/options_dialog.h"
+#include "app/ui/permissions_page.h"
 #include "platform/folders.h"
 #include "platform/password_hash.h"
 #include "platform/registry.h"
@@ -160,11 +162,22 @@ int main(int argc, char** argv) {
       sfs::copy_file(e.path(), method_folder / e.path().filename());
     vp::purgo::OptionsDialog options(settings, methods, method_folder.string(), {}, &w);
     const char* pages[] = {"actions", "confirmations", "policies", "preferences", "security-level",
-                           "automation", "general", "password", "priority", "shell"};
+                           "automation", "general", "password", "priority", "shell", "permissions"};
+    static_assert(std::size(pages) == vp::purgo::OptionsDialog::kPageCount);
     for (int p = 0; p < vp::purgo::OptionsDialog::kPageCount; ++p) {
       options.show_page(p);
       shoot(options, folder, prefix + "options-" + pages[p]);
     }
+    // The permissions switched on, with a group: the page lists the
+    // accounts of this machine.
+    vp::purgo::Rights rights(registry);
+    rights.set_permissions_on(true);
+    rights.add_new_group("0000000001", "Cleaners", "5");
+    options.permissions_page()->refresh();
+    options.show_page(vp::purgo::OptionsDialog::kPermissions);
+    shoot(options, folder, prefix + "options-permissions-on");
+    options.permissions_page()->tabs()->setCurrentIndex(1);
+    shoot(options, folder, prefix + "options-permissions-on-groups");
     options.hide();
     // A method of the person's own, and a file the readers refuse.
     vp::purgo::EditMethod mine = vp::purgo::new_edit_method("Quick and checked", "Two passes, the second verified.");
