@@ -6,9 +6,14 @@
 # copy), lints it with lintian (errors fail), makes a fresh Debian 12 system
 # with debootstrap --variant=minbase from the mirror apt is configured with,
 # installs the package there with apt (so its dependencies are resolved as on
-# a user's machine), and runs the installed programs: silent --version,
-# silent --help, man silent, the example job, the placeholders, and a purge
-# that must leave nothing behind. Nothing is kept between runs.
+# a user's machine) - as an upgrade from the previous release (tag v0.1,
+# built too) that must keep a user's own method - and runs the installed
+# programs: --help, --version and the man pages, the example job, purgo as
+# root and as an ordinary account (its files, the Privacy Guard's preview
+# and run, the Trash, free space of a loop volume searched afterwards with
+# purgo-search), a disk wipe of a loop device with its PDF certificate
+# rendered, the Ansible role, and a purge that must leave nothing behind.
+# Nothing is kept between runs.
 #
 # Skips (exit 0, with the reason) only where no chroot can be made: not
 # root, no Debian mirror configured or reachable, or /proc cannot be mounted.
@@ -55,10 +60,12 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vp-package.XXXXXX")
 root="$work/root"
+wipe_loop=""
 cleanup() {
   local code=$?
+  [ -n "$wipe_loop" ] && losetup -d "$wipe_loop" 2>/dev/null
   # Mounts first, and nothing removed across a mount that is still there.
-  for m in "$root/sys" "$root/proc"; do
+  for m in "$root/mnt/vpvol" "$root/sys" "$root/proc"; do
     mountpoint -q "$m" 2>/dev/null && umount -l "$m"
   done
   if [ "${VP_KEEP_PACKAGE_TREE:-0}" = 1 ]; then
@@ -93,6 +100,23 @@ if ! (cd "$work/src/velmar-purgo" && dpkg-buildpackage -us -uc -b) >"$work/build
 fi
 built=$(date +%s)
 deb=$(ls "$work/src"/velmar-purgo_*.deb)
+# The previous release, built from its tag: installed first, it must leave
+# what a user made with it to the upgrade.
+old_deb=""
+if old_rev=$(git -C "$top" rev-parse -q --verify "refs/tags/v0.1^{commit}" 2>/dev/null); then
+  mkdir -p "$work/old/velmar-purgo"
+  git -C "$top" archive "$old_rev" | tar -xf - -C "$work/old/velmar-purgo"
+  echo "test-package: building the previous release (v0.1) for the upgrade"
+  if (cd "$work/old/velmar-purgo" && dpkg-buildpackage -us -uc -b) >"$work/old-build.log" 2>&1; then
+    old_deb=$(ls "$work/old"/velmar-purgo_*.deb)
+  else
+    tail -n 30 "$work/old-build.log"
+    echo "test-package: the previous release did not build" >&2
+    exit 1
+  fi
+else
+  echo "test-package: this clone has no tag v0.1: the upgrade from it is not tried"
+fi
 deb_version=$(dpkg-deb -f "$deb" Version)
 changes=$(ls "$work/src"/velmar-purgo_*.changes)
 echo "test-package: built $(basename "$deb") in $((built - started)) s"
@@ -131,6 +155,41 @@ in_root() {
     ${proxy_env[@]+"${proxy_env[@]}"} "$@"
 }
 
+# An ordinary account of the fresh system, for what people do without root.
+in_root useradd -m -s /bin/bash vpuser >"$work/useradd.log" 2>&1 || { cat "$work/useradd.log"; exit 1; }
+mkdir -p "$root/tmp/vpuser-run" && chroot "$root" chown vpuser:vpuser /tmp/vpuser-run && chmod 0700 "$root/tmp/vpuser-run"
+as_user() {
+  chroot --userspec=vpuser:vpuser "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/home/vpuser LANG=C.UTF-8 TERM=dumb \
+    XDG_RUNTIME_DIR=/tmp/vpuser-run "$@"
+}
+user_home="$root/home/vpuser"
+# A method of the user's own (the next number after the twelve shipped).
+user_method() {
+  mkdir -p "$user_home/.local/share/velmar-purgo/methods"
+  printf '#Velmar Purgo 2006\r\nMETHODNR=13\r\nNAME=Package test pass\r\nDESCRIPTION=One pass of 5Ah.\r\n\r\n#pass 1\r\nHEXA=$5A\r\n' \
+    >"$user_home/.local/share/velmar-purgo/methods/Fleet.met"
+  chroot "$root" chown -R vpuser:vpuser /home/vpuser/.local
+}
+uses_user_method() {  # the user's method number 13 erases a file
+  echo "UPGRADE-MARKER" >"$user_home/upgrade.txt" && chroot "$root" chown vpuser:vpuser /home/vpuser/upgrade.txt
+  as_user purgo /B /M13 /home/vpuser/upgrade.txt >"$work/m13.log" 2>&1 && [ ! -e "$user_home/upgrade.txt" ] ||
+    { sed 's/^/  /' "$work/m13.log"; false; }
+}
+if [ -n "$old_deb" ]; then
+  cp "$old_deb" "$root/tmp/"
+  echo "test-package: installing the previous release $(basename "$old_deb") with apt"
+  if ! { in_root apt-get update -qq && in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+           --no-install-recommends man-db "/tmp/$(basename "$old_deb")"; } >"$work/old-install.log" 2>&1; then
+    tail -n 30 "$work/old-install.log"
+    echo "test-package: the previous release did not install" >&2
+    exit 1
+  fi
+  as_user purgo /B /home/vpuser/.profile-not-there >/dev/null 2>&1 || true  # first start: settings and methods folder
+  user_method
+  check "the previous release runs the user's own method" uses_user_method
+  method_sum=$(md5sum <"$user_home/.local/share/velmar-purgo/methods/Fleet.met")
+fi
+
 echo "test-package: installing $(basename "$deb") with apt"
 if ! { in_root apt-get update -qq && in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
          --no-install-recommends man-db "/tmp/$(basename "$deb")"; } >"$work/install.log" 2>&1; then
@@ -139,6 +198,12 @@ if ! { in_root apt-get update -qq && in_root env DEBIAN_FRONTEND=noninteractive 
   exit 1
 fi
 check "package installed" in_root dpkg-query -W -f='${Status}\n' velmar-purgo
+check "the installed version is the new one" bash -c "[ \"\$(chroot '$root' dpkg-query -W -f='\${Version}' velmar-purgo)\" = '$deb_version' ]"
+if [ -n "$old_deb" ]; then
+  check "the upgrade keeps the user's method file as it was" \
+    bash -c "[ \"\$(md5sum <'$user_home/.local/share/velmar-purgo/methods/Fleet.met')\" = '$method_sum' ]"
+  check "the upgraded purgo still runs the user's own method" uses_user_method
+fi
 
 out() { in_root "$@" 2>&1; }
 version=$(out silent --version) && code=0 || code=$?
@@ -210,10 +275,79 @@ echo "$msg" | sed 's/^/  /'
 check "an installed purgo /B erases the named file and nothing else" \
   bash -c "[ $code -eq 0 ] && [ ! -e '$root/srv/purgo-pkg/erase.txt' ] && [ -e '$root/srv/purgo-pkg/keep.txt' ]"
 rm -rf "$root/srv/purgo-pkg"
+# What an ordinary account does: its files, its traces, its Trash, free
+# space of a volume it owns; then the raw image searched for every marker.
+echo "test-package: as the ordinary account vpuser"
+mkdir -p "$user_home/work"
+echo USER-MARKER-FILE >"$user_home/work/erase.txt"
+echo USER-MARKER-KEEP >"$user_home/work/keep.txt"
+echo "echo USER-MARKER-HISTORY" >"$user_home/.bash_history"
+mkdir -p "$user_home/.local/share/Trash/files" "$user_home/.local/share/Trash/info"
+echo USER-MARKER-TRASH >"$user_home/.local/share/Trash/files/old.txt"
+printf '[Trash Info]\nPath=/home/vpuser/old.txt\nDeletionDate=2026-12-01T10:00:00\n' >"$user_home/.local/share/Trash/info/old.txt.trashinfo"
+chroot "$root" chown -R vpuser:vpuser /home/vpuser
+msg=$(as_user purgo /B /home/vpuser/work/erase.txt 2>&1) && code=0 || code=$?
+check "vpuser: purgo /B erases its file and nothing else" \
+  bash -c "[ $code -eq 0 ] && [ ! -e '$user_home/work/erase.txt' ] && [ -e '$user_home/work/keep.txt' ]"
+preview=$(as_user purgo /P --preview --areas SHELL_BASH_HISTORY 2>&1) && code=0 || code=$?
+echo "$preview" | sed 's/^/  /'
+check "vpuser: the preview names the shell history and erases nothing" \
+  bash -c "[ $code -eq 0 ] && grep -q '.bash_history' <<<\"\$1\" && [ -e '$user_home/.bash_history' ]" bash "$preview"
+msg=$(as_user purgo /B /P --areas SHELL_BASH_HISTORY 2>&1) && code=0 || code=$?
+check "vpuser: purgo /P erases the shell history" bash -c "[ $code -eq 0 ] && [ ! -e '$user_home/.bash_history' ]"
+msg=$(as_user purgo /B /X /GR= 2>&1) && code=0 || code=$?
+echo "$msg" | sed 's/^/  /'
+check "vpuser: the Trash is emptied beyond recovery" \
+  bash -c "[ $code -eq 0 ] && [ -z \"\$(ls -A '$user_home/.local/share/Trash/files')\" ]"
+msg=$(as_user silentctl list 2>&1) && code=0 || code=$?
+check "vpuser: silentctl list answers" test "$code" -eq 0
+# Free space of a volume the account owns: a file written and deleted
+# before, then /GFS=; the image must hold no copy afterwards.
+image="$work/volume.img"
+truncate -s 48M "$image"
+mkfs.ext4 -q -F -E root_owner="$(chroot "$root" id -u vpuser):$(chroot "$root" id -g vpuser)" "$image"
+mkdir -p "$root/mnt/vpvol"
+if mount -o loop "$image" "$root/mnt/vpvol" 2>"$work/mount.err"; then
+  for i in 1 2 3; do echo "USER-MARKER-FREESPACE-$i" >"$root/mnt/vpvol/deleted-$i.txt"; done
+  sync
+  rm -f "$root"/mnt/vpvol/deleted-*.txt
+  sync
+  msg=$(as_user purgo /B /GFS=/mnt/vpvol 2>&1) && code=0 || code=$?
+  echo "$msg" | sed 's/^/  /'
+  umount "$root/mnt/vpvol"
+  check "vpuser: purgo /GFS= on its volume ends with 0" test "$code" -eq 0
+  mv "$image" "$root/tmp/volume.img"
+  search=$(in_root purgo-search -s USER-MARKER-FREESPACE /tmp/volume.img 2>&1) && code=0 || code=$?
+  echo "  \$ purgo-search -s USER-MARKER-FREESPACE volume.img"; echo "$search" | sed 's/^/  /'
+  check "purgo-search finds no copy of the deleted files on the raw image (exit 0)" test "$code" -eq 0
+  rm -f "$root/tmp/volume.img"
+else
+  sed 's/^/  /' "$work/mount.err"
+  echo "test-package: no loop mount here: the free-space check is not tried"
+fi
+
 msg=$(out blankora) && code=0 || code=$?
 check "blankora without --console says the window is not there and exits 3" bash -c "[ $code -eq 3 ] && grep -q 'use --console' <<<\"\$1\"" bash "$msg"
 msg=$(out blankora --console --list) && code=0 || code=$?
 check "an installed blankora lists its methods" bash -c "[ $code -eq 0 ] && grep -q '^/M0' <<<\"\$1\"" bash "$msg"
+# A disk wipe as root: a loop device of the host, its node made in the
+# fresh system; the report, the certificate (rendered) and the raw image.
+disk="$work/disk.img"
+head -c 8388608 /dev/urandom >"$disk"
+if wipe_loop=$(losetup -f --show "$disk" 2>/dev/null); then
+  mknod "$root$wipe_loop" b 7 "${wipe_loop#/dev/loop}"
+  msg=$(out blankora --console --yes --loop /R/tmp/wipe.txt --pdf=/tmp/wipe.pdf "$wipe_loop") && code=0 || code=$?
+  echo "$msg" | tail -n 6 | sed 's/^/  /'
+  check "an installed blankora wipes a loop device (exit 0)" test "$code" -eq 0
+  check "the wiped device reads back zeros" cmp -s -n 8388608 "$wipe_loop" /dev/zero
+  losetup -d "$wipe_loop"; wipe_loop=""
+  rm -f "$root/dev/loop"*
+  check "the certificate renders (pdftoppm) and says the device was wiped" \
+    bash -c "pdftoppm -r 50 -png -f 1 -l 1 '$root/tmp/wipe.pdf' '$work/wipe-page' && [ -s '$work/wipe-page-1.png' ] &&
+             pdftotext '$root/tmp/wipe.pdf' - | grep -qi 'wiped'"
+else
+  echo "test-package: no loop device here: the disk wipe is not tried"
+fi
 
 # The fleet role as a fleet runs it on a fresh machine: ansible-core in the
 # chroot, the playbook against it (connection local), the package installed

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 
+#include "lang/model_program.h"
 #include "platform/append_file.h"
 #include "platform/code_file.h"
 #include "platform/durable_file.h"
@@ -48,7 +50,67 @@ std::vector<std::string> definition_names(const std::string& folder, std::error_
   return out;
 }
 
+// The check mark of each area of a definition text; nothing when the text
+// does not read.
+std::optional<std::map<std::string, bool>> check_marks(const std::string& text) {
+  Program p;
+  if (p.load_text(text) != 0) return std::nullopt;
+  std::map<std::string, bool> marks;
+  for (const t_area& a : p.areas) marks[upper(a.name)] = a.checked != 0;
+  return marks;
+}
+
+// The area an "AREA name" or "AREA name(...)" line opens, upper case; ""
+// for any other line.
+std::string area_opened(std::string_view line) {
+  line = trim(line);
+  if (line.size() < 6 || upper(line.substr(0, 5)) != "AREA ") return {};
+  std::string_view name = trim(line.substr(5));
+  name = name.substr(0, name.find('('));
+  return upper(trim(name));
+}
+
 }  // namespace
+
+std::string carry_check_marks(const std::string& working_text, const std::string& shipped_text) {
+  const auto mine = check_marks(working_text);
+  const auto shipped = check_marks(shipped_text);
+  if (!mine || !shipped) return shipped_text;
+  std::map<std::string, bool> wanted = *shipped;
+  for (auto& [name, checked] : wanted)
+    if (auto it = mine->find(name); it != mine->end()) checked = it->second;
+  if (wanted == *shipped) return shipped_text;
+
+  // The mark is the CHECKED line right after the area's head, as the writer
+  // puts it; only those lines change, so the shipped file keeps its form.
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < shipped_text.size();) {
+    std::size_t end = shipped_text.find('\n', at);
+    end = end == std::string::npos ? shipped_text.size() : end + 1;
+    lines.emplace_back(shipped_text.data() + at, end - at);
+    at = end;
+  }
+  std::string out;
+  auto without_eol = [](std::string_view l) { return l.ends_with('\n') ? l.substr(0, l.size() - 1) : l; };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    out += lines[i];
+    const std::string name = area_opened(without_eol(lines[i]));
+    auto it = name.empty() ? wanted.end() : wanted.find(name);
+    if (it == wanted.end()) continue;
+    const bool marked = i + 1 < lines.size() && upper(trim(without_eol(lines[i + 1]))) == "CHECKED";
+    if (marked && !it->second) {
+      ++i;  // the CHECKED line goes
+    } else if (!marked && it->second) {
+      const std::string_view eol = lines[i].ends_with("\r\n") ? "\r\n" : "\n";
+      if (!lines[i].ends_with('\n')) out += eol;
+      out += "   CHECKED";
+      out += eol;
+    }
+  }
+  // Only what reads back with exactly the wanted marks is used.
+  const auto result = check_marks(out);
+  return result && *result == wanted ? out : shipped_text;
+}
 
 bool is_definition_file_name(std::string_view name) {
   return name.size() > 4 && upper(name.substr(name.size() - 4)) == ".DEF";
@@ -124,6 +186,7 @@ SyncReport synchronize_definition_files(const std::string& shipped, const std::s
         return report;
       }
       if (*mine >= *theirs) continue;
+      shipped_text = carry_check_marks(working_text, shipped_text);
     }
     if (int e = replace_file_durably(to, shipped_text, 0600)) {
       report.error = "cannot write " + to + ": " + std::make_error_code(std::errc(e)).message();

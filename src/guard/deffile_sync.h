@@ -2,7 +2,8 @@
 #pragma once
 // Keeping the user's working copies of the definition files in step with
 // the shipped ones: missing files are copied, older versions replaced by a
-// newer shipped one, files that are no longer shipped removed. The user's
+// newer shipped one (keeping the user's check marks), files that are no
+// longer shipped removed. The user's
 // own areas live in User.Def, which is never shipped and never removed.
 #include <optional>
 #include <string>
@@ -30,6 +31,13 @@ struct SyncReport {
   // file that cannot be read or written); empty when it ran to its end.
   std::string error;
 };
+
+// A newer shipped file with the user's check marks of the working copy it
+// replaces: each area both have keeps the user's choice, an area new in
+// the shipped file its shipped default. The shipped text as it stands when
+// either text does not read as a program, or the marks cannot be carried
+// exactly.
+std::string carry_check_marks(const std::string& working_text, const std::string& shipped_text);
 
 // `shipped`: the program's definition folder; `working`: the user's one,
 // created when missing. Files are replaced as a whole (never half written).

@@ -68,6 +68,30 @@ TEST_F(DefinitionSync, CopiesUpdatesKeepsAndRemovesButNeverUserDef) {
   EXPECT_EQ(slurp(working_ / "USER.DEF"), mine);
 }
 
+// A newer shipped file keeps what the person chose: an area ticked or
+// cleared in the working copy stays so, an area new in the shipped file
+// comes with its shipped default; the rest of the shipped file as shipped.
+TEST_F(DefinitionSync, ANewerVersionKeepsTheUsersCheckMarks) {
+  const std::string shipped =
+      "; Browser traces\r\nFILEVERSION 5\r\n\r\nAREA COOKIES(P=\"1\")\r\n   FULLNAME \"Cookies and site data\"\r\nENDAREA\r\n"
+      "\r\nAREA CACHE\r\n   CHECKED\r\n   FULLNAME \"Cache\"\r\nENDAREA\r\n\r\nAREA FRESH\r\n   CHECKED\r\n"
+      "   FULLNAME \"New in 5\"\r\nENDAREA\r\n";
+  put(shipped_ / "firefox.def", shipped);
+  put(working_ / "firefox.def",
+      "FILEVERSION 4\nAREA COOKIES(P=\"1\")\n   CHECKED\n   FULLNAME \"Cookies\"\nENDAREA\n"
+      "AREA CACHE\n   FULLNAME \"Cache\"\nENDAREA\nAREA GONE\n   CHECKED\nENDAREA\n");
+  const SyncReport r = synchronize_definition_files(shipped_.string(), working_.string());
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.updated, std::vector<std::string>{"firefox.def"});
+  EXPECT_EQ(slurp(working_ / "firefox.def"),
+            "; Browser traces\r\nFILEVERSION 5\r\n\r\nAREA COOKIES(P=\"1\")\r\n   CHECKED\r\n"
+            "   FULLNAME \"Cookies and site data\"\r\nENDAREA\r\n\r\nAREA CACHE\r\n   FULLNAME \"Cache\"\r\nENDAREA\r\n"
+            "\r\nAREA FRESH\r\n   CHECKED\r\n   FULLNAME \"New in 5\"\r\nENDAREA\r\n");
+  // A working copy that does not read keeps nothing of itself: the shipped
+  // file as shipped.
+  EXPECT_EQ(carry_check_marks("FILEVERSION 4\nAREA COOKIES\n   CHECKED\n", shipped), shipped);
+}
+
 TEST_F(DefinitionSync, AVersionThatIsNoNumberStopsBeforeAnythingIsRemoved) {
   put(shipped_ / "a.def", "FILEVERSION 2\n");
   put(shipped_ / "b.def", "FILEVERSION two\n");
