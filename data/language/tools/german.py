@@ -717,7 +717,7 @@ de.update({('Blankora', k): v for k, v in {
  'CONSOLE_HELD': 'Ein anderes Gerät ist darauf aufgebaut (Device Mapper, RAID), abgelehnt:',
  'CONSOLE_UNLISTED': 'Kein Gerät, das der Festplatten-Löscher anbietet:',
  'CONSOLE_MOUNTED': 'Eingehängte Dateisysteme darauf (nur ausgehängt, wenn Sie mit yes antworten):',
- 'CONSOLE_NOWINDOW': 'Das Assistentenfenster gibt es noch nicht; verwenden Sie --console.',
+ 'CONSOLE_NOWINDOW': 'Keine Anzeige für das Assistentenfenster (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt); mit --console wird im Terminal gelöscht.',
  'CONSOLE_DISKFAILED': 'Nicht wie verlangt gelöscht:',
  'CONSOLE_DISKDONE': 'Gelöscht:',
  'CONSOLE_VERIFYAT': 'Das Zurückgelesene weicht vom Geschriebenen ab, zuerst bei Byte',
@@ -746,6 +746,74 @@ de.update({('Blankora', k): v for k, v in {
  'OUTPUT_SPECIAL': 'ein Gerät, eine FIFO oder ein Socket; Ausgabedateien sind nur normale Dateien',
  'OUTPUT_FOREIGN': 'eine Datei, die einem anderen Konto gehört, oder ein weiterer Name einer Datei, in einem Ordner, den andere beschreiben dürfen',
  'CERTIFICATE_NOTWRITTEN': 'Keine Bescheinigung geschrieben: das Löschen wurde nicht abgeschlossen (der Bericht sagt, was geschah).',
+ 'JvWIPWelcome.Title': 'Willkommen beim Disk-Wiper',
+ 'JvWIPWelcome.Subtitle': 'Dieser Assistent überschreibt ganze Datenträger und Partitionen mit einer Löschmethode, sodass ihr Inhalt nicht wiederhergestellt werden kann. Wählen Sie die Laufwerke, die Methode und die Optionen; nichts wird geschrieben, bevor Sie auf der letzten Seite vor dem Löschen bestätigen.',
+ 'JvWIPDataSelection.Title': 'Zu löschende Laufwerke auswählen',
+ 'JvWIPDataSelection.Subtitle': 'Haken Sie jedes zu löschende Laufwerk an. Geräte, die der Wiper nie anbietet, stehen grau mit dem Grund in der Liste.',
+ 'lwDisksList.Caption': 'Laufwerke',
+ 'lwDisksList.Column0': 'Name',
+ 'lwDisksList.Column1': 'Größe',
+ 'HARDDISKDRIVES': 'Festplatten',
+ 'DEVICESWITHREMOVEABLE': 'Geräte mit Wechselmedien',
+ 'PHYSICALDRIVES': 'Physische Laufwerke',
+ 'NOTOFFERED': 'Nicht angeboten',
+ 'BYTES': 'Byte',
+ 'MB': 'MB',
+ 'GB': 'GB',
+ 'JvXPBarFunctions.Caption': 'Funktionen',
+ 'REFRESHLIST': 'Liste aktualisieren',
+ 'VIEWDISK': 'Datenträger ansehen',
+ 'JvXPBarDetails.Caption': 'Details',
+ 'PROPERTY_NAME': 'Name:',
+ 'PROPERTY_SIZE': 'Größe:',
+ 'PROPERTY_OWNER': 'Auf Datenträger:',
+ 'PROPERTY_FILESYSTEM': 'Dateisystem:',
+ 'PROPERTY_SERIAL': 'Seriennummer:',
+ 'JvWIPAlgorithmSelection.Title': 'Löschmethode',
+ 'JvWIPAlgorithmSelection.Subtitle': 'Wählen Sie, wie die Laufwerke überschrieben werden.',
+ 'lblAlgorithm.Caption': 'Methode:',
+ 'JvWIPOptions.Title': 'Optionen',
+ 'grpReportFile.Caption': 'Berichtsdatei',
+ 'cbGenerateReport.Caption': 'Bericht erstellen',
+ 'cbUseDodReport.Caption': 'Bericht im DoD-Stil',
+ 'cbAppendLog.Caption': 'An die Berichtsdatei anhängen',
+ 'lblLogFile.Caption': 'Berichtsdatei:',
+ 'btnBrowseLog.Caption': 'Durchsuchen...',
+ 'btnBrowseLog.Title': 'Berichtsdatei',
+ 'LOGFILEFILTER': 'Textdateien (*.txt);;Alle Dateien (*)',
+ 'JvWIPConfirmation.Title': 'Bestätigung',
+ 'cbConfirmWipe.Caption': 'Alle Daten auf diesen Laufwerken sollen vernichtet werden',
+ 'CONFIRM_WIPEBUTTON': '&Löschen',
+ 'JvWIPWipe.Title': 'Löschen',
+ 'PAUSE': 'Pause',
+ 'RESUME': 'Fortsetzen',
+ 'btnAbort.Caption': 'Abbrechen',
+ 'ABORT_CONFIRM': 'Wirklich abbrechen?',
+ 'JvWIPFinished.Title': 'Fertig',
+ 'lblTheSelected.Caption-Stopped': 'Das Löschen wurde vor dem Ende angehalten: Die Laufwerke sind nicht wie gewünscht gelöscht.',
+ 'rbRestartWizard.Caption': 'Assistenten neu starten',
+ 'rbExitProgram.Caption': 'Programm beenden',
+ 'FINISHED_REPORT': 'Bericht:',
+ 'FINISHED_CERTIFICATE': 'Zertifikat:',
+ 'txtContinue': 'Weiter',
+ 'txtViewDisk': 'Datenträger ansehen',
+ 'txtAbort': 'Abbrechen',
+ 'DISKIOERROR': 'Fehler beim Anlegen des Datenträgerzugriffs.',
+}.items()})
+
+# The disk wiper's disk viewer (section diskView).
+de.update({('diskView', k): v for k, v in {
+ 'Caption': 'Datenträgeransicht',
+ 'ERRORNOTRAD': 'Dieses Laufwerk ist kein Datenträger mit wahlfreiem Zugriff.',
+ 'BLOCKNUMBER': 'Block %d von %d',
+ 'GOTOBLOCK': 'Gehe zu Block',
+ 'THENUMBEROFBLOCKENTER': 'Die Gesamtzahl der Blöcke ist %d. Geben Sie die Nummer des Blocks ein, den Sie ansehen möchten:',
+ 'NOTAVALIDNUMBER': '"%s" ist keine gültige Zahl',
+ 'NOTAVALIDBLOCKNUMBER': '"%s" ist keine gültige Blocknummer',
+ 'btnBack': '< Zurück',
+ 'btnNext': 'Weiter >',
+ 'btnGoto': 'Gehe zu...',
+ 'btnClose': 'Schließen',
 }.items()})
 
 src = (here / 'english.txt').read_text(encoding='utf-8')
@@ -765,7 +833,7 @@ for m in token.finditer(src, head_end):
         out.append('\n{%s}\n' % section)
         continue
     key, value = m.group(2), m.group(3)
-    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MainWindow', 'PURGO', 'MESSAGES', 'FRIGHTFRAME', 'FEraseOptions', 'FSecurityLevel', 'FNEWMETHOD', 'Blankora')
+    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MainWindow', 'PURGO', 'MESSAGES', 'FRIGHTFRAME', 'FEraseOptions', 'FSecurityLevel', 'FNEWMETHOD', 'Blankora', 'diskView')
     t = de.get((section, key)) if own else de.get(key) if section == 'SILENT' else None
     if t is not None:
         done.add((section, key) if own else key)
