@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
@@ -67,10 +68,11 @@ QString joined(const QString& head, const QString& tail) {
   return head.endsWith(QLatin1Char(' ')) ? head + tail : head + QLatin1Char(' ') + tail;
 }
 
-// The rule under a group title: a line across the row.
+// The rule under a group title: a line across the row; the reason a device
+// is not offered wrapped within its column, so that it is read whole.
 class RuleDelegate : public QStyledItemDelegate {
  public:
-  RuleDelegate(const DiskListModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+  RuleDelegate(const DiskListModel* model, QTreeView* view) : QStyledItemDelegate(view), model_(model), view_(view) {}
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     if (model_->row(index.row()).kind != DiskListModel::RowKind::rule) {
       QStyledItemDelegate::paint(p, option, index);
@@ -82,9 +84,20 @@ class RuleDelegate : public QStyledItemDelegate {
     p->drawLine(option.rect.left(), y, option.rect.right(), y);
     p->restore();
   }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize hint = QStyledItemDelegate::sizeHint(option, index);
+    if (index.column() != DiskListModel::kName || model_->row(index.row()).why.isEmpty()) return hint;
+    const int margin = view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
+    const int width = std::max(view_->columnWidth(DiskListModel::kName) - 2 * margin, 40);
+    const QRect text = option.fontMetrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap,
+                                                       index.data(Qt::DisplayRole).toString());
+    hint.setHeight(std::max(hint.height(), text.height() + 2 * margin));
+    return hint;
+  }
 
  private:
   const DiskListModel* model_;
+  QTreeView* view_;
 };
 
 QString method_name(const method& m) { return m.name.empty() ? QStringLiteral("Zero (built-in)") : ui::from_bytes(m.name); }
@@ -273,6 +286,7 @@ QWidget* TFrmMain::make_selection() {
   connect(view_, &QPushButton::clicked, this, [this] { view_disk(); });
   side->addWidget(functions);
   details_bar_ = new QGroupBox(bt("JvXPBarDetails.Caption"), page);
+  details_bar_->setMinimumWidth(fontMetrics().averageCharWidth() * 32);
   details_bar_->setObjectName(QStringLiteral("JvXPBarDetails"));
   auto* dl = new QVBoxLayout(details_bar_);
   details_ = wrapped(QString(), details_bar_);
@@ -292,7 +306,19 @@ QWidget* TFrmMain::make_selection() {
   list_->setRootIsDecorated(false);
   list_->setItemsExpandable(false);
   list_->setAllColumnsShowFocus(true);
-  list_->setUniformRowHeights(true);
+  // The reason a device is not offered is read whole, on as many lines as
+  // it takes.
+  list_->setWordWrap(true);
+  list_->setTextElideMode(Qt::ElideNone);
+  // A wider or narrower name column wraps the reasons anew (once per width:
+  // the layout itself resizes the columns). The scroll bar stays, so that
+  // the wrapping cannot take it away and bring it back without end.
+  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  connect(list_->header(), &QHeaderView::sectionResized, list_, [this](int section, int, int width) {
+    if (section != DiskListModel::kName || width == name_width_) return;
+    name_width_ = width;
+    QTimer::singleShot(0, list_, [this] { list_->doItemsLayout(); });
+  });
   list_->setItemDelegate(new RuleDelegate(model_, list_));
   list_->header()->setStretchLastSection(false);
   list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);

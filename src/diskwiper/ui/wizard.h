@@ -203,6 +203,7 @@ class TFrmMain : public QDialog {
   QPushButton* finish_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QString next_text_;
+  int name_width_ = -1;
 
   // The run.
   std::thread worker_;

@@ -25,6 +25,8 @@
 #include "diskwiper/ui/disk_view.h"
 #include "diskwiper/ui/wizard.h"
 #include "support/gallery.h"
+#include "platform/folders.h"
+#include "wipe/method_folder.h"
 #include "wipe/method_list.h"
 
 namespace {
@@ -64,14 +66,19 @@ int main(int argc, char** argv) {
     std::ofstream(scratch.filePath(QStringLiteral("table")).toStdString())
         << "label: gpt\nstart=2048, size=8192\nstart=12288, size=8192\nstart=22528, size=16384\n";
     if (std::system(("sfdisk -q " + image + " < " + scratch.filePath(QStringLiteral("table")).toStdString()).c_str()) == 0)
-      loop = shell_out("losetup -f --show -P " + image);
+      loop = shell_out("losetup -f --show " + image);
     if (!loop.empty()) {
+      // The partitions' nodes as the tests make them (no udev needed).
+      std::system(("partx -a " + loop).c_str());
+      for (int i = 0; i < 50 && ::access((loop + "p3").c_str(), F_OK) != 0; ++i) QThread::msleep(100);
       std::system(("mkfs.ext4 -q -F -L Photos " + loop + "p3 >/dev/null 2>&1").c_str());
-      for (int i = 0; i < 50 && ::access((loop + "p2").c_str(), F_OK) != 0; ++i) QThread::msleep(100);
     }
   }
 
+  // The shipped methods; the run uses the one with the most passes, so
+  // that the pages of a run in progress can be seen.
   vp::MethodList methods;
+  vp::load_user_methods(methods, vp::system_folders(), false);
   vp::disk::TFSOptions options;
   options.GenerateReportFile = true;
   options.LogFileName = scratch.filePath(QStringLiteral("Diskora.log")).toStdString();
@@ -80,6 +87,10 @@ int main(int argc, char** argv) {
   vp::disk::WizardSetup setup;
   setup.include_loops = !loop.empty();
   setup.boxes = false;
+  int most = 0;
+  for (std::size_t i = 0; i < methods.size(); ++i)
+    if (methods.at(i).count > methods.at(static_cast<std::size_t>(most)).count) most = static_cast<int>(i);
+  setup.method_index = most;
   vp::disk::TFrmMain w(methods, options, setup);
   w.resize(w.sizeHint());
   gallery.shot(w, "blankora-welcome", false);
@@ -97,6 +108,18 @@ int main(int argc, char** argv) {
   }
   if (selected >= 0) w.disk_list()->setCurrentIndex(m->index(selected, 0));
   gallery.shot(w, "blankora-drives", false);
+  // The viewer on the selected partition, at the block that holds the
+  // ext4 superblock.
+  if (selected >= 0) {
+    QTimer::singleShot(300, [&gallery] {
+      if (auto* view = qobject_cast<vp::disk::TFrmDiskview*>(QApplication::activeModalWidget())) {
+        view->show_block(2);
+        gallery.shot(*view, "blankora-diskview", false);
+        view->accept();
+      }
+    });
+    w.view_disk();
+  }
   if (loop.empty()) {
     std::fprintf(stderr, "disk_gallery: no loop device (needs root): the pages after the list are not shown\n");
     w.reject();
@@ -113,6 +136,7 @@ int main(int argc, char** argv) {
   // The run: held at its start for the paused page, then after the first
   // disk the ask dialog, the viewer on the wiped disk, the page behind them.
   int asks = 0;
+  bool paused_shot = false;
   bool busy = false;  // a picture being taken turns the event loop too
   QTimer pump;
   pump.setInterval(50);
@@ -125,31 +149,36 @@ int main(int argc, char** argv) {
     } done{busy};
     QWidget* top = QApplication::activeModalWidget();
     if (auto* view = qobject_cast<vp::disk::TFrmDiskview*>(top); view != nullptr && view->isVisible()) {
-      gallery.shot(*view, "blankora-diskview", false);
+      gallery.shot(*view, "blankora-diskview-wiped", false);
       view->accept();
+      return;
+    }
+    if (!paused_shot && w.running() && top == nullptr) {
+      // Held at once: the page of a paused run (Resume, Abort off).
+      paused_shot = true;
+      w.toggle_pause();
+      settle(500);
+      gallery.shot(w, "blankora-paused", false);
+      w.toggle_pause();
+      settle(1500);
+      gallery.shot(w, "blankora-wiping", false);
       return;
     }
     auto* ask = qobject_cast<vp::disk::TAskDlg*>(top);
     if (ask == nullptr || !ask->isVisible()) return;
     if (++asks == 1) {
-      gallery.shot(w, "blankora-wiping", false);
       gallery.shot(*ask, "blankora-ask", false);
       ask->button(vp::disk::TAskDlg::kViewDisk)->click();
       return;
     }
     ask->button(vp::disk::TAskDlg::kContinue)->click();
   });
-  w.next();
-  settle(100);
-  w.toggle_pause();
-  settle(300);
-  gallery.shot(w, "blankora-paused", false);
-  w.toggle_pause();
   pump.start();
-  for (int i = 0; i < 1200 && w.page() != vp::disk::TFrmMain::kFinished; ++i) settle(50);
+  w.next();
+  for (int i = 0; i < 3600 && w.page() != vp::disk::TFrmMain::kFinished; ++i) settle(50);
   pump.stop();
   gallery.shot(w, "blankora-finished", false);
   w.accept();
-  std::system(("losetup -d " + loop).c_str());
+  std::system(("partx -d " + loop + "; losetup -d " + loop).c_str());
   return 0;
 }
