@@ -189,6 +189,10 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"OUTPUT_FOREIGN", "a file another account owns, or another name of a file, in a folder others can write to"},
     {"CERTIFICATE_NOTWRITTEN", "No certificate was written: the wipe did not complete (the report says what happened)."},
     // The wizard window, its drive list and the ask-after-wipe dialog.
+    {"JvWizard.ButtonBack.Caption", "< &Back"},
+    {"JvWizard.ButtonNext.Caption", "&Next >"},
+    {"JvWizard.ButtonFinish.Caption", "&Finish"},
+    {"JvWizard.ButtonCancel.Caption", "Cancel"},
     {"JvWIPWelcome.Title", "Welcome to the disk wiper"},
     {"JvWIPWelcome.Subtitle", "This wizard overwrites whole disks and partitions with an erase method, so that what they held cannot be recovered. Choose the drives, the method and the options; nothing is written before you confirm on the last page before the wipe."},
     {"JvWIPDataSelection.Title", "Select the drives to wipe"},

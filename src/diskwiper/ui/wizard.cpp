@@ -30,7 +30,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/texts.h"
 #include "diskwiper/block_disk.h"
 #include "diskwiper/disk_exceptions.h"
 #include "diskwiper/disk_texts.h"
@@ -51,7 +50,6 @@ namespace vp::disk {
 namespace {
 
 QString bt(const char* key) { return ui::from_bytes(blankora_text(key)); }
-QString gt(const char* key) { return ui::from_bytes(general_text(key)); }
 
 // A caption from the table with a mnemonic of its own on this page.
 QString cap(const char* key, QString& taken) { return ui::with_free_mnemonic(bt(key), taken); }
@@ -190,6 +188,10 @@ TFrmMain::TFrmMain(MethodList& methods, const TFSOptions& options, WizardSetup s
     : QDialog(parent), methods_(methods), options_(options), setup_(std::move(setup)), sink_(std::make_unique<Sink>(*this)) {
   setObjectName(QStringLiteral("TFrmMain"));
   setWindowTitle(bt("APPTITLE"));
+  // The navigation buttons' letters are taken on every page.
+  for (const char* key : {"JvWizard.ButtonBack.Caption", "JvWizard.ButtonNext.Caption", "JvWizard.ButtonFinish.Caption"})
+    nav_taken_ += ui::mnemonic_of(bt(key));
+  nav_taken_ += ui::mnemonic_of(bt("CONFIRM_WIPEBUTTON"));
   auto* layout = new QVBoxLayout(this);
   pages_ = new QStackedWidget(this);
   pages_->addWidget(make_welcome());
@@ -203,15 +205,15 @@ TFrmMain::TFrmMain(MethodList& methods, const TFSOptions& options, WizardSetup s
 
   auto* nav = new QHBoxLayout;
   nav->addStretch(1);
-  QString taken;
-  back_ = ui::make_button(ui::with_free_mnemonic(gt("ButtonBack"), taken), this);
+  QString taken = nav_taken_;
+  back_ = ui::make_button(ui::with_free_mnemonic(bt("JvWizard.ButtonBack.Caption"), taken), this);
   back_->setObjectName(QStringLiteral("JvWizard.ButtonBack"));
-  next_text_ = ui::with_free_mnemonic(gt("ButtonNext"), taken);
+  next_text_ = ui::with_free_mnemonic(bt("JvWizard.ButtonNext.Caption"), taken);
   next_ = ui::make_button(next_text_, this);
   next_->setObjectName(QStringLiteral("JvWizard.ButtonNext"));
-  finish_ = ui::make_button(ui::with_free_mnemonic(gt("ButtonFinish"), taken), this);
+  finish_ = ui::make_button(ui::with_free_mnemonic(bt("JvWizard.ButtonFinish.Caption"), taken), this);
   finish_->setObjectName(QStringLiteral("JvWizard.ButtonFinish"));
-  cancel_ = ui::make_button(gt("ButtonCancel"), this);
+  cancel_ = ui::make_button(bt("JvWizard.ButtonCancel.Caption"), this);
   cancel_->setObjectName(QStringLiteral("JvWizard.ButtonCancel"));
   for (QPushButton* b : {back_, next_, finish_, cancel_}) {
     b->setAutoDefault(false);
@@ -270,7 +272,7 @@ QWidget* TFrmMain::make_selection() {
   l->addWidget(wrapped(bt("JvWIPDataSelection.Subtitle"), page));
   auto* row = new QHBoxLayout;
   auto* side = new QVBoxLayout;
-  QString taken = QStringLiteral("bnfc");  // the navigation buttons' letters
+  QString taken = nav_taken_;
   auto* functions = new QGroupBox(bt("JvXPBarFunctions.Caption"), page);
   functions->setObjectName(QStringLiteral("JvXPBarFunctions"));
   auto* fl = new QVBoxLayout(functions);
@@ -341,7 +343,7 @@ QWidget* TFrmMain::make_algorithm() {
   auto* l = new QVBoxLayout(page);
   l->addWidget(ui::make_header(bt("JvWIPAlgorithmSelection.Title"), page));
   l->addWidget(wrapped(bt("JvWIPAlgorithmSelection.Subtitle"), page));
-  QString taken = QStringLiteral("bnfc");
+  QString taken = nav_taken_;
   auto* label = new QLabel(cap("lblAlgorithm.Caption", taken), page);
   algorithm_ = new QComboBox(page);
   algorithm_->setObjectName(QStringLiteral("cbxAlgorithm"));
@@ -368,7 +370,7 @@ QWidget* TFrmMain::make_options() {
   page->setObjectName(QStringLiteral("JvWIPOptions"));
   auto* l = new QVBoxLayout(page);
   l->addWidget(ui::make_header(bt("JvWIPOptions.Title"), page));
-  QString taken = QStringLiteral("bnfc");
+  QString taken = nav_taken_;
   auto box = [&](const char* name, const char* key) {
     auto* c = new QCheckBox(cap(key, taken), page);
     c->setObjectName(QString::fromLatin1(name));
@@ -466,7 +468,7 @@ QWidget* TFrmMain::make_confirmation() {
   notes_ = wrapped(QString(), page);
   notes_->setTextFormat(Qt::PlainText);
   l->addWidget(notes_);
-  QString taken = QStringLiteral("bnfc");
+  QString taken = nav_taken_;
   confirm_ = new QCheckBox(cap("cbConfirmWipe.Caption", taken), page);
   confirm_->setObjectName(QStringLiteral("cbConfirmWipe"));
   l->addWidget(confirm_);
@@ -492,7 +494,7 @@ QWidget* TFrmMain::make_wipe() {
   for (QWidget* w : std::initializer_list<QWidget*>{text_method_, text_partial_, partial_, text_global_, global_}) l->addWidget(w);
   auto* row = new QHBoxLayout;
   row->addStretch(1);
-  QString taken = QStringLiteral("bnfc");
+  QString taken = nav_taken_;
   pause_ = ui::make_button(cap("PAUSE", taken), page);
   pause_->setObjectName(QStringLiteral("btnPause"));
   abort_ = ui::make_button(cap("btnAbort.Caption", taken), page);
@@ -525,7 +527,7 @@ QWidget* TFrmMain::make_finished() {
   finished_files_->setTextFormat(Qt::PlainText);
   finished_files_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   l->addWidget(finished_files_);
-  QString taken = QStringLiteral("bnfc");
+  QString taken = nav_taken_;
   restart_ = new QRadioButton(cap("rbRestartWizard.Caption", taken), page);
   restart_->setObjectName(QStringLiteral("rbRestartWizard"));
   exit_ = new QRadioButton(cap("rbExitProgram.Caption", taken), page);
@@ -828,7 +830,7 @@ void TFrmMain::toggle_pause() {
   if (!running_ || !pause_->isEnabled()) return;
   const bool paused = !sink_->pause_wanted;
   sink_->pause_wanted = paused;
-  QString taken = QStringLiteral("bnfca");
+  QString taken = nav_taken_ + ui::mnemonic_of(abort_->text());
   pause_->setText(ui::with_free_mnemonic(bt(paused ? "RESUME" : "PAUSE"), taken));
   abort_->setEnabled(!paused);
   update_buttons();
@@ -867,7 +869,7 @@ void TFrmMain::start_run() {
   sink_->abort_wanted = false;
   sink_->pause_wanted = false;
   sink_->permille = 0;
-  QString taken = QStringLiteral("bnfca");
+  QString taken = nav_taken_ + ui::mnemonic_of(abort_->text());
   pause_->setText(ui::with_free_mnemonic(bt("PAUSE"), taken));
   pause_->setEnabled(options_.AllowUserAbort);
   abort_->setEnabled(options_.AllowUserAbort);

@@ -204,6 +204,7 @@ class TFrmMain : public QDialog {
   QPushButton* cancel_ = nullptr;
   QString next_text_;
   int name_width_ = -1;
+  QString nav_taken_;
 
   // The run.
   std::thread worker_;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -75,8 +76,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The shipped methods; the run uses the one with the most passes, so
-  // that the pages of a run in progress can be seen.
+  // The shipped methods; the run uses one of several passes (at most
+  // eight), so that the pages of a run in progress can be seen.
   vp::MethodList methods;
   vp::load_user_methods(methods, vp::system_folders(), false);
   vp::disk::TFSOptions options;
@@ -87,10 +88,12 @@ int main(int argc, char** argv) {
   vp::disk::WizardSetup setup;
   setup.include_loops = !loop.empty();
   setup.boxes = false;
-  int most = 0;
-  for (std::size_t i = 0; i < methods.size(); ++i)
-    if (methods.at(i).count > methods.at(static_cast<std::size_t>(most)).count) most = static_cast<int>(i);
-  setup.method_index = most;
+  int chosen = 0;
+  for (std::size_t i = 0; i < methods.size(); ++i) {
+    const int n = methods.at(i).count;
+    if (n <= 8 && n > methods.at(static_cast<std::size_t>(chosen)).count) chosen = static_cast<int>(i);
+  }
+  setup.method_index = chosen;
   vp::disk::TFrmMain w(methods, options, setup);
   w.resize(w.sizeHint());
   gallery.shot(w, "blankora-welcome", false);
@@ -135,46 +138,51 @@ int main(int argc, char** argv) {
 
   // The run: held at its start for the paused page, then after the first
   // disk the ask dialog, the viewer on the wiped disk, the page behind them.
+  // Every step is taken from a timer and never waits inside it: a question
+  // of the run may come up at any turn of the event loop.
   int asks = 0;
-  bool paused_shot = false;
-  bool busy = false;  // a picture being taken turns the event loop too
+  int stage = 0;  // 0 run not yet held, 1 held, 2 going on, 3 its page taken
+  QElapsedTimer since;
   QTimer pump;
   pump.setInterval(50);
   QObject::connect(&pump, &QTimer::timeout, [&] {
-    if (busy) return;
-    busy = true;
-    struct Done {
-      bool& b;
-      ~Done() { b = false; }
-    } done{busy};
     QWidget* top = QApplication::activeModalWidget();
     if (auto* view = qobject_cast<vp::disk::TFrmDiskview*>(top); view != nullptr && view->isVisible()) {
+      if (view->property("shot").toBool()) return;
+      view->setProperty("shot", true);
       gallery.shot(*view, "blankora-diskview-wiped", false);
       view->accept();
       return;
     }
-    if (!paused_shot && w.running() && top == nullptr) {
+    if (auto* ask = qobject_cast<vp::disk::TAskDlg*>(top); ask != nullptr && ask->isVisible()) {
+      if (ask->property("seen").toBool()) return;
+      ask->setProperty("seen", true);
+      if (++asks == 1) {
+        gallery.shot(*ask, "blankora-ask", false);
+        ask->button(vp::disk::TAskDlg::kViewDisk)->click();
+        return;
+      }
+      ask->button(vp::disk::TAskDlg::kContinue)->click();
+      return;
+    }
+    if (top != nullptr || !w.running()) return;
+    if (stage == 0) {
       // Held at once: the page of a paused run (Resume, Abort off).
-      paused_shot = true;
       w.toggle_pause();
-      settle(500);
+      since.start();
+      stage = 1;
+    } else if (stage == 1 && since.elapsed() > 500) {
+      stage = 2;
       gallery.shot(w, "blankora-paused", false);
       w.toggle_pause();
-      settle(1500);
+      since.start();
+    } else if (stage == 2 && since.elapsed() > 300) {
+      stage = 3;
       gallery.shot(w, "blankora-wiping", false);
-      return;
     }
-    auto* ask = qobject_cast<vp::disk::TAskDlg*>(top);
-    if (ask == nullptr || !ask->isVisible()) return;
-    if (++asks == 1) {
-      gallery.shot(*ask, "blankora-ask", false);
-      ask->button(vp::disk::TAskDlg::kViewDisk)->click();
-      return;
-    }
-    ask->button(vp::disk::TAskDlg::kContinue)->click();
   });
-  pump.start();
   w.next();
+  pump.start();
   for (int i = 0; i < 3600 && w.page() != vp::disk::TFrmMain::kFinished; ++i) settle(50);
   pump.stop();
   gallery.shot(w, "blankora-finished", false);
