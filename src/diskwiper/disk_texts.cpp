@@ -201,7 +201,7 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"lwDisksList.Column0", "Name"},
     {"lwDisksList.Column1", "Size"},
     {"HARDDISKDRIVES", "Hard Disk Drives"},
-    {"DEVICESWITHREMOVEABLE", "Devices with Removeable Storage"},
+    {"DEVICESWITHREMOVEABLE", "Devices with Removable Storage"},
     {"PHYSICALDRIVES", "Physical Drives"},
     {"NOTOFFERED", "Not offered"},
     {"BYTES", "byte(s)"},

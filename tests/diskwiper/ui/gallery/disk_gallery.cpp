@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -76,8 +77,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The shipped methods; the run uses one of several passes (at most
-  // eight), so that the pages of a run in progress can be seen.
+  // The shipped methods; the run uses the one with the most passes, so
+  // that the pages of a run in progress can be seen.
   vp::MethodList methods;
   vp::load_user_methods(methods, vp::system_folders(), false);
   vp::disk::TFSOptions options;
@@ -88,12 +89,10 @@ int main(int argc, char** argv) {
   vp::disk::WizardSetup setup;
   setup.include_loops = !loop.empty();
   setup.boxes = false;
-  int chosen = 0;
-  for (std::size_t i = 0; i < methods.size(); ++i) {
-    const int n = methods.at(i).count;
-    if (n <= 8 && n > methods.at(static_cast<std::size_t>(chosen)).count) chosen = static_cast<int>(i);
-  }
-  setup.method_index = chosen;
+  int most = 0;
+  for (std::size_t i = 0; i < methods.size(); ++i)
+    if (methods.at(i).count > methods.at(static_cast<std::size_t>(most)).count) most = static_cast<int>(i);
+  setup.method_index = most;
   vp::disk::TFrmMain w(methods, options, setup);
   w.resize(w.sizeHint());
   gallery.shot(w, "blankora-welcome", false);
@@ -141,10 +140,10 @@ int main(int argc, char** argv) {
   // Every step is taken from a timer and never waits inside it: a question
   // of the run may come up at any turn of the event loop.
   int asks = 0;
-  int stage = 0;  // 0 run not yet held, 1 held, 2 going on, 3 its page taken
+  int stage = 0;  // 0 before the pictures of the run, 1 held, 2 going on again
   QElapsedTimer since;
   QTimer pump;
-  pump.setInterval(50);
+  pump.setInterval(10);
   QObject::connect(&pump, &QTimer::timeout, [&] {
     QWidget* top = QApplication::activeModalWidget();
     if (auto* view = qobject_cast<vp::disk::TFrmDiskview*>(top); view != nullptr && view->isVisible()) {
@@ -166,8 +165,10 @@ int main(int argc, char** argv) {
       return;
     }
     if (top != nullptr || !w.running()) return;
-    if (stage == 0) {
-      // Held at once: the page of a paused run (Resume, Abort off).
+    if (stage == 0 && w.partial_gauge()->value() >= 20) {
+      // Held on its way: the page of a run in progress, then paused
+      // (Resume, Abort off).
+      gallery.shot(w, "blankora-wiping", false);
       w.toggle_pause();
       since.start();
       stage = 1;
@@ -175,10 +176,6 @@ int main(int argc, char** argv) {
       stage = 2;
       gallery.shot(w, "blankora-paused", false);
       w.toggle_pause();
-      since.start();
-    } else if (stage == 2 && since.elapsed() > 300) {
-      stage = 3;
-      gallery.shot(w, "blankora-wiping", false);
     }
   });
   w.next();
