@@ -259,7 +259,6 @@ QWidget* TFrmMain::make_welcome() {
   auto* l = new QVBoxLayout(page);
   l->addWidget(ui::make_header(bt("JvWIPWelcome.Title"), page));
   l->addWidget(wrapped(bt("JvWIPWelcome.Subtitle"), page));
-  l->addWidget(wrapped(bt("mmTopText.Lines"), page));
   l->addStretch(1);
   return page;
 }
