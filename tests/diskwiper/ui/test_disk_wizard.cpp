@@ -289,6 +289,34 @@ TEST_F(DiskWizard, TheConfirmationSaysExactlyWhatWillBeDone) {
   EXPECT_FALSE(w->confirm_box()->isChecked()) << "the confirmation is asked afresh";
 }
 
+TEST_F(DiskWizard, DevicesOnTheCommandLineAreTickedAndTheConfirmationOpens) {
+  const struct {
+    std::vector<std::string> devices;
+    int page;
+    std::size_t ticked;
+  } cases[] = {
+      {{disk_.part(2)}, TFrmMain::kConfirmation, 1},
+      {{disk_.part(2), disk_.part(3)}, TFrmMain::kConfirmation, 2},
+      // Nothing of it offered: the list, with nothing ticked.
+      {{"/dev/null", (dir_.path / "none").string()}, TFrmMain::kDataSelection, 0},
+      // A disk with its own partition: refused together, back to the list.
+      {{disk_.dev(), disk_.part(1)}, TFrmMain::kDataSelection, 2},
+  };
+  for (const auto& c : cases) {
+    WizardSetup setup;
+    setup.include_loops = true;
+    setup.boxes = false;
+    setup.devices = c.devices;
+    TFrmMain w(methods_, TFSOptions{}, setup);
+    EXPECT_EQ(w.page(), c.page) << c.devices.front();
+    EXPECT_EQ(w.model()->ticked().size(), c.ticked) << c.devices.front();
+    if (c.page == TFrmMain::kConfirmation) {
+      EXPECT_FALSE(w.confirm_box()->isChecked()) << "the confirmation is still asked";
+      EXPECT_FALSE(w.next_button()->isEnabled());
+    }
+  }
+}
+
 TEST_F(DiskWizard, AWholeRunWipesTheTickedPartitionAndNothingElse) {
   disk_.detach();
   plant(disk_.image(), 512 * 2048 + 100, "MARKER-P1-NEIGHBOUR");
