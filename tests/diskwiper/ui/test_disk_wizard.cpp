@@ -415,6 +415,44 @@ TEST_F(DiskWizard, AnAbortAfterItsQuestionEndsAsStoppedAndWritesNoMore) {
   EXPECT_EQ(find_all(raw, {"MARKER-P2"}).size(), 1u) << "the second disk was not touched";
 }
 
+TEST_F(DiskWizard, APausedRunWritesNothingUntilResumed) {
+  disk_.detach();
+  plant(disk_.image(), 512 * 12288 + 7, "MARKER-P2");
+  if (std::string why = disk_.create(dir_, disk_.image()); !why.empty()) GTEST_SKIP() << why;
+  TFSOptions o;
+  o.FormatPartitions = false;
+  o.SHowAskDialog = true;
+  auto w = wizard(o);
+  to_list(*w);
+  tick(*w, 1);
+  tick(*w, 2);
+  to_confirmed(*w);
+  // Paused while the question after the first disk is up, then Continue:
+  // the second disk is held before its first block.
+  bool held = false;
+  when_modal_of<TAskDlg>([&](TAskDlg* ask) {
+    w->toggle_pause();
+    EXPECT_FALSE(w->abort_button()->isEnabled()) << "no Abort while paused";
+    EXPECT_NE(w->pause_button()->text().indexOf(bt("RESUME").remove(QLatin1Char('&'))), -1) << w->pause_button()->text().toStdString();
+    QTest::mouseClick(ask->button(TAskDlg::kContinue), Qt::LeftButton);
+    held = true;
+  });
+  QTest::mouseClick(w->next_button(), Qt::LeftButton);
+  ASSERT_TRUE(wait_until([&] { return held; }));
+  wait_until([] { return false; }, 1500);
+  EXPECT_EQ(w->page(), TFrmMain::kWipe);
+  EXPECT_TRUE(w->running());
+  EXPECT_EQ(find_all(slurp(disk_.image()), {"MARKER-P2"}).size(), 1u) << "written while paused";
+  w->toggle_pause();
+  EXPECT_TRUE(w->abort_button()->isEnabled());
+  when_modal_of<TAskDlg>([](TAskDlg* ask) { QTest::mouseClick(ask->button(TAskDlg::kContinue), Qt::LeftButton); });
+  ASSERT_TRUE(wait_until([&] { return w->page() == TFrmMain::kFinished; }));
+  EXPECT_EQ(w->last_status(), RunStatus::completed);
+  w->close();
+  disk_.detach();
+  EXPECT_TRUE(find_all(slurp(disk_.image()), {"MARKER-P2"}).empty());
+}
+
 TEST_F(DiskWizard, TheViewerShowsTheMediumPastTheCacheAndRefusesBadBlocks) {
   auto w = wizard();
   to_list(*w);
