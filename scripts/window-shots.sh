@@ -24,7 +24,9 @@
 # confirmation, the exception list, add by mask, the options dialog's pages,
 # the security-level window, the method editor and its character table, the
 # Erase Beyond Recovery window, the file search, the list after a run that left
-# one item), taken from the screen with openbox's title bars. Everything
+# one item), blankora's wizard from its own gallery (every page, the ask
+# dialog after a disk and the disk viewer; as root over a scratch loop device
+# it wipes), taken from the screen with openbox's title bars. Everything
 # at 100 % and at 200 % scale
 # (QT_SCALE_FACTOR=2), and with the German language file
 # (share/velmar-purgo/language-de.lng) as language.lng; the progress window
@@ -65,7 +67,7 @@ if [ -f "$build/share/velmar-purgo/language-de.lng" ]; then
   mkdir -p "$tree_de/bin" "$tree_de/share"
   # The dialog gallery finds the helper library (its CHECKLIST) beside it,
   # silent its stream library.
-  for f in silent window_gallery helper_window_gallery dialog_gallery guard_gallery purgo_gallery main_gallery libpurgodll.so libbackup.so; do
+  for f in silent window_gallery helper_window_gallery dialog_gallery guard_gallery purgo_gallery main_gallery disk_gallery libpurgodll.so libbackup.so; do
     [ ! -e "$build/bin/$f" ] || cp "$build/bin/$f" "$tree_de/bin/"
   done
   [ ! -d "$build/share/icons" ] || cp -r "$build/share/icons" "$tree_de/share/"
@@ -193,6 +195,7 @@ shots() {  # shots TREE SUFFIX CONFIRM-TITLE RESTART-TITLE WAIT-TITLE
   [ ! -x "$tree/bin/dialog_gallery" ] || "$tree/bin/dialog_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
   [ ! -x "$tree/bin/guard_gallery" ] || "$tree/bin/guard_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
   [ ! -x "$tree/bin/purgo_gallery" ] || "$tree/bin/purgo_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
+  [ ! -x "$tree/bin/disk_gallery" ] || "$tree/bin/disk_gallery" "$out" "$tree/share/velmar-purgo/language.lng" "dialog-" > /dev/null
   # Dates and type names follow the locale, as on a German desktop.
   local locale=C.UTF-8
   case "$sfx" in -de*) locale=de_DE.UTF-8 ;; esac

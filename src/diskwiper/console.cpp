@@ -7,19 +7,17 @@
 #include <cmath>
 
 #include "common/language_load.h"
-#include "common/product_version.h"
 #include "common/string_table.h"
 #include "diskwiper/disk_exceptions.h"
 #include "diskwiper/disk_manager.h"
 #include "diskwiper/disk_texts.h"
 #include "diskwiper/drive_erase_console.h"
 #include "diskwiper/options.h"
-#include "platform/accounts.h"
+#include "diskwiper/wipe_run.h"
 #include "platform/append_file.h"
 #include "platform/block_device.h"
 #include "platform/console_keys.h"
 #include "platform/folders.h"
-#include "platform/local_time.h"
 #include "platform/output_file.h"
 #include "platform/registry.h"
 #include "platform/terminal.h"
@@ -219,16 +217,10 @@ void say(std::FILE* f, const std::string& key, const std::string& detail = "") {
 bool outputs_usable(std::FILE* f, const std::vector<std::string>& paths) {
   bool usable = true;
   for (const std::string& path : paths) {
-    if (path.empty()) continue;
-    const int e = check_output_file(path);
-    if (e == 0) continue;
-    const std::string why = e == ELOOP    ? blankora_text("OUTPUT_LINK")
-                            : e == EISDIR ? blankora_text("OUTPUT_FOLDER")
-                            : e == EINVAL ? blankora_text("OUTPUT_SPECIAL")
-                            : e == EPERM  ? blankora_text("OUTPUT_FOREIGN")
-                                          : system_message(e);
-    say(f, "OUTPUT_REFUSED", path + " (" + why + ")");
-    usable = false;
+    if (const std::string why = output_refusal(path); !why.empty()) {
+      say(f, "OUTPUT_REFUSED", path + " (" + why + ")");
+      usable = false;
+    }
   }
   return usable;
 }
@@ -311,28 +303,10 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
     }
     if (std::find(chosen.begin(), chosen.end(), d) == chosen.end()) chosen.push_back(d);
   }
-  for (TBlockDisk* d : chosen) {
-    std::vector<std::string> inside;
-    if (const std::string why = manager.extended_refusal(*d, inside); !why.empty()) {
-      std::string names;
-      for (const std::string& n : inside) names += (names.empty() ? "" : ", ") + n;
-      say(io.err, why, d->fName + (names.empty() ? "" : " (" + names + ")"));
-      refused = true;
-    }
+  for (const Refusal& r : refusals(manager, chosen)) {
+    say(io.err, r.first, r.second);
+    refused = true;
   }
-  // An account that may not write the device is told so before it is asked
-  // to confirm, not after.
-  for (TBlockDisk* d : chosen)
-    if (const int e = fs::device_write_access(d->fName); e == EACCES || e == EPERM) {
-      say(io.err, "CONSOLE_NEEDSROOT", d->fName);
-      refused = true;
-    }
-  // A disk and one of its own partitions in one run would be wiped twice.
-  for (TBlockDisk* d : chosen)
-    if (d->fOwner != nullptr && std::find(chosen.begin(), chosen.end(), d->fOwner) != chosen.end()) {
-      say(io.err, "CONSOLE_UNLISTED", d->fName);
-      refused = true;
-    }
   // The drive's own erase only where the drive reports it, never guessed through.
   std::vector<fs::DriveEraseCaps> caps(chosen.size());
   for (std::size_t i = 0; drive_erase && i < chosen.size(); ++i)
@@ -420,95 +394,44 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
     };
   }
   // The drive's own erase has no pause; the confirmation said whether it stops.
-  if (!drive_erase && options.AllowUserAbort && is_terminal(StdStream::in)) std::fprintf(io.out, "%s\n", blankora_text("CONSOLE_KEYS").c_str());
-  WipeRecord record;
-  record.product = blankora_text("CERT_PRODUCTNAME");
-  record.version = std::string(product_version());
-  record.host = this_host_name();
-  record.operator_name = operator_account_name();
-  record.method_name = method_name;
-  if (!drive_erase) record.passes = pass_facts(m);
-  record.started = iso8601_now();
-  const bool reads_back =
-      std::any_of(record.passes.begin(), record.passes.end(), [](const PassFact& p) { return p.read_back; });
-  for (TBlockDisk* d : chosen) record.devices.push_back(device_fact(*d));
-
-  RunResult result;
-  std::vector<TBlockDisk*> one(1);
-  for (std::size_t i = 0; i < chosen.size(); ++i) {
-    TBlockDisk* d = chosen[i];
-    DeviceFact& fact = record.devices[i];
-    fact.started = iso8601_now();
-    manager.start_disk();
-    std::fprintf(io.out, "%s\n", fill(blankora_text("WIPING"), d->fCaption).c_str());
-    // The confirmation may be long past: a device replaced meanwhile under
-    // the same name is not the one the person agreed to.
-    if (const std::string why = manager.changed_since_listing(*d); !why.empty()) {
-      say(io.err, why, d->fName);
-      report->BeginDisk(*d);
-      report->WriteLine(blankora_text(why) + " " + d->fName);
-      say(io.err, "CONSOLE_DISKFAILED", d->fName);
-      fact.ended = iso8601_now();
-      finish_device_fact(fact, *d, "not wiped", reads_back, {blankora_text(why) + " " + d->fName});
-      result.clean.push_back(false);
-      result.status = RunStatus::error;
-      continue;
-    }
-    if (drive_erase) {
+  if (!drive_erase && options.AllowUserAbort && is_terminal(StdStream::in))
+    std::fprintf(io.out, "%s\n", blankora_text("CONSOLE_KEYS").c_str());
+  WipeRecord record = begin_record(method_name, m, chosen);
+  RunHooks hooks;
+  if (drive_erase) {
+    record.passes.clear();
+    hooks.own_erase = [&](std::size_t i, TBlockDisk& d, DeviceFact& fact, std::vector<std::string>& msgs, bool& stopped) {
       DriveEraseConsoleRun how;
       how.out = io.out;
       how.err = io.err;
       const bool may_stop = options.AllowUserAbort;
       how.stop = [may_stop] { return may_stop && take_stop_signal() != StopSignal::none; };
-      std::vector<std::string> msgs;
-      bool stopped = false;
-      const bool clean = run_drive_erase_on(*drive_erase, *d, caps[i], *report, fact, how, msgs, stopped);
-      for (const std::string& msg : msgs) std::fprintf(io.err, "blankora: %s\n", msg.c_str());
-      say(clean ? io.out : io.err, clean ? "CONSOLE_DISKDONE" : "CONSOLE_DISKFAILED", d->fName);
-      result.clean.push_back(clean);
-      if (stopped) {
-        result.status = RunStatus::aborted;
-        break;
-      }
-      if (!clean) result.status = RunStatus::error;
-      continue;
-    }
-    one[0] = d;
-    RunResult r = run_wipe(manager, one, m, options, *report);
+      return run_drive_erase_on(*drive_erase, d, caps[i], *report, fact, how, msgs, stopped);
+    };
+  }
+  hooks.starts = [&](std::size_t, TBlockDisk& d) {
+    manager.start_disk();
+    std::fprintf(io.out, "%s\n", fill(blankora_text("WIPING"), d.fCaption).c_str());
+  };
+  hooks.ended = [&](std::size_t, TBlockDisk& d, const RunResult& r, bool clean) {
     manager.end_line();
     for (const std::string& msg : r.messages) std::fprintf(io.err, "blankora: %s\n", msg.c_str());
-    if (r.status == RunStatus::completed && !d->fSkippedBlocks.empty())
-      std::fprintf(io.err, "blankora: %s %zu\n", blankora_text("CONSOLE_SKIPPED").c_str(), d->fSkippedBlocks.size());
-    if (d->fVerifyDifferences > 0)
+    if (r.status == RunStatus::completed && !d.fSkippedBlocks.empty())
+      std::fprintf(io.err, "blankora: %s %zu\n", blankora_text("CONSOLE_SKIPPED").c_str(), d.fSkippedBlocks.size());
+    if (d.fVerifyDifferences > 0)
       std::fprintf(io.err, "blankora: %s %llu\n", blankora_text("CONSOLE_VERIFYAT").c_str(),
-                   static_cast<unsigned long long>(d->fFirstDifference));
-    const bool clean = r.status == RunStatus::completed && r.clean.at(0);
-    say(clean ? io.out : io.err, clean ? "CONSOLE_DISKDONE" : "CONSOLE_DISKFAILED", d->fName);
-    fact.ended = iso8601_now();
-    finish_device_fact(fact, *d, clean ? "wiped" : r.status == RunStatus::aborted ? "aborted" : "not wiped", reads_back,
-                       r.messages);
-    result.clean.push_back(clean);
-    if (r.status == RunStatus::aborted) {
-      result.status = RunStatus::aborted;
-      break;
-    }
-    if (r.status == RunStatus::error) result.status = RunStatus::error;
-    // What to do after this disk; there is no disk viewer to offer here, and
-    // after the last disk there is nothing left to decide.
-    if (options.SHowAskDialog && i + 1 < chosen.size()) {
-      const int a = manager.choose(blankora_text("ASKDLGTEXT"), blankora_text("ASKDLGCAPTION"),
-                                   {{"continue", mrOk}, {"abort", mrAbort}}, mrAbort);
-      // Raised by the next disk's first progress report, before it is written.
-      if (a != mrOk) manager.request_abort(blankora_text("USERABORTMESSAGE"));
-    }
-  }
-  const bool wiped = result.status != RunStatus::aborted && result.clean.size() == chosen.size() &&
-                     std::all_of(result.clean.begin(), result.clean.end(), [](bool b) { return b; });
-  report->Finish(wiped ? TFSReport::Outcome::completed
-                 : result.status == RunStatus::aborted ? TFSReport::Outcome::stopped
-                                                       : TFSReport::Outcome::failed);
-  record.ended = iso8601_now();
-  record.outcome = wiped ? "wiped" : result.status == RunStatus::aborted ? "aborted" : "not wiped";
+                   static_cast<unsigned long long>(d.fFirstDifference));
+    say(clean ? io.out : io.err, clean ? "CONSOLE_DISKDONE" : "CONSOLE_DISKFAILED", d.fName);
+  };
+  // There is no disk viewer to offer here, and after the last disk there is
+  // nothing left to decide.
+  hooks.go_on = [&](std::size_t, TBlockDisk&, bool) {
+    return manager.choose(blankora_text("ASKDLGTEXT"), blankora_text("ASKDLGCAPTION"),
+                          {{"continue", mrOk}, {"abort", mrAbort}}, mrAbort) == mrOk;
+  };
+  const ChosenResult run = run_chosen(manager, chosen, m, options, *report, record, hooks);
+  const bool wiped = run.wiped;
+  const RunResult& result = run.result;
   int code = wiped ? kExitWiped : result.status == RunStatus::aborted ? kExitAborted : kExitNotWiped;
   // A certificate says the media were sanitized: never for a run that did
   // not complete. The report says what happened.

@@ -27,6 +27,9 @@ class TDiskManager : public TMessageObject {
   void detect(bool include_loops, const std::string& sysfs = "/sys", bool measure = true);
   void clear() { disks_.clear(); }
   const std::vector<std::unique_ptr<TBlockDisk>>& disks() const { return disks_; }
+  // Devices seen but never offered, each with the text key that says why.
+  const std::vector<fs::BlockDeviceRecord>& refused() const { return refused_; }
+  const std::vector<std::string>& refused_why() const { return refused_why_; }
 
   // The listed disk a user-given path names. On refusal: nullptr, and
   // `why` holds the text key that says why (not found, not a block device,

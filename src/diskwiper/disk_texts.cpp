@@ -218,7 +218,7 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"CONSOLE_HELD", "Another device is built on it (device mapper, RAID), refused:"},
     {"CONSOLE_UNLISTED", "Not a device the disk wiper offers:"},
     {"CONSOLE_MOUNTED", "Mounted file systems on it (unmounted only if you answer yes):"},
-    {"CONSOLE_NOWINDOW", "The wizard window is not available yet; use --console."},
+    {"CONSOLE_NOWINDOW", "No display for the wizard window (neither DISPLAY nor WAYLAND_DISPLAY is set); use --console to wipe on the terminal."},
     {"CONSOLE_DISKFAILED", "Not wiped as asked:"},
     {"CONSOLE_DISKDONE", "Wiped:"},
     {"CONSOLE_VERIFYAT", "The read-back differs from what was written, first at byte"},
@@ -247,6 +247,64 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"OUTPUT_SPECIAL", "a device, FIFO or socket; output files are regular files only"},
     {"OUTPUT_FOREIGN", "a file another account owns, or another name of a file, in a folder others can write to"},
     {"CERTIFICATE_NOTWRITTEN", "No certificate was written: the wipe did not complete (the report says what happened)."},
+    // The wizard window, its drive list and the ask-after-wipe dialog.
+    {"JvWizard.ButtonBack.Caption", "< &Back"},
+    {"JvWizard.ButtonNext.Caption", "&Next >"},
+    {"JvWizard.ButtonFinish.Caption", "&Finish"},
+    {"JvWizard.ButtonCancel.Caption", "Cancel"},
+    {"JvWIPWelcome.Title", "Welcome to the disk wiper"},
+    {"JvWIPWelcome.Subtitle", "This wizard overwrites whole disks and partitions with an erase method, so that what they held cannot be recovered. Choose the drives, the method and the options; nothing is written before you confirm on the last page before the wipe."},
+    {"JvWIPDataSelection.Title", "Select the drives to wipe"},
+    {"JvWIPDataSelection.Subtitle", "Tick every drive to wipe. Devices the wiper never offers are listed greyed, with the reason."},
+    {"lwDisksList.Caption", "Drives"},
+    {"lwDisksList.Column0", "Name"},
+    {"lwDisksList.Column1", "Size"},
+    {"HARDDISKDRIVES", "Hard Disk Drives"},
+    {"DEVICESWITHREMOVEABLE", "Devices with Removable Storage"},
+    {"PHYSICALDRIVES", "Physical Drives"},
+    {"NOTOFFERED", "Not offered"},
+    {"BYTES", "byte(s)"},
+    {"MB", "MB"},
+    {"GB", "GB"},
+    {"JvXPBarFunctions.Caption", "Functions"},
+    {"REFRESHLIST", "Refresh List"},
+    {"VIEWDISK", "View Disk"},
+    {"JvXPBarDetails.Caption", "Details"},
+    {"PROPERTY_NAME", "Name:"},
+    {"PROPERTY_SIZE", "Size:"},
+    {"PROPERTY_OWNER", "On disk:"},
+    {"PROPERTY_FILESYSTEM", "File system:"},
+    {"PROPERTY_SERIAL", "Serial number:"},
+    {"JvWIPAlgorithmSelection.Title", "Erase method"},
+    {"JvWIPAlgorithmSelection.Subtitle", "Choose how the drives are overwritten."},
+    {"lblAlgorithm.Caption", "Method:"},
+    {"JvWIPOptions.Title", "Options"},
+    {"grpReportFile.Caption", "Report file"},
+    {"cbGenerateReport.Caption", "Generate report"},
+    {"cbUseDodReport.Caption", "DoD-style report"},
+    {"cbAppendLog.Caption", "Append to the report file"},
+    {"lblLogFile.Caption", "Log file:"},
+    {"btnBrowseLog.Caption", "Browse..."},
+    {"btnBrowseLog.Title", "Report file"},
+    {"LOGFILEFILTER", "Text Files (*.txt);;All Files (*)"},
+    {"JvWIPConfirmation.Title", "Confirmation"},
+    {"cbConfirmWipe.Caption", "I want all data on these drives destroyed"},
+    {"CONFIRM_WIPEBUTTON", "&Wipe"},
+    {"JvWIPWipe.Title", "Wiping"},
+    {"PAUSE", "Pause"},
+    {"RESUME", "Resume"},
+    {"btnAbort.Caption", "Abort"},
+    {"ABORT_CONFIRM", "Are you sure you want to abort?"},
+    {"JvWIPFinished.Title", "Finished"},
+    {"lblTheSelected.Caption-Stopped", "The wipe was stopped before it completed: the drives are not wiped as asked."},
+    {"rbRestartWizard.Caption", "Restart the wizard"},
+    {"rbExitProgram.Caption", "Exit the program"},
+    {"FINISHED_REPORT", "Report:"},
+    {"FINISHED_CERTIFICATE", "Certificate:"},
+    {"txtContinue", "Continue"},
+    {"txtViewDisk", "View Disk"},
+    {"txtAbort", "Abort"},
+    {"DISKIOERROR", "DiskIO Creating Error."},
 };
 
 constexpr KeyDefault kReportKeys[] = {
@@ -278,10 +336,25 @@ constexpr KeyDefault kReportKeys[] = {
     {"OPTIONS", "WIPE OPTIONS:"},
 };
 
+constexpr KeyDefault kDiskViewKeys[] = {
+    {"Caption", "Disk View"},
+    {"ERRORNOTRAD", "This drive is not a Random Accessed Disk."},
+    {"BLOCKNUMBER", "Block %d of %d"},
+    {"GOTOBLOCK", "Goto Block"},
+    {"THENUMBEROFBLOCKENTER", "The number of total block is %d. Enter the number of block you want to view:"},
+    {"NOTAVALIDNUMBER", "\"%s\" is not a valid number"},
+    {"NOTAVALIDBLOCKNUMBER", "\"%s\" is not a valid block number"},
+    {"btnBack", "< Back"},
+    {"btnNext", "Next >"},
+    {"btnGoto", "Goto..."},
+    {"btnClose", "Close"},
+};
+
 }  // namespace
 
 std::string blankora_text(std::string_view key) { return table_text(kBlankoraKeys, "Blankora", key); }
 std::string report_text(std::string_view key) { return table_text(kReportKeys, "report", key); }
+std::string disk_view_text(std::string_view key) { return table_text(kDiskViewKeys, "diskView", key); }
 std::string storage_kind_text(fs::StorageKind kind) {
   switch (kind) {
     case fs::StorageKind::rotational: return blankora_text("STORAGEKIND_ROTATIONAL");
@@ -298,5 +371,6 @@ std::string storage_kind_text(fs::StorageKind kind) {
 
 std::vector<KeyDefault> blankora_text_keys() { return {std::begin(kBlankoraKeys), std::end(kBlankoraKeys)}; }
 std::vector<KeyDefault> report_text_keys() { return {std::begin(kReportKeys), std::end(kReportKeys)}; }
+std::vector<KeyDefault> disk_view_text_keys() { return {std::begin(kDiskViewKeys), std::end(kDiskViewKeys)}; }
 
 }  // namespace vp::disk

@@ -1,14 +1,79 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// blankora: the disk wiper. The wizard window comes later; the console
-// front end wipes whole disks and partitions today.
+// blankora: the disk wiper. The wizard window where there is a display;
+// the console front end (--console) wipes whole disks and partitions
+// without one, over SSH or from a script.
+#include <QApplication>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "common/language_load.h"
 #include "common/product_version.h"
+#include "common/string_table.h"
 #include "diskwiper/console.h"
+#include "diskwiper/disk_exceptions.h"
 #include "diskwiper/disk_texts.h"
+#include "diskwiper/options.h"
 #include "diskwiper/ui/certificate.h"
+#include "diskwiper/ui/wizard.h"
+#include "platform/append_file.h"
+#include "platform/folders.h"
+#include "platform/registry.h"
+#include "ui/look.h"
+#include "ui/message_dialog.h"
+#include "ui/text_fit.h"
+#include "wipe/method_folder.h"
+#include "wipe/method_list.h"
+
+namespace {
+
+bool has_display() {
+  const vp::EnvLookup env = vp::process_environment();
+  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    if (const std::optional<std::string> s = env(v); s && !s->empty()) return true;
+  return false;
+}
+
+int run_wizard(int argc, char** argv, const std::vector<std::string>& args) {
+  QApplication app(argc, argv);
+  vp::ui::apply_plain_look(app);
+  const vp::SystemFolders& folders = vp::system_folders();
+  vp::load_language_file(vp::language_file_path(folders), vp::string_table());
+  if (vp::path_exists(folders.program + "/MKLOG.INI")) vp::disk::set_exception_log("except.log");
+  const auto box = [](const std::string& text, vp::ui::MsgKind kind) {
+    vp::ui::message_box(nullptr, vp::ui::from_bytes(text), kind, vp::ui::kMsgOk);
+  };
+  vp::MethodList methods;
+  if (std::optional<vp::MethodError> err = vp::load_user_methods(methods, folders, false)) {
+    box(err->message(), vp::ui::MsgKind::error);
+    return vp::disk::kExitMethodFile;
+  }
+  std::unique_ptr<vp::Registry> reg = vp::Registry::open_default();
+  vp::disk::TFSOptions stored;
+  if (reg) stored.load(*reg);
+  // A command line sets the options of this run only; what was stored is
+  // written back as it was.
+  vp::disk::TFSOptions options = stored;
+  const vp::disk::CommandLine cl = vp::disk::parse_command_line(args, options, static_cast<int>(methods.size()));
+  for (const std::string& bad : cl.invalid)
+    box(vp::disk::blankora_text("ERR_INVALIDPARAMETER") + " " + bad, vp::ui::MsgKind::error);
+  vp::disk::WizardSetup setup;
+  setup.include_loops = cl.loops;
+  setup.devices = cl.devices;
+  setup.method_index = cl.method_index;
+  vp::disk::TFrmMain window(methods, options, setup);
+  window.show();
+  app.exec();
+  if (reg && !(cl.any_argument ? stored : window.options()).save(*reg))
+    std::fprintf(stderr, "blankora: %s\n", vp::disk::blankora_text("CONSOLE_OPTIONSNOTSAVED").c_str());
+  switch (window.last_status()) {
+    case vp::disk::RunStatus::aborted: return vp::disk::kExitAborted;
+    case vp::disk::RunStatus::error: return vp::disk::kExitNotWiped;
+    default: return vp::disk::kExitWiped;
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -19,6 +84,7 @@ int main(int argc, char** argv) {
   bool console = false;
   for (const std::string& a : args) console = console || a == "--console" || a == "--help" || a == "/?";
   if (!console) {
+    if (has_display()) return run_wizard(argc, argv, args);
     std::fprintf(stderr, "blankora: %s\n", vp::disk::blankora_text("CONSOLE_NOWINDOW").c_str());
     return vp::disk::kExitRefused;
   }

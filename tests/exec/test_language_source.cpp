@@ -94,6 +94,7 @@ std::map<std::string, std::string> compiled_texts() {
   for (const KeyDefault& k : guard::wizard_text_keys()) add(guard::kGuardSection, k.key, k.text);
   for (const KeyDefault& k : disk::blankora_text_keys()) add("Blankora", k.key, k.text);
   for (const KeyDefault& k : disk::report_text_keys()) add("report", k.key, k.text);
+  for (const KeyDefault& k : disk::disk_view_text_keys()) add("diskView", k.key, k.text);
   for (int n = kInterpErrorFirst; n <= kInterpErrorLast; ++n)
     add("SILENT", "_ERRORS_" + std::to_string(n), interp_error_defaults()[static_cast<std::size_t>(n - kInterpErrorFirst)]);
   for (int n = kWipeErrorFirst; n <= kWipeErrorLast; ++n)

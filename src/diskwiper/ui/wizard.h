@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// blankora's window: a wizard from the drive list through the method, the
+// options and the confirmation to the wipe and its end. The wipe is the
+// console's run (the same checks, the same loop, the same report and
+// certificate); it runs on a thread of its own and asks its questions
+// through this window.
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "diskwiper/disk_manager.h"
+#include "diskwiper/options.h"
+#include "diskwiper/wipe_record.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTimer;
+class QTreeView;
+
+namespace vp {
+class MethodList;
+}
+
+namespace vp::disk {
+
+class DiskListModel;
+class TFSReport;
+
+// After each disk: Continue, View Disk (the disk viewer on it, then the
+// question again) or Abort.
+class TAskDlg : public QDialog {
+  Q_OBJECT
+ public:
+  enum Choice { kContinue, kViewDisk, kAbort };
+  // `more` : another disk follows (Abort is then the button Enter presses).
+  TAskDlg(bool view_offered, bool more, QWidget* parent = nullptr);
+  Choice choice() const { return choice_; }
+  QPushButton* button(Choice c) const { return buttons_[c]; }
+  void reject() override;
+
+ private:
+  Choice choice_ = kAbort;
+  QPushButton* buttons_[3] = {};
+};
+
+struct WizardSetup {
+  bool include_loops = false;  // loop devices are offered too (--loop)
+  std::string sysfs = "/sys";
+  // Devices to tick at start (command line); the wizard then opens on the
+  // Confirmation page when at least one was ticked.
+  std::vector<std::string> devices;
+  std::optional<int> method_index;
+  // Message boxes of the run (errors, the end) are shown; tests record them.
+  bool boxes = true;
+};
+
+class TFrmMain : public QDialog {
+  Q_OBJECT
+ public:
+  enum Page { kWelcome, kDataSelection, kAlgorithmSelection, kOptions, kConfirmation, kWipe, kFinished };
+
+  TFrmMain(MethodList& methods, const TFSOptions& options, WizardSetup setup = {}, QWidget* parent = nullptr);
+  ~TFrmMain() override;
+
+  // The options as the controls left them.
+  const TFSOptions& options() const { return options_; }
+
+  int page() const;
+  void next();
+  void back();
+  void finish();
+  void refresh_list();
+  void view_disk();
+  void reject() override;
+
+  // ---- what the tests and the gallery drive ----
+  DiskListModel* model() const { return model_; }
+  QTreeView* disk_list() const { return list_; }
+  QPushButton* back_button() const { return back_; }
+  QPushButton* next_button() const { return next_; }
+  QPushButton* finish_button() const { return finish_; }
+  QPushButton* cancel_button() const { return cancel_; }
+  QPushButton* view_button() const { return view_; }
+  QPushButton* pause_button() const { return pause_; }
+  QPushButton* abort_button() const { return abort_; }
+  QPlainTextEdit* memo() const { return memo_; }
+  QCheckBox* confirm_box() const { return confirm_; }
+  QComboBox* algorithm_box() const { return algorithm_; }
+  QLabel* description_label() const { return description_; }
+  QLabel* finished_label() const { return finished_; }
+  QLabel* details_label() const { return details_; }
+  QGroupBox* details_bar() const { return details_bar_; }
+  QRadioButton* restart_choice() const { return restart_; }
+  QRadioButton* exit_choice() const { return exit_; }
+  QProgressBar* partial_gauge() const { return partial_; }
+  QProgressBar* global_gauge() const { return global_; }
+  // The Confirmation page's lines as they stand in the memo.
+  QStringList memo_lines() const;
+  bool running() const { return running_; }
+  // How the last run ended (none before any).
+  RunStatus last_status() const { return status_; }
+  const std::vector<std::string>& last_messages() const { return messages_; }
+  const std::string& certificate_path() const { return certificate_; }
+  // Every box the run showed, text as shown (tests).
+  const QStringList& shown_boxes() const { return shown_; }
+  // Pauses or resumes the running wipe; asks to abort it (the question
+  // first, unless `confirmed`).
+  void toggle_pause();
+  void abort_run(bool confirmed = false);
+  // An exception as the person is shown it: the category text of its
+  // class, the generic text for anything else (what it said goes to the
+  // exception log, never to the window).
+  void show_error(const std::exception& e);
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  class Sink;
+  QWidget* make_welcome();
+  QWidget* make_selection();
+  QWidget* make_algorithm();
+  QWidget* make_options();
+  QWidget* make_confirmation();
+  QWidget* make_wipe();
+  QWidget* make_finished();
+  void show_page(int page);
+  void update_buttons();
+  void selection_changed();
+  void options_to_controls();
+  void report_controls();
+  void browse_log();
+  void fill_memo();
+  bool chosen_allowed();
+  void start_run();
+  void run_ended();
+  void tick();
+  int ask_question(const QString& text, const QString& caption, int buttons, int kind);
+  bool ask_go_on(TBlockDisk& d, bool last);
+  void show_box(const QString& text, int kind);
+
+  MethodList& methods_;
+  TFSOptions options_;
+  WizardSetup setup_;
+  std::unique_ptr<Sink> sink_;
+  DiskListModel* model_ = nullptr;
+  QStackedWidget* pages_ = nullptr;
+  QTreeView* list_ = nullptr;
+  QGroupBox* details_bar_ = nullptr;
+  QLabel* details_ = nullptr;
+  QPushButton* refresh_ = nullptr;
+  QPushButton* view_ = nullptr;
+  QComboBox* algorithm_ = nullptr;
+  QLabel* description_ = nullptr;
+  QCheckBox* allow_abort_ = nullptr;
+  QCheckBox* no_intervention_ = nullptr;
+  QCheckBox* isaac_ = nullptr;
+  QCheckBox* no_buffering_ = nullptr;
+  QComboBox* buffer_ = nullptr;
+  QCheckBox* quick_ = nullptr;
+  QCheckBox* format_ = nullptr;
+  QCheckBox* ask_ = nullptr;
+  QCheckBox* report_ = nullptr;
+  QCheckBox* dod_ = nullptr;
+  QCheckBox* append_ = nullptr;
+  QLineEdit* log_file_ = nullptr;
+  QPushButton* browse_ = nullptr;
+  QPlainTextEdit* memo_ = nullptr;
+  QLabel* notes_ = nullptr;
+  QCheckBox* confirm_ = nullptr;
+  QProgressBar* partial_ = nullptr;
+  QProgressBar* global_ = nullptr;
+  QLabel* text_partial_ = nullptr;
+  QLabel* text_global_ = nullptr;
+  QLabel* text_method_ = nullptr;
+  QPushButton* pause_ = nullptr;
+  QPushButton* abort_ = nullptr;
+  QTimer* timer_ = nullptr;
+  QLabel* finished_ = nullptr;
+  QLabel* finished_files_ = nullptr;
+  QRadioButton* restart_ = nullptr;
+  QRadioButton* exit_ = nullptr;
+  QPushButton* back_ = nullptr;
+  QPushButton* next_ = nullptr;
+  QPushButton* finish_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  QString next_text_;
+  int name_width_ = -1;
+  QString nav_taken_;
+
+  // The run.
+  std::thread worker_;
+  std::atomic<bool> worker_done_{false};
+  bool running_ = false;
+  std::vector<TBlockDisk*> chosen_;
+  std::unique_ptr<TFSReport> report_file_;
+  WipeRecord record_;
+  RunStatus status_ = RunStatus::none;
+  bool wiped_ = false;
+  std::vector<std::string> messages_;
+  std::string certificate_;
+  std::atomic<int> disks_done_{0};
+  QStringList shown_;
+};
+
+}  // namespace vp::disk

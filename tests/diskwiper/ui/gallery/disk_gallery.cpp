@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Shows every page of the disk wiper's wizard, the ask dialog after a disk
+// and the disk viewer, and saves a picture of each into a folder.
+// scripts/window-shots.sh runs it. As root it wipes two partitions of a
+// loop device over a scratch image (so that the run's pages show a real
+// run); without root the pages show what the machine lists.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QTreeView>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "diskwiper/block_disk.h"
+#include "diskwiper/ui/disk_list_model.h"
+#include "diskwiper/ui/disk_view.h"
+#include "diskwiper/ui/wizard.h"
+#include "support/gallery.h"
+#include "platform/folders.h"
+#include "wipe/method_folder.h"
+#include "wipe/method_list.h"
+
+namespace {
+
+std::string shell_out(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    ::pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+void settle(int ms) {
+  for (int i = 0; i < ms / 10; ++i) {
+    QApplication::processEvents();
+    QThread::msleep(10);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!vp::test::Gallery::usage_ok(argc, "disk_gallery")) return 2;
+  QApplication app(argc, argv);
+  const vp::test::Gallery gallery(app, argc, argv);
+  QTemporaryDir scratch;
+
+  // A scratch disk with three partitions on a loop device, where root may.
+  std::string loop;
+  if (::geteuid() == 0 && ::access("/dev/loop-control", F_OK) == 0) {
+    const std::string image = scratch.filePath(QStringLiteral("disk.img")).toStdString();
+    std::ofstream(image).close();
+    std::filesystem::resize_file(image, 24 << 20);
+    std::ofstream(scratch.filePath(QStringLiteral("table")).toStdString())
+        << "label: gpt\nstart=2048, size=8192\nstart=12288, size=8192\nstart=22528, size=16384\n";
+    if (std::system(("sfdisk -q " + image + " < " + scratch.filePath(QStringLiteral("table")).toStdString()).c_str()) == 0)
+      loop = shell_out("losetup -f --show " + image);
+    if (!loop.empty()) {
+      // The partitions' nodes as the tests make them (no udev needed).
+      std::system(("partx -a " + loop).c_str());
+      for (int i = 0; i < 50 && ::access((loop + "p3").c_str(), F_OK) != 0; ++i) QThread::msleep(100);
+      std::system(("mkfs.ext4 -q -F -L Photos " + loop + "p3 >/dev/null 2>&1").c_str());
+    }
+  }
+
+  // The shipped methods; the run uses the one with the most passes, so
+  // that the pages of a run in progress can be seen.
+  vp::MethodList methods;
+  vp::load_user_methods(methods, vp::system_folders(), false);
+  vp::disk::TFSOptions options;
+  options.GenerateReportFile = true;
+  options.LogFileName = scratch.filePath(QStringLiteral("Diskora.log")).toStdString();
+  options.SHowAskDialog = true;
+  options.FormatPartitions = false;
+  vp::disk::WizardSetup setup;
+  setup.include_loops = !loop.empty();
+  setup.boxes = false;
+  int most = 0;
+  for (std::size_t i = 0; i < methods.size(); ++i)
+    if (methods.at(i).count > methods.at(static_cast<std::size_t>(most)).count) most = static_cast<int>(i);
+  setup.method_index = most;
+  vp::disk::TFrmMain w(methods, options, setup);
+  w.resize(w.sizeHint());
+  gallery.shot(w, "blankora-welcome", false);
+  w.next();
+  // Two partitions ticked, the second selected with its details.
+  vp::disk::DiskListModel* m = w.model();
+  int selected = -1;
+  for (int r = 0; r < m->rowCount(); ++r) {
+    const vp::disk::TBlockDisk* d = m->row(r).disk;
+    if (d == nullptr || loop.empty()) continue;
+    if (d->fName == loop + "p1" || d->fName == loop + "p3") {
+      m->setData(m->index(r, 0), Qt::Checked, Qt::CheckStateRole);
+      selected = r;
+    }
+  }
+  if (selected >= 0) w.disk_list()->setCurrentIndex(m->index(selected, 0));
+  gallery.shot(w, "blankora-drives", false);
+  // The viewer on the selected partition, at the block that holds the
+  // ext4 superblock.
+  if (selected >= 0) {
+    QTimer::singleShot(300, [&gallery] {
+      if (auto* view = qobject_cast<vp::disk::TFrmDiskview*>(QApplication::activeModalWidget())) {
+        view->show_block(2);
+        gallery.shot(*view, "blankora-diskview", false);
+        view->accept();
+      }
+    });
+    w.view_disk();
+  }
+  if (loop.empty()) {
+    std::fprintf(stderr, "disk_gallery: no loop device (needs root): the pages after the list are not shown\n");
+    w.reject();
+    return 0;
+  }
+  w.next();
+  gallery.shot(w, "blankora-method", false);
+  w.next();
+  gallery.shot(w, "blankora-options", false);
+  w.next();
+  gallery.shot(w, "blankora-confirmation", false);
+  w.confirm_box()->setChecked(true);
+
+  // The run: held at its start for the paused page, then after the first
+  // disk the ask dialog, the viewer on the wiped disk, the page behind them.
+  // Every step is taken from a timer and never waits inside it: a question
+  // of the run may come up at any turn of the event loop.
+  int asks = 0;
+  int stage = 0;  // 0 before the pictures of the run, 1 held, 2 going on again
+  QElapsedTimer since;
+  QTimer pump;
+  pump.setInterval(10);
+  QObject::connect(&pump, &QTimer::timeout, [&] {
+    QWidget* top = QApplication::activeModalWidget();
+    if (auto* view = qobject_cast<vp::disk::TFrmDiskview*>(top); view != nullptr && view->isVisible()) {
+      if (view->property("shot").toBool()) return;
+      view->setProperty("shot", true);
+      gallery.shot(*view, "blankora-diskview-wiped", false);
+      view->accept();
+      return;
+    }
+    if (auto* ask = qobject_cast<vp::disk::TAskDlg*>(top); ask != nullptr && ask->isVisible()) {
+      if (ask->property("seen").toBool()) return;
+      ask->setProperty("seen", true);
+      if (++asks == 1) {
+        gallery.shot(*ask, "blankora-ask", false);
+        ask->button(vp::disk::TAskDlg::kViewDisk)->click();
+        return;
+      }
+      ask->button(vp::disk::TAskDlg::kContinue)->click();
+      return;
+    }
+    if (top != nullptr || !w.running()) return;
+    if (stage == 0 && w.partial_gauge()->value() >= 20) {
+      // Held on its way: the page of a run in progress, then paused
+      // (Resume, Abort off).
+      gallery.shot(w, "blankora-wiping", false);
+      w.toggle_pause();
+      since.start();
+      stage = 1;
+    } else if (stage == 1 && since.elapsed() > 500) {
+      stage = 2;
+      gallery.shot(w, "blankora-paused", false);
+      w.toggle_pause();
+    }
+  });
+  w.next();
+  pump.start();
+  for (int i = 0; i < 3600 && w.page() != vp::disk::TFrmMain::kFinished; ++i) settle(50);
+  pump.stop();
+  gallery.shot(w, "blankora-finished", false);
+  w.accept();
+  std::system(("partx -d " + loop + "; losetup -d " + loop).c_str());
+  return 0;
+}

@@ -1,0 +1,525 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The disk wiper's wizard on loop devices: the drive list's groups and size
+// texts, when Next may be pressed, the confirmation's lines, a whole run
+// that wipes one partition and nothing beside it, an abort that ends as
+// stopped, the disk viewer's lines and its Goto, and the error texts.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QThread>
+#include <QTreeView>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/wait.h>
+
+#include "common/byte_search.h"
+#include "diskwiper/block_disk.h"
+#include "diskwiper/disk_exceptions.h"
+#include "diskwiper/disk_texts.h"
+#include "diskwiper/ui/disk_list_model.h"
+#include "diskwiper/ui/disk_view.h"
+#include "diskwiper/ui/wizard.h"
+#include "diskwiper/disk_fixture.h"
+#include "exec_ui/qt_app.h"
+#include "ui/message_dialog.h"
+
+namespace vp::disk {
+namespace {
+
+using namespace disk_test;
+
+QString bt(const char* key) { return QString::fromStdString(blankora_text(key)); }
+QString vt(const char* key) { return QString::fromStdString(disk_view_text(key)); }
+
+bool wait_until(const std::function<bool()>& done, int ms = 120000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+// Runs `act` on the next modal window of type T once it is up.
+template <typename T>
+void when_modal_of(std::function<void(T*)> act) {
+  QTimer::singleShot(10, [act] {
+    if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w != nullptr && w->isVisible()) act(w);
+    else when_modal_of<T>(act);
+  });
+}
+
+int row_of(const DiskListModel& m, const std::string& path) {
+  for (int r = 0; r < m.rowCount(); ++r)
+    if (m.row(r).disk != nullptr && m.row(r).disk->fName == path) return r;
+  return -1;
+}
+
+class DiskWizard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qt_app_ = &test::qt_app();
+    QLocale::setDefault(QLocale::c());
+    if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
+    if (std::string why = disk_.create(dir_); !why.empty()) GTEST_SKIP() << why;
+  }
+  std::unique_ptr<TFrmMain> wizard(TFSOptions options = {}) {
+    WizardSetup setup;
+    setup.include_loops = true;
+    setup.boxes = false;
+    auto w = std::make_unique<TFrmMain>(methods_, options, setup);
+    w->show();
+    return w;
+  }
+  // From the Welcome page to the drive list.
+  void to_list(TFrmMain& w) {
+    ASSERT_EQ(w.page(), TFrmMain::kWelcome);
+    QTest::mouseClick(w.next_button(), Qt::LeftButton);
+    ASSERT_EQ(w.page(), TFrmMain::kDataSelection);
+  }
+  void tick(TFrmMain& w, int part, bool on = true) {
+    const int r = row_of(*w.model(), disk_.part(part));
+    ASSERT_GE(r, 0) << disk_.part(part) << " not listed";
+    ASSERT_TRUE(w.model()->setData(w.model()->index(r, 0), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
+  }
+  // From the drive list through the method and the options to the
+  // confirmation, confirmed.
+  void to_confirmed(TFrmMain& w) {
+    for (int p : {TFrmMain::kAlgorithmSelection, TFrmMain::kOptions, TFrmMain::kConfirmation}) {
+      QTest::mouseClick(w.next_button(), Qt::LeftButton);
+      ASSERT_EQ(w.page(), p);
+    }
+    EXPECT_FALSE(w.next_button()->isEnabled()) << "Next before the confirmation is ticked";
+    w.confirm_box()->setChecked(true);
+    EXPECT_TRUE(w.next_button()->isEnabled());
+    EXPECT_FALSE(w.next_button()->isDefault()) << "Enter must not start the wipe";
+  }
+  QApplication* qt_app_ = nullptr;
+  TempDir dir_{"vp-disk-wiz"};
+  PartitionedDisk disk_;
+  MethodList methods_;
+};
+
+TEST(DiskWizardTexts, SizeTextsAsTheListShowsThem) {
+  test::qt_app();
+  QLocale::setDefault(QLocale::c());
+  const struct {
+    int64_t bytes;
+    const char* text;
+  } cases[] = {
+      {0, "0 KB"},           {1, "1 byte(s)"},           {1023, "1023 byte(s)"},
+      {1024, "1.00 KB"},     {1536, "1.50 KB"},          {1048575, "1024.00 KB"},
+      {1048576, "1.00 MB"},  {1474560, "1.41 MB"},       {3LL * 1073741824, "3.00 GB"},
+      {1073741823, "1024.00 MB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(disk_size_text(c.bytes).toStdString(), c.text) << c.bytes;
+}
+
+TEST(DiskWizardTexts, BlockLinesShowHexThenCharacters) {
+  const uint8_t bytes[20] = {0x00, 0x09, 0x0A, 0x0D, 0x60, 'A', 'z', 0x01, 0x7F, 0xE4, ' ', '~', 0xFF, 0x80, '0', 0xA0,
+                             'x', 'y', 0x00, 0x60};
+  const QStringList lines = block_lines(bytes, sizeof bytes);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0], QStringLiteral("00 09 0A 0D 60 41 7A 01 7F E4 20 7E FF 80 30 A0        Az..\u00e4 ~\u00ff.0\u00a0"));
+  EXPECT_EQ(lines[1], QStringLiteral("78 79 00 60   xy  "));
+}
+
+TEST(DiskWizardTexts, GotoRefusesWhatIsNoBlockOfTheDisk) {
+  const struct {
+    const char* typed;
+    bool ok;
+    const char* key;
+  } cases[] = {
+      {"0", true, nullptr},  {"99", true, nullptr},  {"100", false, "NOTAVALIDBLOCKNUMBER"},
+      {"-1", false, "NOTAVALIDBLOCKNUMBER"}, {"abc", false, "NOTAVALIDNUMBER"}, {"", false, "NOTAVALIDNUMBER"},
+      {"1e3", false, "NOTAVALIDNUMBER"},
+  };
+  for (const auto& c : cases) {
+    const GotoAnswer a = parse_goto(QString::fromLatin1(c.typed), 100);
+    EXPECT_EQ(a.ok, c.ok) << c.typed;
+    if (c.key != nullptr) {
+      EXPECT_EQ(a.refusal, vt(c.key).replace(QStringLiteral("%s"), QString::fromLatin1(c.typed))) << c.typed;
+    }
+  }
+}
+
+TEST(DiskWizardTexts, ErrorsShowTheirClassTextAndNoInternalName) {
+  test::qt_app();
+  MethodList methods;
+  WizardSetup setup;
+  setup.boxes = false;
+  setup.sysfs = "/nonexistent-sysfs";  // nothing listed
+  TFrmMain w(methods, TFSOptions{}, setup);
+  w.show_error(XWriteFile("TBlockDisk.WriteBlocks(buff,3,1) : Input/output error", 5));
+  w.show_error(Xlock("TBlockDisk.Lock - open(/dev/x, O_EXCL)", 16));
+  w.show_error(XAbort("TDiskManager user abort", 0));
+  w.show_error(XSystemCall("TBlockDisk.Close - close", 5));
+  w.show_error(std::runtime_error("TFrmMain::start_run std::bad_cast"));
+  const QStringList expected = {bt("ErrorXDiskIO"), bt("ErrorXlock"), bt("ErrorXAbort"), bt("Error_generic"),
+                                bt("Error_generic")};
+  EXPECT_EQ(w.shown_boxes(), expected);
+  for (const QString& s : w.shown_boxes())
+    for (const char* inner : {"TBlockDisk", "TFrmMain", "TDiskManager", "std::", "XWrite"})
+      EXPECT_FALSE(s.contains(QLatin1String(inner))) << s.toStdString();
+}
+
+TEST_F(DiskWizard, TheListGroupsTheDrivesAndNextNeedsATick) {
+  auto w = wizard();
+  to_list(*w);
+  const DiskListModel& m = *w->model();
+  // Partitions under Hard Disk Drives, the disk under Physical Drives; each
+  // group opens with an empty row, the bold title and a rule.
+  const int p1 = row_of(m, disk_.part(1)), whole = row_of(m, disk_.dev());
+  ASSERT_GE(p1, 0);
+  ASSERT_GE(whole, 0);
+  auto title_above = [&m](int r) {
+    while (r >= 0 && m.row(r).kind != DiskListModel::RowKind::title) --r;
+    EXPECT_GE(r, 1);
+    EXPECT_EQ(m.row(r - 1).kind, DiskListModel::RowKind::spacer);
+    EXPECT_EQ(m.row(r + 1).kind, DiskListModel::RowKind::rule);
+    EXPECT_TRUE(m.data(m.index(r, 0), Qt::FontRole).value<QFont>().bold());
+    return m.row(r).name;
+  };
+  EXPECT_EQ(title_above(p1), bt("HARDDISKDRIVES"));
+  EXPECT_EQ(title_above(whole), bt("PHYSICALDRIVES"));
+  EXPECT_EQ(m.data(m.index(p1, 1), Qt::DisplayRole).toString(), QStringLiteral("4.00 MB"));
+  EXPECT_EQ(m.data(m.index(whole, 1), Qt::DisplayRole).toString(), QStringLiteral("24.00 MB"));
+  EXPECT_EQ(m.data(m.index(row_of(m, disk_.part(3)), 1), Qt::DisplayRole).toString(), QStringLiteral("8.00 MB"));
+  // No row without a disk can be ticked.
+  for (int r = 0; r < m.rowCount(); ++r) {
+    if (m.row(r).disk != nullptr) continue;
+    EXPECT_FALSE(m.flags(m.index(r, 0)) & Qt::ItemIsUserCheckable) << r;
+    EXPECT_FALSE(w->model()->setData(m.index(r, 0), Qt::Checked, Qt::CheckStateRole)) << r;
+  }
+  // What is never offered stands greyed with its reason: the disk that
+  // holds "/" where it is a block device of this machine.
+  for (int r = 0; r < m.rowCount(); ++r)
+    if (m.row(r).kind == DiskListModel::RowKind::refused) {
+      EXPECT_FALSE(m.row(r).why.isEmpty());
+      EXPECT_TRUE(m.data(m.index(r, 0), Qt::DisplayRole).toString().contains(m.row(r).why));
+    }
+
+  EXPECT_FALSE(w->next_button()->isEnabled());
+  tick(*w, 2);
+  EXPECT_TRUE(w->next_button()->isEnabled());
+  tick(*w, 3);
+  tick(*w, 2, false);
+  EXPECT_TRUE(w->next_button()->isEnabled());
+  tick(*w, 3, false);
+  EXPECT_FALSE(w->next_button()->isEnabled()) << "unticking the last disk";
+
+  // Selecting a disk shows its details and offers the viewer; a group row
+  // neither.
+  w->disk_list()->setCurrentIndex(m.index(p1, 0));
+  EXPECT_TRUE(w->view_button()->isEnabled());
+  EXPECT_TRUE(w->details_label()->text().contains(QString::fromStdString(disk_.part(1))));
+  EXPECT_TRUE(w->details_label()->text().contains(QStringLiteral("4.00 MB")));
+  w->disk_list()->setCurrentIndex(m.index(p1 - 1 >= 0 && m.row(p1 - 1).disk == nullptr ? p1 - 1 : 1, 0));
+  EXPECT_FALSE(w->view_button()->isEnabled());
+
+  // A disk and one of its own partitions together are refused with the reason.
+  tick(*w, 1);
+  ASSERT_EQ(w->model()->tick(m.row(whole).disk, true), true);
+  QTest::mouseClick(w->next_button(), Qt::LeftButton);
+  EXPECT_EQ(w->page(), TFrmMain::kDataSelection);
+  ASSERT_FALSE(w->shown_boxes().isEmpty());
+  EXPECT_TRUE(w->shown_boxes().last().contains(QString::fromStdString(disk_.part(1)))) << w->shown_boxes().last().toStdString();
+}
+
+TEST_F(DiskWizard, TheConfirmationSaysExactlyWhatWillBeDone) {
+  TFSOptions o;
+  o.GenerateReportFile = true;
+  o.AppendLog = true;
+  o.LogFileName = (dir_.path / "wipe report.txt").string();
+  o.OverwriteBuffer = 3;
+  o.UseIsaac = true;
+  auto w = wizard(o);
+  to_list(*w);
+  tick(*w, 2);
+  tick(*w, 3);
+  to_confirmed(*w);
+  const DiskListModel& m = *w->model();
+  const QString c2 = QString::fromStdString(m.row(row_of(m, disk_.part(2))).disk->fCaption);
+  const QString c3 = QString::fromStdString(m.row(row_of(m, disk_.part(3))).disk->fCaption);
+  const QStringList expected = {
+      QStringLiteral("Drives to wipe:"),
+      QStringLiteral("  - ") + c2,
+      QStringLiteral("      Size: 4.00 MB"),
+      QStringLiteral("  - ") + c3,
+      QStringLiteral("      Size: 8.00 MB"),
+      QString(),
+      QStringLiteral("Wipe options"),
+      QStringLiteral("  Wipe algorithm: Zero (built-in)"),
+      QStringLiteral("  Allow user abort: Enabled"),
+      QStringLiteral("  Wipe without requiring user intervention: Disabled"),
+      QStringLiteral("  Use ISAAC: Enabled"),
+      QStringLiteral("  No buffering: Enabled"),
+      QStringLiteral("  Overwrite buffer: 6 KB"),
+      QStringLiteral("  Quick erase: Disabled"),
+      QStringLiteral("  Format partitions: Enabled"),
+      QStringLiteral("  Ask after every wipe: Disabled"),
+      QString(),
+      QStringLiteral("Report file"),
+      QStringLiteral("  DoD-style report: Disabled"),
+      QStringLiteral("  Append to the report file: Enabled"),
+      QStringLiteral("  Log file: ") + QString::fromStdString(o.LogFileName),
+  };
+  EXPECT_EQ(w->memo_lines(), expected);
+  // Back to the options: turning reports off takes the report lines away
+  // and disables its controls; each control wrote its option at once.
+  QTest::mouseClick(w->back_button(), Qt::LeftButton);
+  auto* report = w->findChild<QCheckBox*>(QStringLiteral("cbGenerateReport"));
+  ASSERT_NE(report, nullptr);
+  report->setChecked(false);
+  for (const char* name : {"cbUseDodReport", "cbAppendLog", "edtLogFileName", "btnBrowseLog"})
+    EXPECT_FALSE(w->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled()) << name;
+  EXPECT_FALSE(w->options().GenerateReportFile);
+  QTest::mouseClick(w->next_button(), Qt::LeftButton);
+  EXPECT_EQ(w->memo_lines().size(), expected.size() - 5);
+  EXPECT_FALSE(w->confirm_box()->isChecked()) << "the confirmation is asked afresh";
+}
+
+TEST_F(DiskWizard, DevicesOnTheCommandLineAreTickedAndTheConfirmationOpens) {
+  const struct {
+    std::vector<std::string> devices;
+    int page;
+    std::size_t ticked;
+  } cases[] = {
+      {{disk_.part(2)}, TFrmMain::kConfirmation, 1},
+      {{disk_.part(2), disk_.part(3)}, TFrmMain::kConfirmation, 2},
+      // Nothing of it offered: the list, with nothing ticked.
+      {{"/dev/null", (dir_.path / "none").string()}, TFrmMain::kDataSelection, 0},
+      // A disk with its own partition: refused together, back to the list.
+      {{disk_.dev(), disk_.part(1)}, TFrmMain::kDataSelection, 2},
+  };
+  for (const auto& c : cases) {
+    WizardSetup setup;
+    setup.include_loops = true;
+    setup.boxes = false;
+    setup.devices = c.devices;
+    TFrmMain w(methods_, TFSOptions{}, setup);
+    EXPECT_EQ(w.page(), c.page) << c.devices.front();
+    EXPECT_EQ(w.model()->ticked().size(), c.ticked) << c.devices.front();
+    if (c.page == TFrmMain::kConfirmation) {
+      EXPECT_FALSE(w.confirm_box()->isChecked()) << "the confirmation is still asked";
+      EXPECT_FALSE(w.next_button()->isEnabled());
+    }
+  }
+}
+
+TEST_F(DiskWizard, AWholeRunWipesTheTickedPartitionAndNothingElse) {
+  disk_.detach();
+  plant(disk_.image(), 512 * 2048 + 100, "MARKER-P1-NEIGHBOUR");
+  plant(disk_.image(), 512 * 12288 + 7, "MARKER-P2-START");
+  plant(disk_.image(), 512 * 20479 + 400, "MARKER-P2-LAST-SECTOR");
+  plant(disk_.image(), 512 * 22528 + 9, "MARKER-P3-NEIGHBOUR");
+  plant(disk_.image(), 512 * 11000, "MARKER-GAP-P1-P2");
+  if (std::string why = disk_.create(dir_, disk_.image()); !why.empty()) GTEST_SKIP() << why;
+  TFSOptions o;
+  o.FormatPartitions = false;
+  o.GenerateReportFile = true;
+  o.LogFileName = (dir_.path / "report.txt").string();
+  auto w = wizard(o);
+  to_list(*w);
+  tick(*w, 2);
+  to_confirmed(*w);
+  QTest::mouseClick(w->next_button(), Qt::LeftButton);
+  EXPECT_EQ(w->page(), TFrmMain::kWipe);
+  EXPECT_FALSE(w->back_button()->isEnabled());
+  EXPECT_FALSE(w->finish_button()->isEnabled());
+  ASSERT_TRUE(wait_until([&] { return w->page() == TFrmMain::kFinished; }));
+  EXPECT_EQ(w->last_status(), RunStatus::completed);
+  EXPECT_EQ(w->finished_label()->text(), bt("lblTheSelected.Caption"));
+  EXPECT_EQ(w->global_gauge()->value(), 100);
+  EXPECT_TRUE(w->shown_boxes().contains(bt("WIPECOMPLETED")));
+  EXPECT_TRUE(w->exit_choice()->isChecked()) << "Exit Program is the default";
+  EXPECT_TRUE(w->finish_button()->isEnabled());
+  EXPECT_FALSE(w->back_button()->isEnabled());
+  // The report and, beside it, the certificate of the completed run.
+  EXPECT_NE(slurp(o.LogFileName).find("WIPE COMPLETED"), std::string::npos);
+  EXPECT_EQ(w->certificate_path(), (dir_.path / "report.pdf").string());
+  EXPECT_EQ(slurp(w->certificate_path()).rfind("%PDF", 0), 0u);
+
+  w->close();
+  disk_.detach();
+  const std::string raw = slurp(disk_.image());
+  EXPECT_EQ(raw.substr(512 * 12288, 512 * 8192), std::string(512 * 8192, '\0')) << "partition 2 not all zeros";
+  const auto left = find_all(raw, {"MARKER-P2-START", "MARKER-P2-LAST-SECTOR"});
+  EXPECT_TRUE(left.empty());
+  for (const char* kept : {"MARKER-P1-NEIGHBOUR", "MARKER-P3-NEIGHBOUR", "MARKER-GAP-P1-P2"})
+    EXPECT_EQ(find_all(raw, {kept}).size(), 1u) << kept << " must stay";
+}
+
+TEST_F(DiskWizard, AnAbortAfterItsQuestionEndsAsStoppedAndWritesNoMore) {
+  disk_.detach();
+  plant(disk_.image(), 512 * 2048 + 100, "MARKER-P1");
+  plant(disk_.image(), 512 * 12288 + 7, "MARKER-P2");
+  if (std::string why = disk_.create(dir_, disk_.image()); !why.empty()) GTEST_SKIP() << why;
+  TFSOptions o;
+  o.FormatPartitions = false;
+  o.SHowAskDialog = true;
+  o.GenerateReportFile = true;
+  o.LogFileName = (dir_.path / "report.txt").string();
+  auto w = wizard(o);
+  to_list(*w);
+  tick(*w, 1);
+  tick(*w, 2);
+  to_confirmed(*w);
+  // After the first disk: Abort, its question answered with Enter first
+  // (No, the default: the run goes on), then Yes; then Continue.
+  int asked = 0;
+  bool default_no = false;
+  when_modal_of<TAskDlg>([&](TAskDlg* ask) {
+    when_modal_of<ui::MessageDialog>([&](ui::MessageDialog* q) {
+      ++asked;
+      default_no = q->button(ui::kMsgNo)->isDefault();
+      QTest::keyClick(q, Qt::Key_Return);
+    });
+    w->abort_run();
+    EXPECT_TRUE(w->abort_button()->isEnabled()) << "No keeps the run going";
+    when_modal_of<ui::MessageDialog>([&](ui::MessageDialog* q) {
+      ++asked;
+      QTest::mouseClick(q->button(ui::kMsgYes), Qt::LeftButton);
+    });
+    w->abort_run();
+    EXPECT_FALSE(w->abort_button()->isEnabled());
+    EXPECT_FALSE(w->pause_button()->isEnabled());
+    QTest::mouseClick(ask->button(TAskDlg::kContinue), Qt::LeftButton);
+  });
+  QTest::mouseClick(w->next_button(), Qt::LeftButton);
+  ASSERT_TRUE(wait_until([&] { return w->page() == TFrmMain::kFinished; }));
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(default_no);
+  EXPECT_EQ(w->last_status(), RunStatus::aborted);
+  EXPECT_EQ(w->finished_label()->text(), bt("lblTheSelected.Caption-Stopped"));
+  EXPECT_LT(w->global_gauge()->value(), 100);
+  EXPECT_FALSE(w->shown_boxes().contains(bt("WIPECOMPLETED")));
+  EXPECT_TRUE(w->certificate_path().empty()) << "no certificate for a stopped run";
+  const std::string report = slurp(o.LogFileName);
+  EXPECT_NE(report.find("WIPE STOPPED"), std::string::npos) << report;
+  EXPECT_EQ(report.find("WIPE COMPLETED"), std::string::npos);
+  w->close();
+  disk_.detach();
+  const std::string raw = slurp(disk_.image());
+  EXPECT_TRUE(find_all(raw, {"MARKER-P1"}).empty()) << "the first disk was wiped";
+  EXPECT_EQ(find_all(raw, {"MARKER-P2"}).size(), 1u) << "the second disk was not touched";
+}
+
+TEST_F(DiskWizard, APausedRunWritesNothingUntilResumed) {
+  disk_.detach();
+  plant(disk_.image(), 512 * 12288 + 7, "MARKER-P2");
+  if (std::string why = disk_.create(dir_, disk_.image()); !why.empty()) GTEST_SKIP() << why;
+  TFSOptions o;
+  o.FormatPartitions = false;
+  o.SHowAskDialog = true;
+  auto w = wizard(o);
+  to_list(*w);
+  tick(*w, 1);
+  tick(*w, 2);
+  to_confirmed(*w);
+  // Paused while the question after the first disk is up, then Continue:
+  // the second disk is held before its first block.
+  bool held = false;
+  when_modal_of<TAskDlg>([&](TAskDlg* ask) {
+    w->toggle_pause();
+    EXPECT_FALSE(w->abort_button()->isEnabled()) << "no Abort while paused";
+    EXPECT_NE(w->pause_button()->text().indexOf(bt("RESUME").remove(QLatin1Char('&'))), -1) << w->pause_button()->text().toStdString();
+    QTest::mouseClick(ask->button(TAskDlg::kContinue), Qt::LeftButton);
+    held = true;
+  });
+  QTest::mouseClick(w->next_button(), Qt::LeftButton);
+  ASSERT_TRUE(wait_until([&] { return held; }));
+  wait_until([] { return false; }, 1500);
+  EXPECT_EQ(w->page(), TFrmMain::kWipe);
+  EXPECT_TRUE(w->running());
+  EXPECT_EQ(find_all(slurp(disk_.image()), {"MARKER-P2"}).size(), 1u) << "written while paused";
+  w->toggle_pause();
+  EXPECT_TRUE(w->abort_button()->isEnabled());
+  when_modal_of<TAskDlg>([](TAskDlg* ask) { QTest::mouseClick(ask->button(TAskDlg::kContinue), Qt::LeftButton); });
+  ASSERT_TRUE(wait_until([&] { return w->page() == TFrmMain::kFinished; }));
+  EXPECT_EQ(w->last_status(), RunStatus::completed);
+  w->close();
+  disk_.detach();
+  EXPECT_TRUE(find_all(slurp(disk_.image()), {"MARKER-P2"}).empty());
+}
+
+TEST_F(DiskWizard, TheViewerShowsTheMediumPastTheCacheAndRefusesBadBlocks) {
+  auto w = wizard();
+  to_list(*w);
+  const DiskListModel& m = *w->model();
+  TBlockDisk* d = m.row(row_of(m, disk_.part(1))).disk;
+  ASSERT_NE(d, nullptr);
+  // The device's cache holds the old block 0 after a cached read; the
+  // image then changes under it.
+  {
+    fs::Fd fd;
+    ASSERT_EQ(fs::open_block_device(d->fName, false, false, fd, false), 0);
+    char old[512];
+    int err = 0;
+    ASSERT_EQ(fs::device_pread(fd.get(), old, sizeof old, 0, err), sizeof old);
+  }
+  const std::string block0 = std::string("\x00\x09\x0a\x0d\x60HELLO-VIEWER", 17) + std::string(15, 'Z');
+  plant(disk_.image(), 512 * 2048, block0);
+  TFrmDiskview viewer(*d, w.get());
+  viewer.set_boxes(false);
+  ASSERT_TRUE(viewer.usable());
+  EXPECT_EQ(viewer.windowTitle(), vt("Caption") + QLatin1Char(' ') + QString::fromStdString(d->fCaption));
+  ASSERT_EQ(viewer.lines()->count(), 32);
+  EXPECT_EQ(viewer.lines()->item(0)->text(),
+            QStringLiteral("00 09 0A 0D 60 48 45 4C 4C 4F 2D 56 49 45 57 45        HELLO-VIEWE"));
+  EXPECT_EQ(viewer.lines()->item(1)->text(),
+            QStringLiteral("52 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A 5A   RZZZZZZZZZZZZZZZ"));
+  EXPECT_EQ(viewer.status()->text(), QStringLiteral("Block 0 of 8192"));
+  EXPECT_FALSE(viewer.back_button()->isEnabled());
+  EXPECT_TRUE(viewer.next_button()->isEnabled());
+  QTest::mouseClick(viewer.next_button(), Qt::LeftButton);
+  EXPECT_EQ(viewer.status()->text(), QStringLiteral("Block 1 of 8192"));
+  EXPECT_TRUE(viewer.back_button()->isEnabled());
+
+  for (const char* typed : {"8192", "-1", "x12"}) {
+    viewer.go_to_typed(QString::fromLatin1(typed));
+    const char* key = std::string(typed) == "x12" ? "NOTAVALIDNUMBER" : "NOTAVALIDBLOCKNUMBER";
+    EXPECT_EQ(viewer.last_refusal(), vt(key).replace(QStringLiteral("%s"), QString::fromLatin1(typed))) << typed;
+    EXPECT_EQ(viewer.block(), 1) << "a refused number leaves the block shown";
+  }
+  viewer.go_to_typed(QStringLiteral("8191"));
+  EXPECT_TRUE(viewer.last_refusal().isEmpty());
+  EXPECT_EQ(viewer.status()->text(), QStringLiteral("Block 8191 of 8192"));
+  EXPECT_FALSE(viewer.next_button()->isEnabled());
+}
+
+TEST(DiskWizardStart, WithoutADisplayItSaysSoAndExits) {
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(out[1], 2);
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(v);
+    ::execl(VP_BLANKORA, "blankora", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kExitRefused);
+  EXPECT_NE(said.find("--console"), std::string::npos) << said;
+}
+
+}  // namespace
+}  // namespace vp::disk
