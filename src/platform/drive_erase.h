@@ -55,6 +55,13 @@ struct AtaAnswer {
 // or the low bytes that fixed-format sense carries. `refused_on_way` when
 // the pass-through itself was refused (ILLEGAL REQUEST without registers).
 AtaAnswer decode_ata_sense(const uint8_t* sense, std::size_t n);
+// The answer of an ATA PASS-THROUGH from what SG_IO gives back: the SCSI
+// status, the host and driver status and `n` bytes of sense data. The
+// drive's registers, where they came back, are its answer; without them a
+// transport error or a SCSI status other than GOOD means the command was
+// refused on the way.
+AtaAnswer ata_answer_from_sg(uint8_t status, uint16_t host_status, uint16_t driver_status, const uint8_t* sense,
+                             std::size_t n);
 
 // Carries commands to one drive. The Linux one holds the device open for
 // writing, exclusively; tests put a scripted one in its place.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include <linux/fs.h>
+#include <scsi/sg.h>
 
 #include "../support/sys_call_guard.h"
 #include "disk_fixture.h"
@@ -183,6 +184,94 @@ TEST(DriveEraseCommands, RegistersFromSenseData) {
   EXPECT_TRUE(a.refused_on_way);
   const uint8_t refused_desc[8] = {0x72, 0x05, 0x24, 0x00, 0, 0, 0, 0};
   EXPECT_TRUE(fs::decode_ata_sense(refused_desc, sizeof refused_desc).refused_on_way);
+}
+
+// What libata gives back for a pass-through with CK_COND: CHECK CONDITION,
+// DRIVER_SENSE, and the drive's registers in descriptor sense (72h, ATA
+// status return descriptor 09h). Success and the drive's own error alike
+// are the drive's answer, never a refusal on the way; only a transport
+// error without registers is.
+struct SgAnswer {
+  const char* what;
+  uint8_t status;
+  uint16_t host_status, driver_status;
+  std::vector<uint8_t> sense;
+  bool registers, failed, refused;
+};
+
+std::vector<uint8_t> libata_sense(uint8_t key, uint8_t ascq, uint8_t error, uint8_t status) {
+  return {0x72, key, 0x00, ascq, 0, 0, 0, 14, 0x09, 0x0C, 0x00, error, 0, 0x01, 0, 0, 0, 0, 0, 0, 0x40, status};
+}
+
+const SgAnswer kSgAnswers[] = {
+    {"done, registers back", 0x02, 0, 0x08, libata_sense(0x01, 0x1D, 0x00, 0x50), true, false, false},
+    {"drive aborted it", 0x02, 0, 0x08, libata_sense(0x0B, 0x00, 0x04, 0x51), true, true, false},
+    {"good status, no sense", 0x00, 0, 0x00, {}, false, false, false},
+    {"host error, no sense", 0x00, 0x07, 0x00, {}, false, false, true},
+    {"driver timeout, no sense", 0x00, 0, 0x06, {}, false, false, true},
+    {"check condition, sense without registers", 0x02, 0, 0x08, {0x72, 0x05, 0x20, 0x00, 0, 0, 0, 0}, false, false, true},
+};
+
+void expect_answer(const SgAnswer& c, const fs::AtaAnswer& a, const std::string& how) {
+  EXPECT_EQ(a.err, 0) << c.what << how;
+  EXPECT_EQ(a.registers, c.registers) << c.what << how;
+  EXPECT_EQ(a.failed(), c.failed) << c.what << how;
+  EXPECT_EQ(a.refused_on_way, c.refused) << c.what << how;
+  if (c.registers) {
+    EXPECT_EQ(a.status, c.sense.back()) << c.what << how;
+    EXPECT_EQ(a.count, 1) << c.what << how;
+  }
+}
+
+TEST(DriveEraseCommands, AnswerOfALibataPassThrough) {
+  for (const SgAnswer& c : kSgAnswers)
+    expect_answer(c, fs::ata_answer_from_sg(c.status, c.host_status, c.driver_status, c.sense.data(), c.sense.size()), "");
+}
+
+// The same answers through the Linux transport on a real block device, SG_IO
+// answered in place of the drive.
+const SgAnswer* sg_script = nullptr;
+int sg_seen = 0;
+int answer_sg_io(int, unsigned long request, void* arg) {
+  if (request != SG_IO) {
+    errno = ENOTTY;
+    return -1;
+  }
+  auto* io = static_cast<sg_io_hdr_t*>(arg);
+  if (io->cmdp[0] != 0x85) {  // the sense format's mode page: not there
+    errno = EINVAL;
+    return -1;
+  }
+  ++sg_seen;
+  io->status = sg_script->status;
+  io->host_status = sg_script->host_status;
+  io->driver_status = sg_script->driver_status;
+  std::copy(sg_script->sense.begin(), sg_script->sense.end(), io->sbp);
+  io->sb_len_wr = static_cast<unsigned char>(sg_script->sense.size());
+  return 0;
+}
+
+TEST(DriveEraseLoop, LinuxTransportTakesTheDriveRegisters) {
+  if (const std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir;
+  PartitionedDisk disk;
+  ASSERT_EQ(disk.create(dir), "");
+  for (const SgAnswer& c : kSgAnswers) {
+    int err = 0;
+    std::unique_ptr<fs::DriveTransport> t = fs::open_drive_transport(disk.dev(), err);
+    ASSERT_TRUE(t) << err;
+    sg_script = &c;
+    sg_seen = 0;
+    fs::AtaCommand cmd = fs::ata_security_set_password(fs::AtaPassword{});
+    fs::AtaAnswer a;
+    {
+      test_support::ScopedCall<&sys::CallTable::ioctl> guard(answer_sg_io);
+      a = t->ata(cmd);
+      t.reset();
+    }
+    EXPECT_EQ(sg_seen, 1) << c.what;
+    expect_answer(c, a, " (transport)");
+  }
 }
 
 // The scripted sanitize of both command sets, to the end or not.
