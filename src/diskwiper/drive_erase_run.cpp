@@ -258,10 +258,17 @@ class Run {
     os_entropy(pw.data(), pw.size());
     fs::AtaCommand set = fs::ata_security_set_password(pw);
     const fs::AtaAnswer sa = job_.transport->ata(set);
-    if (sa.refused_on_way) return fail("DRIVEERASE_BRIDGE"), false;
-    if (sa.err != 0 || sa.failed()) {
-      r_.drive_status = ata_registers(sa);
-      return fail("DRIVEERASE_REFUSED", r_.drive_status), false;
+    if (sa.refused_on_way || sa.err != 0 || sa.failed()) {
+      if (sa.refused_on_way) {
+        fail("DRIVEERASE_BRIDGE");
+      } else {
+        r_.drive_status = ata_registers(sa);
+        fail("DRIVEERASE_REFUSED", r_.drive_status);
+      }
+      // An answer lost or garbled on the way back says nothing of what the
+      // drive did: a password it took must not stay behind unknown.
+      clear_if_set(pw);
+      return false;
     }
     progress(-1, r_.command);
     fs::AtaCommand prep = fs::ata_security_erase_prepare();
@@ -278,18 +285,29 @@ class Run {
     if (a.err == 0 && !a.failed() && !a.refused_on_way) {
       // The drive clears the password itself after an erase; where it did
       // not, it is cleared here.
-      fs::AtaCommand after = fs::ata_identify();
-      if (const fs::AtaAnswer aa = job_.transport->ata(after); aa.err == 0 && !aa.failed()) {
-        fs::DriveEraseCaps later;
-        fs::read_ata_identify(fs::ata_identify_words(after.data.data()), later);
-        if (later.security_enabled) clear_password(pw);
-      }
+      clear_if_set(pw);
       progress(1.0, r_.command);
       return true;
     }
     fail("DRIVEERASE_REFUSED", r_.drive_status);
     clear_password(pw);
     return false;
+  }
+
+  // Asks the drive (twice, if need be) whether its security is enabled and
+  // clears the temporary password if so. A drive that cannot tell gets the
+  // password cleared all the same: where that fails, the person has it.
+  void clear_if_set(const fs::AtaPassword& pw) {
+    for (int ask = 0; ask < 2; ++ask) {
+      fs::AtaCommand id = fs::ata_identify();
+      const fs::AtaAnswer a = job_.transport->ata(id);
+      if (a.err != 0 || a.failed() || a.refused_on_way) continue;
+      fs::DriveEraseCaps now;
+      fs::read_ata_identify(fs::ata_identify_words(id.data.data()), now);
+      if (now.security_enabled) clear_password(pw);
+      return;
+    }
+    clear_password(pw);
   }
 
   void clear_password(const fs::AtaPassword& pw) {

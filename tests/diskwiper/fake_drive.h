@@ -5,6 +5,7 @@
 // opcode, namespace and dwords 10-15, ATA commands as their PASS-THROUGH
 // CDB (and the data block of a data-out command), discards as ranges. Its
 // medium is a byte array the read-back reads.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -50,6 +51,14 @@ class FakeDrive : public fs::DriveTransport {
   bool no_registers = false;
   bool partial_registers = false;  // fixed-format sense: the high bytes lost
   std::vector<uint8_t> failing_ata_opcodes;
+  // Commands that take effect on the drive and whose answer then says
+  // otherwise: refused on the way (the answer lost), or the drive's error.
+  std::vector<uint8_t> took_effect_refused, took_effect_failed;
+  // The IDENTIFY commands, counted from 1, that the drive fails.
+  std::vector<int> failing_identifies;
+  int identifies = 0;
+  // A drive that keeps the user password after SECURITY ERASE UNIT.
+  bool keeps_password = false;
 
   // Discard: the error to give, and whether the medium reads zeros after it.
   int discard_error = 0;
@@ -98,12 +107,14 @@ class FakeDrive : public fs::DriveTransport {
     a.registers = !no_registers;
     a.partial = partial_registers;
     a.status = 0x50;
-    for (uint8_t f : failing_ata_opcodes)
-      if (f == op) {
-        a.status = 0x51;
-        a.error = 0x04;
-        return a;
-      }
+    const auto listed = [op](const std::vector<uint8_t>& v) { return std::find(v.begin(), v.end(), op) != v.end(); };
+    if (op == 0xEC) ++identifies;
+    if (listed(failing_ata_opcodes) ||
+        (op == 0xEC && std::find(failing_identifies.begin(), failing_identifies.end(), identifies) != failing_identifies.end())) {
+      a.status = 0x51;
+      a.error = 0x04;
+      return a;
+    }
     if (op == 0xEC) {
       for (std::size_t i = 0; i < identify.size(); ++i) {
         c.data[2 * i] = static_cast<uint8_t>(identify[i]);
@@ -129,9 +140,16 @@ class FakeDrive : public fs::DriveTransport {
       identify[128] |= 0x0002;  // security enabled
     } else if (op == 0xF4) {
       erase();
-      identify[128] &= static_cast<uint16_t>(~0x0002);
+      if (!keeps_password) identify[128] &= static_cast<uint16_t>(~0x0002);
     } else if (op == 0xF6) {
       identify[128] &= static_cast<uint16_t>(~0x0002);
+    }
+    if (listed(took_effect_refused)) {
+      a = fs::AtaAnswer{};
+      a.refused_on_way = true;
+    } else if (listed(took_effect_failed)) {
+      a.status = 0x51;
+      a.error = 0x04;
     }
     return a;
   }

@@ -418,37 +418,59 @@ TEST(DriveErase, SecurityErase) {
     bool frozen_now, enabled_now;
     std::vector<uint8_t> failing;
     DriveEraseResult::End end;
-    const char* key;
+    std::vector<const char*> keys;
     std::vector<uint8_t> opcodes;  // the ATA commands in order
+    std::vector<uint8_t> took_effect_refused = {}, took_effect_failed = {};
+    std::vector<int> failing_identifies = {};
+    bool keeps_password = false;
   };
-  const Case cases[] = {
-      {"erased, zeros read back", false, false, {}, DriveEraseResult::End::erased, "", {0xEC, 0xF1, 0xF3, 0xF4, 0xEC}},
-      {"frozen since listing", true, false, {}, DriveEraseResult::End::failed, "DRIVEERASE_FROZEN", {0xEC}},
-      {"password set since listing", false, true, {}, DriveEraseResult::End::failed, "DRIVEERASE_PASSWORDSET", {0xEC}},
-      {"set password refused", false, false, {0xF1}, DriveEraseResult::End::failed, "DRIVEERASE_REFUSED", {0xEC, 0xF1}},
-      {"erase fails, password cleared", false, false, {0xF4}, DriveEraseResult::End::failed, "DRIVEERASE_PASSWORDCLEARED",
+  const std::vector<Case> cases = {
+      {"erased, zeros read back", false, false, {}, DriveEraseResult::End::erased, {}, {0xEC, 0xF1, 0xF3, 0xF4, 0xEC}},
+      {"frozen since listing", true, false, {}, DriveEraseResult::End::failed, {"DRIVEERASE_FROZEN"}, {0xEC}},
+      {"password set since listing", false, true, {}, DriveEraseResult::End::failed, {"DRIVEERASE_PASSWORDSET"}, {0xEC}},
+      {"set password refused", false, false, {0xF1}, DriveEraseResult::End::failed, {"DRIVEERASE_REFUSED"}, {0xEC, 0xF1, 0xEC}},
+      {"set password took, its answer lost on the way", false, false, {}, DriveEraseResult::End::failed,
+       {"DRIVEERASE_BRIDGE", "DRIVEERASE_PASSWORDCLEARED"}, {0xEC, 0xF1, 0xEC, 0xF6}, {0xF1}},
+      {"set password took, the drive answered an error", false, false, {}, DriveEraseResult::End::failed,
+       {"DRIVEERASE_REFUSED", "DRIVEERASE_PASSWORDCLEARED"}, {0xEC, 0xF1, 0xEC, 0xF6}, {}, {0xF1}},
+      {"set password took, answer lost, password stays", false, false, {0xF6}, DriveEraseResult::End::failed,
+       {"DRIVEERASE_BRIDGE", "DRIVEERASE_PASSWORDLEFT"}, {0xEC, 0xF1, 0xEC, 0xF6}, {0xF1}},
+      {"set password took, state unreadable, cleared all the same", false, false, {}, DriveEraseResult::End::failed,
+       {"DRIVEERASE_BRIDGE", "DRIVEERASE_PASSWORDCLEARED"}, {0xEC, 0xF1, 0xEC, 0xEC, 0xF6}, {0xF1}, {}, {2, 3}},
+      {"erase fails, password cleared", false, false, {0xF4}, DriveEraseResult::End::failed, {"DRIVEERASE_PASSWORDCLEARED"},
        {0xEC, 0xF1, 0xF3, 0xF4, 0xF6}},
-      {"erase fails, password stays", false, false, {0xF4, 0xF6}, DriveEraseResult::End::failed, "DRIVEERASE_PASSWORDLEFT",
+      {"erase fails, password stays", false, false, {0xF4, 0xF6}, DriveEraseResult::End::failed, {"DRIVEERASE_PASSWORDLEFT"},
        {0xEC, 0xF1, 0xF3, 0xF4, 0xF6}},
+      {"erased, the drive kept the password", false, false, {}, DriveEraseResult::End::erased,
+       {"DRIVEERASE_PASSWORDCLEARED"}, {0xEC, 0xF1, 0xF3, 0xF4, 0xEC, 0xF6}, {}, {}, {}, true},
+      {"erased, state read at the second asking", false, false, {}, DriveEraseResult::End::erased,
+       {"DRIVEERASE_PASSWORDCLEARED"}, {0xEC, 0xF1, 0xF3, 0xF4, 0xEC, 0xEC, 0xF6}, {}, {}, {2}, true},
   };
   for (const Case& c : cases) {
     Fixture f(DriveErase::ata_security_erase, ata_caps(), fs::StorageKind::solid_state);
     f.drive.identify = ata_words(c.frozen_now, c.enabled_now, false);
     f.drive.failing_ata_opcodes = c.failing;
+    f.drive.took_effect_refused = c.took_effect_refused;
+    f.drive.took_effect_failed = c.took_effect_failed;
+    f.drive.failing_identifies = c.failing_identifies;
+    f.drive.keeps_password = c.keeps_password;
     f.drive.leaves = 0;
     const DriveEraseResult r = f.run();
     EXPECT_EQ(r.end, c.end) << c.what;
-    if (*c.key != 0) {
-      EXPECT_TRUE(has_message(r, c.key)) << c.what;
+    bool left = false;
+    for (const char* key : c.keys) {
+      EXPECT_TRUE(has_message(r, key)) << c.what << ": " << key;
+      left = left || std::string(key) == "DRIVEERASE_PASSWORDLEFT";
     }
     std::vector<uint8_t> ops;
     for (const std::string& s : f.drive.sent) ops.push_back(static_cast<uint8_t>(std::stoul(s.substr(s.size() - 5, 2), nullptr, 16)));
     EXPECT_EQ(ops, c.opcodes) << c.what;
+    // A temporary password never stays on the drive unknown.
+    EXPECT_EQ((f.drive.identify[128] & 0x0002) != 0, c.enabled_now || left) << c.what;
     // One password throughout: set, erase and disable carry the same bytes.
     for (const std::vector<uint8_t>& d : f.drive.data_out)
       EXPECT_TRUE(std::equal(d.begin() + 2, d.begin() + 34, f.drive.data_out.front().begin() + 2)) << c.what;
     // The password reaches the person only when it stays on the drive, and never the result.
-    const bool left = std::string(c.key) == "DRIVEERASE_PASSWORDLEFT";
     EXPECT_EQ(f.told.size(), left ? 1u : 0u) << c.what;
     if (!f.drive.data_out.empty()) {
       const std::string pw = fs::hex_bytes(f.drive.data_out.front().data() + 2, 32);
