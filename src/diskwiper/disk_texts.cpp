@@ -177,6 +177,8 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"DRIVEERASE_NONAMESPACE", "The device names no NVMe namespace."},
     {"DRIVEERASE_PASSWORDCLEARED", "The secure erase did not complete; the temporary password was removed from the drive again."},
     {"DRIVEERASE_PASSWORDLEFT", "The secure erase did not complete and the temporary password could not be removed: the drive will lock at its next start. The password was shown once on the terminal and is stored nowhere."},
+    {"DRIVEERASE_ERASEDPASSWORDCLEARED", "The drive completed the secure erase but kept the temporary password; it was removed from the drive."},
+    {"DRIVEERASE_ERASEDPASSWORDLEFT", "The drive completed the secure erase but kept the temporary password, and it could not be removed: the drive will lock at its next start. The password was shown once on the terminal and is stored nowhere."},
     {"DRIVEERASE_PASSWORDIS", "Temporary ATA user password left on the drive (32 bytes, hexadecimal), needed to unlock it:"},
     {"DRIVEERASE_NOSECURE", "The device does not support a secure discard. Nothing was discarded."},
     {"DRIVEERASE_NODISCARD", "The device does not support discard. Nothing was discarded."},

@@ -267,7 +267,7 @@ class Run {
       }
       // An answer lost or garbled on the way back says nothing of what the
       // drive did: a password it took must not stay behind unknown.
-      clear_if_set(pw);
+      clear_if_set(pw, false);
       return false;
     }
     progress(-1, r_.command);
@@ -285,39 +285,40 @@ class Run {
     if (a.err == 0 && !a.failed() && !a.refused_on_way) {
       // The drive clears the password itself after an erase; where it did
       // not, it is cleared here.
-      clear_if_set(pw);
+      clear_if_set(pw, true);
       progress(1.0, r_.command);
       return true;
     }
     fail("DRIVEERASE_REFUSED", r_.drive_status);
-    clear_password(pw);
+    clear_password(pw, false);
     return false;
   }
 
   // Asks the drive (twice, if need be) whether its security is enabled and
   // clears the temporary password if so. A drive that cannot tell gets the
   // password cleared all the same: where that fails, the person has it.
-  void clear_if_set(const fs::AtaPassword& pw) {
+  void clear_if_set(const fs::AtaPassword& pw, bool erased) {
     for (int ask = 0; ask < 2; ++ask) {
       fs::AtaCommand id = fs::ata_identify();
       const fs::AtaAnswer a = job_.transport->ata(id);
       if (a.err != 0 || a.failed() || a.refused_on_way) continue;
       fs::DriveEraseCaps now;
       fs::read_ata_identify(fs::ata_identify_words(id.data.data()), now);
-      if (now.security_enabled) clear_password(pw);
+      if (now.security_enabled) clear_password(pw, erased);
       return;
     }
-    clear_password(pw);
+    clear_password(pw, erased);
   }
 
-  void clear_password(const fs::AtaPassword& pw) {
+  // `erased`: the erase itself completed, only the password stayed.
+  void clear_password(const fs::AtaPassword& pw, bool erased) {
     fs::AtaCommand dis = fs::ata_security_disable_password(pw);
     const fs::AtaAnswer d = job_.transport->ata(dis);
     if (d.err == 0 && !d.failed() && !d.refused_on_way) {
-      say("DRIVEERASE_PASSWORDCLEARED");
+      say(erased ? "DRIVEERASE_ERASEDPASSWORDCLEARED" : "DRIVEERASE_PASSWORDCLEARED");
       return;
     }
-    say("DRIVEERASE_PASSWORDLEFT");
+    say(erased ? "DRIVEERASE_ERASEDPASSWORDLEFT" : "DRIVEERASE_PASSWORDLEFT");
     if (job_.tell_person) job_.tell_person(blankora_text("DRIVEERASE_PASSWORDIS") + " " + fs::hex_bytes(pw.data(), pw.size()));
   }
 

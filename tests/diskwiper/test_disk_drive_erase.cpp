@@ -442,9 +442,11 @@ TEST(DriveErase, SecurityErase) {
       {"erase fails, password stays", false, false, {0xF4, 0xF6}, DriveEraseResult::End::failed, {"DRIVEERASE_PASSWORDLEFT"},
        {0xEC, 0xF1, 0xF3, 0xF4, 0xF6}},
       {"erased, the drive kept the password", false, false, {}, DriveEraseResult::End::erased,
-       {"DRIVEERASE_PASSWORDCLEARED"}, {0xEC, 0xF1, 0xF3, 0xF4, 0xEC, 0xF6}, {}, {}, {}, true},
+       {"DRIVEERASE_ERASEDPASSWORDCLEARED"}, {0xEC, 0xF1, 0xF3, 0xF4, 0xEC, 0xF6}, {}, {}, {}, true},
       {"erased, state read at the second asking", false, false, {}, DriveEraseResult::End::erased,
-       {"DRIVEERASE_PASSWORDCLEARED"}, {0xEC, 0xF1, 0xF3, 0xF4, 0xEC, 0xEC, 0xF6}, {}, {}, {2}, true},
+       {"DRIVEERASE_ERASEDPASSWORDCLEARED"}, {0xEC, 0xF1, 0xF3, 0xF4, 0xEC, 0xEC, 0xF6}, {}, {}, {2}, true},
+      {"erased, the drive kept the password and keeps it", false, false, {0xF6}, DriveEraseResult::End::erased,
+       {"DRIVEERASE_ERASEDPASSWORDLEFT"}, {0xEC, 0xF1, 0xF3, 0xF4, 0xEC, 0xF6}, {}, {}, {}, true},
   };
   for (const Case& c : cases) {
     Fixture f(DriveErase::ata_security_erase, ata_caps(), fs::StorageKind::solid_state);
@@ -460,7 +462,7 @@ TEST(DriveErase, SecurityErase) {
     bool left = false;
     for (const char* key : c.keys) {
       EXPECT_TRUE(has_message(r, key)) << c.what << ": " << key;
-      left = left || std::string(key) == "DRIVEERASE_PASSWORDLEFT";
+      left = left || std::string(key) == "DRIVEERASE_PASSWORDLEFT" || std::string(key) == "DRIVEERASE_ERASEDPASSWORDLEFT";
     }
     std::vector<uint8_t> ops;
     for (const std::string& s : f.drive.sent) ops.push_back(static_cast<uint8_t>(std::stoul(s.substr(s.size() - 5, 2), nullptr, 16)));
@@ -481,6 +483,9 @@ TEST(DriveErase, SecurityErase) {
     }
     if (c.end == DriveEraseResult::End::erased) {
       EXPECT_EQ(r.verification, "matched") << c.what;
+      // An erase that completed is never said to have failed.
+      EXPECT_FALSE(has_message(r, "DRIVEERASE_PASSWORDCLEARED")) << c.what;
+      EXPECT_FALSE(has_message(r, "DRIVEERASE_PASSWORDLEFT")) << c.what;
     }
   }
 }

@@ -726,6 +726,8 @@ de.update({('Blankora', k): v for k, v in {
  'DRIVEERASE_NONAMESPACE': 'Das Gerät nennt keinen NVMe-Namensraum.',
  'DRIVEERASE_PASSWORDCLEARED': 'Das Secure Erase wurde nicht abgeschlossen; das vorübergehende Kennwort wurde wieder vom Laufwerk entfernt.',
  'DRIVEERASE_PASSWORDLEFT': 'Das Secure Erase wurde nicht abgeschlossen, und das vorübergehende Kennwort ließ sich nicht entfernen: das Laufwerk sperrt sich beim nächsten Start. Das Kennwort wurde einmal am Terminal gezeigt und ist nirgends gespeichert.',
+ 'DRIVEERASE_ERASEDPASSWORDCLEARED': 'Das Laufwerk hat das Secure Erase abgeschlossen, aber das vorübergehende Kennwort behalten; es wurde vom Laufwerk entfernt.',
+ 'DRIVEERASE_ERASEDPASSWORDLEFT': 'Das Laufwerk hat das Secure Erase abgeschlossen, aber das vorübergehende Kennwort behalten, und es ließ sich nicht entfernen: das Laufwerk sperrt sich beim nächsten Start. Das Kennwort wurde einmal am Terminal gezeigt und ist nirgends gespeichert.',
  'DRIVEERASE_PASSWORDIS': 'Vorübergehendes ATA-Benutzerkennwort auf dem Laufwerk (32 Bytes, hexadezimal), nötig zum Entsperren:',
  'DRIVEERASE_NOSECURE': 'Das Gerät unterstützt kein sicheres Verwerfen. Nichts wurde verworfen.',
  'DRIVEERASE_NODISCARD': 'Das Gerät unterstützt kein Verwerfen. Nichts wurde verworfen.',
