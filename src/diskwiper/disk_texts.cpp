@@ -155,6 +155,7 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"DRIVEERASE_WHOLEDRIVE", "It erases the whole drive: every partition on it and, on NVMe, every namespace the command covers."},
     {"DRIVEERASE_MOUNTED", "A file system on the device is mounted: unmount it first (the drive's own erase never unmounts for you), refused:"},
     {"DRIVEERASE_OTHERNAMESPACES", "The drive shows further namespaces, which the command would erase too: blankora runs it only on a drive with one namespace, refused:"},
+    {"DRIVEERASE_NAMESPACESUNKNOWN", "The drive did not tell how many namespaces it holds; a sanitize erases all of them, so none was started:"},
     {"DRIVEERASE_NOTOFFERED", "The drive does not report this command, refused:"},
     {"DRIVEERASE_PARTITION", "The drive's own erase takes the whole drive; name the whole disk, not a partition, refused:"},
     {"DRIVEERASE_FROZEN", "ATA security is frozen (the computer's firmware froze it at start-up): the drive refuses a secure erase until it is powered off and on again, for example by suspending the computer or plugging the drive in again. Nothing was sent."},

@@ -175,6 +175,7 @@ class Run {
       r_.command = blankora_text("DRIVEERASE_FOLLOWEDCMD") + " NVMe Sanitize (84h), " + nvme_action_name(before.action);
       say("DRIVEERASE_RUNNING");
     } else {
+      if (!one_namespace()) return false;
       if (before.status == fs::SanitizeState::Status::failed) say("DRIVEERASE_LASTFAILED");
       fs::NvmeAdminCommand cmd = fs::nvme_sanitize(action);
       const fs::NvmeAnswer a = job_.transport->nvme_admin(cmd);
@@ -185,6 +186,32 @@ class Run {
       }
     }
     return follow(ask, before.estimate_s);
+  }
+
+  // A sanitize erases every namespace of the subsystem, the ones no block
+  // device shows too: it starts only on a drive that holds one. A drive
+  // that cannot say how many it holds is not sanitized.
+  bool one_namespace() {
+    fs::NvmeAdminCommand id = fs::nvme_identify_controller();
+    const fs::NvmeAnswer ia = job_.transport->nvme_admin(id);
+    if (ia.err != 0 || ia.status != 0) return fail("DRIVEERASE_NAMESPACESUNKNOWN", nvme_status(ia)), false;
+    fs::DriveEraseCaps controller;
+    fs::read_nvme_identify(id.data.data(), controller);
+    if (controller.namespaces_max <= 1) return true;
+    std::vector<uint32_t> ids;
+    for (const bool allocated : {false, true}) {
+      if (allocated && !controller.namespace_management) break;
+      fs::NvmeAdminCommand list = fs::nvme_namespace_list(allocated);
+      const fs::NvmeAnswer la = job_.transport->nvme_admin(list);
+      if (la.err != 0 || la.status != 0) return fail("DRIVEERASE_NAMESPACESUNKNOWN", nvme_status(la)), false;
+      for (const uint32_t n : fs::read_nvme_namespace_list(list.data))
+        if (std::find(ids.begin(), ids.end(), n) == ids.end()) ids.push_back(n);
+    }
+    if (ids.size() <= 1) return true;
+    std::sort(ids.begin(), ids.end());
+    std::string named = "NSID";
+    for (std::size_t i = 0; i < ids.size(); ++i) named += (i == 0 ? " " : ", ") + std::to_string(ids[i]);
+    return fail("DRIVEERASE_OTHERNAMESPACES", named), false;
   }
 
   bool ata_sanitize() {

@@ -274,6 +274,35 @@ NvmeAdminCommand nvme_identify_namespace(uint32_t nsid) {
   return c;
 }
 
+NvmeAdminCommand nvme_identify_controller() {
+  NvmeAdminCommand c;
+  c.opcode = 0x06;
+  c.data.assign(4096, 0);
+  c.cdw10 = 1;  // CNS 1
+  c.timeout_ms = 10000;
+  return c;
+}
+
+NvmeAdminCommand nvme_namespace_list(bool allocated) {
+  NvmeAdminCommand c;
+  c.opcode = 0x06;
+  c.nsid = 0;  // the IDs above 0: all of them
+  c.data.assign(4096, 0);
+  c.cdw10 = allocated ? 0x10 : 0x02;
+  c.timeout_ms = 10000;
+  return c;
+}
+
+std::vector<uint32_t> read_nvme_namespace_list(const std::vector<uint8_t>& data) {
+  std::vector<uint32_t> out;
+  for (std::size_t at = 0; at + 4 <= data.size(); at += 4) {
+    const uint32_t id = le32(&data[at]);
+    if (id == 0) break;
+    out.push_back(id);
+  }
+  return out;
+}
+
 NvmeAdminCommand nvme_format(uint32_t nsid, const std::vector<uint8_t>& id, uint8_t ses, uint32_t timeout_ms) {
   NvmeAdminCommand c;
   c.opcode = 0x80;

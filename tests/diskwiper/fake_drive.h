@@ -67,6 +67,13 @@ class FakeDrive : public fs::DriveTransport {
 
   // NVMe Identify Namespace bytes 26 (FLBAS) and 29 (DPS).
   uint8_t flbas = 0, dps = 0;
+  // NVMe Identify Controller: NN and namespace management (OACS bit 3); the
+  // namespaces attached to the controller and those the subsystem holds;
+  // the status of a namespace list asked for (0: given).
+  uint32_t namespaces_max = 1;
+  bool namespace_management = false;
+  std::vector<uint32_t> attached{1}, allocated{1};
+  uint16_t list_status = 0;
 
   fs::NvmeAnswer nvme_admin(fs::NvmeAdminCommand& c) override {
     sent.push_back("NVMe " + fs::nvme_command_text(c));
@@ -85,6 +92,16 @@ class FakeDrive : public fs::DriveTransport {
         return a;
       }
       start();
+    } else if (c.opcode == 0x06 && (c.cdw10 & 0xFF) == 1) {
+      c.data[256] = namespace_management ? 0x08 : 0x00;
+      std::memcpy(&c.data[516], &namespaces_max, 4);
+    } else if (c.opcode == 0x06 && ((c.cdw10 & 0xFF) == 0x02 || (c.cdw10 & 0xFF) == 0x10)) {
+      if (list_status != 0) {
+        a.status = list_status;
+        return a;
+      }
+      const std::vector<uint32_t>& ids = (c.cdw10 & 0xFF) == 0x02 ? attached : allocated;
+      std::memcpy(c.data.data(), ids.data(), ids.size() * 4);
     } else if (c.opcode == 0x06) {
       c.data[26] = flbas;
       c.data[29] = dps;

@@ -112,6 +112,12 @@ TEST(DriveEraseCommands, BytesOfEveryCommand) {
        "opcode 84 nsid 00000000 cdw10 00000213 cdw11 00000000 cdw12 00000000 cdw13 00000000 cdw14 00000000 cdw15 00000000"},
       {"NVMe sanitize status log", fs::nvme_command_text(fs::nvme_sanitize_log()),
        "opcode 02 nsid FFFFFFFF cdw10 007F0081 cdw11 00000000 cdw12 00000000 cdw13 00000000 cdw14 00000000 cdw15 00000000"},
+      {"NVMe identify controller", fs::nvme_command_text(fs::nvme_identify_controller()),
+       "opcode 06 nsid 00000000 cdw10 00000001 cdw11 00000000 cdw12 00000000 cdw13 00000000 cdw14 00000000 cdw15 00000000"},
+      {"NVMe attached namespaces", fs::nvme_command_text(fs::nvme_namespace_list(false)),
+       "opcode 06 nsid 00000000 cdw10 00000002 cdw11 00000000 cdw12 00000000 cdw13 00000000 cdw14 00000000 cdw15 00000000"},
+      {"NVMe allocated namespaces", fs::nvme_command_text(fs::nvme_namespace_list(true)),
+       "opcode 06 nsid 00000000 cdw10 00000010 cdw11 00000000 cdw12 00000000 cdw13 00000000 cdw14 00000000 cdw15 00000000"},
       {"NVMe format, crypto erase, format kept", fs::nvme_command_text(fs::nvme_format(1, id, 2, 1000)),
        "opcode 80 nsid 00000001 cdw10 00000531 cdw11 00000000 cdw12 00000000 cdw13 00000000 cdw14 00000000 cdw15 00000000"},
       {"ATA crypto scramble", ata(fs::ata_sanitize(fs::AtaSanitize::crypto_scramble)),
@@ -623,6 +629,54 @@ TEST(DriveErase, MethodNamesOnTheCommandLine) {
   TFSOptions o;
   EXPECT_EQ(parse_command_line({"--console", "--method=sanitize", "sdb"}, o, 3).invalid,
             std::vector<std::string>{"--method=sanitize"});
+}
+
+// A sanitize reaches every namespace of the subsystem, attached to this
+// controller or not, block device or not: it starts only where the drive
+// holds one, and not where the drive cannot say.
+TEST(DriveErase, SanitizeOnlyOnADriveOfOneNamespace) {
+  struct Case {
+    const char* what;
+    uint32_t namespaces_max;
+    bool management;
+    std::vector<uint32_t> attached, allocated;
+    uint16_t list_status;
+    const char* key;     // empty: the sanitize runs
+    const char* detail;  // in the refusal
+    std::vector<std::string> lists;  // the namespace lists asked for (CNS)
+  };
+  const Case cases[] = {
+      {"room for one only", 1, false, {1}, {1}, 0, "", "", {}},
+      {"room for more, one attached", 32, false, {1}, {1}, 0, "", "", {"00000002"}},
+      {"room for more, one in the subsystem", 32, true, {1}, {1}, 0, "", "", {"00000002", "00000010"}},
+      {"a second one attached", 32, false, {1, 2}, {1, 2}, 0, "DRIVEERASE_OTHERNAMESPACES", "NSID 1, 2", {"00000002"}},
+      {"a second one allocated, not attached", 32, true, {1}, {1, 3}, 0, "DRIVEERASE_OTHERNAMESPACES", "NSID 1, 3",
+       {"00000002", "00000010"}},
+      {"the list refused", 32, false, {1}, {1}, 0x0002, "DRIVEERASE_NAMESPACESUNKNOWN", "NVMe status 0002h", {"00000002"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f(DriveErase::sanitize_crypto, nvme_caps());
+    f.drive.namespaces_max = c.namespaces_max;
+    f.drive.namespace_management = c.management;
+    f.drive.attached = c.attached;
+    f.drive.allocated = c.allocated;
+    f.drive.list_status = c.list_status;
+    const DriveEraseResult r = f.run();
+    const bool runs = *c.key == 0;
+    EXPECT_EQ(r.end, runs ? DriveEraseResult::End::erased : DriveEraseResult::End::failed) << c.what;
+    EXPECT_EQ(f.drive.sanitize_started, runs ? 1 : 0) << c.what;
+    EXPECT_EQ(f.drive.sent_starting("NVMe opcode 84").size(), runs ? 1u : 0u) << c.what;
+    EXPECT_EQ(f.drive.sent_starting("NVMe opcode 06 nsid 00000000 cdw10 00000001").size(), 1u) << c.what;
+    std::vector<std::string> lists;
+    for (const std::string& s : f.drive.sent_starting("NVMe opcode 06 nsid 00000000 cdw10 000000"))
+      if (s.find("cdw10 00000001") == std::string::npos) lists.push_back(s.substr(s.find("cdw10 ") + 6, 8));
+    EXPECT_EQ(lists, c.lists) << c.what;
+    if (!runs) {
+      EXPECT_TRUE(has_message(r, c.key)) << c.what;
+      const std::string said = blankora_text(c.key) + " " + c.detail;
+      EXPECT_NE(std::find(r.messages.begin(), r.messages.end(), said), r.messages.end()) << c.what;
+    }
+  }
 }
 
 // A sanitize reaches every namespace of the drive: the others are found

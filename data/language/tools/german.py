@@ -704,6 +704,7 @@ de.update({('Blankora', k): v for k, v in {
  'DRIVEERASE_WHOLEDRIVE': 'Er löscht das ganze Laufwerk: jede Partition darauf und bei NVMe jeden Namensraum, den der Befehl erfasst.',
  'DRIVEERASE_MOUNTED': 'Ein Dateisystem auf dem Gerät ist eingehängt: hängen Sie es zuerst aus (das eigene Löschen des Laufwerks hängt nie für Sie aus), abgelehnt:',
  'DRIVEERASE_OTHERNAMESPACES': 'Das Laufwerk zeigt weitere Namensräume, die der Befehl mitlöschen würde: blankora führt ihn nur auf einem Laufwerk mit einem Namensraum aus, abgelehnt:',
+ 'DRIVEERASE_NAMESPACESUNKNOWN': 'Das Laufwerk hat nicht mitgeteilt, wie viele Namensräume es enthält; ein Sanitize löscht sie alle, daher wurde keines gestartet:',
  'DRIVEERASE_NOTOFFERED': 'Das Laufwerk meldet diesen Befehl nicht, abgelehnt:',
  'DRIVEERASE_PARTITION': 'Das eigene Löschen des Laufwerks erfasst das ganze Laufwerk; nennen Sie die ganze Festplatte, keine Partition, abgelehnt:',
  'DRIVEERASE_FROZEN': 'Die ATA-Sicherheit ist eingefroren (die Firmware des Rechners hat sie beim Start eingefroren): das Laufwerk verweigert ein Secure Erase, bis es aus- und wieder eingeschaltet wurde, etwa durch Ruhezustand des Rechners oder erneutes Anstecken. Nichts wurde gesendet.',
