@@ -175,6 +175,7 @@ class Run {
       r_.command = blankora_text("DRIVEERASE_FOLLOWEDCMD") + " NVMe Sanitize (84h), " + nvme_action_name(before.action);
       say("DRIVEERASE_RUNNING");
     } else {
+      if (!one_namespace()) return false;
       if (before.status == fs::SanitizeState::Status::failed) say("DRIVEERASE_LASTFAILED");
       fs::NvmeAdminCommand cmd = fs::nvme_sanitize(action);
       const fs::NvmeAnswer a = job_.transport->nvme_admin(cmd);
@@ -185,6 +186,32 @@ class Run {
       }
     }
     return follow(ask, before.estimate_s);
+  }
+
+  // A sanitize erases every namespace of the subsystem, the ones no block
+  // device shows too: it starts only on a drive that holds one. A drive
+  // that cannot say how many it holds is not sanitized.
+  bool one_namespace() {
+    fs::NvmeAdminCommand id = fs::nvme_identify_controller();
+    const fs::NvmeAnswer ia = job_.transport->nvme_admin(id);
+    if (ia.err != 0 || ia.status != 0) return fail("DRIVEERASE_NAMESPACESUNKNOWN", nvme_status(ia)), false;
+    fs::DriveEraseCaps controller;
+    fs::read_nvme_identify(id.data.data(), controller);
+    if (controller.namespaces_max <= 1) return true;
+    std::vector<uint32_t> ids;
+    for (const bool allocated : {false, true}) {
+      if (allocated && !controller.namespace_management) break;
+      fs::NvmeAdminCommand list = fs::nvme_namespace_list(allocated);
+      const fs::NvmeAnswer la = job_.transport->nvme_admin(list);
+      if (la.err != 0 || la.status != 0) return fail("DRIVEERASE_NAMESPACESUNKNOWN", nvme_status(la)), false;
+      for (const uint32_t n : fs::read_nvme_namespace_list(list.data))
+        if (std::find(ids.begin(), ids.end(), n) == ids.end()) ids.push_back(n);
+    }
+    if (ids.size() <= 1) return true;
+    std::sort(ids.begin(), ids.end());
+    std::string named = "NSID";
+    for (std::size_t i = 0; i < ids.size(); ++i) named += (i == 0 ? " " : ", ") + std::to_string(ids[i]);
+    return fail("DRIVEERASE_OTHERNAMESPACES", named), false;
   }
 
   bool ata_sanitize() {
@@ -258,10 +285,17 @@ class Run {
     os_entropy(pw.data(), pw.size());
     fs::AtaCommand set = fs::ata_security_set_password(pw);
     const fs::AtaAnswer sa = job_.transport->ata(set);
-    if (sa.refused_on_way) return fail("DRIVEERASE_BRIDGE"), false;
-    if (sa.err != 0 || sa.failed()) {
-      r_.drive_status = ata_registers(sa);
-      return fail("DRIVEERASE_REFUSED", r_.drive_status), false;
+    if (sa.refused_on_way || sa.err != 0 || sa.failed()) {
+      if (sa.refused_on_way) {
+        fail("DRIVEERASE_BRIDGE");
+      } else {
+        r_.drive_status = ata_registers(sa);
+        fail("DRIVEERASE_REFUSED", r_.drive_status);
+      }
+      // An answer lost or garbled on the way back says nothing of what the
+      // drive did: a password it took must not stay behind unknown.
+      clear_if_set(pw, false);
+      return false;
     }
     progress(-1, r_.command);
     fs::AtaCommand prep = fs::ata_security_erase_prepare();
@@ -278,28 +312,40 @@ class Run {
     if (a.err == 0 && !a.failed() && !a.refused_on_way) {
       // The drive clears the password itself after an erase; where it did
       // not, it is cleared here.
-      fs::AtaCommand after = fs::ata_identify();
-      if (const fs::AtaAnswer aa = job_.transport->ata(after); aa.err == 0 && !aa.failed()) {
-        fs::DriveEraseCaps later;
-        fs::read_ata_identify(fs::ata_identify_words(after.data.data()), later);
-        if (later.security_enabled) clear_password(pw);
-      }
+      clear_if_set(pw, true);
       progress(1.0, r_.command);
       return true;
     }
     fail("DRIVEERASE_REFUSED", r_.drive_status);
-    clear_password(pw);
+    clear_password(pw, false);
     return false;
   }
 
-  void clear_password(const fs::AtaPassword& pw) {
+  // Asks the drive (twice, if need be) whether its security is enabled and
+  // clears the temporary password if so. A drive that cannot tell gets the
+  // password cleared all the same: where that fails, the person has it.
+  void clear_if_set(const fs::AtaPassword& pw, bool erased) {
+    for (int ask = 0; ask < 2; ++ask) {
+      fs::AtaCommand id = fs::ata_identify();
+      const fs::AtaAnswer a = job_.transport->ata(id);
+      if (a.err != 0 || a.failed() || a.refused_on_way) continue;
+      fs::DriveEraseCaps now;
+      fs::read_ata_identify(fs::ata_identify_words(id.data.data()), now);
+      if (now.security_enabled) clear_password(pw, erased);
+      return;
+    }
+    clear_password(pw, erased);
+  }
+
+  // `erased`: the erase itself completed, only the password stayed.
+  void clear_password(const fs::AtaPassword& pw, bool erased) {
     fs::AtaCommand dis = fs::ata_security_disable_password(pw);
     const fs::AtaAnswer d = job_.transport->ata(dis);
     if (d.err == 0 && !d.failed() && !d.refused_on_way) {
-      say("DRIVEERASE_PASSWORDCLEARED");
+      say(erased ? "DRIVEERASE_ERASEDPASSWORDCLEARED" : "DRIVEERASE_PASSWORDCLEARED");
       return;
     }
-    say("DRIVEERASE_PASSWORDLEFT");
+    say(erased ? "DRIVEERASE_ERASEDPASSWORDLEFT" : "DRIVEERASE_PASSWORDLEFT");
     if (job_.tell_person) job_.tell_person(blankora_text("DRIVEERASE_PASSWORDIS") + " " + fs::hex_bytes(pw.data(), pw.size()));
   }
 

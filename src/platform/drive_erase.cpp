@@ -109,15 +109,13 @@ class LinuxTransport final : public DriveTransport {
     io.mx_sb_len = sense.size();
     io.timeout = c.timeout_ms;
     touched_ = true;
-    AtaAnswer a;
     if (sys::ioctl(fd_.get(), SG_IO, &io) != 0) {
+      AtaAnswer a;
       a.err = errno;
       return a;
     }
-    if (io.sb_len_wr > 0) a = decode_ata_sense(sense.data(), std::min<std::size_t>(io.sb_len_wr, sense.size()));
-    if (io.host_status != 0 || (io.driver_status & 0x0F) != 0 || (io.status != 0 && !a.registers))
-      a.refused_on_way = true;
-    return a;
+    return ata_answer_from_sg(io.status, io.host_status, io.driver_status, sense.data(),
+                              std::min<std::size_t>(io.sb_len_wr, sense.size()));
   }
 
   // Fixed-format sense, which the kernel gives unless the device's control
@@ -221,6 +219,21 @@ AtaAnswer decode_ata_sense(const uint8_t* sense, std::size_t n) {
   return a;
 }
 
+AtaAnswer ata_answer_from_sg(uint8_t status, uint16_t host_status, uint16_t driver_status, const uint8_t* sense,
+                             std::size_t n) {
+  AtaAnswer a;
+  if (n > 0) a = decode_ata_sense(sense, n);
+  // CK_COND makes the SAT layer answer every command with CHECK CONDITION
+  // and the registers in the sense data, so the driver flags DRIVER_SENSE
+  // whether the drive did the work or not. That flag alone says nothing;
+  // the registers say what the drive did.
+  constexpr uint16_t kDriverSense = 0x08;
+  const bool transport_error = host_status != 0 || ((driver_status & 0x0F) & ~kDriverSense) != 0;
+  if (a.registers) return a;
+  if (transport_error || status != 0) a.refused_on_way = true;
+  return a;
+}
+
 std::unique_ptr<DriveTransport> open_drive_transport(const std::string& path, int& err) {
   Fd fd;
   err = open_block_device(path, true, false, fd);
@@ -259,6 +272,35 @@ NvmeAdminCommand nvme_identify_namespace(uint32_t nsid) {
   c.cdw10 = 0;  // CNS 0
   c.timeout_ms = 10000;
   return c;
+}
+
+NvmeAdminCommand nvme_identify_controller() {
+  NvmeAdminCommand c;
+  c.opcode = 0x06;
+  c.data.assign(4096, 0);
+  c.cdw10 = 1;  // CNS 1
+  c.timeout_ms = 10000;
+  return c;
+}
+
+NvmeAdminCommand nvme_namespace_list(bool allocated) {
+  NvmeAdminCommand c;
+  c.opcode = 0x06;
+  c.nsid = 0;  // the IDs above 0: all of them
+  c.data.assign(4096, 0);
+  c.cdw10 = allocated ? 0x10 : 0x02;
+  c.timeout_ms = 10000;
+  return c;
+}
+
+std::vector<uint32_t> read_nvme_namespace_list(const std::vector<uint8_t>& data) {
+  std::vector<uint32_t> out;
+  for (std::size_t at = 0; at + 4 <= data.size(); at += 4) {
+    const uint32_t id = le32(&data[at]);
+    if (id == 0) break;
+    out.push_back(id);
+  }
+  return out;
 }
 
 NvmeAdminCommand nvme_format(uint32_t nsid, const std::vector<uint8_t>& id, uint8_t ses, uint32_t timeout_ms) {

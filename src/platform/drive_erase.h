@@ -55,6 +55,13 @@ struct AtaAnswer {
 // or the low bytes that fixed-format sense carries. `refused_on_way` when
 // the pass-through itself was refused (ILLEGAL REQUEST without registers).
 AtaAnswer decode_ata_sense(const uint8_t* sense, std::size_t n);
+// The answer of an ATA PASS-THROUGH from what SG_IO gives back: the SCSI
+// status, the host and driver status and `n` bytes of sense data. The
+// drive's registers, where they came back, are its answer; without them a
+// transport error or a SCSI status other than GOOD means the command was
+// refused on the way.
+AtaAnswer ata_answer_from_sg(uint8_t status, uint16_t host_status, uint16_t driver_status, const uint8_t* sense,
+                             std::size_t n);
 
 // Carries commands to one drive. The Linux one holds the device open for
 // writing, exclusively; tests put a scripted one in its place.
@@ -87,6 +94,14 @@ NvmeAdminCommand nvme_sanitize(NvmeSanitizeAction action, uint32_t pattern = 0);
 NvmeAdminCommand nvme_sanitize_log();
 // Identify (06h) of one namespace (CNS 0), 4096 bytes.
 NvmeAdminCommand nvme_identify_namespace(uint32_t nsid);
+// Identify (06h) of the controller (CNS 1), 4096 bytes.
+NvmeAdminCommand nvme_identify_controller();
+// Identify (06h) of the namespace IDs attached to the controller (CNS 02h)
+// or, `allocated`, of every one the subsystem holds (CNS 10h, where the
+// drive manages namespaces), 4096 bytes.
+NvmeAdminCommand nvme_namespace_list(bool allocated);
+// The namespace IDs such a list names.
+std::vector<uint32_t> read_nvme_namespace_list(const std::vector<uint8_t>& data);
 // Format NVM (80h) of namespace `nsid` with its current format (LBA format,
 // metadata and protection settings from its Identify data) and the secure
 // erase setting `ses` (1 user data erase, 2 cryptographic erase).

@@ -85,6 +85,8 @@ void read_nvme_identify(const uint8_t* data, DriveEraseCaps& caps) {
   caps.nvme = true;
   const uint16_t oacs = static_cast<uint16_t>(data[256] | data[257] << 8);
   caps.format_supported = bit(oacs, 1);
+  caps.namespace_management = bit(oacs, 3);
+  caps.namespaces_max = le32(data + 516);
   const uint8_t fna = data[524];
   caps.format_crypto = caps.format_supported && (fna & 0x04) != 0;
   const uint32_t sanicap = le32(data + 328);

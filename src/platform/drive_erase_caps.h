@@ -23,6 +23,8 @@ struct DriveEraseCaps {
   bool sanitize_crypto = false, sanitize_block = false, sanitize_overwrite = false;
   bool format_supported = false;  // OACS: Format NVM
   bool format_crypto = false;     // FNA: cryptographic erase as part of a secure erase
+  uint32_t namespaces_max = 0;    // NN: the highest namespace ID the controller may hold
+  bool namespace_management = false;  // OACS: namespaces are made and attached on the drive
   // ATA IDENTIFY DEVICE
   bool ata = false;
   bool ata_sanitize = false, ata_sanitize_crypto = false, ata_sanitize_overwrite = false, ata_sanitize_block = false;

@@ -5,6 +5,7 @@
 // opcode, namespace and dwords 10-15, ATA commands as their PASS-THROUGH
 // CDB (and the data block of a data-out command), discards as ranges. Its
 // medium is a byte array the read-back reads.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -50,6 +51,14 @@ class FakeDrive : public fs::DriveTransport {
   bool no_registers = false;
   bool partial_registers = false;  // fixed-format sense: the high bytes lost
   std::vector<uint8_t> failing_ata_opcodes;
+  // Commands that take effect on the drive and whose answer then says
+  // otherwise: refused on the way (the answer lost), or the drive's error.
+  std::vector<uint8_t> took_effect_refused, took_effect_failed;
+  // The IDENTIFY commands, counted from 1, that the drive fails.
+  std::vector<int> failing_identifies;
+  int identifies = 0;
+  // A drive that keeps the user password after SECURITY ERASE UNIT.
+  bool keeps_password = false;
 
   // Discard: the error to give, and whether the medium reads zeros after it.
   int discard_error = 0;
@@ -58,6 +67,13 @@ class FakeDrive : public fs::DriveTransport {
 
   // NVMe Identify Namespace bytes 26 (FLBAS) and 29 (DPS).
   uint8_t flbas = 0, dps = 0;
+  // NVMe Identify Controller: NN and namespace management (OACS bit 3); the
+  // namespaces attached to the controller and those the subsystem holds;
+  // the status of a namespace list asked for (0: given).
+  uint32_t namespaces_max = 1;
+  bool namespace_management = false;
+  std::vector<uint32_t> attached{1}, allocated{1};
+  uint16_t list_status = 0;
 
   fs::NvmeAnswer nvme_admin(fs::NvmeAdminCommand& c) override {
     sent.push_back("NVMe " + fs::nvme_command_text(c));
@@ -76,6 +92,16 @@ class FakeDrive : public fs::DriveTransport {
         return a;
       }
       start();
+    } else if (c.opcode == 0x06 && (c.cdw10 & 0xFF) == 1) {
+      c.data[256] = namespace_management ? 0x08 : 0x00;
+      std::memcpy(&c.data[516], &namespaces_max, 4);
+    } else if (c.opcode == 0x06 && ((c.cdw10 & 0xFF) == 0x02 || (c.cdw10 & 0xFF) == 0x10)) {
+      if (list_status != 0) {
+        a.status = list_status;
+        return a;
+      }
+      const std::vector<uint32_t>& ids = (c.cdw10 & 0xFF) == 0x02 ? attached : allocated;
+      std::memcpy(c.data.data(), ids.data(), ids.size() * 4);
     } else if (c.opcode == 0x06) {
       c.data[26] = flbas;
       c.data[29] = dps;
@@ -98,12 +124,14 @@ class FakeDrive : public fs::DriveTransport {
     a.registers = !no_registers;
     a.partial = partial_registers;
     a.status = 0x50;
-    for (uint8_t f : failing_ata_opcodes)
-      if (f == op) {
-        a.status = 0x51;
-        a.error = 0x04;
-        return a;
-      }
+    const auto listed = [op](const std::vector<uint8_t>& v) { return std::find(v.begin(), v.end(), op) != v.end(); };
+    if (op == 0xEC) ++identifies;
+    if (listed(failing_ata_opcodes) ||
+        (op == 0xEC && std::find(failing_identifies.begin(), failing_identifies.end(), identifies) != failing_identifies.end())) {
+      a.status = 0x51;
+      a.error = 0x04;
+      return a;
+    }
     if (op == 0xEC) {
       for (std::size_t i = 0; i < identify.size(); ++i) {
         c.data[2 * i] = static_cast<uint8_t>(identify[i]);
@@ -129,9 +157,16 @@ class FakeDrive : public fs::DriveTransport {
       identify[128] |= 0x0002;  // security enabled
     } else if (op == 0xF4) {
       erase();
-      identify[128] &= static_cast<uint16_t>(~0x0002);
+      if (!keeps_password) identify[128] &= static_cast<uint16_t>(~0x0002);
     } else if (op == 0xF6) {
       identify[128] &= static_cast<uint16_t>(~0x0002);
+    }
+    if (listed(took_effect_refused)) {
+      a = fs::AtaAnswer{};
+      a.refused_on_way = true;
+    } else if (listed(took_effect_failed)) {
+      a.status = 0x51;
+      a.error = 0x04;
     }
     return a;
   }

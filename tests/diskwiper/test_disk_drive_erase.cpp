@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include <linux/fs.h>
+#include <scsi/sg.h>
 
 #include "../support/sys_call_guard.h"
 #include "disk_fixture.h"
@@ -111,6 +112,12 @@ TEST(DriveEraseCommands, BytesOfEveryCommand) {
        "opcode 84 nsid 00000000 cdw10 00000213 cdw11 00000000 cdw12 00000000 cdw13 00000000 cdw14 00000000 cdw15 00000000"},
       {"NVMe sanitize status log", fs::nvme_command_text(fs::nvme_sanitize_log()),
        "opcode 02 nsid FFFFFFFF cdw10 007F0081 cdw11 00000000 cdw12 00000000 cdw13 00000000 cdw14 00000000 cdw15 00000000"},
+      {"NVMe identify controller", fs::nvme_command_text(fs::nvme_identify_controller()),
+       "opcode 06 nsid 00000000 cdw10 00000001 cdw11 00000000 cdw12 00000000 cdw13 00000000 cdw14 00000000 cdw15 00000000"},
+      {"NVMe attached namespaces", fs::nvme_command_text(fs::nvme_namespace_list(false)),
+       "opcode 06 nsid 00000000 cdw10 00000002 cdw11 00000000 cdw12 00000000 cdw13 00000000 cdw14 00000000 cdw15 00000000"},
+      {"NVMe allocated namespaces", fs::nvme_command_text(fs::nvme_namespace_list(true)),
+       "opcode 06 nsid 00000000 cdw10 00000010 cdw11 00000000 cdw12 00000000 cdw13 00000000 cdw14 00000000 cdw15 00000000"},
       {"NVMe format, crypto erase, format kept", fs::nvme_command_text(fs::nvme_format(1, id, 2, 1000)),
        "opcode 80 nsid 00000001 cdw10 00000531 cdw11 00000000 cdw12 00000000 cdw13 00000000 cdw14 00000000 cdw15 00000000"},
       {"ATA crypto scramble", ata(fs::ata_sanitize(fs::AtaSanitize::crypto_scramble)),
@@ -183,6 +190,94 @@ TEST(DriveEraseCommands, RegistersFromSenseData) {
   EXPECT_TRUE(a.refused_on_way);
   const uint8_t refused_desc[8] = {0x72, 0x05, 0x24, 0x00, 0, 0, 0, 0};
   EXPECT_TRUE(fs::decode_ata_sense(refused_desc, sizeof refused_desc).refused_on_way);
+}
+
+// What libata gives back for a pass-through with CK_COND: CHECK CONDITION,
+// DRIVER_SENSE, and the drive's registers in descriptor sense (72h, ATA
+// status return descriptor 09h). Success and the drive's own error alike
+// are the drive's answer, never a refusal on the way; only a transport
+// error without registers is.
+struct SgAnswer {
+  const char* what;
+  uint8_t status;
+  uint16_t host_status, driver_status;
+  std::vector<uint8_t> sense;
+  bool registers, failed, refused;
+};
+
+std::vector<uint8_t> libata_sense(uint8_t key, uint8_t ascq, uint8_t error, uint8_t status) {
+  return {0x72, key, 0x00, ascq, 0, 0, 0, 14, 0x09, 0x0C, 0x00, error, 0, 0x01, 0, 0, 0, 0, 0, 0, 0x40, status};
+}
+
+const SgAnswer kSgAnswers[] = {
+    {"done, registers back", 0x02, 0, 0x08, libata_sense(0x01, 0x1D, 0x00, 0x50), true, false, false},
+    {"drive aborted it", 0x02, 0, 0x08, libata_sense(0x0B, 0x00, 0x04, 0x51), true, true, false},
+    {"good status, no sense", 0x00, 0, 0x00, {}, false, false, false},
+    {"host error, no sense", 0x00, 0x07, 0x00, {}, false, false, true},
+    {"driver timeout, no sense", 0x00, 0, 0x06, {}, false, false, true},
+    {"check condition, sense without registers", 0x02, 0, 0x08, {0x72, 0x05, 0x20, 0x00, 0, 0, 0, 0}, false, false, true},
+};
+
+void expect_answer(const SgAnswer& c, const fs::AtaAnswer& a, const std::string& how) {
+  EXPECT_EQ(a.err, 0) << c.what << how;
+  EXPECT_EQ(a.registers, c.registers) << c.what << how;
+  EXPECT_EQ(a.failed(), c.failed) << c.what << how;
+  EXPECT_EQ(a.refused_on_way, c.refused) << c.what << how;
+  if (c.registers) {
+    EXPECT_EQ(a.status, c.sense.back()) << c.what << how;
+    EXPECT_EQ(a.count, 1) << c.what << how;
+  }
+}
+
+TEST(DriveEraseCommands, AnswerOfALibataPassThrough) {
+  for (const SgAnswer& c : kSgAnswers)
+    expect_answer(c, fs::ata_answer_from_sg(c.status, c.host_status, c.driver_status, c.sense.data(), c.sense.size()), "");
+}
+
+// The same answers through the Linux transport on a real block device, SG_IO
+// answered in place of the drive.
+const SgAnswer* sg_script = nullptr;
+int sg_seen = 0;
+int answer_sg_io(int, unsigned long request, void* arg) {
+  if (request != SG_IO) {
+    errno = ENOTTY;
+    return -1;
+  }
+  auto* io = static_cast<sg_io_hdr_t*>(arg);
+  if (io->cmdp[0] != 0x85) {  // the sense format's mode page: not there
+    errno = EINVAL;
+    return -1;
+  }
+  ++sg_seen;
+  io->status = sg_script->status;
+  io->host_status = sg_script->host_status;
+  io->driver_status = sg_script->driver_status;
+  std::copy(sg_script->sense.begin(), sg_script->sense.end(), io->sbp);
+  io->sb_len_wr = static_cast<unsigned char>(sg_script->sense.size());
+  return 0;
+}
+
+TEST(DriveEraseLoop, LinuxTransportTakesTheDriveRegisters) {
+  if (const std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir;
+  PartitionedDisk disk;
+  ASSERT_EQ(disk.create(dir), "");
+  for (const SgAnswer& c : kSgAnswers) {
+    int err = 0;
+    std::unique_ptr<fs::DriveTransport> t = fs::open_drive_transport(disk.dev(), err);
+    ASSERT_TRUE(t) << err;
+    sg_script = &c;
+    sg_seen = 0;
+    fs::AtaCommand cmd = fs::ata_security_set_password(fs::AtaPassword{});
+    fs::AtaAnswer a;
+    {
+      test_support::ScopedCall<&sys::CallTable::ioctl> guard(answer_sg_io);
+      a = t->ata(cmd);
+      t.reset();
+    }
+    EXPECT_EQ(sg_seen, 1) << c.what;
+    expect_answer(c, a, " (transport)");
+  }
 }
 
 // The scripted sanitize of both command sets, to the end or not.
@@ -329,37 +424,61 @@ TEST(DriveErase, SecurityErase) {
     bool frozen_now, enabled_now;
     std::vector<uint8_t> failing;
     DriveEraseResult::End end;
-    const char* key;
+    std::vector<const char*> keys;
     std::vector<uint8_t> opcodes;  // the ATA commands in order
+    std::vector<uint8_t> took_effect_refused = {}, took_effect_failed = {};
+    std::vector<int> failing_identifies = {};
+    bool keeps_password = false;
   };
-  const Case cases[] = {
-      {"erased, zeros read back", false, false, {}, DriveEraseResult::End::erased, "", {0xEC, 0xF1, 0xF3, 0xF4, 0xEC}},
-      {"frozen since listing", true, false, {}, DriveEraseResult::End::failed, "DRIVEERASE_FROZEN", {0xEC}},
-      {"password set since listing", false, true, {}, DriveEraseResult::End::failed, "DRIVEERASE_PASSWORDSET", {0xEC}},
-      {"set password refused", false, false, {0xF1}, DriveEraseResult::End::failed, "DRIVEERASE_REFUSED", {0xEC, 0xF1}},
-      {"erase fails, password cleared", false, false, {0xF4}, DriveEraseResult::End::failed, "DRIVEERASE_PASSWORDCLEARED",
+  const std::vector<Case> cases = {
+      {"erased, zeros read back", false, false, {}, DriveEraseResult::End::erased, {}, {0xEC, 0xF1, 0xF3, 0xF4, 0xEC}},
+      {"frozen since listing", true, false, {}, DriveEraseResult::End::failed, {"DRIVEERASE_FROZEN"}, {0xEC}},
+      {"password set since listing", false, true, {}, DriveEraseResult::End::failed, {"DRIVEERASE_PASSWORDSET"}, {0xEC}},
+      {"set password refused", false, false, {0xF1}, DriveEraseResult::End::failed, {"DRIVEERASE_REFUSED"}, {0xEC, 0xF1, 0xEC}},
+      {"set password took, its answer lost on the way", false, false, {}, DriveEraseResult::End::failed,
+       {"DRIVEERASE_BRIDGE", "DRIVEERASE_PASSWORDCLEARED"}, {0xEC, 0xF1, 0xEC, 0xF6}, {0xF1}},
+      {"set password took, the drive answered an error", false, false, {}, DriveEraseResult::End::failed,
+       {"DRIVEERASE_REFUSED", "DRIVEERASE_PASSWORDCLEARED"}, {0xEC, 0xF1, 0xEC, 0xF6}, {}, {0xF1}},
+      {"set password took, answer lost, password stays", false, false, {0xF6}, DriveEraseResult::End::failed,
+       {"DRIVEERASE_BRIDGE", "DRIVEERASE_PASSWORDLEFT"}, {0xEC, 0xF1, 0xEC, 0xF6}, {0xF1}},
+      {"set password took, state unreadable, cleared all the same", false, false, {}, DriveEraseResult::End::failed,
+       {"DRIVEERASE_BRIDGE", "DRIVEERASE_PASSWORDCLEARED"}, {0xEC, 0xF1, 0xEC, 0xEC, 0xF6}, {0xF1}, {}, {2, 3}},
+      {"erase fails, password cleared", false, false, {0xF4}, DriveEraseResult::End::failed, {"DRIVEERASE_PASSWORDCLEARED"},
        {0xEC, 0xF1, 0xF3, 0xF4, 0xF6}},
-      {"erase fails, password stays", false, false, {0xF4, 0xF6}, DriveEraseResult::End::failed, "DRIVEERASE_PASSWORDLEFT",
+      {"erase fails, password stays", false, false, {0xF4, 0xF6}, DriveEraseResult::End::failed, {"DRIVEERASE_PASSWORDLEFT"},
        {0xEC, 0xF1, 0xF3, 0xF4, 0xF6}},
+      {"erased, the drive kept the password", false, false, {}, DriveEraseResult::End::erased,
+       {"DRIVEERASE_ERASEDPASSWORDCLEARED"}, {0xEC, 0xF1, 0xF3, 0xF4, 0xEC, 0xF6}, {}, {}, {}, true},
+      {"erased, state read at the second asking", false, false, {}, DriveEraseResult::End::erased,
+       {"DRIVEERASE_ERASEDPASSWORDCLEARED"}, {0xEC, 0xF1, 0xF3, 0xF4, 0xEC, 0xEC, 0xF6}, {}, {}, {2}, true},
+      {"erased, the drive kept the password and keeps it", false, false, {0xF6}, DriveEraseResult::End::erased,
+       {"DRIVEERASE_ERASEDPASSWORDLEFT"}, {0xEC, 0xF1, 0xF3, 0xF4, 0xEC, 0xF6}, {}, {}, {}, true},
   };
   for (const Case& c : cases) {
     Fixture f(DriveErase::ata_security_erase, ata_caps(), fs::StorageKind::solid_state);
     f.drive.identify = ata_words(c.frozen_now, c.enabled_now, false);
     f.drive.failing_ata_opcodes = c.failing;
+    f.drive.took_effect_refused = c.took_effect_refused;
+    f.drive.took_effect_failed = c.took_effect_failed;
+    f.drive.failing_identifies = c.failing_identifies;
+    f.drive.keeps_password = c.keeps_password;
     f.drive.leaves = 0;
     const DriveEraseResult r = f.run();
     EXPECT_EQ(r.end, c.end) << c.what;
-    if (*c.key != 0) {
-      EXPECT_TRUE(has_message(r, c.key)) << c.what;
+    bool left = false;
+    for (const char* key : c.keys) {
+      EXPECT_TRUE(has_message(r, key)) << c.what << ": " << key;
+      left = left || std::string(key) == "DRIVEERASE_PASSWORDLEFT" || std::string(key) == "DRIVEERASE_ERASEDPASSWORDLEFT";
     }
     std::vector<uint8_t> ops;
     for (const std::string& s : f.drive.sent) ops.push_back(static_cast<uint8_t>(std::stoul(s.substr(s.size() - 5, 2), nullptr, 16)));
     EXPECT_EQ(ops, c.opcodes) << c.what;
+    // A temporary password never stays on the drive unknown.
+    EXPECT_EQ((f.drive.identify[128] & 0x0002) != 0, c.enabled_now || left) << c.what;
     // One password throughout: set, erase and disable carry the same bytes.
     for (const std::vector<uint8_t>& d : f.drive.data_out)
       EXPECT_TRUE(std::equal(d.begin() + 2, d.begin() + 34, f.drive.data_out.front().begin() + 2)) << c.what;
     // The password reaches the person only when it stays on the drive, and never the result.
-    const bool left = std::string(c.key) == "DRIVEERASE_PASSWORDLEFT";
     EXPECT_EQ(f.told.size(), left ? 1u : 0u) << c.what;
     if (!f.drive.data_out.empty()) {
       const std::string pw = fs::hex_bytes(f.drive.data_out.front().data() + 2, 32);
@@ -370,6 +489,9 @@ TEST(DriveErase, SecurityErase) {
     }
     if (c.end == DriveEraseResult::End::erased) {
       EXPECT_EQ(r.verification, "matched") << c.what;
+      // An erase that completed is never said to have failed.
+      EXPECT_FALSE(has_message(r, "DRIVEERASE_PASSWORDCLEARED")) << c.what;
+      EXPECT_FALSE(has_message(r, "DRIVEERASE_PASSWORDLEFT")) << c.what;
     }
   }
 }
@@ -507,6 +629,54 @@ TEST(DriveErase, MethodNamesOnTheCommandLine) {
   TFSOptions o;
   EXPECT_EQ(parse_command_line({"--console", "--method=sanitize", "sdb"}, o, 3).invalid,
             std::vector<std::string>{"--method=sanitize"});
+}
+
+// A sanitize reaches every namespace of the subsystem, attached to this
+// controller or not, block device or not: it starts only where the drive
+// holds one, and not where the drive cannot say.
+TEST(DriveErase, SanitizeOnlyOnADriveOfOneNamespace) {
+  struct Case {
+    const char* what;
+    uint32_t namespaces_max;
+    bool management;
+    std::vector<uint32_t> attached, allocated;
+    uint16_t list_status;
+    const char* key;     // empty: the sanitize runs
+    const char* detail;  // in the refusal
+    std::vector<std::string> lists;  // the namespace lists asked for (CNS)
+  };
+  const Case cases[] = {
+      {"room for one only", 1, false, {1}, {1}, 0, "", "", {}},
+      {"room for more, one attached", 32, false, {1}, {1}, 0, "", "", {"00000002"}},
+      {"room for more, one in the subsystem", 32, true, {1}, {1}, 0, "", "", {"00000002", "00000010"}},
+      {"a second one attached", 32, false, {1, 2}, {1, 2}, 0, "DRIVEERASE_OTHERNAMESPACES", "NSID 1, 2", {"00000002"}},
+      {"a second one allocated, not attached", 32, true, {1}, {1, 3}, 0, "DRIVEERASE_OTHERNAMESPACES", "NSID 1, 3",
+       {"00000002", "00000010"}},
+      {"the list refused", 32, false, {1}, {1}, 0x0002, "DRIVEERASE_NAMESPACESUNKNOWN", "NVMe status 0002h", {"00000002"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f(DriveErase::sanitize_crypto, nvme_caps());
+    f.drive.namespaces_max = c.namespaces_max;
+    f.drive.namespace_management = c.management;
+    f.drive.attached = c.attached;
+    f.drive.allocated = c.allocated;
+    f.drive.list_status = c.list_status;
+    const DriveEraseResult r = f.run();
+    const bool runs = *c.key == 0;
+    EXPECT_EQ(r.end, runs ? DriveEraseResult::End::erased : DriveEraseResult::End::failed) << c.what;
+    EXPECT_EQ(f.drive.sanitize_started, runs ? 1 : 0) << c.what;
+    EXPECT_EQ(f.drive.sent_starting("NVMe opcode 84").size(), runs ? 1u : 0u) << c.what;
+    EXPECT_EQ(f.drive.sent_starting("NVMe opcode 06 nsid 00000000 cdw10 00000001").size(), 1u) << c.what;
+    std::vector<std::string> lists;
+    for (const std::string& s : f.drive.sent_starting("NVMe opcode 06 nsid 00000000 cdw10 000000"))
+      if (s.find("cdw10 00000001") == std::string::npos) lists.push_back(s.substr(s.find("cdw10 ") + 6, 8));
+    EXPECT_EQ(lists, c.lists) << c.what;
+    if (!runs) {
+      EXPECT_TRUE(has_message(r, c.key)) << c.what;
+      const std::string said = blankora_text(c.key) + " " + c.detail;
+      EXPECT_NE(std::find(r.messages.begin(), r.messages.end(), said), r.messages.end()) << c.what;
+    }
+  }
 }
 
 // A sanitize reaches every namespace of the drive: the others are found

@@ -237,13 +237,17 @@ TEST(StorageKindOfDevice, FromTheDeviceTreeAndTheDrive) {
 TEST(DriveEraseCaps, ReadFromNvmeAndAtaIdentifyData) {
   {
     std::array<uint8_t, 4096> id{};
-    id[256] = 0x02;  // OACS: Format NVM
+    id[256] = 0x0A;  // OACS: Format NVM, namespace management
     id[524] = 0x04;  // FNA: crypto erase with a secure erase
     id[328] = 0x03;  // SANICAP: crypto erase, block erase
+    id[516] = 0x00;  // NN: 256 namespaces at most
+    id[517] = 0x01;
     DriveEraseCaps c;
     read_nvme_identify(id.data(), c);
     EXPECT_EQ(drive_erase_names(c),
               (std::vector<std::string>{"nvme-sanitize-crypto", "nvme-sanitize-block", "nvme-format-crypto"}));
+    EXPECT_EQ(c.namespaces_max, 256u);
+    EXPECT_TRUE(c.namespace_management);
     id.fill(0);
     DriveEraseCaps none;
     read_nvme_identify(id.data(), none);
