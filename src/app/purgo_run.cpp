@@ -678,6 +678,12 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
     say(error);
     return kExitBadInput;
   }
+  // pkexec asks the administrator's password for switching the permissions;
+  // anything else it were handed would run as root behind that question.
+  if (running_as_root() && started_by_pkexec() && !(cl.permissions && args.size() == 1)) {
+    say(text("PKEXEC_PERMISSIONS_ONLY"));
+    return kExitRefusedRight;
+  }
   if (cl.json_file.empty()) return run_parsed(args, cl, windows, nullptr);
 
   // A name that cannot take the result is said while nothing has been done.
@@ -689,7 +695,7 @@ int purgo_main(const std::vector<std::string>& args, const PurgoWindows& windows
   g_said = &result.messages;
   result.exit_code = run_parsed(args, cl, windows, &result.jobs);
   g_said = nullptr;
-  if (const int e = write_output_file(cl.json_file, purgo_result_json(result), 0644); e != 0)
+  if (const int e = write_output_file(cl.json_file, purgo_result_json(result), 0600); e != 0)
     say(fill(text("JSON_FAILED"), {cl.json_file, system_message(e)}));
   return result.exit_code;
 }

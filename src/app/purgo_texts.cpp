@@ -34,6 +34,8 @@ constexpr KeyDefault kPurgoKeys[] = {
      "exit codes: 0 done; 1-19 silent's code of a failed job; 20 bad input; 21 permission refused;\n"
      "22 silent missing; 23 store or data folder; 24 not available (yet, or without a display);\n"
      "25 entry password; 26 stealth run alive; 27 not confirmed\n"},
+    {"PKEXEC_PERMISSIONS_ONLY",
+     "*Started through pkexec, purgo only switches the permissions (--permissions=on or off, alone): nothing was done."},
     {"CL_JSON_NO_NAME", "*--json= needs the name of the file to write the result to"},
     {"CL_JSON_NEEDS_JOB", "*--json=%s writes the result of a run: name a job (a path, /A, /G or /P) and no window"},
     {"JSON_REFUSED", "*The result cannot be written to %s (%s): nothing was done."},

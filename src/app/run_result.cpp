@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/run_result.h"
 
+#include <algorithm>
+
 #include "common/json_text.h"
 
 namespace vp::purgo {
@@ -37,8 +39,10 @@ std::string usable_silent_result(std::string text) {
 }
 
 std::string purgo_result_json(const PurgoResult& r) {
+  // A job left running in stealth mode is not over: nothing is completed yet.
+  const bool detached = std::any_of(r.jobs.begin(), r.jobs.end(), [](const JobResult& j) { return j.detached; });
   std::string out = "{\"program\":\"purgo\",\"exit_code\":" + std::to_string(r.exit_code) +
-                    ",\"completed\":" + (r.exit_code == 0 ? "true" : "false") + ",\"messages\":[";
+                    ",\"completed\":" + (r.exit_code == 0 && !detached ? "true" : "false") + ",\"messages\":[";
   for (std::size_t i = 0; i < r.messages.size(); ++i) {
     if (i) out += ',';
     append_json_string(out, r.messages[i]);

@@ -661,6 +661,26 @@ TEST(PurgoEndToEnd, ThePermissionSwitchTakesOnOrOffAlone) {
 // Run by pkexec for another account, the switch writes the machine's store
 // where it always lives: a store the environment names is not touched.
 // (In a mount namespace of its own, where /var/lib is an empty tmpfs.)
+// pkexec asks for the password to switch the permissions: a root run it
+// started does that and nothing else, whatever it is handed.
+TEST(PurgoEndToEnd, ThroughPkexecNothingButThePermissionSwitchRuns) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: only a root run started by pkexec is limited";
+  PurgoSandbox box;
+  box.env.set("PKEXEC_UID", "65534");
+  const sfs::path f = box.dir.path / "kept.txt";
+  write_file(f, "KEEP");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"/B", f.string()},
+                                               std::vector<std::string>{"--permissions=on", "/B", f.string()},
+                                               std::vector<std::string>{"--shell-integration"}}) {
+    auto r = box.run(args);
+    EXPECT_EQ(r.code, 21) << args.front() << ": " << r.output;
+    EXPECT_NE(r.output.find("Started through pkexec, purgo only switches the permissions"), std::string::npos)
+        << r.output;
+  }
+  EXPECT_TRUE(sfs::exists(f));
+  EXPECT_TRUE(box.scripts().empty());
+}
+
 TEST(PurgoEndToEnd, ThroughPkexecTheSwitchWritesOnlyTheMachinesOwnStore) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the switch and to mount in a namespace";
   if (!sfs::exists("/usr/bin/unshare")) GTEST_SKIP() << "/usr/bin/unshare (util-linux) is not installed";

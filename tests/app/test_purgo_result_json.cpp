@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/run_result.h"
 #include "purgo_run.h"
 
 namespace vp::purgo {
@@ -82,8 +83,8 @@ TEST_F(PurgoResultJson, AJobThatRanCarriesSilentsResult) {
   EXPECT_NE(facts.find("said Done: every named item was erased.\n"), std::string::npos) << facts;
   EXPECT_NE(facts.find("job erase_list 0 False 1 erased 0 left\n"), std::string::npos) << facts;
   EXPECT_EQ(leftover_results(), 0);
-  EXPECT_EQ(sfs::status(result).permissions() & sfs::perms::all,
-            sfs::perms::owner_read | sfs::perms::owner_write | sfs::perms::group_read | sfs::perms::others_read);
+  // What purgo said may name the person's files: for the person alone.
+  EXPECT_EQ(sfs::status(result).permissions() & sfs::perms::all, sfs::perms::owner_read | sfs::perms::owner_write);
 }
 
 // Refused before any job: the result says why, with no job in it.
@@ -125,6 +126,26 @@ TEST_F(PurgoResultJson, AResultThatCannotBeWrittenOrHasNoRunIsRefusedFirst) {
     EXPECT_NE(refused.output.find("--json="), std::string::npos) << refused.output;
   }
   EXPECT_TRUE(sfs::exists(f));
+}
+
+// A stealth-mode job is still running when purgo ends: not completed, and
+// nothing of silent's in it; bytes that are not a whole result of silent's
+// are never copied into purgo's document.
+TEST(PurgoResultText, ADetachedJobIsNotCompletedAndAStrangersFileIsNotCopied) {
+  PurgoResult r;
+  r.jobs.push_back({JobKind::erase_list, 0, true, {}});
+  const std::string detached = purgo_result_json(r);
+  EXPECT_NE(detached.find("\"completed\":false"), std::string::npos) << detached;
+  EXPECT_NE(detached.find("\"detached\":true,\"silent\":null"), std::string::npos) << detached;
+  r.jobs[0].detached = false;
+  for (const char* junk : {"{\"program\": \"silent\", \"exit_code\": 0", "]}{", "{\"program\": \"other\"}", ""}) {
+    r.jobs[0].silent_json = junk;
+    const std::string doc = purgo_result_json(r);
+    EXPECT_NE(doc.find("\"silent\":null"), std::string::npos) << junk;
+    EXPECT_NE(doc.find("\"completed\":true"), std::string::npos) << junk;
+  }
+  r.jobs[0].silent_json = "\n{\"program\": \"silent\", \"exit_code\": 0}\n";
+  EXPECT_NE(purgo_result_json(r).find("\"silent\":{\"program\": \"silent\", \"exit_code\": 0}}"), std::string::npos);
 }
 
 }  // namespace

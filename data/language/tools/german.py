@@ -576,6 +576,7 @@ de.update({('PrivacyGuard', k): v for k, v in {
  'GUARD_AREA_REFUSED': 'Der Bereich %s lässt sich nicht anhaken: es wurde nichts ausgeführt.',
 }.items()})
 de.update({('PURGO', k): v for k, v in {
+ 'PKEXEC_PERMISSIONS_ONLY': 'Über pkexec gestartet, schaltet purgo nur die Berechtigungen um (--permissions=on oder off, allein): es wurde nichts ausgeführt.',
  'CL_JSON_NO_NAME': '--json= braucht den Namen der Datei, in die das Ergebnis geschrieben wird',
  'CL_JSON_NEEDS_JOB': '--json=%s schreibt das Ergebnis eines Laufs: nennen Sie einen Auftrag (einen Pfad, /A, /G oder /P) und kein Fenster',
  'JSON_REFUSED': 'Das Ergebnis kann nicht nach %s geschrieben werden (%s): es wurde nichts ausgeführt.',
