@@ -23,7 +23,8 @@
 # views, also with a dark palette, the welcome page, the entry password, the
 # confirmation, the exception list, add by mask, the options dialog's pages,
 # the security-level window, the method editor and its character table, the
-# Erase Beyond Recovery window, the file search, the list after a run that left
+# Erase Beyond Recovery window, the file search (also refusing a folder
+# that is no full path), the list after a run that left
 # one item), taken from the screen with openbox's title bars. Everything
 # at 100 % and at 200 % scale
 # (QT_SCALE_FACTOR=2), and with the German language file
