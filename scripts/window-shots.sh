@@ -23,10 +23,11 @@
 # views, also with a dark palette, the welcome page, the entry password, the
 # confirmation, the exception list, add by mask, the options dialog's pages,
 # the security-level window, the method editor and its character table, the
-# Erase Beyond Recovery window, the file search, the list after a run that left
-# one item), blankora's wizard from its own gallery (every page, the ask
-# dialog after a disk and the disk viewer; as root over a scratch loop device
-# it wipes), taken from the screen with openbox's title bars. Everything
+# Erase Beyond Recovery window, the file search (also refusing a folder
+# that is no full path), the list after a run that left one item),
+# blankora's wizard from its own gallery (every page, the ask dialog after a
+# disk and the disk viewer; as root over a scratch loop device it wipes),
+# taken from the screen with openbox's title bars. Everything
 # at 100 % and at 200 % scale
 # (QT_SCALE_FACTOR=2), and with the German language file
 # (share/velmar-purgo/language-de.lng) as language.lng; the progress window

@@ -217,7 +217,7 @@ class Run {
   bool recycle_confirmed(const CommandLine& cl, bool always_ask, int& code) {
     if (cl.quiet || cl.keep_hidden) return true;
     if (!always_ask && !settings_.erase_options.is_on("RecycleDestruct")) return true;
-    const Answer a = ask_ ? ask_(fill(message_text("msg_RecycleWarning"), {"Purgo", "Purgo"})) : Answer::nobody;
+    const Answer a = ask_ ? ask_(fill(message_text("msg_RecycleWarning"), {kProductTitle, kProductTitle})) : Answer::nobody;
     if (a == Answer::yes) return true;
     say(text(a == Answer::no ? "RECYCLE_DECLINED" : "RECYCLE_NOONETOASK"));
     code = kExitNotConfirmed;

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <iterator>
 #include <sstream>
 
 #include "platform/accounts_service.h"
@@ -44,24 +44,80 @@ void login_uid_range(const std::string& text, uint32_t& min, uint32_t& max) {
   }
 }
 
-bool is_administrator(const std::string& account) {
+namespace {
+
+// getgrnam_r and getpwnam_r answer ERANGE while the buffer is too small for
+// the entry (a group with many members); grow it and ask again.
+template <typename Entry, typename Call>
+bool nss_lookup(Call call, Entry& entry, std::vector<char>& buf) {
+  Entry* found = nullptr;
+  for (;;) {
+    const int rc = call(&entry, buf.data(), buf.size(), &found);
+    if (rc == ERANGE && buf.size() < (64u << 20)) {
+      buf.resize(buf.size() * 2);
+      continue;
+    }
+    return rc == 0 && found != nullptr;
+  }
+}
+
+std::optional<AccountGroup> nss_group(const std::string& name) {
+  struct group gr{};
+  std::vector<char> buf(65536);
+  if (!nss_lookup<struct group>([&](struct group* g, char* b, std::size_t n, struct group** f) {
+        return getgrnam_r(name.c_str(), g, b, n, f);
+      }, gr, buf))
+    return std::nullopt;
+  AccountGroup out;
+  out.gid = gr.gr_gid;
+  for (char** m = gr.gr_mem; m && *m; ++m) out.members.emplace_back(*m);
+  return out;
+}
+
+std::vector<PasswordEntry> nss_password_entries() {
+  std::vector<PasswordEntry> out;
   struct passwd pw{};
   struct passwd* found = nullptr;
   std::vector<char> buf(16384);
-  if (getpwnam_r(account.c_str(), &pw, buf.data(), buf.size(), &found) != 0 || !found) return false;
-  if (found->pw_uid == 0) return true;
-  const gid_t primary = found->pw_gid;
+  ::setpwent();
+  for (;;) {
+    const int rc = getpwent_r(&pw, buf.data(), buf.size(), &found);
+    if (rc == ERANGE && buf.size() < (16u << 20)) {
+      buf.resize(buf.size() * 2);
+      continue;
+    }
+    if (rc != 0 || !found) break;
+    out.push_back({found->pw_name, found->pw_gecos ? found->pw_gecos : "", found->pw_shell ? found->pw_shell : "",
+                   found->pw_uid, found->pw_gid});
+  }
+  ::endpwent();
+  return out;
+}
+
+}  // namespace
+
+bool administers(const PasswordEntry& account, const GroupLookup& group_named) {
+  if (account.uid == 0) return true;
   for (const char* g : kAdminGroups) {
-    struct group gr{};
-    struct group* gfound = nullptr;
-    std::vector<char> gbuf(65536);
-    if (getgrnam_r(g, &gr, gbuf.data(), gbuf.size(), &gfound) != 0 || !gfound) continue;
-    if (gfound->gr_gid == primary) return true;
-    for (char** m = gfound->gr_mem; m && *m; ++m)
-      if (account == *m) return true;
+    const std::optional<AccountGroup> group = group_named(g);
+    if (!group) continue;
+    if (group->gid == account.gid) return true;
+    if (std::find(group->members.begin(), group->members.end(), account.name) != group->members.end()) return true;
   }
   return false;
 }
+
+bool is_administrator(const std::string& account) {
+  struct passwd pw{};
+  std::vector<char> buf(16384);
+  if (!nss_lookup<struct passwd>([&](struct passwd* p, char* b, std::size_t n, struct passwd** f) {
+        return getpwnam_r(account.c_str(), p, b, n, f);
+      }, pw, buf))
+    return false;
+  return administers({pw.pw_name, "", "", pw.pw_uid, pw.pw_gid}, nss_group);
+}
+
+AccountSource name_service_accounts() { return {nss_password_entries, nss_group, "/etc/login.defs"}; }
 
 namespace {
 
@@ -88,61 +144,65 @@ std::optional<uint32_t> id_number(const std::string& text) {
   return static_cast<uint32_t>(v);
 }
 
-// Who the administrator groups of a group file hold: their ids (a primary
-// group counts) and the members listed by name.
-struct AdminGroups {
-  std::vector<uint32_t> ids;
-  std::vector<std::string> members;
-  bool holds(const std::string& name, uint32_t gid) const {
-    return std::find(ids.begin(), ids.end(), gid) != ids.end() ||
-           std::find(members.begin(), members.end(), name) != members.end();
-  }
-};
-
-AdminGroups admin_groups(const std::string& group_text) {
-  AdminGroups out;
-  std::istringstream in(group_text);
+std::vector<std::vector<std::string>> file_lines(const std::string& path, std::size_t wanted) {
+  std::string text;
+  std::vector<std::vector<std::string>> out;
+  if (read_small_file(path, 64u << 20, text) != 0) return out;
+  std::istringstream in(text);
   std::string line;
-  while (std::getline(in, line)) {
-    const std::vector<std::string> f = fields_of(line, 4);
-    if (f.empty() || std::find(std::begin(kAdminGroups), std::end(kAdminGroups), f[0]) == std::end(kAdminGroups))
-      continue;
-    if (auto gid = id_number(f[2])) out.ids.push_back(*gid);
-    std::istringstream members(f[3]);
-    std::string m;
-    while (std::getline(members, m, ','))
-      if (!m.empty()) out.members.push_back(m);
-  }
+  while (std::getline(in, line))
+    if (auto f = fields_of(line, wanted); !f.empty() && !f[0].empty()) out.push_back(std::move(f));
   return out;
 }
 
 }  // namespace
 
-std::vector<LoginAccount> password_database_accounts(const AccountFiles& files) {
-  constexpr std::size_t kLimit = 64u << 20;
+AccountSource account_files_source(const AccountFiles& files) {
+  AccountSource source;
+  source.login_defs = files.login_defs;
+  source.entries = [passwd = files.passwd] {
+    std::vector<PasswordEntry> out;
+    for (const auto& f : file_lines(passwd, 7)) {
+      // NIS compat lines (+name, -name) are no accounts of their own.
+      if (f[0].starts_with('+') || f[0].starts_with('-')) continue;
+      const std::optional<uint32_t> uid = id_number(f[2]), gid = id_number(f[3]);
+      if (uid && gid) out.push_back({f[0], f[4], f[6], *uid, *gid});
+    }
+    return out;
+  };
+  source.group = [group = files.group](const std::string& name) -> std::optional<AccountGroup> {
+    for (const auto& f : file_lines(group, 4)) {
+      if (f[0] != name) continue;
+      const std::optional<uint32_t> gid = id_number(f[2]);
+      if (!gid) continue;
+      AccountGroup out{*gid, {}};
+      std::istringstream members(f[3]);
+      std::string m;
+      while (std::getline(members, m, ','))
+        if (!m.empty()) out.members.push_back(m);
+      return out;
+    }
+    return std::nullopt;
+  };
+  return source;
+}
+
+std::vector<LoginAccount> password_database_accounts(const AccountSource& source) {
   uint32_t min = 1000, max = 60000;
-  std::string defs, passwd, groups;
-  if (read_small_file(files.login_defs, 1 << 20, defs) == 0) login_uid_range(defs, min, max);
-  if (read_small_file(files.passwd, kLimit, passwd) != 0) return {};
-  // Without the group file only root counts as administrator.
-  if (read_small_file(files.group, kLimit, groups) != 0) groups.clear();
-  const AdminGroups admins = admin_groups(groups);
+  std::string defs;
+  if (read_small_file(source.login_defs, 1 << 20, defs) == 0) login_uid_range(defs, min, max);
   std::vector<LoginAccount> out;
-  std::istringstream in(passwd);
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::vector<std::string> f = fields_of(line, 7);
-    if (f.empty() || f[0].empty() || f[0].starts_with('+') || f[0].starts_with('-')) continue;
-    const std::optional<uint32_t> uid = id_number(f[2]), gid = id_number(f[3]);
-    if (!uid || !gid) continue;
-    if (*uid != 0 && (*uid < min || *uid > max || shell_refuses_logon(f[6].c_str()))) continue;
-    if (std::any_of(out.begin(), out.end(), [&](const LoginAccount& a) { return a.name == f[0]; })) continue;
+  for (const PasswordEntry& e : source.entries()) {
+    if (e.name.empty()) continue;
+    if (e.uid != 0 && (e.uid < min || e.uid > max || shell_refuses_logon(e.shell.c_str()))) continue;
+    // NSS lists an account once per source that knows it; the first wins.
+    if (std::any_of(out.begin(), out.end(), [&](const LoginAccount& a) { return a.name == e.name; })) continue;
     LoginAccount a;
-    a.name = f[0];
-    a.full_name = f[4].substr(0, f[4].find(','));
+    a.name = e.name;
+    a.full_name = e.gecos.substr(0, e.gecos.find(','));
     if (a.full_name.empty()) a.full_name = a.name;
-    a.uid = *uid;
-    a.administrator = *uid == 0 || admins.holds(a.name, *gid);
+    a.uid = e.uid;
+    a.administrator = administers(e, source.group);
     out.push_back(std::move(a));
   }
   std::stable_sort(out.begin(), out.end(), [](const LoginAccount& a, const LoginAccount& b) { return a.uid < b.uid; });

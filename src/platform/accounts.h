@@ -3,6 +3,7 @@
 // The accounts of this machine that people log on with, and who of them
 // administers it.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,22 +22,56 @@ struct LoginAccount {
 // either case (the service leaves it out). Sorted by uid.
 std::vector<LoginAccount> login_accounts();
 
-// The files the password database is read from.
-struct AccountFiles {
-  std::string passwd = "/etc/passwd";
-  std::string group = "/etc/group";
-  std::string login_defs = "/etc/login.defs";
+// One entry of the password database.
+struct PasswordEntry {
+  std::string name;
+  std::string gecos;
+  std::string shell;
+  uint32_t uid = 0;
+  uint32_t gid = 0;  // primary group
 };
 
-// Accounts of the password file within the login UID range of login.defs
-// (UID_MIN..UID_MAX, 1000..60000 when not set), without those whose shell
-// refuses log-ons (nologin, false), and root. Administrator as below, by the
-// group file given. Sorted by uid; empty when the password file cannot be
-// read.
-std::vector<LoginAccount> password_database_accounts(const AccountFiles& files = {});
+// A group: its id and the accounts listed as its members.
+struct AccountGroup {
+  uint32_t gid = 0;
+  std::vector<std::string> members;
+};
+using GroupLookup = std::function<std::optional<AccountGroup>(const std::string& name)>;
 
-// Administrator: uid 0, or a member of the group sudo, wheel or admin
-// (listed in the group, or having it as primary group).
+// Where the login accounts are read from: the password database's entries,
+// its groups by name, and the login.defs file that bounds the login UIDs.
+struct AccountSource {
+  std::function<std::vector<PasswordEntry>()> entries;
+  GroupLookup group;
+  std::string login_defs;
+};
+
+// The name service (NSS): every account and group the machine knows,
+// whether from the files, LDAP, SSSD or systemd-homed.
+AccountSource name_service_accounts();
+
+// Password, group and login.defs files read directly (for tests; the
+// programs ask the name service).
+struct AccountFiles {
+  std::string passwd;
+  std::string group;
+  std::string login_defs;
+};
+AccountSource account_files_source(const AccountFiles& files);
+
+// Accounts of the source within the login UID range of login.defs
+// (UID_MIN..UID_MAX, 1000..60000 when not set), without those whose shell
+// refuses log-ons (nologin, false), and root. Administrator by administers().
+// Sorted by uid; empty when the source lists no account.
+std::vector<LoginAccount> password_database_accounts(const AccountSource& source = name_service_accounts());
+
+// The one rule for who administers the machine: uid 0, or a member of the
+// group sudo, wheel or admin (listed in the group, or having it as primary
+// group), the groups as `group_named` knows them.
+bool administers(const PasswordEntry& account, const GroupLookup& group_named);
+
+// administers() for an account and groups as the name service knows them;
+// false for an account it does not know.
 bool is_administrator(const std::string& account);
 
 // The name of the account this process runs as; nothing when the password

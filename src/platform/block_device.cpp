@@ -71,13 +71,13 @@ namespace {
 // The record of one device from its sysfs directory; false when it is not
 // a device (no "dev" numbers).
 bool read_record(const sfs::path& entry, BlockDeviceRecord& r) {
-  r.name = entry.filename().string();
-  r.path = "/dev/" + r.name;
-  // The entry is a link into the device tree; its target's parent is the
-  // whole disk for a partition.
+  // The entry is a link into the device tree (by name or by numbers); its
+  // target's parent is the whole disk for a partition.
   std::error_code e2;
   const sfs::path real = sfs::canonical(entry, e2);
   if (e2) return false;
+  r.name = real.filename().string();
+  r.path = "/dev/" + r.name;
   if (!parse_devno(read_line(real / "dev"), r.major, r.minor)) return false;
   r.partition = sfs::exists(real / "partition");
   sfs::path disk_dir = real;
@@ -168,6 +168,15 @@ std::optional<BlockDeviceRecord> block_device_record(const std::string& name, co
   if (!read_record(sfs::path(sysfs) / "class" / "block" / name, r)) return std::nullopt;
   return r;
 }
+
+std::optional<BlockDeviceRecord> block_device_record(uint32_t major, uint32_t minor, const std::string& sysfs) {
+  BlockDeviceRecord r;
+  if (!read_record(sfs::path(sysfs) / "dev" / "block" / (std::to_string(major) + ":" + std::to_string(minor)), r))
+    return std::nullopt;
+  return r;
+}
+
+bool removable_media(const BlockDeviceRecord& r) { return r.removable || r.kind == StorageKind::usb; }
 
 std::vector<BlockDeviceRecord> partitions_of(const std::string& disk, const std::string& sysfs) {
   std::vector<BlockDeviceRecord> out;

@@ -67,6 +67,11 @@ std::vector<BlockDeviceRecord> enumerate_block_devices(const std::string& sysfs 
 // One device's record by kernel name ("sdb1"), read afresh: nothing when
 // there is no such device now.
 std::optional<BlockDeviceRecord> block_device_record(const std::string& name, const std::string& sysfs = "/sys");
+// The same by device numbers (those of a mounted file system's device).
+std::optional<BlockDeviceRecord> block_device_record(uint32_t major, uint32_t minor, const std::string& sysfs = "/sys");
+// A device people take out: the disk says it is removable, or it sits
+// behind USB (USB disks often call themselves fixed).
+bool removable_media(const BlockDeviceRecord& r);
 // The partitions of a whole disk, read afresh.
 std::vector<BlockDeviceRecord> partitions_of(const std::string& disk, const std::string& sysfs = "/sys");
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -60,19 +61,6 @@ std::string label_of(const std::string& source) {
   return {};
 }
 
-bool removable_device(uint64_t device) {
-  const std::string node = "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
-  std::error_code ec;
-  const sfs::path real = sfs::canonical(node, ec);
-  if (ec) return false;
-  // USB disks often call themselves fixed; their place in the device tree tells.
-  if (real.string().find("/usb") != std::string::npos) return true;
-  if (sysfs_value((real / "removable").string()) == "1") return true;
-  // A partition: the whole disk above it says.
-  return sysfs_value((real / "partition").string()).empty() ? false
-                                                            : sysfs_value((real.parent_path() / "removable").string()) == "1";
-}
-
 }  // namespace
 
 std::vector<LocalVolume> offered_volumes(const std::vector<MountEntry>& mounts,
@@ -89,7 +77,8 @@ std::vector<LocalVolume> offered_volumes(const std::vector<MountEntry>& mounts,
 
 std::vector<LocalVolume> local_volumes() {
   return offered_volumes(list_mounts(), [](const MountEntry& m) {
-    return DeviceFacts{label_of(m.source), removable_device(m.device)};
+    const std::optional<BlockDeviceRecord> r = block_device_record(major(m.device), minor(m.device));
+    return DeviceFacts{label_of(m.source), r && removable_media(*r)};
   });
 }
 

@@ -225,6 +225,8 @@ TEST(PurgoEndToEnd, TheTrashQuestionOnATerminalErasesOnlyOnYes) {
     auto r = box.run({"-c", cmd}, "/bin/sh");
     EXPECT_NE(r.output.find("Are you sure you want to completely erase the item(s) stored in Recycle Bin?"),
               std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("If you choose Yes, Velmar Purgo 2006 will erase all the items"), std::string::npos)
+        << r.output;
     EXPECT_EQ(sfs::exists(trash / "files" / "old.txt"), !c.erased) << r.output;
   }
 }

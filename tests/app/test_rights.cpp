@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -223,16 +225,62 @@ TEST(PurgoAccounts, ThePasswordFileGivesTheLoginAccounts) {
   std::fputs("UID_MIN 2000\nUID_MAX 60000\n", f);
   std::fclose(f);
   std::vector<std::string> got;
-  for (const LoginAccount& a : password_database_accounts(files))
+  for (const LoginAccount& a : password_database_accounts(account_files_source(files)))
     got.push_back(a.name + "|" + a.full_name + "|" + std::to_string(a.uid) + (a.administrator ? "|admin" : ""));
   EXPECT_EQ(got, (std::vector<std::string>{"root|root|0|admin", "ann|Ann Example|2001|admin", "zoe|Zoe Zed|2002",
                                            "bob|bob|2003|admin"}));
   // Without login.defs the range is 1000..60000; without a password file
   // there is no account at all.
   files.login_defs = (dir.path / "none").string();
-  EXPECT_EQ(password_database_accounts(files).size(), 5u);
+  EXPECT_EQ(password_database_accounts(account_files_source(files)).size(), 5u);
   files.passwd = (dir.path / "none").string();
-  EXPECT_TRUE(password_database_accounts(files).empty());
+  EXPECT_TRUE(password_database_accounts(account_files_source(files)).empty());
+}
+
+// The accounts come from whatever the source lists (the name service in the
+// programs: LDAP, SSSD and systemd-homed accounts are in no file), and the
+// administrators by the groups that source knows, by the same rule that
+// is_administrator() applies.
+TEST(PurgoAccounts, TheAccountsAndTheirAdministratorsComeFromTheSource) {
+  TempDir dir("vp-purgo-source");
+  AccountSource source;
+  source.login_defs = (dir.path / "none").string();
+  source.entries = [] {
+    return std::vector<PasswordEntry>{{"ldap-ann", "Ann Directory,,", "/bin/bash", 5001, 5001},
+                                      {"homed-bo", "", "/bin/zsh", 60001, 60001},
+                                      {"sssd-cy", "Cy", "/bin/bash", 5002, 990},
+                                      {"sssd-di", "Di", "/bin/bash", 5003, 5003},
+                                      {"ldap-ann", "Second source", "/bin/sh", 5001, 5001},
+                                      {"svc", "", "/usr/sbin/nologin", 5004, 5004}};
+  };
+  source.group = [](const std::string& name) -> std::optional<AccountGroup> {
+    if (name == "wheel") return AccountGroup{990, {}};
+    if (name == "admin") return AccountGroup{991, {"sssd-di", "nobody-here"}};
+    return std::nullopt;
+  };
+  std::vector<std::string> got;
+  for (const LoginAccount& a : password_database_accounts(source))
+    got.push_back(a.name + "|" + a.full_name + "|" + std::to_string(a.uid) + (a.administrator ? "|admin" : ""));
+  EXPECT_EQ(got, (std::vector<std::string>{"ldap-ann|Ann Directory|5001", "sssd-cy|Cy|5002|admin",
+                                           "sssd-di|Di|5003|admin"}));
+  EXPECT_FALSE(administers({"ldap-ann", "", "", 5001, 5001}, source.group));
+  EXPECT_TRUE(administers({"anyone", "", "", 0, 5001}, source.group));
+  EXPECT_TRUE(administers({"anyone", "", "", 0, 5001}, [](const std::string&) { return std::nullopt; }));
+}
+
+// The programs list the accounts of the name service, and each carries the
+// administrator mark is_administrator() gives it: one rule for the options
+// page, the permissions page and the switch.
+TEST(PurgoAccounts, TheNameServiceAccountsAgreeWithIsAdministrator) {
+  std::vector<std::string> listed;
+  for (const LoginAccount& a : password_database_accounts()) {
+    listed.push_back(a.name);
+    const struct passwd* pw = ::getpwnam(a.name.c_str());
+    ASSERT_NE(pw, nullptr) << a.name;
+    EXPECT_EQ(pw->pw_uid, a.uid) << a.name;
+    EXPECT_EQ(a.administrator, is_administrator(a.name)) << a.name;
+  }
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "root"), listed.end());
 }
 
 // Administrators: uid 0, and the members of sudo, wheel or admin (listed in

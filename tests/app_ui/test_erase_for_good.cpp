@@ -250,10 +250,12 @@ TEST_F(EraseForGoodTest, TheTrashQuestionAnswersNoByDefault) {
   open_good();
   for (const bool yes : {false, true}) {
     bool no_default = false;
+    QString asked;
     on_modal<EraseForGoodWindow>([&, yes](EraseForGoodWindow* w) {
       EXPECT_TRUE(w->recycle_box()->isChecked());
       on_modal<ui::MessageDialog>([&, yes](ui::MessageDialog* q) {
         no_default = q->button(ui::kMsgNo)->isDefault();
+        asked = q->text_label()->text();
         if (yes) q->button(ui::kMsgYes)->click();
         else QTest::keyClick(q, Qt::Key_Return);
       });
@@ -261,6 +263,10 @@ TEST_F(EraseForGoodTest, TheTrashQuestionAnswersNoByDefault) {
     });
     EXPECT_EQ(window->erase_deleted_data(), kExitOk);
     EXPECT_TRUE(no_default);
+    // The program is named by its product title, as in every other text.
+    EXPECT_TRUE(asked.contains(QStringLiteral("If you choose Yes, Velmar Purgo 2006 will erase all the items")))
+        << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("erased with Velmar Purgo 2006 cannot be recovered")));
     EXPECT_EQ(sfs::exists(seen_job()), yes);
   }
   const std::string job = slurp(seen_job());

@@ -17,8 +17,7 @@ namespace {
 
 TEST(EraseQuestion, EnterEscapeAndTheFocusAnswerNo) {
   ::vp::test::qt_app();
-  const std::string question = fill(message_text("msg_RecycleWarning"), {"Purgo", "Purgo"});
-  EXPECT_NE(question.find("WARNING! If you choose Yes, Purgo will erase all the items"), std::string::npos) << question;
+  const std::string question = fill(message_text("msg_RecycleWarning"), {kProductTitle, kProductTitle});
   for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Space}) {
     SCOPED_TRACE(key);
     auto d = make_erase_question(question);

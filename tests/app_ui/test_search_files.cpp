@@ -172,6 +172,28 @@ TEST_F(SearchFilesTest, TheHistoryIsRememberedAndClearedOnYesOnly) {
   EXPECT_TRUE(load_search_history(*registry).folders.empty());
 }
 
+// A relative folder is refused, even one that exists below the current
+// folder: nothing is searched, nothing remembered, and the window says that
+// a full path is wanted.
+TEST_F(SearchFilesTest, ARelativeFolderIsRefused) {
+  put(root() / "a.tmp", "x");
+  const sfs::path was = sfs::current_path();
+  sfs::current_path(dir.path);
+  auto d = dialog();
+  for (const char* folder : {"tree", "./tree", " tree/ "}) {
+    d->mask_box()->setEditText(QStringLiteral("*.tmp"));
+    d->folder_box()->setEditText(QString::fromUtf8(folder));
+    EXPECT_FALSE(d->start_search()) << folder;
+    EXPECT_FALSE(d->searching());
+    EXPECT_EQ(d->results()->rowCount(), 0) << folder;
+    EXPECT_TRUE(d->status_label()->text().contains(QStringLiteral("is not a full path")))
+        << d->status_label()->text().toStdString();
+  }
+  sfs::current_path(was);
+  EXPECT_EQ(d->folder_box()->count(), 0);
+  EXPECT_EQ(search(*d, "*.tmp", root(), false), (std::vector<std::string>{at("a.tmp")}));
+}
+
 // From the main window's menu: Add hands the chosen results to the list;
 // a path that is there already goes to the exception list instead.
 TEST_F(SearchFilesTest, AddPutsTheChosenFilesOnTheEraseList) {

@@ -41,15 +41,18 @@ class FakeSys {
     unsigned major, minor;
     std::string rotational = "1";
     std::string discard_max = "0";
+    std::string removable = "0";
+    std::string bus = "virtual";  // the part of devices/ the disk hangs under
   };
   // A whole disk; returns its folder.
   std::string disk(const Disk& d) {
-    const std::string dir = root_ + "/devices/virtual/block/" + d.name;
+    const std::string dir = root_ + "/devices/" + d.bus + "/block/" + d.name;
     sfs::create_directories(dir + "/queue");
     sfs::create_directories(dir + "/slaves");
     put(dir + "/dev", std::to_string(d.major) + ":" + std::to_string(d.minor));
     put(dir + "/queue/rotational", d.rotational);
     put(dir + "/queue/discard_max_bytes", d.discard_max);
+    put(dir + "/removable", d.removable);
     link_dev(d.major, d.minor, dir);
     return dir;
   }
@@ -158,6 +161,33 @@ TEST(StorageKind, FakeSysfsTreesGiveTheNoticeOnlyWhereOverwritingIsNotInPlace) {
   // Discards on: the same sdb partition mounted with "discard".
   src.mountinfo += mount_line(8, 17, "/cow2", "ext4", "rw,discard");
   EXPECT_EQ(overwrite_in_place(makedev(8, 17), src).why, NotInPlace::kDiscard);
+}
+
+// Whether a mounted volume's device can be taken out, from its device
+// numbers: the disk's removable flag (a partition asks its disk) or a place
+// behind USB, which many USB disks that call themselves fixed have.
+TEST(BlockDeviceByNumber, RemovableByTheDiskOrItsPlaceBehindUsb) {
+  FakeSys sys;
+  const std::string sda = sys.disk({"sda", 8, 0, "1", "0", "0", "pci0000:00/0000:00:17.0/ata1/host0"});
+  sys.partition(sda, "sda1", 8, 1);
+  const std::string sdb = sys.disk({"sdb", 8, 16, "1", "0", "0", "pci0000:00/0000:00:14.0/usb2/2-1/host6"});
+  sys.partition(sdb, "sdb1", 8, 17);
+  const std::string sdc = sys.disk({"sdc", 8, 32, "1", "0", "1", "pci0000:00/0000:00:17.0/ata2/host1"});
+  sys.partition(sdc, "sdc1", 8, 33);
+  struct Row {
+    unsigned major, minor;
+    const char* name;
+    bool removable;
+  } rows[] = {{8, 0, "sda", false}, {8, 1, "sda1", false}, {8, 16, "sdb", true},
+              {8, 17, "sdb1", true}, {8, 32, "sdc", true},  {8, 33, "sdc1", true}};
+  for (const Row& row : rows) {
+    const std::optional<BlockDeviceRecord> r = block_device_record(row.major, row.minor, sys.root());
+    ASSERT_TRUE(r) << row.name;
+    EXPECT_EQ(r->name, row.name);
+    EXPECT_EQ(r->path, std::string("/dev/") + row.name);
+    EXPECT_EQ(removable_media(*r), row.removable) << row.name;
+  }
+  EXPECT_FALSE(block_device_record(42, 7, sys.root()));
 }
 
 // A real loop device: it is judged by the device its backing file lies

@@ -932,6 +932,7 @@ de.update({('FSearchFiles', k): v for k, v in {
  'SearchFiles_Stopped': 'Abgebrochen: bisher %s Datei(en) gefunden.',
  'SearchFiles_Added': '%s Datei(en) an die Löschliste übergeben.',
  'SearchFiles_NotFolder': 'Der Ordner %s kann nicht durchsucht werden: %s',
+ 'SearchFiles_NotFullPath': '%s ist kein vollständiger Pfad. Geben Sie den vollständigen Pfad des Ordners an, beginnend mit /.',
 }.items()})
 de[('MESSAGES', 'msg_EraseForGoodWarning')] = ('Sie verwenden %s mit einem eingeschränkten Benutzerkonto.\n\n'
     'Das Beseitigen der gelöschten Daten auf den gewählten Laufwerken wird möglicherweise nicht immer\n'

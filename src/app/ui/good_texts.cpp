@@ -46,6 +46,7 @@ constexpr KeyDefault kSearchKeys[] = {
     {"SearchFiles_Stopped", "*Stopped: %s file(s) found so far."},
     {"SearchFiles_Added", "*%s file(s) handed to the erase list."},
     {"SearchFiles_NotFolder", "*The folder %s cannot be searched: %s"},
+    {"SearchFiles_NotFullPath", "*%s is not a full path. Give the folder's full path, starting with /."},
 };
 
 }  // namespace

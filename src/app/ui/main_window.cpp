@@ -796,7 +796,7 @@ int MainWindow::erase_deleted_data() {
   }
   c.recycle_lines = trash_lines(s);
   if (recycle_box && g.is_on("EraseForGoodDestroyRecycle") && !trash_empty(c.recycle_lines)) {
-    auto question = make_erase_question(fill(message_text("msg_RecycleWarning"), {"Purgo", "Purgo"}), parent);
+    auto question = make_erase_question(fill(message_text("msg_RecycleWarning"), {kProductTitle, kProductTitle}), parent);
     question->exec();
     c.recycle = question->pressed() == ui::kMsgYes;
     if (!c.recycle) std::fprintf(stderr, "purgo: %s\n", text("RECYCLE_DECLINED").c_str());

@@ -225,6 +225,12 @@ bool SearchFilesDialog::start_search() {
   QString folder_text = folders_->currentText().trimmed();
   if (mask_text.trimmed().isEmpty() || folder_text.isEmpty()) return false;
   std::string folder = QFile::encodeName(folder_text).toStdString();
+  // A relative folder would be searched wherever this program happens to
+  // stand, and its finds would reach the erase list as relative paths.
+  if (folder.front() != '/') {
+    status_->setText(ui::from_bytes(fill(search_files_text("SearchFiles_NotFullPath"), {folder})));
+    return false;
+  }
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   fs::Fd dir;
   if (const int err = fs::open_folder(folder, dir); err != 0) {

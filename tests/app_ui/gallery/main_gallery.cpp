@@ -240,6 +240,10 @@ int main(int argc, char** argv) {
     search.results_view()->selectionModel()->select(
         search.results_view()->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     shoot(search, folder, prefix + "search-files");
+    // A folder that is not a full path is refused, and the window says so.
+    search.folder_box()->setEditText(QStringLiteral("Documents/letters"));
+    search.start_search();
+    shoot(search, folder, prefix + "search-files-relative");
     search.hide();
   }
 

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   vp::ui::MessageDialog refusal(vp::ui::from_bytes(vp::purgo::refusal_text(vp::purgo::kRightPrivacyGuard)),
                                 vp::ui::MsgKind::information, vp::ui::kMsgOk);
   gallery.shot(refusal, "purgo-guard-refused");
-  auto trash = vp::purgo::make_erase_question(fill(vp::purgo::message_text("msg_RecycleWarning"), {"Purgo", "Purgo"}));
+  auto trash = vp::purgo::make_erase_question(fill(vp::purgo::message_text("msg_RecycleWarning"), {vp::purgo::kProductTitle, vp::purgo::kProductTitle}));
   gallery.shot(*trash, "purgo-trash-question");
 
   // The permissions, in a store of their own with a few accounts and groups.
