@@ -36,12 +36,12 @@ foreach(page IN LISTS vp_man_pages)
 endforeach()
 
 # The program's icon in the hicolor theme and the menu entries (purgo's
-# opens the main window when it is given no file). The disk wiper's entry
-# waits for its wizard: started from a menu today it would only say that
-# the window is not there.
+# opens the main window when it is given no file; the disk wiper's asks for
+# the administrator's password through pkexec, then opens its wizard).
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT programs)
 install(FILES ${PROJECT_SOURCE_DIR}/data/desktop/velmar-purgo.desktop
               ${PROJECT_SOURCE_DIR}/data/desktop/velmar-purgo-privacy-guard.desktop
+              ${PROJECT_SOURCE_DIR}/data/desktop/velmar-blankora.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT programs)
 
 # The software centres' description of the suite (AppStream) and the actions
