@@ -54,6 +54,10 @@ constexpr KeyDefault kMainKeys[] = {
     {"HDR_EMAIL_HINT", "*Ensure no one will recover your deleted email messages"},
     {"HDR_SCHEDULER", "*Scheduler"},
     {"HDR_SCHEDULER_HINT", "*Schedule Erasing Tasks to Run Automatically"},
+    {"SCHEDULER_HOWTO",
+     "*Erasing tasks run as systemd user timers. In a terminal, purgo --schedule add guard daily (Privacy Guard), "
+     "add good MOUNT-POINT weekly (Erase for Good) or add list LIST-FILE logon (the erase list as the file is now) "
+     "schedules one, purgo --schedule list shows them with their numbers, purgo --schedule remove NUMBER removes one."},
     {"HDR_DISKORA", "*Diskora"},
     {"HDR_DISKORA_HINT", "*Securely Erase Entire Drives"},
     {"NOT_AVAILABLE_HINT", "*%s: not available in this version yet."},

@@ -41,6 +41,7 @@
 #include "app/launch.h"
 #include "app/purgo_texts.h"
 #include "app/rights.h"
+#include "app/schedule.h"
 #include "app/settings.h"
 #include "app/good_job.h"
 #include "app/ui/erase_for_good.h"
@@ -193,6 +194,9 @@ void MainWindow::build_body() {
     b->setFlat(true);
     if (std::string_view(h.key) == "HDR_RECYCLE" && ctx_.erase_trash) {
       connect(b, &QPushButton::clicked, this, [this] { ctx_.erase_trash(); });
+      b->setToolTip(mt(h.hint));
+    } else if (std::string_view(h.key) == "HDR_SCHEDULER") {
+      connect(b, &QPushButton::clicked, this, [this] { show_schedules(); });
       b->setToolTip(mt(h.hint));
     } else {
       // Not built yet in this version: shown, disabled, saying so.
@@ -743,6 +747,22 @@ void MainWindow::open_security_levels() {
   ctx_.settings.erase_options.set_string("CurrentMethod", levels.chosen());
   say_store_problem();
   update_status();
+}
+
+std::string MainWindow::show_schedules() {
+  Rights rights(ctx_.registry);
+  if (const std::string refusal = current_account_refusal(rights, kRightScheduler); !refusal.empty()) {
+    message(refusal, static_cast<int>(ui::MsgKind::information));
+    return refusal;
+  }
+  // Scheduling is done on the command line; the window shows what runs.
+  const ScheduleStore store(paths::join(paths::parent(ctx_.folders.folder("StartUp")), "systemd/user"), {}, {}, {});
+  std::string said = main_text("SCHEDULER_HOWTO") + "\n\n";
+  const std::vector<ScheduleEntry> all = store.list();
+  if (all.empty()) said += text("SCHEDULE_NONE");
+  for (const ScheduleEntry& e : all) said += std::to_string(e.id) + "  " + e.when + "  " + e.description + "\n";
+  message(said, static_cast<int>(ui::MsgKind::information));
+  return said;
 }
 
 int MainWindow::erase_deleted_data() {

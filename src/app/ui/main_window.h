@@ -99,6 +99,9 @@ class MainWindow : public QMainWindow {
   // "Erase Deleted Data": the account's right, the Erase for Good window,
   // and after Start the Good job run by silent. purgo's code for it.
   int erase_deleted_data();
+  // "Scheduler": after the account's right, the scheduled runs and how to
+  // add and remove them (purgo --schedule). What was shown.
+  std::string show_schedules();
   // The file search; what it finds is added by the list's rules.
   void open_search();
   // Where the Erase for Good window gets its volumes (tests give their
