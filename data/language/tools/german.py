@@ -200,7 +200,7 @@ de.update({('MainWindow', k): v for k, v in {
  'SORT_FOLDER': 'Nach &Ordner', 'VIEW_STATUSBAR': '&Statusleiste', 'MENU_ELIMINATE': '&Vernichten',
  'MENU_PRIVACYGUARD': '&Privacy Guard...', 'MENU_ERASEDELETED': 'Gelöschte &Daten löschen...',
  'MENU_RECYCLE': 'Papier&korb-Dateien', 'MENU_EMAIL': 'Gelöschte &E-Mails...', 'MENU_OPTIONS': 'Lösch&optionen...',
- 'MENU_HELP': '&Hilfe', 'MENU_QUICKSTART': '&Schnellstart-Fenster...', 'SIDE_PRIVACYGUARD': 'Privacy Guard',
+ 'MENU_TOOLS': '&Extras', 'MENU_HELP': '&Hilfe', 'MENU_QUICKSTART': '&Schnellstart-Fenster...', 'SIDE_PRIVACYGUARD': 'Privacy Guard',
  'SIDE_ERASEDELETED': 'Gelöschte Daten löschen', 'SIDE_ADD': 'Dateien und Ordner hinzufügen',
  'SIDE_ERASE': 'Dateien und Ordner löschen', 'HDR_RECYCLE': 'Papierkorb-Dateien',
  'HDR_RECYCLE_HINT': 'Die Dateien im Papierkorb unwiederbringlich löschen', 'HDR_EMAIL': 'Gelöschte E-Mails',

@@ -42,6 +42,7 @@ constexpr KeyDefault kMainKeys[] = {
     {"MENU_RECYCLE", "*&Recylce Bin Files"},
     {"MENU_EMAIL", "*Deleted E-&Mail..."},
     {"MENU_OPTIONS", "*Erase &Options..."},
+    {"MENU_TOOLS", "*T&ools"},
     {"MENU_HELP", "*&Help"},
     {"MENU_QUICKSTART", "*&Quick Start Screen..."},
     {"SIDE_PRIVACYGUARD", "*Privacy Guard"},
