@@ -1,19 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/schedule.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
 
 #include "app/exit_codes.h"
+#include "app/good_job.h"
 #include "app/purgo_texts.h"
 #include "platform/append_file.h"
 #include "platform/durable_file.h"
+#include "platform/folders.h"
 #include "platform/fs_handle.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -42,8 +40,7 @@ bool valid_utf8(const std::string& s) {
 
 // The folders of PATH that are absolute, in order.
 std::vector<std::string> search_path() {
-  const char* path = std::getenv("PATH");
-  const std::string all = path != nullptr ? path : "/usr/bin:/bin";
+  const std::string all = process_environment()("PATH").value_or("/usr/bin:/bin");
   std::vector<std::string> out;
   std::size_t start = 0;
   while (start <= all.size()) {
@@ -158,7 +155,7 @@ Systemctl system_systemctl() {
     std::string program;
     for (const std::string& dir : search_path()) {
       const std::string candidate = paths::join(dir, "systemctl");
-      if (::access(candidate.c_str(), X_OK) == 0) {
+      if (item_exists(candidate)) {
         program = candidate;
         break;
       }
@@ -186,9 +183,7 @@ std::string ScheduleStore::list_copy(int id) const { return paths::join(list_fol
 bool ScheduleStore::ours(int id) const {
   const std::string service = path(id, ".service");
   const std::string timer = path(id, ".timer");
-  struct stat st {};
-  const bool has_timer = ::lstat(timer.c_str(), &st) == 0;
-  return marked(service) && (!has_timer || marked(timer));
+  return marked(service) && (!item_exists(timer) || marked(timer));
 }
 
 std::string ScheduleStore::add(const ScheduleJob& asked, int* id_out, bool* no_manager) {
@@ -216,8 +211,7 @@ std::string ScheduleStore::add(const ScheduleJob& asked, int* id_out, bool* no_m
     std::string why;
     const std::optional<ScheduleUnits> units = schedule_units(id, purgo_path_, job, &why);
     if (!units) return why;
-    struct stat st {};
-    if (::lstat(path(id, ".timer").c_str(), &st) == 0) continue;
+    if (item_exists(path(id, ".timer"))) continue;
     // The service is made new: a name taken meanwhile is passed over.
     int e = create_file_durably(path(id, ".service"), units->service, 0644);
     if (e == EEXIST) continue;
@@ -249,10 +243,11 @@ std::string ScheduleStore::add(const ScheduleJob& asked, int* id_out, bool* no_m
 
 std::vector<ScheduleEntry> ScheduleStore::list() const {
   std::vector<ScheduleEntry> out;
-  DIR* d = ::opendir(unit_folder_.c_str());
-  if (d == nullptr) return out;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
+  fs::Fd dir;
+  std::vector<fs::DirEntry> entries;
+  if (fs::open_folder(unit_folder_, dir) != 0 || fs::list_folder(dir.get(), entries) != 0) return out;
+  for (const fs::DirEntry& entry : entries) {
+    const std::string& name = entry.name;
     const std::string prefix = "velmar-purgo-";
     if (!name.starts_with(prefix) || !name.ends_with(".service")) continue;
     const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 8);
@@ -266,15 +261,13 @@ std::vector<ScheduleEntry> ScheduleStore::list() const {
     out.push_back({id, unit_value(service, "Description"), timer.empty() ? "logon" : unit_value(timer, "OnCalendar"),
                    unit_value(service, "ExecStart")});
   }
-  ::closedir(d);
   std::sort(out.begin(), out.end(), [](const ScheduleEntry& a, const ScheduleEntry& b) { return a.id < b.id; });
   return out;
 }
 
 std::string ScheduleStore::remove(int id) {
   if (id < 1 || !ours(id)) return fill(text("SCHEDULE_NOT_OURS"), {std::to_string(id)});
-  struct stat st {};
-  const bool has_timer = ::lstat(path(id, ".timer").c_str(), &st) == 0;
+  const bool has_timer = item_exists(path(id, ".timer"));
   // Stopped and disabled first; a manager that is gone does not keep the
   // files from going.
   systemctl_({"disable", "--now", unit_base(id) + (has_timer ? ".timer" : ".service")});
