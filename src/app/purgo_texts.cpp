@@ -16,7 +16,8 @@ constexpr KeyDefault kPurgoKeys[] = {
      "  /A<file>        erase the full paths listed in <file>, one per line; /A*<file> deletes the list file\n"
      "  /G[R][F][P][S][=<mount point>]  erase deleted data: R Trash, F free space, P free space with names,\n"
      "                  S file slack, on the volume mounted at <mount point>\n"
-     "  /X              shell mode (the file-manager entries): the arguments after it are paths\n"
+     "  /X              shell mode (the file-manager entries): the arguments after it are paths;\n"
+     "                  with /GF, /GP, /GS or /O: the Erase Deleted Data window\n"
      "  /B              stay hidden, end after the jobs     /K  quiet: no confirmations, no error boxes\n"
      "  /V              stealth mode                       /KV stop a stealth-mode run\n"
      "  /S /NC /M<n> /W /L /U /I /H   erase options for this run (see purgo(1))\n"
@@ -28,11 +29,13 @@ constexpr KeyDefault kPurgoKeys[] = {
      "  --privacy-guard the Privacy Guard window: choose the areas, then Start erases them (needs a display)\n"
      "  --options       the options dialog (needs a display)\n"
      "  --shell-integration  write the file-manager entries   --help   --version\n"
+     "  --schedule list | add guard WHEN | add good <mount point> WHEN | add list <file> WHEN | remove N\n"
+     "                  scheduled runs as systemd user timers; WHEN: daily, weekly or logon\n"
      "  --json=FILE     with a job: write the run's result for machines to FILE (see purgo(1))\n"
      "  --permissions=on|off  switch the permissions of the accounts on or off (as root only;\n"
      "                  others run pkexec /usr/bin/purgo --permissions=on)\n"
      "exit codes: 0 done; 1-19 silent's code of a failed job; 20 bad input; 21 permission refused;\n"
-     "22 silent missing; 23 store or data folder; 24 not available (yet, or without a display);\n"
+     "22 silent missing; 23 store or data folder; 24 no display for a window, or no systemd user manager;\n"
      "25 entry password; 26 stealth run alive; 27 not confirmed\n"},
     {"CL_JSON_NO_NAME", "*--json= needs the name of the file to write the result to"},
     {"CL_JSON_NEEDS_JOB", "*--json=%s writes the result of a run: name a job (a path, /A, /G or /P) and no window"},

@@ -78,6 +78,7 @@ TEST(PurgoRights, EverySwitchChecksTheRightOfItsWindow) {
       {"P", {"/P"}, kRightPrivacyGuard, "Privacy Guard"},
       {"PS", {"/PS"}, kRightPrivacyGuard, "Privacy Guard"},
       {"shell integration", {"--shell-integration"}, kRightOptions, "Options"},
+      {"schedule", {"--schedule", "add", "guard", "daily"}, kRightScheduler, "Scheduler"},
   };
   for (const SwitchCase& c : cases) {
     write_file(f, "VICTIM");
