@@ -246,7 +246,7 @@ TEST_F(MainWindowList, TheSchedulerButtonShowsTheScheduledRuns) {
   ASSERT_NE(b, nullptr);
   EXPECT_TRUE(b->isEnabled());
   QTest::mouseClick(b, Qt::LeftButton);
-  EXPECT_TRUE(said.contains(QStringLiteral("purgo --schedule add guard daily"))) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("purgo --schedule add guard WHEN"))) << said.toStdString();
   EXPECT_TRUE(said.contains(QStringLiteral("4  logon  Velmar Purgo: Privacy Guard, at log-on"))) << said.toStdString();
   EXPECT_FALSE(said.contains(QStringLiteral("not ours"))) << said.toStdString();
 }

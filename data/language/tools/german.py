@@ -206,7 +206,7 @@ de.update({('MainWindow', k): v for k, v in {
  'HDR_RECYCLE_HINT': 'Die Dateien im Papierkorb unwiederbringlich löschen', 'HDR_EMAIL': 'Gelöschte E-Mails',
  'HDR_EMAIL_HINT': 'Sorgen Sie dafür, dass niemand Ihre gelöschten E-Mails wiederherstellt',
  'HDR_SCHEDULER': 'Zeitplaner', 'HDR_SCHEDULER_HINT': 'Löschaufgaben automatisch ausführen lassen',
- 'SCHEDULER_HOWTO': 'Löschaufgaben laufen als systemd-Benutzer-Timer. Im Terminal plant purgo --schedule add guard daily (Privacy Guard), add good EINHÄNGEPUNKT weekly (Gelöschte Daten löschen) oder add list LISTENDATEI logon (die Löschliste, wie die Datei jetzt ist) eine Aufgabe, purgo --schedule list zeigt sie mit ihren Nummern, purgo --schedule remove NUMMER entfernt eine.',
+ 'SCHEDULER_HOWTO': 'Löschaufgaben laufen als systemd-Benutzer-Timer. Im Terminal:\npurgo --schedule add guard WANN  (Privacy Guard)\npurgo --schedule add good EINHÄNGEPUNKT WANN  (Gelöschte Daten löschen)\npurgo --schedule add list LISTENDATEI WANN  (die Löschliste, wie die Datei jetzt ist)\nWANN: daily, weekly oder logon\npurgo --schedule list  (die geplanten Läufe mit ihren Nummern)\npurgo --schedule remove NUMMER',
  'HDR_DISKORA': 'Diskora', 'HDR_DISKORA_HINT': 'Ganze Laufwerke sicher löschen',
  'NOT_AVAILABLE_HINT': '%s: in dieser Version noch nicht verfügbar.', 'COL_NAME': 'Name', 'COL_TYPE': 'Typ',
  'COL_SIZE': 'Größe', 'COL_MODIFIED': 'Geändert', 'COL_ATTR': 'Attr.', 'COL_PATH': 'Vollständiger Pfad',

@@ -56,9 +56,13 @@ constexpr KeyDefault kMainKeys[] = {
     {"HDR_SCHEDULER", "*Scheduler"},
     {"HDR_SCHEDULER_HINT", "*Schedule Erasing Tasks to Run Automatically"},
     {"SCHEDULER_HOWTO",
-     "*Erasing tasks run as systemd user timers. In a terminal, purgo --schedule add guard daily (Privacy Guard), "
-     "add good MOUNT-POINT weekly (Erase for Good) or add list LIST-FILE logon (the erase list as the file is now) "
-     "schedules one, purgo --schedule list shows them with their numbers, purgo --schedule remove NUMBER removes one."},
+     "*Erasing tasks run as systemd user timers. In a terminal:\n"
+     "purgo --schedule add guard WHEN  (Privacy Guard)\n"
+     "purgo --schedule add good MOUNT-POINT WHEN  (Erase for Good)\n"
+     "purgo --schedule add list LIST-FILE WHEN  (the erase list as the file is now)\n"
+     "WHEN: daily, weekly or logon\n"
+     "purgo --schedule list  (the scheduled runs with their numbers)\n"
+     "purgo --schedule remove NUMBER"},
     {"HDR_DISKORA", "*Diskora"},
     {"HDR_DISKORA_HINT", "*Securely Erase Entire Drives"},
     {"NOT_AVAILABLE_HINT", "*%s: not available in this version yet."},

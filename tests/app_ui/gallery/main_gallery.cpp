@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QPushButton>
 #include <QTreeView>
 #include <QScreen>
 #include <QStyleFactory>
