@@ -112,6 +112,16 @@ TEST(Schedule, SystemdAcceptsTheUnits) {
     EXPECT_EQ(child.wait(), 0) << slurp(dir.path / "verify.out");
     EXPECT_EQ(slurp(dir.path / "verify.out"), "");
   }
+  // The timers' calendar values are ones systemd knows.
+  for (ScheduleWhen when : {ScheduleWhen::daily, ScheduleWhen::weekly}) {
+    const auto u = schedule_units(5, purgo, {ScheduleKind::privacy_guard, when, ""});
+    const std::size_t at = u->timer.find("OnCalendar=") + 11;
+    const std::string calendar = u->timer.substr(at, u->timer.find('\n', at) - at);
+    ChildProcess child;
+    child.set_output_file((dir.path / "calendar.out").string());
+    ASSERT_TRUE(child.start("/usr/bin/systemd-analyze", {"systemd-analyze", "calendar", calendar}));
+    EXPECT_EQ(child.wait(), 0) << slurp(dir.path / "calendar.out");
+  }
 }
 
 class ScheduleStoreTest : public ::testing::Test {
