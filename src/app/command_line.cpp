@@ -224,6 +224,15 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine& cl, s
       cl.version = true;
       continue;
     }
+    if (!list_mode && arg == "--schedule") {
+      // Its words are its own: a path after it is no path to erase now.
+      if (i != 0) {
+        error = text("SCHEDULE_ALONE");
+        return false;
+      }
+      cl.schedule.emplace(args.begin() + 1, args.end());
+      break;
+    }
     if (!list_mode && arg == "--shell-integration") {
       cl.shell_integration = true;
       continue;

@@ -49,6 +49,8 @@ struct CommandLine {
   bool privacy_guard_window = false;  // --privacy-guard: the Privacy Guard window
   std::string json_file;  // --json=FILE: the run's result for machines
   std::optional<bool> permissions;    // --permissions=on|off: root switches the permissions
+  // --schedule and the words after it: scheduled runs (list, add, remove).
+  std::optional<std::vector<std::string>> schedule;
   std::vector<SettingChange> changes;
   std::vector<ListSource> sources;
   // The Privacy Guard's areas chosen without a window (with /P only).

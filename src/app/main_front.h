@@ -37,6 +37,10 @@ class MainWindowFront {
   // page, the add dialog asked for) and the window until it is closed.
   // Returns purgo's exit code.
   virtual int run(MainStart& start) = 0;
+  // The Erase Deleted Data window alone (the file manager's entries), with
+  // what the command line ticked; purgo ends when it closes. Returns
+  // purgo's exit code.
+  virtual int run_erase_for_good(MainStart& start) = 0;
 };
 
 // Whether this command line is one for the main window when a display is

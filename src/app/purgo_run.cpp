@@ -23,6 +23,7 @@
 #include "app/purgo_texts.h"
 #include "app/rights.h"
 #include "app/run_result.h"
+#include "app/schedule.h"
 #include "app/settings.h"
 #include "app/shell_integration.h"
 #include "common/language_load.h"
@@ -152,6 +153,9 @@ class Run {
   int command_line(const CommandLine& cl);
   // Each job's exit code and silent's result go to `jobs` (--json).
   void record_jobs_into(std::vector<JobResult>* jobs) { jobs_ = jobs; }
+  // Opens the Erase Deleted Data window for the file manager's entries and
+  // answers its exit code; nothing when no window can be shown.
+  void set_good_window(std::function<std::optional<int>()> open) { good_window_ = std::move(open); }
 
  private:
   bool allowed(uint32_t right) {
@@ -257,6 +261,7 @@ class Run {
   Rights rights_;
   AskErase ask_;
   Inform inform_;
+  std::function<std::optional<int>()> good_window_;
   std::vector<JobResult>* jobs_ = nullptr;
   std::string silent_result_;
   bool detached_ = false;
@@ -278,8 +283,12 @@ int Run::good_job(const CommandLine& cl) {
   // Deleted Data window's work and needs that window's right.
   if (cl.shell_mode && cl.good_recycle && !any_part) return recycle_job(cl);
   if (!allowed(kRightEraseDeletedData)) return kExitRefusedRight;
+  // The file manager's entries open the window with these choices ticked;
+  // what it starts is the window's own job.
   if (cl.shell_mode) {
-    say(text("GOOD_WINDOW_NOT_AVAILABLE"));
+    if (good_window_) {
+      if (const std::optional<int> code = good_window_()) return *code;
+    }
     return kExitNotAvailable;
   }
   if (!any_part) {
@@ -501,12 +510,10 @@ std::string write_shell_entries(Settings& settings, const SystemFolders& folders
   wishes.files_and_folders = settings.configurations.is_on("PurgoInContextFiles") ||
                              settings.configurations.is_on("PurgoInContextFolders");
   wishes.trash = settings.configurations.is_on("PurgoInContextRecycleBin");
-  wishes.scheduler_autostart = settings.configurations.is_on("AskScheduler");
   std::vector<bool> existed;
   std::string thunar;
   read_small_file(paths::join(places.config_home, "Thunar/uca.xml"), 1 << 20, thunar);
-  const auto files = shell_files(places, paths::join(folders.program, "purgo"),
-                                 paths::join(folders.program, "purgo-scheduler"), wishes, thunar);
+  const auto files = shell_files(places, paths::join(folders.program, "purgo"), wishes, thunar);
   for (const ShellFile& f : files) existed.push_back(item_exists(f.path));
   std::string err = install_shell_files(files);
   if (!err.empty()) return err;
@@ -654,6 +661,15 @@ int run_parsed(const std::vector<std::string>& args, const CommandLine& cl, cons
     }
     return shell_integration(settings, folders);
   }
+  if (cl.schedule) {
+    Rights rights(*registry);
+    if (const std::string refusal = current_account_refusal(rights, kRightScheduler); !refusal.empty()) {
+      say(refusal);
+      return kExitRefusedRight;
+    }
+    return run_schedule_command(*cl.schedule, paths::parent(folders.folder("StartUp")), data,
+                                paths::join(folders.program, "purgo"), system_systemctl());
+  }
   AskErase ask = [&windows](const std::string& question) {
     if (windows.ask_erase) {
       if (const std::optional<bool> a = windows.ask_erase(question)) return *a ? Answer::yes : Answer::no;
@@ -665,6 +681,17 @@ int run_parsed(const std::vector<std::string>& args, const CommandLine& cl, cons
   };
   Run run(*registry, settings, folders, methods, ask, inform);
   run.record_jobs_into(jobs);
+  run.set_good_window([&]() -> std::optional<int> {
+    std::string why = "no window toolkit";
+    std::unique_ptr<MainWindowFront> front;
+    if (windows.main_window) front = windows.main_window();
+    if (!front || !front->open(why)) {
+      say(fill(text("GOOD_NO_DISPLAY"), {why}));
+      return std::nullopt;
+    }
+    MainStart start{*registry, settings, folders, methods, cl, first_start};
+    return front->run_erase_for_good(start);
+  });
   return run.command_line(cl);
 }
 

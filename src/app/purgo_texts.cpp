@@ -16,7 +16,8 @@ constexpr KeyDefault kPurgoKeys[] = {
      "  /A<file>        erase the full paths listed in <file>, one per line; /A*<file> deletes the list file\n"
      "  /G[R][F][P][S][=<mount point>]  erase deleted data: R Trash, F free space, P free space with names,\n"
      "                  S file slack, on the volume mounted at <mount point>\n"
-     "  /X              shell mode (the file-manager entries): the arguments after it are paths\n"
+     "  /X              shell mode (the file-manager entries): the arguments after it are paths;\n"
+     "                  with /GF, /GP, /GS or /O: the Erase Deleted Data window\n"
      "  /B              stay hidden, end after the jobs     /K  quiet: no confirmations, no error boxes\n"
      "  /V              stealth mode                       /KV stop a stealth-mode run\n"
      "  /S /NC /M<n> /W /L /U /I /H   erase options for this run (see purgo(1))\n"
@@ -28,11 +29,13 @@ constexpr KeyDefault kPurgoKeys[] = {
      "  --privacy-guard the Privacy Guard window: choose the areas, then Start erases them (needs a display)\n"
      "  --options       the options dialog (needs a display)\n"
      "  --shell-integration  write the file-manager entries   --help   --version\n"
+     "  --schedule list | add guard WHEN | add good <mount point> WHEN | add list <file> WHEN | remove N\n"
+     "                  scheduled runs as systemd user timers; WHEN: daily, weekly or logon\n"
      "  --json=FILE     with a job: write the run's result for machines to FILE (see purgo(1))\n"
      "  --permissions=on|off  switch the permissions of the accounts on or off (as root only;\n"
      "                  others run pkexec /usr/bin/purgo --permissions=on)\n"
      "exit codes: 0 done; 1-19 silent's code of a failed job; 20 bad input; 21 permission refused;\n"
-     "22 silent missing; 23 store or data folder; 24 not available (yet, or without a display);\n"
+     "22 silent missing; 23 store or data folder; 24 no display for a window, or no systemd user manager;\n"
      "25 entry password; 26 stealth run alive; 27 not confirmed\n"},
     {"PKEXEC_PERMISSIONS_ONLY",
      "*Started through pkexec, purgo only switches the permissions (--permissions=on or off, alone): nothing was done."},
@@ -91,8 +94,21 @@ constexpr KeyDefault kPurgoKeys[] = {
     {"CL_NOTHING_REFUSED", "*Nothing was erased."},
     {"CL_ALREADY_IN_LIST", "*Already in list, taken once: %s"},
     {"CL_NOTHING_TO_DO", "*Nothing to erase was given."},
-    {"GOOD_WINDOW_NOT_AVAILABLE",
-     "*The Erase Deleted Data window is not available yet in this version: nothing was erased."},
+    {"SCHEDULE_USAGE", "*Usage: purgo --schedule list | add guard WHEN | add good MOUNT-POINT WHEN | add list LIST-FILE WHEN | remove ID (WHEN: daily, weekly or logon)"},
+    {"SCHEDULE_ALONE", "*--schedule comes first and takes only its own words (purgo --schedule list)."},
+    {"SCHEDULE_UNWRITABLE", "*Refused: this cannot be written into a systemd unit unchanged (a control character, or not UTF-8): %s"},
+    {"SCHEDULE_NO_SYSTEMD", "*No systemd user manager answers here (systemctl --user): nothing was scheduled, nothing written."},
+    {"SCHEDULE_CRONTAB", "*To run the job from cron instead, add this line with crontab -e:"},
+    {"SCHEDULE_NOT_WRITTEN", "*The schedule cannot be written in %s: %s. Nothing was scheduled."},
+    {"SCHEDULE_NOT_ENABLED", "*systemctl --user could not enable %s: its files were removed again, nothing was scheduled."},
+    {"SCHEDULE_NOT_OURS", "*There is no schedule of purgo with the number %s (purgo --schedule list shows them); nothing was removed."},
+    {"SCHEDULE_NOT_REMOVED", "*%s cannot be removed: %s"},
+    {"SCHEDULE_NONE", "*No erasing task is scheduled."},
+    {"SCHEDULE_REMOVED", "*Schedule %s removed."},
+    {"SCHEDULE_ADDED", "*Scheduled as number %s (systemd user units %s)."},
+    {"GOOD_NO_DISPLAY",
+     "*The Erase Deleted Data window needs a display (%s): nothing was erased. Without /X, purgo /GFS=<mount point> "
+     "erases without one."},
     {"NO_WINDOW", "*The main window needs a display (%s); erase from the command line (purgo --help)."},
     {"STORE_UNAVAILABLE", "*The settings store cannot be opened: %s"},
     {"DATA_FOLDER_FAILED", "*The data folder %s cannot be made: %s"},

@@ -124,7 +124,7 @@ std::string desktop_exec_arg(const std::string& arg) {
 }
 
 std::vector<ShellFile> shell_files(const ShellPlaces& places, const std::string& purgo_path,
-                                   const std::string& scheduler_path, const ShellWishes& wishes,
+                                   const ShellWishes& wishes,
                                    const std::string& existing_thunar_actions) {
   std::vector<ShellFile> out;
   const std::string exe = desktop_exec_arg(purgo_path);
@@ -170,10 +170,9 @@ std::vector<ShellFile> shell_files(const ShellPlaces& places, const std::string&
                       " --privacy-guard\nIcon=edit-clear\nTerminal=false\nCategories=Utility;Security;\n";
   out.push_back({paths::join(places.data_home, "applications/velmar-purgo-privacy-guard.desktop"), guard, 0644});
 
-  std::string sched = "[Desktop Entry]\nType=Application\nName=Purgo Scheduler\nExec=" +
-                      desktop_exec_arg(scheduler_path) + " /SYSTRAY\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n";
-  out.push_back({paths::join(places.config_home, "autostart/velmar-purgo-scheduler.desktop"),
-                 wishes.scheduler_autostart ? sched : "", 0644});
+  // Scheduled runs are systemd user timers now (purgo --schedule); the
+  // log-on entry of the former scheduler program only goes.
+  out.push_back({paths::join(places.config_home, "autostart/velmar-purgo-scheduler.desktop"), "", 0644});
   return out;
 }
 

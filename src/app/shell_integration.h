@@ -2,7 +2,7 @@
 #pragma once
 // The file-manager entries that call purgo with the selected items (shell
 // mode, "/X"), the desktop entries (purgo and its Privacy Guard window),
-// the scheduler's log-on entry, and the add-ons listed in AddOns.ini.
+// the former scheduler's log-on entry (removed), and the add-ons listed in AddOns.ini.
 #include <string>
 #include <vector>
 
@@ -16,7 +16,6 @@ struct ShellPlaces {
 struct ShellWishes {
   bool files_and_folders = true;  // PurgoInContextFiles / Folders
   bool trash = true;              // PurgoInContextRecycleBin
-  bool scheduler_autostart = false;  // AskScheduler
 };
 
 struct ShellFile {
@@ -31,8 +30,7 @@ struct ShellFile {
 std::string desktop_exec_arg(const std::string& arg);
 
 // What each entry holds (files to write, and to delete when unwanted).
-std::vector<ShellFile> shell_files(const ShellPlaces& places, const std::string& purgo_path,
-                                   const std::string& scheduler_path, const ShellWishes& wishes,
+std::vector<ShellFile> shell_files(const ShellPlaces& places, const std::string& purgo_path, const ShellWishes& wishes,
                                    const std::string& existing_thunar_actions);
 
 // Writes (or removes) the entries; returns the first failure's text, "" when

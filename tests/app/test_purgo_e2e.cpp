@@ -164,6 +164,29 @@ TEST(PurgoEndToEnd, PrivacyGuardWindowWithoutADisplayChangesNothing) {
   EXPECT_NE(r.output.find("--options"), std::string::npos) << r.output;
 }
 
+// The file manager's Erase for Good entries open their window: without a
+// display that is said, with the code for it, and nothing is erased - not
+// the Trash, not the volume's free space.
+TEST(PurgoEndToEnd, ShellModeEraseForGoodWithoutADisplayErasesNothing) {
+  PurgoSandbox box;
+  const sfs::path trashed = box.dir.path / "xdg" / "Trash" / "files" / "old.txt";
+  const sfs::path volume = box.dir.path / "volume";
+  sfs::create_directories(volume);
+  const std::vector<std::string> forms[] = {
+      {"/X", "/GF=" + volume.string()}, {"/X", "/GRS=" + volume.string()}, {"/X", "/O" + volume.string()}};
+  for (const auto& args : forms) {
+    write_file(trashed, "TRASHED");
+    box.env.set("DISPLAY", "");
+    auto r = box.run(args);
+    EXPECT_EQ(r.code, 24) << r.output;
+    EXPECT_NE(r.output.find("The Erase Deleted Data window needs a display (DISPLAY is not set): nothing was erased."),
+              std::string::npos)
+        << r.output;
+    EXPECT_TRUE(sfs::exists(trashed)) << args[1];
+    EXPECT_TRUE(box.scripts().empty()) << args[1];
+  }
+}
+
 TEST(PurgoEndToEnd, ListFileWithStarIsDeletedAfterItsItemsAreErased) {
   PurgoSandbox box;
   const sfs::path a = box.dir.path / "d" / "a.txt", b = box.dir.path / "d" / "b.txt", keep = box.dir.path / "d" / "c.txt";

@@ -57,6 +57,11 @@ TEST(PurgoRights, EverySwitchChecksTheRightOfItsWindow) {
   const std::string account = current_account_name().value_or("");
   ASSERT_FALSE(account.empty());
   box.env.set("HOME", (box.dir.path / "home").string());
+  // --schedule refused must never reach the user's systemd: a systemctl
+  // that only fails comes first on PATH.
+  write_file(box.dir.path / "bin" / "systemctl", "#!/bin/sh\nexit 1\n");
+  sfs::permissions(box.dir.path / "bin" / "systemctl", sfs::perms::owner_all);
+  box.env.set("PATH", (box.dir.path / "bin").string() + ":/usr/bin:/bin");
   const sfs::path docs = box.dir.path / "docs";
   const sfs::path f = docs / "victim.txt";
   const sfs::path list = box.dir.path / "list.txt";
@@ -78,6 +83,7 @@ TEST(PurgoRights, EverySwitchChecksTheRightOfItsWindow) {
       {"P", {"/P"}, kRightPrivacyGuard, "Privacy Guard"},
       {"PS", {"/PS"}, kRightPrivacyGuard, "Privacy Guard"},
       {"shell integration", {"--shell-integration"}, kRightOptions, "Options"},
+      {"schedule", {"--schedule", "add", "guard", "daily"}, kRightScheduler, "Scheduler"},
   };
   for (const SwitchCase& c : cases) {
     write_file(f, "VICTIM");

@@ -45,7 +45,12 @@ class ShellOnFreshAccount : public ::testing::Test {
 };
 
 TEST_F(ShellOnFreshAccount, EveryFileManagerGetsItsEntry) {
-  const auto files = shell_files(places, "/usr/bin/purgo", "/usr/bin/purgo-scheduler", ShellWishes{true, true, true}, "");
+  // The log-on entry of the former scheduler program, left by an older
+  // version: it named a program that is not there, so it goes.
+  const sfs::path stale = home.path / ".config/autostart/velmar-purgo-scheduler.desktop";
+  sfs::create_directories(stale.parent_path());
+  std::ofstream(stale) << "[Desktop Entry]\nExec=/usr/bin/purgo-scheduler /SYSTRAY\n";
+  const auto files = shell_files(places, "/usr/bin/purgo", ShellWishes{true, true}, "");
   ASSERT_EQ(install_shell_files(files), "");
   const sfs::path d = home.path / ".local/share", c = home.path / ".config";
   const std::string nautilus = slurp(d / "nautilus/scripts/Erase Beyond Recovery");
@@ -60,8 +65,7 @@ TEST_F(ShellOnFreshAccount, EveryFileManagerGetsItsEntry) {
   EXPECT_NE(guard.find("\nName=Velmar Purgo Privacy Guard\n"), std::string::npos) << guard;
   EXPECT_NE(guard.find("\nExec=/usr/bin/purgo --privacy-guard\n"), std::string::npos) << guard;
   EXPECT_NE(guard.find("\nTerminal=false\n"), std::string::npos) << guard;
-  EXPECT_NE(slurp(c / "autostart/velmar-purgo-scheduler.desktop").find("Exec=/usr/bin/purgo-scheduler /SYSTRAY"),
-            std::string::npos);
+  EXPECT_FALSE(sfs::exists(stale));
   struct stat st{};
   ASSERT_EQ(::stat((d / "nautilus/scripts/Erase Beyond Recovery").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
@@ -71,7 +75,7 @@ TEST_F(ShellOnFreshAccount, EveryFileManagerGetsItsEntry) {
   // Switched off: the entries go, the user's own Thunar actions stay.
   std::string own = "<?xml version=\"1.0\"?>\n<actions>\n<action><unique-id>mine</unique-id><command>x</command></action>\n" +
                     uca.substr(uca.find("<action>"));
-  const auto off = shell_files(places, "/usr/bin/purgo", "/usr/bin/purgo-scheduler", ShellWishes{false, false, false}, own);
+  const auto off = shell_files(places, "/usr/bin/purgo", ShellWishes{false, false}, own);
   ASSERT_EQ(install_shell_files(off), "");
   EXPECT_FALSE(sfs::exists(d / "nemo/actions/velmar-purgo-erase.nemo_action"));
   EXPECT_FALSE(sfs::exists(d / "nautilus/scripts/Erase Beyond Recovery"));
@@ -88,7 +92,7 @@ TEST_F(ShellOnFreshAccount, NautilusScriptPassesEachSelectedPathWhole) {
   const sfs::path out = home.path / "args.txt";
   std::ofstream(recorder) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << out.string() << "'\n";
   sfs::permissions(recorder, sfs::perms::owner_all);
-  ASSERT_EQ(install_shell_files(shell_files(places, recorder.string(), "/x", ShellWishes{}, "")), "");
+  ASSERT_EQ(install_shell_files(shell_files(places, recorder.string(), ShellWishes{}, "")), "");
   const std::string script = (home.path / ".local/share/nautilus/scripts/Erase Beyond Recovery").string();
   const std::string shown = (home.path / "shown").string();
   sfs::create_directories(shown);
@@ -188,7 +192,7 @@ TEST_F(ShellOnFreshAccount, NemoActionPassesEachSelectedPathWhole) {
       "/srv/two  blanks\tand a tab", "/srv/plain.txt",
   };
   for (const std::string purgo : {"/usr/bin/purgo", "/opt/Velmar Purgo/bin/purgo", "/opt/q\"uote$/100%/purgo"}) {
-    ASSERT_EQ(install_shell_files(shell_files(places, purgo, "/x", ShellWishes{}, "")), "");
+    ASSERT_EQ(install_shell_files(shell_files(places, purgo, ShellWishes{}, "")), "");
     std::vector<std::string> expected = {purgo, "/X"};
     expected.insert(expected.end(), selected.begin(), selected.end());
     EXPECT_EQ(nemo_command((home.path / ".local/share/nemo/actions/velmar-purgo-erase.nemo_action").string(), selected),
@@ -201,7 +205,7 @@ TEST_F(ShellOnFreshAccount, NemoActionPassesEachSelectedPathWhole) {
 TEST_F(ShellOnFreshAccount, ThunarActionPassesEachSelectedPathWhole) {
   const std::vector<std::string> selected = {"/srv/notes \"draft\".txt", "/srv/it's <a> & $(b)", "/srv/100% done"};
   for (const std::string purgo : {"/usr/bin/purgo", "/opt/Velmar's Purgo/purgo"}) {
-    ASSERT_EQ(install_shell_files(shell_files(places, purgo, "/x", ShellWishes{}, "")), "");
+    ASSERT_EQ(install_shell_files(shell_files(places, purgo, ShellWishes{}, "")), "");
     std::vector<std::string> expected = {purgo, "/X"};
     expected.insert(expected.end(), selected.begin(), selected.end());
     EXPECT_EQ(thunar_command(slurp(home.path / ".config/Thunar/uca.xml"), selected), expected) << purgo;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <algorithm>
 #include <regex>
 
 #include "app/exit_codes.h"
@@ -20,6 +21,7 @@
 #include "app/purgo_texts.h"
 #include "app/ui/erase_for_good.h"
 #include "app/ui/good_texts.h"
+#include "app/ui/main_run.h"
 #include "app/ui/search_files.h"
 #include "dialogs/language_scope.h"
 #include "main_window_fixture.h"
@@ -359,6 +361,45 @@ TEST_F(EraseForGoodTest, TheMenuAndTheSideButtonOpenTheWindow) {
   }
   EXPECT_EQ(opened, 2);
   EXPECT_FALSE(sfs::exists(seen_job()));
+}
+
+// The file manager's "/X /G..." forms: the window alone, through purgo's
+// own front, over what the command line ticked; its Start writes the job
+// and starts silent, Escape ends the run with nothing written.
+TEST_F(EraseForGoodTest, TheFileManagersEntryOpensTheWindowAlone) {
+  put(trash() / "files" / "old letter.txt", "OLD");
+  put(trash() / "info" / "old letter.txt.trashinfo", "[Trash Info]\nPath=/x\nDeletionDate=2020-01-01T00:00:00\n");
+  g().set_string("EraseForGoodDestroyRecycle", "1");
+  g().set_string("EraseForGoodDeletedInfo", "0");
+  CommandLine cl;
+  cl.shell_mode = true;
+  cl.queue.push_back(JobKind::erase_for_good);
+  QtMainFront front;
+  std::string why;
+  ASSERT_TRUE(front.open(why)) << why;
+  MainStart start{*registry, *settings, folders, methods, cl, false};
+  for (const bool go : {false, true}) {
+    bool seen = false, main_shown = true;
+    on_modal<EraseForGoodWindow>([&, go](EraseForGoodWindow* w) {
+      seen = true;
+      main_shown = std::any_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
+                               [](QWidget* t) { return qobject_cast<MainWindow*>(t) != nullptr && t->isVisible(); });
+      EXPECT_TRUE(w->recycle_box()->isChecked());
+      EXPECT_FALSE(w->deleted_box()->isChecked());
+      if (!go) {
+        QTest::keyClick(w, Qt::Key_Escape);
+        return;
+      }
+      on_modal<ui::MessageDialog>([](ui::MessageDialog* q) { q->button(ui::kMsgYes)->click(); });
+      w->start_button()->click();
+    });
+    EXPECT_EQ(front.run_erase_for_good(start), kExitOk);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(main_shown);
+    EXPECT_EQ(sfs::exists(seen_job()), go);
+  }
+  EXPECT_NE(slurp(seen_job()).find("USERTARGET EMPTYRECYCLEBIN"), std::string::npos);
+  EXPECT_EQ(slurp(trash() / "files" / "old letter.txt"), "OLD");
 }
 
 // Both windows in each shipped language: no text cut off, no Alt+letter

@@ -15,6 +15,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
@@ -225,11 +227,80 @@ TEST_F(MainWindowList, KeyboardSelectsRemovesAndRefreshes) {
   EXPECT_EQ(window->objects_label()->text(), QStringLiteral("0 object(s)"));
 }
 
+// "Scheduler" shows the scheduled runs (purgo's own units only) and how to
+// add and remove them.
+TEST_F(MainWindowList, TheSchedulerButtonShowsTheScheduledRuns) {
+  const sfs::path units = dir.path / "xdg" / "systemd" / "user";
+  put(units / "velmar-purgo-4.service",
+      "# Velmar Purgo schedule, written by \"purgo --schedule add\"\n[Unit]\nDescription=Velmar Purgo: Privacy Guard, "
+      "at log-on\n\n[Service]\nExecStart=\"/usr/bin/purgo\" \"/B\" \"/P\"\n");
+  put(units / "velmar-purgo-5.service", "[Unit]\nDescription=not ours\n");
+  folders.user_shell["StartUp"] = (dir.path / "xdg" / "autostart").string();
+  open();
+  QString said;
+  on_modal<ui::MessageDialog>([&](ui::MessageDialog* d) {
+    said = d->text_label()->text();
+    d->button(ui::kMsgOk)->click();
+  });
+  QPushButton* b = window->side_button("HDR_SCHEDULER");
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->isEnabled());
+  QTest::mouseClick(b, Qt::LeftButton);
+  EXPECT_TRUE(said.contains(QStringLiteral("purgo --schedule add guard WHEN"))) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("4  logon  Velmar Purgo: Privacy Guard, at log-on"))) << said.toStdString();
+  EXPECT_FALSE(said.contains(QStringLiteral("not ours"))) << said.toStdString();
+}
+
+// AddOns.ini: a Tools menu before Help with one entry per add-on; a
+// program is started by its path alone, a message shown, a missing
+// program said; "Diskora" is also the header button's.
+TEST_F(MainWindowList, AddOnsAreOfferedInTheToolsMenu) {
+  const sfs::path bin(folders.program);
+  const sfs::path flag = dir.path / "ran";
+  put(bin / "disk tool; touch x", "#!/bin/sh\necho \"$#\" >> '" + flag.string() + "'\n");
+  sfs::permissions(bin / "disk tool; touch x", sfs::perms::owner_all);
+  put(bin / "AddOns.ini",
+      "[Diskora]\nCommand={app}/disk tool; touch x\nDisplayName=&Diskora\nAddOnType=Command\n"
+      "[Note]\nCommand=x\nDisplayName=&Note\nAddOnType=Message\nMessage1=Line one\n"
+      "[Gone]\nCommand={app}/no such tool\nDisplayName=&Gone\nAddOnType=Command\n");
+  open();
+  auto* tools = window->findChild<QMenu*>(QStringLiteral("ToolsMenu"));
+  ASSERT_NE(tools, nullptr);
+  const QList<QAction*> bar = window->menuBar()->actions();
+  ASSERT_GE(bar.size(), 2);
+  EXPECT_EQ(bar.at(bar.size() - 2), tools->menuAction());
+  const QList<QAction*> items = tools->actions();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[0]->text(), QStringLiteral("&Diskora"));
+  items[0]->trigger();
+  QTest::mouseClick(window->side_button("HDR_DISKORA"), Qt::LeftButton);
+  for (int i = 0; i < 200 && slurp(flag) != "0\n0\n"; ++i) QTest::qWait(20);
+  EXPECT_EQ(slurp(flag), "0\n0\n");
+  EXPECT_FALSE(sfs::exists(bin / "x"));
+  QString said;
+  auto take = [&said](ui::MessageDialog* d) {
+    said = d->text_label()->text();
+    d->button(ui::kMsgOk)->click();
+  };
+  on_modal<ui::MessageDialog>(take);
+  items[1]->trigger();
+  EXPECT_TRUE(said.startsWith(QStringLiteral("Line one"))) << said.toStdString();
+  on_modal<ui::MessageDialog>(take);
+  items[2]->trigger();
+  EXPECT_TRUE(said.contains(QStringLiteral("Cannot run Addon 'Gone'"))) << said.toStdString();
+}
+
+// Without add-ons there is no Tools menu.
+TEST_F(MainWindowList, NoAddOnsNoToolsMenu) {
+  open();
+  EXPECT_EQ(window->findChild<QMenu*>(QStringLiteral("ToolsMenu")), nullptr);
+}
+
 // The buttons of windows this version does not have are disabled and say
 // why; none is a dead click.
 TEST_F(MainWindowList, ButtonsOfMissingWindowsAreDisabledWithAHint) {
   open();
-  for (const char* key : {"HDR_RECYCLE", "HDR_EMAIL", "HDR_SCHEDULER", "HDR_DISKORA"}) {
+  for (const char* key : {"HDR_RECYCLE", "HDR_EMAIL", "HDR_DISKORA"}) {
     SCOPED_TRACE(key);
     QPushButton* b = window->side_button(key);
     ASSERT_NE(b, nullptr);

@@ -114,7 +114,11 @@ bool QtMainFront::open(std::string& why) {
   return true;
 }
 
-int QtMainFront::run(MainStart& s) {
+namespace {
+
+// What the main window reaches beyond itself: the Privacy Guard window and
+// the Trash.
+MainContext main_context(MainStart& s) {
   MainContext ctx{s.registry, s.settings, s.folders, s.methods, {}, {}};
   ctx.privacy_guard = [&s] {
     QtGuardFront front;
@@ -136,6 +140,21 @@ int QtMainFront::run(MainStart& s) {
       loop.exec();
     }
   };
+  return ctx;
+}
+
+}  // namespace
+
+int QtMainFront::run_erase_for_good(MainStart& s) {
+  MainContext ctx = main_context(s);
+  MainWindow window(ctx);
+  const int code = window.erase_deleted_data();
+  window.say_store_problem();
+  return code;
+}
+
+int QtMainFront::run(MainStart& s) {
+  MainContext ctx = main_context(s);
   MainWindow window(ctx);
 
   // The entry password: Cancel ends the start, before the command line.

@@ -19,6 +19,7 @@ class QtMainFront : public MainWindowFront {
 
   bool open(std::string& why) override;
   int run(MainStart& start) override;
+  int run_erase_for_good(MainStart& start) override;
 
  private:
   std::unique_ptr<QApplication> app_;

@@ -42,6 +42,7 @@ constexpr KeyDefault kMainKeys[] = {
     {"MENU_RECYCLE", "*&Recylce Bin Files"},
     {"MENU_EMAIL", "*Deleted E-&Mail..."},
     {"MENU_OPTIONS", "*Erase &Options..."},
+    {"MENU_TOOLS", "*T&ools"},
     {"MENU_HELP", "*&Help"},
     {"MENU_QUICKSTART", "*&Quick Start Screen..."},
     {"SIDE_PRIVACYGUARD", "*Privacy Guard"},
@@ -54,6 +55,14 @@ constexpr KeyDefault kMainKeys[] = {
     {"HDR_EMAIL_HINT", "*Ensure no one will recover your deleted email messages"},
     {"HDR_SCHEDULER", "*Scheduler"},
     {"HDR_SCHEDULER_HINT", "*Schedule Erasing Tasks to Run Automatically"},
+    {"SCHEDULER_HOWTO",
+     "*Erasing tasks run as systemd user timers. In a terminal:\n"
+     "purgo --schedule add guard WHEN  (Privacy Guard)\n"
+     "purgo --schedule add good MOUNT-POINT WHEN  (Erase for Good)\n"
+     "purgo --schedule add list LIST-FILE WHEN  (the erase list as the file is now)\n"
+     "WHEN: daily, weekly or logon\n"
+     "purgo --schedule list  (the scheduled runs with their numbers)\n"
+     "purgo --schedule remove NUMBER"},
     {"HDR_DISKORA", "*Diskora"},
     {"HDR_DISKORA_HINT", "*Securely Erase Entire Drives"},
     {"NOT_AVAILABLE_HINT", "*%s: not available in this version yet."},

@@ -41,6 +41,9 @@
 #include "app/launch.h"
 #include "app/purgo_texts.h"
 #include "app/rights.h"
+#include "app/schedule.h"
+#include "app/shell_integration.h"
+#include "common/path_constants.h"
 #include "app/settings.h"
 #include "app/good_job.h"
 #include "app/ui/erase_for_good.h"
@@ -119,6 +122,10 @@ MainWindow::MainWindow(MainContext context, QWidget* parent) : QMainWindow(paren
     fill_label_->setText(ui::from_bytes(fill(main_text("FILL_PROGRESS"), {std::to_string(count), ui::to_bytes(folder)})));
   });
   connect(filler_, &ListFiller::finished, this, &MainWindow::on_filled);
+  // The add-ons start programs: read once, and only from a file no other
+  // account could have written.
+  if (const std::string why = read_add_ons_file(paths::join(ctx_.folders.program, "AddOns.ini"), add_ons_); !why.empty())
+    std::fprintf(stderr, "purgo: %s\n", why.c_str());
   build_body();
   build_menus();
   connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { update_commands(); });
@@ -193,6 +200,12 @@ void MainWindow::build_body() {
     b->setFlat(true);
     if (std::string_view(h.key) == "HDR_RECYCLE" && ctx_.erase_trash) {
       connect(b, &QPushButton::clicked, this, [this] { ctx_.erase_trash(); });
+      b->setToolTip(mt(h.hint));
+    } else if (std::string_view(h.key) == "HDR_SCHEDULER") {
+      connect(b, &QPushButton::clicked, this, [this] { show_schedules(); });
+      b->setToolTip(mt(h.hint));
+    } else if (const AddOn* diskora = add_on_named("Diskora"); std::string_view(h.key) == "HDR_DISKORA" && diskora) {
+      connect(b, &QPushButton::clicked, this, [this, a = *diskora] { run_tool(a); });
       b->setToolTip(mt(h.hint));
     } else {
       // Not built yet in this version: shown, disabled, saying so.
@@ -360,6 +373,16 @@ void MainWindow::build_menus() {
   eliminate->addAction(options);
   eliminate->setToolTipsVisible(true);
   file->setToolTipsVisible(true);
+
+  // One entry per add-on, before Help; no menu when there are none.
+  if (!add_ons_.empty()) {
+    QMenu* tools = menuBar()->addMenu(mt("MENU_TOOLS"));
+    tools->setObjectName(QStringLiteral("ToolsMenu"));
+    for (const AddOn& a : add_ons_) {
+      QAction* item = tools->addAction(ui::from_bytes(a.display_name == "!" ? a.name : a.display_name));
+      connect(item, &QAction::triggered, this, [this, a] { run_tool(a); });
+    }
+  }
 
   QMenu* help = menuBar()->addMenu(mt("MENU_HELP"));
   QAction* quick = make_action("MENU_QUICKSTART");
@@ -743,6 +766,40 @@ void MainWindow::open_security_levels() {
   ctx_.settings.erase_options.set_string("CurrentMethod", levels.chosen());
   say_store_problem();
   update_status();
+}
+
+const AddOn* MainWindow::add_on_named(const std::string& name) const {
+  for (const AddOn& a : add_ons_)
+    if (a.name == name) return &a;
+  return nullptr;
+}
+
+std::string MainWindow::run_tool(const AddOn& a) {
+  if (a.type == "Message") {
+    message(a.message, static_cast<int>(ui::MsgKind::information));
+    return a.message;
+  }
+  const std::string refusal = run_add_on(a, TExpand(ctx_.folders).expand(a.command));
+  if (!refusal.empty()) message(refusal, static_cast<int>(ui::MsgKind::error));
+  return refusal;
+}
+
+std::string MainWindow::show_schedules() {
+  Rights rights(ctx_.registry);
+  if (const std::string refusal = current_account_refusal(rights, kRightScheduler); !refusal.empty()) {
+    message(refusal, static_cast<int>(ui::MsgKind::information));
+    return refusal;
+  }
+  // Scheduling is done on the command line; the window shows what runs.
+  const std::string autostart = ctx_.folders.folder("StartUp");
+  std::vector<ScheduleEntry> all;
+  if (paths::is_absolute(autostart))
+    all = ScheduleStore(paths::join(paths::parent(autostart), "systemd/user"), {}, {}, {}).list();
+  std::string said = main_text("SCHEDULER_HOWTO") + "\n\n";
+  if (all.empty()) said += text("SCHEDULE_NONE");
+  for (const ScheduleEntry& e : all) said += std::to_string(e.id) + "  " + e.when + "  " + e.description + "\n";
+  message(said, static_cast<int>(ui::MsgKind::information));
+  return said;
 }
 
 int MainWindow::erase_deleted_data() {

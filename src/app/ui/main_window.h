@@ -13,6 +13,7 @@
 
 #include "app/ui/erase_list_model.h"
 #include "app/launch.h"
+#include "app/shell_integration.h"
 #include "app/ui/list_filler.h"
 #include "platform/local_volumes.h"
 
@@ -99,6 +100,13 @@ class MainWindow : public QMainWindow {
   // "Erase Deleted Data": the account's right, the Erase for Good window,
   // and after Start the Good job run by silent. purgo's code for it.
   int erase_deleted_data();
+  // "Scheduler": after the account's right, the scheduled runs and how to
+  // add and remove them (purgo --schedule). What was shown.
+  std::string show_schedules();
+  // An add-on of the Tools menu (or the "Diskora" header button): a
+  // message shown, or its program started by its path alone; what went
+  // wrong (also shown), "" when it started.
+  std::string run_tool(const AddOn& add_on);
   // The file search; what it finds is added by the list's rules.
   void open_search();
   // Where the Erase for Good window gets its volumes (tests give their
@@ -129,6 +137,7 @@ class MainWindow : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  const AddOn* add_on_named(const std::string& name) const;
   void build_menus();
   void build_body();
   void restore_layout();
@@ -168,6 +177,7 @@ class MainWindow : public QMainWindow {
   std::vector<std::pair<std::string, QPushButton*>> sides_;
   std::vector<std::function<void()>> after_fill_;
   std::function<std::vector<fs::LocalVolume>()> volume_source_;
+  std::vector<AddOn> add_ons_;
   std::function<bool()> administrator_;
   int view_style_ = kDetails;
   bool store_problem_said_ = false;

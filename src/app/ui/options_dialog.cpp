@@ -449,7 +449,6 @@ void OptionsDialog::build_general() {
   check(p, "GEN_DUPLICATES", "chkWarnDuplicates", cf, "WarnDuplicates");
   check(p, "GEN_ONTOP", "chkAlwaysOnTop", cf, "AlwaysOnTop");
   check(p, "GEN_SAVE", "chkSaveOnExit", cf, "SaveOnExit");
-  check(p, "GEN_SCHEDULER", "chkAskScheduler", cf, "AskScheduler");
   page_layout(p)->addStretch(1);
 }
 
@@ -569,7 +568,7 @@ bool OptionsDialog::shell_changed() const {
   for (const Binding& b : bindings_)
     if (b.section == &settings_.configurations &&
         (b.name == "PurgoInContextFiles" || b.name == "PurgoInContextFolders" ||
-         b.name == "PurgoInContextRecycleBin" || b.name == "AskScheduler") &&
+         b.name == "PurgoInContextRecycleBin") &&
         b.value() != on_off(b.section->is_on(b.name)))
       return true;
   return false;

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QPushButton>
 #include <QTreeView>
 #include <QScreen>
 #include <QStyleFactory>
@@ -25,6 +26,7 @@
 #include "app/purgo_texts.h"
 #include "app/rights.h"
 #include "app/settings.h"
+#include "app/schedule.h"
 #include "app/ui/erase_for_good.h"
 #include "app/ui/main_dialogs.h"
 #include "app/ui/search_files.h"
@@ -38,6 +40,7 @@
 #include "platform/folders.h"
 #include "platform/password_hash.h"
 #include "platform/registry.h"
+#include "ui/message_dialog.h"
 #include "support/gallery.h"
 #include "ui/look.h"
 #include "ui/text_fit.h"
@@ -107,6 +110,22 @@ int main(int argc, char** argv) {
   folders.user_shell["AppData"] = (home / ".local/share").string();
   vp::MethodList methods;
   methods.load_folder(sfs::path(VP_SOURCE_DIR) / "data" / "methods");
+  // Two add-ons: the Tools menu and the "Diskora" header button.
+  put(home / "bin" / "diskora", 64, 0);
+  {
+    std::ofstream ini(home / "bin" / "AddOns.ini");
+    ini << "[Diskora]\nCommand={app}/diskora\nDisplayName=&Diskora\nAddOnType=Command\n"
+           "[Note]\nCommand=x\nDisplayName=&Release notes\nAddOnType=Message\nMessage1=Version 2006\n";
+  }
+  // One scheduled run for the Scheduler box.
+  folders.user_shell["StartUp"] = (home / ".config/autostart").string();
+  {
+    const auto units = vp::purgo::schedule_units(1, "/usr/bin/purgo", {vp::purgo::ScheduleKind::privacy_guard,
+                                                                      vp::purgo::ScheduleWhen::daily, ""});
+    sfs::create_directories(home / ".config/systemd/user");
+    std::ofstream(home / ".config/systemd/user/velmar-purgo-1.service") << units->service;
+    std::ofstream(home / ".config/systemd/user/velmar-purgo-1.timer") << units->timer;
+  }
   vp::purgo::MainWindow w(vp::purgo::MainContext{registry, settings, folders, methods, [] {}, [] {}});
   w.resize(1000, 560);
   w.add_items({{(docs / "Tax Return 2023.pdf").string(), false, {}},
@@ -245,6 +264,17 @@ int main(int argc, char** argv) {
     search.start_search();
     shoot(search, folder, prefix + "search-files-relative");
     search.hide();
+  }
+
+  // The Scheduler button's box: the runs scheduled and how to add them.
+  {
+    QTimer::singleShot(300, [&] {
+      if (auto* box = qobject_cast<vp::ui::MessageDialog*>(QApplication::activeModalWidget())) {
+        shoot(*box, folder, prefix + "scheduler");
+        box->button(vp::ui::kMsgOk)->click();
+      }
+    });
+    w.show_schedules();
   }
 
   // After a run that left one item: the erased rows are gone, the one that
