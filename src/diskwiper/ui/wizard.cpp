@@ -713,12 +713,12 @@ void TFrmMain::show_page(int p) {
   if (p == kFinished) finish_->setFocus();
 }
 
-bool TFrmMain::chosen_allowed() {
+bool TFrmMain::chosen_allowed(bool with_erase) {
   const std::vector<TBlockDisk*> chosen = model_->ticked();
   QStringList said;
   for (const Refusal& r : refusals(*sink_, chosen)) said << joined(bt(r.first.c_str()), ui::from_bytes(r.second));
   // The drive's own erase only where the drive reports it and may run it now.
-  if (const std::optional<DriveErase> e = chosen_drive_erase())
+  if (const std::optional<DriveErase> e = chosen_drive_erase(); e && with_erase)
     for (TBlockDisk* d : chosen) {
       fs::DriveEraseCaps caps;
       if (const std::string why = drive_erase_check(*e, *d, caps); !why.empty())
@@ -744,7 +744,7 @@ void TFrmMain::next() {
       return;
     }
   }
-  if (p == kConfirmation && (!confirm_->isChecked() || !chosen_allowed())) return;
+  if (p == kConfirmation && (!confirm_->isChecked() || !chosen_allowed(true))) return;
   if (p < kFinished) show_page(p + 1);
 }
 

@@ -152,7 +152,10 @@ class TFrmMain : public QDialog {
   void report_controls();
   void browse_log();
   void fill_memo();
-  bool chosen_allowed();
+  // `with_erase`: the checks of the chosen drive's own erase too (only on
+  // the Confirmation page, so that the list never holds a person back from
+  // choosing another method).
+  bool chosen_allowed(bool with_erase = false);
   void offer_drive_erases();
   void describe_algorithm();
   void enable_run_controls();

@@ -497,6 +497,25 @@ TEST_F(DiskWizard, TheDrivesOwnEraseIsOfferedOnlyWhereTheDeviceReportsIt) {
   }
 }
 
+// A device that may not run the command now (mounted) refuses Next on the
+// confirmation with the reason, and nothing starts.
+TEST_F(DiskWizard, AMountedPartitionRefusesTheDrivesOwnErase) {
+  disk_.mount_ext4(3, dir_);
+  auto w = wizard();
+  to_list(*w);
+  tick(*w, 3);
+  QTest::mouseClick(w->next_button(), Qt::LeftButton);
+  w->algorithm_box()->setCurrentIndex(erase_row(*w->algorithm_box(), DriveErase::discard));
+  ASSERT_EQ(w->chosen_drive_erase(), DriveErase::discard) << "a mounted partition still reports discard";
+  w->back_button()->click();
+  to_confirmed(*w);
+  QTest::mouseClick(w->next_button(), Qt::LeftButton);
+  EXPECT_EQ(w->page(), TFrmMain::kConfirmation);
+  EXPECT_FALSE(w->running());
+  EXPECT_TRUE(w->shown_boxes().contains(bt("DRIVEERASE_MOUNTED") + QLatin1Char(' ') + QString::fromStdString(disk_.part(3))))
+      << w->shown_boxes().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(DiskWizard, ADiscardRunEmptiesThePartitionAndLeavesItsNeighbours) {
   disk_.detach();
   plant(disk_.image(), 512 * 2048 + 100, "MARKER-P1-NEIGHBOUR");
