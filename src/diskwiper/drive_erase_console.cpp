@@ -74,11 +74,16 @@ std::string drive_erase_check(DriveErase e, const TBlockDisk& d, fs::DriveEraseC
   return {};
 }
 
-void print_drive_erase_confirmation(std::FILE* out, DriveErase e, const TBlockDisk&, const fs::DriveEraseCaps& caps) {
-  std::fprintf(out, "    %s %s (--method=%s)\n", blankora_text("REPORT_DRIVECOMMAND").c_str(), drive_erase_command(e, caps).c_str(),
-               drive_erase_name(e));
-  if (drive_erase_whole_drive(e)) std::fprintf(out, "    %s\n", blankora_text("DRIVEERASE_WHOLEDRIVE").c_str());
-  std::fprintf(out, "    %s\n", blankora_text(drive_erase_stoppable(e) ? "CONSOLE_DRIVEERASE_STOPPABLE" : "DRIVEERASE_CANNOTSTOP").c_str());
+std::vector<std::string> drive_erase_confirmation_lines(DriveErase e, const TBlockDisk&, const fs::DriveEraseCaps& caps) {
+  std::vector<std::string> out;
+  out.push_back(blankora_text("REPORT_DRIVECOMMAND") + " " + drive_erase_command(e, caps) + " (--method=" + drive_erase_name(e) + ")");
+  if (drive_erase_whole_drive(e)) out.push_back(blankora_text("DRIVEERASE_WHOLEDRIVE"));
+  out.push_back(blankora_text(drive_erase_stoppable(e) ? "CONSOLE_DRIVEERASE_STOPPABLE" : "DRIVEERASE_CANNOTSTOP"));
+  return out;
+}
+
+void print_drive_erase_confirmation(std::FILE* out, DriveErase e, const TBlockDisk& d, const fs::DriveEraseCaps& caps) {
+  for (const std::string& line : drive_erase_confirmation_lines(e, d, caps)) std::fprintf(out, "    %s\n", line.c_str());
 }
 
 bool run_drive_erase_on(DriveErase e, TBlockDisk& d, const fs::DriveEraseCaps& caps, TFSReport& report, DeviceFact& fact,
@@ -98,6 +103,11 @@ bool run_drive_erase_on(DriveErase e, TBlockDisk& d, const fs::DriveEraseCaps& c
   double last = -2;
   job.progress = [&](double f, const std::string& what) {
     if (how.stop && how.stop()) stop = true;
+    if (how.progress) {
+      how.progress(f, what);
+      return;
+    }
+    if (how.out == nullptr) return;
     // A line per whole percent at most.
     const double shown = f < 0 ? -1 : std::floor(f * 100);
     if (shown == last) return;
@@ -107,7 +117,10 @@ bool run_drive_erase_on(DriveErase e, TBlockDisk& d, const fs::DriveEraseCaps& c
     std::fflush(how.out);
     printed = true;
   };
-  job.tell_person = [&how](const std::string& text) { std::fprintf(how.err, "blankora: %s\n", text.c_str()); };
+  job.tell_person = [&how](const std::string& text) {
+    if (how.tell_person) how.tell_person(text);
+    else if (how.err != nullptr) std::fprintf(how.err, "blankora: %s\n", text.c_str());
+  };
 
   std::unique_ptr<fs::DriveTransport> own;
   DriveEraseResult r;
@@ -126,7 +139,8 @@ bool run_drive_erase_on(DriveErase e, TBlockDisk& d, const fs::DriveEraseCaps& c
   report.WriteLine(blankora_text("REPORT_DRIVESTATUS") + " " + (r.drive_status.empty() ? blankora_text("CERT_UNKNOWN") : r.drive_status));
   const std::string readback = blankora_text("REPORT_READBACK") + " " + drive_readback_text(r.verification, r.found);
   report.WriteLine(readback);
-  std::fprintf(how.out, "  %s %s\n  %s\n", blankora_text("REPORT_DRIVESTATUS").c_str(),
+  if (how.out != nullptr)
+    std::fprintf(how.out, "  %s %s\n  %s\n", blankora_text("REPORT_DRIVESTATUS").c_str(),
                (r.drive_status.empty() ? blankora_text("CERT_UNKNOWN") : r.drive_status).c_str(), readback.c_str());
   for (const std::string& m : r.messages) report.WriteLine(m);
   report.WriteLine("");

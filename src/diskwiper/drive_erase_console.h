@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "diskwiper/drive_erase_run.h"
 #include "diskwiper/wipe_record.h"
@@ -28,7 +29,9 @@ std::string drive_erase_text(const fs::BlockDeviceRecord& r);
 // what the drive reported.
 std::string drive_erase_check(DriveErase e, const TBlockDisk& d, fs::DriveEraseCaps& caps);
 
-// The confirmation's lines for the method on one device.
+// The confirmation's lines for the method on one device (the console
+// prints them indented, the wizard shows them in its memo).
+std::vector<std::string> drive_erase_confirmation_lines(DriveErase e, const TBlockDisk& d, const fs::DriveEraseCaps& caps);
 void print_drive_erase_confirmation(std::FILE* out, DriveErase e, const TBlockDisk& d, const fs::DriveEraseCaps& caps);
 
 // One device's run: the command, the drive followed, the read-back; the
@@ -38,6 +41,11 @@ struct DriveEraseConsoleRun {
   std::FILE* out = stdout;
   std::FILE* err = stderr;
   std::function<bool()> stop;
+  // When set, the drive's progress and what must be told to the person
+  // (never written to a file) go here instead of to `out` and `err`; a null
+  // `out` prints nothing.
+  std::function<void(double, const std::string&)> progress;
+  std::function<void(const std::string&)> tell_person;
   // A transport other than the device's own (tests).
   fs::DriveTransport* transport = nullptr;
   DriveEraseClock clock;

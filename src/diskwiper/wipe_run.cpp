@@ -117,8 +117,15 @@ ChosenResult run_chosen(TDiskManager& manager, const std::vector<TBlockDisk*>& c
     // What to do after this disk: an abort is raised by the next disk's
     // first progress report, before it is written.
     const bool last = i + 1 == chosen.size();
-    if (options.SHowAskDialog && hooks.go_on && (!last || hooks.ask_after_last) && !hooks.go_on(i, *d, last) && !last)
+    if (options.SHowAskDialog && hooks.go_on && (!last || hooks.ask_after_last) && !hooks.go_on(i, *d, last) && !last) {
+      // The drive's own erase never asks the manager between two disks:
+      // the run ends here, before the next drive is sent anything.
+      if (hooks.own_erase) {
+        result.status = RunStatus::aborted;
+        break;
+      }
       manager.request_abort(blankora_text("USERABORTMESSAGE"));
+    }
   }
   out.wiped = result.status != RunStatus::aborted && result.clean.size() == chosen.size() &&
               std::all_of(result.clean.begin(), result.clean.end(), [](bool b) { return b; });

@@ -748,6 +748,26 @@ TEST(DriveEraseLoop, DiscardOnALoopPartition) {
   EXPECT_NE(slurp(json).find("\"verification\":\"matched\""), std::string::npos);
 }
 
+// Abort to the question after the first device: the next drive is sent
+// nothing.
+TEST(DriveEraseLoop, AbortAfterTheFirstDeviceLeavesTheNext) {
+  if (const std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir;
+  PartitionedDisk disk;
+  ASSERT_EQ(disk.create(dir), "");
+  disk.detach();
+  constexpr uint64_t kP2 = 12288 * 512ull, kP3 = 22528 * 512ull;
+  plant(disk.image(), kP2 + 100, "MARKER-P2");
+  plant(disk.image(), kP3 + 100, "MARKER-P3");
+  ASSERT_EQ(disk.create(dir, disk.image()), "");
+  const ConsoleRun r = run({"--console", "--loop", "--method=discard", "/K", disk.part(2), disk.part(3)}, {"yes", "abort"});
+  EXPECT_EQ(r.code, kExitAborted) << r.out << r.err;
+  disk.detach();
+  const std::string raw = slurp(disk.image());
+  EXPECT_EQ(raw.find("MARKER-P2"), std::string::npos);
+  EXPECT_NE(raw.find("MARKER-P3"), std::string::npos) << "the second device was erased after Abort";
+}
+
 // The kernel refuses the discard: the run says so, the report and record
 // too, and the data is still there, as the run says.
 ioctl_fn saved_ioctl = nullptr;

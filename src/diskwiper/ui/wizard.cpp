@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -33,6 +34,7 @@
 #include "diskwiper/block_disk.h"
 #include "diskwiper/disk_exceptions.h"
 #include "diskwiper/disk_texts.h"
+#include "diskwiper/drive_erase_console.h"
 #include "diskwiper/report.h"
 #include "diskwiper/ui/certificate.h"
 #include "diskwiper/ui/disk_list_model.h"
@@ -226,7 +228,13 @@ TFrmMain::TFrmMain(MethodList& methods, const TFSOptions& options, WizardSetup s
   connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
 
   for (std::size_t i = 0; i < methods_.size(); ++i) algorithm_->addItem(method_name(methods_.at(i)));
-  algorithm_->setCurrentIndex(std::clamp(setup_.method_index.value_or(0), 0, std::max(0, algorithm_->count() - 1)));
+  // The drive's own erase commands follow the overwrite methods, offered
+  // only where every ticked device reports them, never preselected.
+  algorithm_->insertSeparator(algorithm_->count());
+  for (DriveErase e : all_drive_erases())
+    algorithm_->addItem(joined(bt("METHOD_DRIVEERASE"), QString::fromLatin1(drive_erase_name(e))), static_cast<int>(e));
+  algorithm_->setCurrentIndex(std::clamp(setup_.method_index.value_or(0), 0, std::max(0, static_cast<int>(methods_.size()) - 1)));
+  offer_drive_erases();
   options_to_controls();
 
   int first = kWelcome;
@@ -354,14 +362,53 @@ QWidget* TFrmMain::make_algorithm() {
   l->addWidget(algorithm_);
   l->addWidget(description_);
   l->addStretch(1);
-  connect(algorithm_, &QComboBox::currentIndexChanged, this, [this](int i) {
-    if (i < 0 || static_cast<std::size_t>(i) >= methods_.size()) return;
-    const method& m = methods_.at(static_cast<std::size_t>(i));
-    QStringList lines;
-    for (const std::string& s : m.description) lines << ui::from_bytes(s);
-    description_->setText(lines.join(QLatin1Char('\n')));
-  });
+  connect(algorithm_, &QComboBox::currentIndexChanged, this, [this] { describe_algorithm(); });
   return page;
+}
+
+std::optional<DriveErase> TFrmMain::chosen_drive_erase() const {
+  const QVariant v = algorithm_->currentData();
+  if (!v.isValid()) return std::nullopt;
+  return static_cast<DriveErase>(v.toInt());
+}
+
+void TFrmMain::describe_algorithm() {
+  const int i = algorithm_->currentIndex();
+  QStringList lines;
+  if (const std::optional<DriveErase> e = chosen_drive_erase()) {
+    // What the command does on the first ticked device, as the console's
+    // confirmation says it.
+    const std::vector<TBlockDisk*> chosen = model_->ticked();
+    if (!chosen.empty()) {
+      fs::DriveEraseCaps caps;
+      drive_erase_check(*e, *chosen.front(), caps);
+      for (const std::string& s : drive_erase_confirmation_lines(*e, *chosen.front(), caps)) lines << ui::from_bytes(s);
+    }
+  } else if (i >= 0 && static_cast<std::size_t>(i) < methods_.size()) {
+    for (const std::string& s : methods_.at(static_cast<std::size_t>(i)).description) lines << ui::from_bytes(s);
+  }
+  description_->setText(lines.join(QLatin1Char('\n')));
+}
+
+void TFrmMain::offer_drive_erases() {
+  auto* items = qobject_cast<QStandardItemModel*>(algorithm_->model());
+  if (items == nullptr) return;
+  const std::vector<TBlockDisk*> chosen = model_->ticked();
+  std::vector<std::vector<DriveErase>> reported;
+  for (TBlockDisk* d : chosen) reported.push_back(drive_erases_offered(fs::drive_erase_caps(d->record()), d->record()));
+  for (int row = 0; row < algorithm_->count(); ++row) {
+    const QVariant v = algorithm_->itemData(row);
+    if (!v.isValid()) continue;
+    const auto e = static_cast<DriveErase>(v.toInt());
+    const bool on = !chosen.empty() && std::all_of(reported.begin(), reported.end(), [e](const std::vector<DriveErase>& r) {
+      return std::find(r.begin(), r.end(), e) != r.end();
+    });
+    items->item(row)->setEnabled(on);
+  }
+  // A command one of the devices now ticked does not report is not kept.
+  if (QStandardItem* it = items->item(algorithm_->currentIndex()); it != nullptr && !it->isEnabled())
+    algorithm_->setCurrentIndex(std::clamp(setup_.method_index.value_or(0), 0, std::max(0, static_cast<int>(methods_.size()) - 1)));
+  describe_algorithm();
 }
 
 QWidget* TFrmMain::make_options() {
@@ -649,10 +696,12 @@ void TFrmMain::update_buttons() {
 void TFrmMain::show_page(int p) {
   if (page() == kWipe && p != kWipe) timer_->stop();
   if (p == kDataSelection && model_->rowCount() == 0) refresh_list();
+  if (p == kAlgorithmSelection) offer_drive_erases();
   if (p == kConfirmation) {
     fill_memo();
     confirm_->setChecked(false);
   }
+  if (p == kWipe) enable_run_controls();
   pages_->setCurrentIndex(p);
   update_buttons();
   if (p == kWipe) {
@@ -664,10 +713,17 @@ void TFrmMain::show_page(int p) {
   if (p == kFinished) finish_->setFocus();
 }
 
-bool TFrmMain::chosen_allowed() {
+bool TFrmMain::chosen_allowed(bool with_erase) {
   const std::vector<TBlockDisk*> chosen = model_->ticked();
   QStringList said;
   for (const Refusal& r : refusals(*sink_, chosen)) said << joined(bt(r.first.c_str()), ui::from_bytes(r.second));
+  // The drive's own erase only where the drive reports it and may run it now.
+  if (const std::optional<DriveErase> e = chosen_drive_erase(); e && with_erase)
+    for (TBlockDisk* d : chosen) {
+      fs::DriveEraseCaps caps;
+      if (const std::string why = drive_erase_check(*e, *d, caps); !why.empty())
+        said << joined(bt(why.c_str()), ui::from_bytes(d->fName));
+    }
   if (said.isEmpty()) return true;
   show_box(said.join(QLatin1Char('\n')), static_cast<int>(ui::MsgKind::error));
   return false;
@@ -688,7 +744,7 @@ void TFrmMain::next() {
       return;
     }
   }
-  if (p == kConfirmation && (!confirm_->isChecked() || !chosen_allowed())) return;
+  if (p == kConfirmation && (!confirm_->isChecked() || !chosen_allowed(true))) return;
   if (p < kFinished) show_page(p + 1);
 }
 
@@ -737,6 +793,12 @@ void TFrmMain::fill_memo() {
   for (TBlockDisk* d : chosen) {
     m << QStringLiteral("  - ") + ui::from_bytes(d->fCaption);
     m << QStringLiteral("      ") + joined(bt("CONFIRMATION_SIZE"), disk_size_text(d->fSize));
+    if (const std::optional<DriveErase> e = chosen_drive_erase()) {
+      fs::DriveEraseCaps caps;
+      drive_erase_check(*e, *d, caps);
+      for (const std::string& line : drive_erase_confirmation_lines(*e, *d, caps))
+        m << QStringLiteral("      ") + ui::from_bytes(line);
+    }
   }
   m << QString();
   m << bt("grpWipeOptions.Caption");
@@ -768,7 +830,7 @@ void TFrmMain::fill_memo() {
   const auto any = [&chosen](auto pred) {
     return std::any_of(chosen.begin(), chosen.end(), [&pred](TBlockDisk* d) { return pred(d->record().kind); });
   };
-  if (any(fs::is_flash)) notes << bt("CONSOLE_FLASHNOTE");
+  if (!chosen_drive_erase() && any(fs::is_flash)) notes << bt("CONSOLE_FLASHNOTE");
   if (any([](fs::StorageKind k) { return k == fs::StorageKind::virtual_disk; })) notes << bt("CONSOLE_VIRTUALNOTE");
   notes_->setText(notes.join(QLatin1Char('\n')));
   notes_->setVisible(!notes.isEmpty());
@@ -850,10 +912,23 @@ void TFrmMain::abort_run(bool confirmed) {
   update_buttons();
 }
 
+void TFrmMain::enable_run_controls() {
+  // The drive's own erase has no pause, and a stop only where the command
+  // honours one.
+  const std::optional<DriveErase> erase = chosen_drive_erase();
+  pause_->setEnabled(options_.AllowUserAbort && !erase);
+  abort_->setEnabled(options_.AllowUserAbort && (!erase || drive_erase_stoppable(*erase)));
+}
+
 void TFrmMain::start_run() {
   if (running_ || page() != kWipe) return;
   chosen_ = model_->ticked();
-  method& m = methods_.at(static_cast<std::size_t>(std::max(0, algorithm_->currentIndex())));
+  const std::optional<DriveErase> erase = chosen_drive_erase();
+  own_erase_run_ = erase.has_value();
+  // The overwrite method is not used by the drive's own erase.
+  method& m = methods_.at(erase ? 0 : static_cast<std::size_t>(std::max(0, algorithm_->currentIndex())));
+  caps_.assign(chosen_.size(), {});
+  for (std::size_t i = 0; erase && i < chosen_.size(); ++i) drive_erase_check(*erase, *chosen_[i], caps_[i]);
   const std::string name = ui::to_bytes(algorithm_->currentText());
   text_global_->setText(bt("OVERALLPROGRESS"));
   text_method_->setText(joined(bt("CONFIRMATION_WIPEALGORITHM"), algorithm_->currentText()));
@@ -870,8 +945,7 @@ void TFrmMain::start_run() {
   sink_->permille = 0;
   QString taken = nav_taken_ + ui::mnemonic_of(abort_->text());
   pause_->setText(ui::with_free_mnemonic(bt("PAUSE"), taken));
-  pause_->setEnabled(options_.AllowUserAbort);
-  abort_->setEnabled(options_.AllowUserAbort);
+  enable_run_controls();
   try {
     ReportSetup setup;
     setup.input = [this](const std::string& caption, const std::string& prompt) -> std::optional<std::string> {
@@ -900,13 +974,34 @@ void TFrmMain::start_run() {
     return;
   }
   record_ = begin_record(name, m, chosen_);
+  if (erase) record_.passes.clear();
   running_ = true;
   worker_done_ = false;
   update_buttons();
   const TFSOptions options = options_;
-  worker_ = std::thread([this, &m, options] {
+  worker_ = std::thread([this, &m, options, erase] {
     RunHooks hooks;
     hooks.ask_after_last = true;
+    if (erase) {
+      hooks.own_erase = [this, e = *erase](std::size_t i, TBlockDisk& d, DeviceFact& fact, std::vector<std::string>& msgs,
+                                          bool& stopped) {
+        DriveEraseConsoleRun how;
+        how.out = nullptr;
+        how.err = nullptr;
+        how.stop = [this] { return sink_->abort_wanted.load(); };
+        how.progress = [this](double f, const std::string&) {
+          sink_->permille = f < 0 ? -1 : static_cast<int>(std::lround(std::min(1.0, f) * 1000));
+        };
+        // Shown once, never written anywhere (a temporary drive password).
+        how.tell_person = [this](const std::string& text) {
+          const QString t = ui::from_bytes(text);
+          QMetaObject::invokeMethod(
+              this, [this, t] { show_box(t, static_cast<int>(ui::MsgKind::warning)); }, Qt::BlockingQueuedConnection);
+        };
+        sink_->permille = -1;
+        return run_drive_erase_on(e, d, caps_.at(i), *report_file_, fact, how, msgs, stopped);
+      };
+    }
     hooks.starts = [this](std::size_t, TBlockDisk& d) {
       const QString text = bt("WIPING").replace(QLatin1String("%s"), ui::from_bytes(d.fCaption));
       sink_->permille = 0;
@@ -956,6 +1051,7 @@ void TFrmMain::run_ended() {
   if (worker_.joinable()) worker_.join();
   running_ = false;
   timer_->stop();
+  partial_->setRange(0, 100);
   // A run that did not complete keeps its bars where the work stopped.
   if (wiped_) {
     partial_->setValue(100);
@@ -995,7 +1091,10 @@ void TFrmMain::tick() {
   const int n = std::max<int>(1, static_cast<int>(chosen_.size()));
   const int pm = sink_->permille;
   int partial = pm < 0 ? 50 : static_cast<int>(std::lround(pm / 10.0));
-  partial_->setVisible(pm >= 0);
+  // A drive that tells no progress of its own erase: a busy bar.
+  const bool busy = pm < 0 && own_erase_run_ && running_;
+  partial_->setRange(0, busy ? 0 : 100);
+  partial_->setVisible(pm >= 0 || busy);
   const int done = disks_done_;
   // The disk that just ended counts as done, not also as its own 100 %.
   if (done > 0 && partial >= 100) partial = 0;

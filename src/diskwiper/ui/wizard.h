@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "diskwiper/disk_manager.h"
+#include "diskwiper/drive_erase_run.h"
 #include "diskwiper/options.h"
 #include "diskwiper/wipe_record.h"
 
@@ -115,6 +116,8 @@ class TFrmMain : public QDialog {
   // The Confirmation page's lines as they stand in the memo.
   QStringList memo_lines() const;
   bool running() const { return running_; }
+  // The drive's own erase chosen on the Algorithm Selection page, if one is.
+  std::optional<DriveErase> chosen_drive_erase() const;
   // How the last run ended (none before any).
   RunStatus last_status() const { return status_; }
   const std::vector<std::string>& last_messages() const { return messages_; }
@@ -149,7 +152,13 @@ class TFrmMain : public QDialog {
   void report_controls();
   void browse_log();
   void fill_memo();
-  bool chosen_allowed();
+  // `with_erase`: the checks of the chosen drive's own erase too (only on
+  // the Confirmation page, so that the list never holds a person back from
+  // choosing another method).
+  bool chosen_allowed(bool with_erase = false);
+  void offer_drive_erases();
+  void describe_algorithm();
+  void enable_run_controls();
   void start_run();
   void run_ended();
   void tick();
@@ -211,6 +220,8 @@ class TFrmMain : public QDialog {
   std::atomic<bool> worker_done_{false};
   bool running_ = false;
   std::vector<TBlockDisk*> chosen_;
+  std::vector<fs::DriveEraseCaps> caps_;  // per chosen disk, for the drive's own erase
+  bool own_erase_run_ = false;
   std::unique_ptr<TFSReport> report_file_;
   WipeRecord record_;
   RunStatus status_ = RunStatus::none;

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The disk wiper's wizard on loop devices: the drive list's groups and size
 // texts, when Next may be pressed, the confirmation's lines, a whole run
-// that wipes one partition and nothing beside it, an abort that ends as
+// that wipes one partition and nothing beside it, the drive's own erase
+// offered and run (discard on a loop partition), an abort that ends as
 // stopped, the disk viewer's lines and its Goto, and the error texts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -14,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QThread>
 #include <QTreeView>
@@ -451,6 +454,106 @@ TEST_F(DiskWizard, APausedRunWritesNothingUntilResumed) {
   w->close();
   disk_.detach();
   EXPECT_TRUE(find_all(slurp(disk_.image()), {"MARKER-P2"}).empty());
+}
+
+// The row of the drive's own erase `e` in the method box, -1 when missing.
+int erase_row(const QComboBox& box, DriveErase e) {
+  for (int r = 0; r < box.count(); ++r)
+    if (box.itemData(r).isValid() && box.itemData(r).toInt() == static_cast<int>(e)) return r;
+  return -1;
+}
+
+TEST_F(DiskWizard, TheDrivesOwnEraseIsOfferedOnlyWhereTheDeviceReportsIt) {
+  auto w = wizard();
+  to_list(*w);
+  tick(*w, 2);
+  QTest::mouseClick(w->next_button(), Qt::LeftButton);
+  ASSERT_EQ(w->page(), TFrmMain::kAlgorithmSelection);
+  QComboBox& box = *w->algorithm_box();
+  auto* items = qobject_cast<QStandardItemModel*>(box.model());
+  ASSERT_NE(items, nullptr);
+  // A loop partition reports discard and nothing else.
+  for (DriveErase e : all_drive_erases()) {
+    const int r = erase_row(box, e);
+    ASSERT_GT(r, static_cast<int>(methods_.size())) << drive_erase_name(e) << ": after the overwrite methods";
+    EXPECT_EQ(items->item(r)->isEnabled(), e == DriveErase::discard) << drive_erase_name(e);
+  }
+  EXPECT_FALSE(w->chosen_drive_erase()) << "never preselected";
+  box.setCurrentIndex(erase_row(box, DriveErase::discard));
+  EXPECT_EQ(w->chosen_drive_erase(), DriveErase::discard);
+  EXPECT_NE(w->description_label()->text().indexOf(bt("CONSOLE_DRIVEERASE_STOPPABLE")), -1)
+      << w->description_label()->text().toStdString();
+  // The whole loop disk reports none of a drive's commands either.
+  QTest::mouseClick(w->back_button(), Qt::LeftButton);
+  tick(*w, 2, false);
+  const int whole = row_of(*w->model(), disk_.dev());
+  ASSERT_GE(whole, 0);
+  ASSERT_TRUE(w->model()->setData(w->model()->index(whole, 0), Qt::Checked, Qt::CheckStateRole));
+  QTest::mouseClick(w->next_button(), Qt::LeftButton);
+  ASSERT_EQ(w->page(), TFrmMain::kAlgorithmSelection);
+  for (DriveErase e : all_drive_erases()) {
+    if (e == DriveErase::discard) continue;
+    EXPECT_FALSE(items->item(erase_row(box, e))->isEnabled()) << drive_erase_name(e);
+  }
+}
+
+// A device that may not run the command now (mounted) refuses Next on the
+// confirmation with the reason, and nothing starts.
+TEST_F(DiskWizard, AMountedPartitionRefusesTheDrivesOwnErase) {
+  disk_.mount_ext4(3, dir_);
+  auto w = wizard();
+  to_list(*w);
+  tick(*w, 3);
+  QTest::mouseClick(w->next_button(), Qt::LeftButton);
+  w->algorithm_box()->setCurrentIndex(erase_row(*w->algorithm_box(), DriveErase::discard));
+  ASSERT_EQ(w->chosen_drive_erase(), DriveErase::discard) << "a mounted partition still reports discard";
+  w->back_button()->click();
+  to_confirmed(*w);
+  QTest::mouseClick(w->next_button(), Qt::LeftButton);
+  EXPECT_EQ(w->page(), TFrmMain::kConfirmation);
+  EXPECT_FALSE(w->running());
+  EXPECT_TRUE(w->shown_boxes().contains(bt("DRIVEERASE_MOUNTED") + QLatin1Char(' ') + QString::fromStdString(disk_.part(3))))
+      << w->shown_boxes().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(DiskWizard, ADiscardRunEmptiesThePartitionAndLeavesItsNeighbours) {
+  disk_.detach();
+  plant(disk_.image(), 512 * 2048 + 100, "MARKER-P1-NEIGHBOUR");
+  plant(disk_.image(), 512 * 12288 + 7, "MARKER-P2-START");
+  plant(disk_.image(), 512 * 20479 + 400, "MARKER-P2-LAST-SECTOR");
+  plant(disk_.image(), 512 * 22528 + 9, "MARKER-P3-NEIGHBOUR");
+  if (std::string why = disk_.create(dir_, disk_.image()); !why.empty()) GTEST_SKIP() << why;
+  TFSOptions o;
+  o.FormatPartitions = false;
+  o.GenerateReportFile = true;
+  o.LogFileName = (dir_.path / "report.txt").string();
+  auto w = wizard(o);
+  to_list(*w);
+  tick(*w, 2);
+  QTest::mouseClick(w->next_button(), Qt::LeftButton);
+  w->algorithm_box()->setCurrentIndex(erase_row(*w->algorithm_box(), DriveErase::discard));
+  w->back_button()->click();
+  to_confirmed(*w);
+  const QStringList memo = w->memo_lines();
+  EXPECT_TRUE(memo.contains(QStringLiteral("      ") + bt("REPORT_DRIVECOMMAND") + QStringLiteral(" BLKDISCARD (--method=discard)")))
+      << memo.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(memo.contains(QStringLiteral("  Wipe algorithm: ") + bt("METHOD_DRIVEERASE") + QStringLiteral(" discard")));
+  QTest::mouseClick(w->next_button(), Qt::LeftButton);
+  ASSERT_EQ(w->page(), TFrmMain::kWipe);
+  EXPECT_FALSE(w->pause_button()->isEnabled()) << "a drive's own erase has no pause";
+  EXPECT_TRUE(w->abort_button()->isEnabled()) << "a discard stops between two steps";
+  ASSERT_TRUE(wait_until([&] { return w->page() == TFrmMain::kFinished; }));
+  EXPECT_EQ(w->last_status(), RunStatus::completed);
+  EXPECT_EQ(w->finished_label()->text(), bt("lblTheSelected.Caption"));
+  const std::string report = slurp(o.LogFileName);
+  EXPECT_NE(report.find(blankora_text("REPORT_DRIVECOMMAND") + " BLKDISCARD"), std::string::npos) << report;
+  w->close();
+  disk_.detach();
+  const std::string raw = slurp(disk_.image());
+  EXPECT_EQ(raw.substr(512 * 12288, 512 * 8192), std::string(512 * 8192, '\0')) << "partition 2 not all zeros";
+  EXPECT_TRUE(find_all(raw, {"MARKER-P2-START", "MARKER-P2-LAST-SECTOR"}).empty());
+  for (const char* kept : {"MARKER-P1-NEIGHBOUR", "MARKER-P3-NEIGHBOUR"})
+    EXPECT_EQ(find_all(raw, {kept}).size(), 1u) << kept << " must stay";
 }
 
 TEST_F(DiskWizard, TheViewerShowsTheMediumPastTheCacheAndRefusesBadBlocks) {

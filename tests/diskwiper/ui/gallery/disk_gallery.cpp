@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -129,6 +130,20 @@ int main(int argc, char** argv) {
   }
   w.next();
   gallery.shot(w, "blankora-method", false);
+  // The drive's own erase the loop partitions report (discard), with its
+  // lines on the method page and in the confirmation; then back to the
+  // overwrite method for the run.
+  for (int r = 0; r < w.algorithm_box()->count(); ++r)
+    if (w.algorithm_box()->itemData(r).isValid() &&
+        w.algorithm_box()->itemData(r).toInt() == static_cast<int>(vp::disk::DriveErase::discard))
+      w.algorithm_box()->setCurrentIndex(r);
+  gallery.shot(w, "blankora-method-drive-erase", false);
+  w.next();
+  w.next();
+  gallery.shot(w, "blankora-confirmation-drive-erase", false);
+  w.back();
+  w.back();
+  w.algorithm_box()->setCurrentIndex(most);
   w.next();
   gallery.shot(w, "blankora-options", false);
   w.next();
