@@ -302,12 +302,18 @@ check "vpuser: the Trash is emptied beyond recovery" \
 msg=$(as_user silentctl list 2>&1) && code=0 || code=$?
 check "vpuser: silentctl list answers" test "$code" -eq 0
 # Free space of a volume the account owns: a file written and deleted
-# before, then /GFS=; the image must hold no copy afterwards.
+# before, then /GFS=; the image must hold no copy afterwards. Without root's
+# reserve and the clusters ext4 holds back (root gives both up here), every
+# free block is one the account can fill; with them, silent says what it
+# could not reach and ends with 3.
 image="$work/volume.img"
 truncate -s 48M "$image"
-mkfs.ext4 -q -F -E root_owner="$(chroot "$root" id -u vpuser):$(chroot "$root" id -g vpuser)" "$image"
+mkfs.ext4 -q -F -m 0 -E root_owner="$(chroot "$root" id -u vpuser):$(chroot "$root" id -g vpuser)" "$image"
 mkdir -p "$root/mnt/vpvol"
 if mount -o loop "$image" "$root/mnt/vpvol" 2>"$work/mount.err"; then
+  volume_dev=$(findmnt -n -o SOURCE "$root/mnt/vpvol")
+  echo 0 >"/sys/fs/ext4/$(basename "$volume_dev")/reserved_clusters" 2>/dev/null ||
+    echo "test-package: the clusters ext4 holds back could not be given up"
   for i in 1 2 3; do echo "USER-MARKER-FREESPACE-$i" >"$root/mnt/vpvol/deleted-$i.txt"; done
   sync
   rm -f "$root"/mnt/vpvol/deleted-*.txt
@@ -327,7 +333,9 @@ else
 fi
 
 msg=$(out blankora) && code=0 || code=$?
-check "blankora without --console says the window is not there and exits 3" bash -c "[ $code -eq 3 ] && grep -q 'use --console' <<<\"\$1\"" bash "$msg"
+check "blankora without a display says the wizard needs one, points to --console and exits 3" bash -c "[ $code -eq 3 ] && grep -q 'use --console' <<<\"\$1\"" bash "$msg"
+check "the disk wiper's menu entry is installed, valid, and asks pkexec for its wizard" \
+  bash -c "grep -q '^Exec=pkexec /usr/bin/blankora$' '$root/usr/share/applications/velmar-blankora.desktop' && desktop-file-validate '$root/usr/share/applications/velmar-blankora.desktop'"
 msg=$(out blankora --console --list) && code=0 || code=$?
 check "an installed blankora lists its methods" bash -c "[ $code -eq 0 ] && grep -q '^/M0' <<<\"\$1\"" bash "$msg"
 # A disk wipe as root: a loop device of the host, its node made in the
