@@ -155,6 +155,11 @@ in_root() {
     ${proxy_env[@]+"${proxy_env[@]}"} "$@"
 }
 
+apt_install() {  # apt_install DEB LOG: as a user's apt would, its dependencies resolved
+  { in_root apt-get update -qq && in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+      --no-install-recommends man-db "$1"; } >"$2" 2>&1 || { tail -n 30 "$2"; false; }
+}
+
 # An ordinary account of the fresh system, for what people do without root.
 in_root useradd -m -s /bin/bash vpuser >"$work/useradd.log" 2>&1 || { cat "$work/useradd.log"; exit 1; }
 mkdir -p "$root/tmp/vpuser-run" && chroot "$root" chown vpuser:vpuser /tmp/vpuser-run && chmod 0700 "$root/tmp/vpuser-run"
@@ -178,12 +183,7 @@ uses_user_method() {  # the user's method number 13 erases a file
 if [ -n "$old_deb" ]; then
   cp "$old_deb" "$root/tmp/"
   echo "test-package: installing the previous release $(basename "$old_deb") with apt"
-  if ! { in_root apt-get update -qq && in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-           --no-install-recommends man-db "/tmp/$(basename "$old_deb")"; } >"$work/old-install.log" 2>&1; then
-    tail -n 30 "$work/old-install.log"
-    echo "test-package: the previous release did not install" >&2
-    exit 1
-  fi
+  apt_install "/tmp/$(basename "$old_deb")" "$work/old-install.log" || { echo "test-package: the previous release did not install" >&2; exit 1; }
   as_user purgo /B /home/vpuser/.profile-not-there >/dev/null 2>&1 || true  # first start: settings and methods folder
   user_method
   check "the previous release runs the user's own method" uses_user_method
@@ -191,12 +191,7 @@ if [ -n "$old_deb" ]; then
 fi
 
 echo "test-package: installing $(basename "$deb") with apt"
-if ! { in_root apt-get update -qq && in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-         --no-install-recommends man-db "/tmp/$(basename "$deb")"; } >"$work/install.log" 2>&1; then
-  tail -n 30 "$work/install.log"
-  echo "test-package: the package did not install" >&2
-  exit 1
-fi
+apt_install "/tmp/$(basename "$deb")" "$work/install.log" || { echo "test-package: the package did not install" >&2; exit 1; }
 check "package installed" in_root dpkg-query -W -f='${Status}\n' velmar-purgo
 check "the installed version is the new one" bash -c "[ \"\$(chroot '$root' dpkg-query -W -f='\${Version}' velmar-purgo)\" = '$deb_version' ]"
 if [ -n "$old_deb" ]; then

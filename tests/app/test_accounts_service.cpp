@@ -6,13 +6,9 @@
 #include <stdlib.h>
 #include <systemd/sd-bus.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <future>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../support/private_bus.h"
@@ -77,52 +73,26 @@ const sd_bus_vtable kManagerVtable[] = {
     SD_BUS_VTABLE_END};
 
 // The stand-in of AccountsService: owns its name on the bus and answers
-// ListCachedUsers and the users' properties, from a thread of its own.
+// ListCachedUsers and the users' properties.
 class FakeAccountsService {
  public:
-  FakeAccountsService(std::string address, std::vector<FakeUser> users) : users_(std::move(users)) {
-    std::promise<std::string> ready;
-    auto started = ready.get_future();
-    thread_ = std::thread([this, address, &ready] { serve(address, ready); });
-    error_ = started.get();
-  }
-  ~FakeAccountsService() {
-    stop_ = true;
-    thread_.join();
-  }
-  const std::string& error() const { return error_; }
+  FakeAccountsService(const std::string& address, std::vector<FakeUser> users)
+      : users_(std::move(users)), service_(address, [this](sd_bus* bus) -> std::string {
+          if (sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/Accounts", "org.freedesktop.Accounts",
+                                       kManagerVtable, &users_) < 0)
+            return "cannot publish the manager";
+          for (FakeUser& u : users_)
+            if (sd_bus_add_object_vtable(bus, nullptr, u.path.c_str(), "org.freedesktop.Accounts.User", kUserVtable,
+                                         &u) < 0)
+              return "cannot publish " + u.path;
+          if (sd_bus_request_name(bus, "org.freedesktop.Accounts", 0) < 0) return "cannot own org.freedesktop.Accounts";
+          return {};
+        }) {}
+  const std::string& error() const { return service_.error(); }
 
  private:
-  void serve(const std::string& address, std::promise<std::string>& ready) {
-    sd_bus* bus = nullptr;
-    std::string failed;
-    if (sd_bus_new(&bus) < 0 || sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
-        sd_bus_start(bus) < 0)
-      failed = "cannot connect to the private bus";
-    if (failed.empty() &&
-        sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/Accounts", "org.freedesktop.Accounts",
-                                 kManagerVtable, &users_) < 0)
-      failed = "cannot publish the manager";
-    for (FakeUser& u : users_) {
-      if (failed.empty() &&
-          sd_bus_add_object_vtable(bus, nullptr, u.path.c_str(), "org.freedesktop.Accounts.User", kUserVtable, &u) < 0)
-        failed = "cannot publish " + u.path;
-    }
-    if (failed.empty() && sd_bus_request_name(bus, "org.freedesktop.Accounts", 0) < 0)
-      failed = "cannot own org.freedesktop.Accounts";
-    ready.set_value(failed);
-    while (failed.empty() && !stop_) {
-      int r = sd_bus_process(bus, nullptr);
-      if (r < 0) break;
-      if (r == 0) sd_bus_wait(bus, 50'000);
-    }
-    sd_bus_flush_close_unref(bus);
-  }
-
   std::vector<FakeUser> users_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::string error_;
+  test_support::BusService service_;
 };
 
 std::vector<std::string> names(const std::vector<LoginAccount>& accounts) {

@@ -4,12 +4,8 @@
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
 
-#include <atomic>
-#include <chrono>
-#include <future>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../support/private_bus.h"
@@ -78,50 +74,27 @@ const sd_bus_vtable kVtable[] = {
     SD_BUS_METHOD("Notify", "susssasa{sv}i", "u", notify, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_VTABLE_END};
 
-// Owns org.freedesktop.Notifications on the bus and answers from a thread.
+// Owns org.freedesktop.Notifications on the bus and records every call.
 class FakeNotificationService {
  public:
-  explicit FakeNotificationService(const std::string& address) {
-    std::promise<std::string> ready;
-    auto started = ready.get_future();
-    thread_ = std::thread([this, address, &ready] { serve(address, ready); });
-    error_ = started.get();
-  }
-  ~FakeNotificationService() {
-    stop_ = true;
-    thread_.join();
-  }
-  const std::string& error() const { return error_; }
+  explicit FakeNotificationService(const std::string& address)
+      : service_(address, [this](sd_bus* bus) -> std::string {
+          if (sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                       kVtable, &state_) < 0)
+            return "cannot publish the service";
+          if (sd_bus_request_name(bus, "org.freedesktop.Notifications", 0) < 0)
+            return "cannot own org.freedesktop.Notifications";
+          return {};
+        }) {}
+  const std::string& error() const { return service_.error(); }
   std::vector<Received> got() {
     std::lock_guard<std::mutex> g(state_.lock);
     return state_.got;
   }
 
  private:
-  void serve(const std::string& address, std::promise<std::string>& ready) {
-    sd_bus* bus = nullptr;
-    std::string failed;
-    if (sd_bus_new(&bus) < 0 || sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
-        sd_bus_start(bus) < 0)
-      failed = "cannot connect to the private bus";
-    if (failed.empty() && sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/Notifications",
-                                                   "org.freedesktop.Notifications", kVtable, &state_) < 0)
-      failed = "cannot publish the service";
-    if (failed.empty() && sd_bus_request_name(bus, "org.freedesktop.Notifications", 0) < 0)
-      failed = "cannot own org.freedesktop.Notifications";
-    ready.set_value(failed);
-    while (failed.empty() && !stop_) {
-      int r = sd_bus_process(bus, nullptr);
-      if (r < 0) break;
-      if (r == 0) sd_bus_wait(bus, 50'000);
-    }
-    sd_bus_flush_close_unref(bus);
-  }
-
   ServerState state_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::string error_;
+  test_support::BusService service_;
 };
 
 TEST(DesktopNotification, TheServiceGetsTheEndStateWithTheProgramsEntryAndUrgency) {

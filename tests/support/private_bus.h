@@ -4,9 +4,15 @@
 // the open policy of a session bus) that this process takes for the system
 // or the session bus while the object lives: every D-Bus client finds it
 // through the variable named. Tests neither need nor touch the machine's bus.
+#include <systemd/sd-bus.h>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "platform/process.h"
 #include "scoped_env.h"
@@ -53,6 +59,48 @@ class PrivateBus {
   ChildProcess daemon_;
   std::string why_not_;
   ScopedEnv env_;
+};
+
+// A stand-in of a service on such a bus: connects from a thread of its own,
+// lets `publish` add its objects and own its name (an empty answer, or why
+// it could not), and answers calls until it goes.
+class BusService {
+ public:
+  using Publish = std::function<std::string(sd_bus* bus)>;
+  BusService(const std::string& address, Publish publish) {
+    std::promise<std::string> ready;
+    auto started = ready.get_future();
+    thread_ = std::thread([this, address, &ready, &publish] { serve(address, publish, ready); });
+    error_ = started.get();
+  }
+  ~BusService() {
+    stop_ = true;
+    thread_.join();
+  }
+  BusService(const BusService&) = delete;
+  BusService& operator=(const BusService&) = delete;
+  const std::string& error() const { return error_; }
+
+ private:
+  void serve(const std::string& address, const Publish& publish, std::promise<std::string>& ready) {
+    sd_bus* bus = nullptr;
+    std::string failed;
+    if (sd_bus_new(&bus) < 0 || sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
+        sd_bus_start(bus) < 0)
+      failed = "cannot connect to the private bus";
+    if (failed.empty()) failed = publish(bus);
+    ready.set_value(failed);
+    while (failed.empty() && !stop_) {
+      int r = sd_bus_process(bus, nullptr);
+      if (r < 0) break;
+      if (r == 0) sd_bus_wait(bus, 50'000);
+    }
+    sd_bus_flush_close_unref(bus);
+  }
+
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::string error_;
 };
 
 }  // namespace vp::test_support
