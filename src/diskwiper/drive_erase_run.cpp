@@ -256,6 +256,10 @@ class Run {
   bool nvme_format() {
     const uint32_t nsid = job_.transport->nvme_namespace();
     if (nsid == 0) return fail("DRIVEERASE_NONAMESPACE"), false;
+    // Where the controller formats (or secure-erases) all its namespaces
+    // together, the format reaches the ones nobody chose as a sanitize
+    // does: it runs only on a drive of one.
+    if (job_.caps.format_all_namespaces && !one_namespace()) return false;
     fs::NvmeAdminCommand id = fs::nvme_identify_namespace(nsid);
     const fs::NvmeAnswer ia = job_.transport->nvme_admin(id);
     if (ia.err != 0 || ia.status != 0) return fail("DRIVEERASE_NOTDELIVERED", nvme_status(ia)), false;

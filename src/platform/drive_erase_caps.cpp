@@ -89,6 +89,7 @@ void read_nvme_identify(const uint8_t* data, DriveEraseCaps& caps) {
   caps.namespaces_max = le32(data + 516);
   const uint8_t fna = data[524];
   caps.format_crypto = caps.format_supported && (fna & 0x04) != 0;
+  caps.format_all_namespaces = (fna & 0x03) != 0;
   const uint32_t sanicap = le32(data + 328);
   caps.sanitize_crypto = (sanicap & 0x1) != 0;
   caps.sanitize_block = (sanicap & 0x2) != 0;

@@ -23,6 +23,7 @@ struct DriveEraseCaps {
   bool sanitize_crypto = false, sanitize_block = false, sanitize_overwrite = false;
   bool format_supported = false;  // OACS: Format NVM
   bool format_crypto = false;     // FNA: cryptographic erase as part of a secure erase
+  bool format_all_namespaces = false;  // FNA: a format, or its secure erase, reaches every namespace
   uint32_t namespaces_max = 0;    // NN: the highest namespace ID the controller may hold
   bool namespace_management = false;  // OACS: namespaces are made and attached on the drive
   // ATA IDENTIFY DEVICE

@@ -511,6 +511,26 @@ TEST(DriveErase, FormatKeepsTheNamespaceFormat) {
   EXPECT_EQ(r.verification, "found");
 }
 
+// A controller that formats all its namespaces together (FNA bits 0 or 1)
+// formats the ones nobody chose too: refused on a drive of more than one;
+// one that formats each on its own is not asked.
+TEST(DriveErase, AFormatThatReachesEveryNamespaceRunsOnlyOnADriveOfOne) {
+  for (const bool all : {false, true}) {
+    fs::DriveEraseCaps caps = nvme_caps();
+    caps.format_all_namespaces = all;
+    Fixture f(DriveErase::format_secure, caps);
+    f.drive.nsid = 1;
+    f.drive.leaves = 0;
+    f.drive.namespaces_max = 32;
+    f.drive.attached = {1, 2};
+    f.drive.allocated = {1, 2};
+    const DriveEraseResult r = f.run();
+    EXPECT_EQ(f.drive.sent_starting("NVMe opcode 80").size(), all ? 0u : 1u) << all;
+    EXPECT_EQ(r.end, all ? DriveEraseResult::End::failed : DriveEraseResult::End::erased) << all;
+    if (all) EXPECT_TRUE(has_message(r, "DRIVEERASE_OTHERNAMESPACES"));
+  }
+}
+
 TEST(DriveErase, Discard) {
   struct Case {
     const char* what;

@@ -278,6 +278,11 @@ TEST(DriveEraseCaps, ReadFromNvmeAndAtaIdentifyData) {
               (std::vector<std::string>{"nvme-sanitize-crypto", "nvme-sanitize-block", "nvme-format-crypto"}));
     EXPECT_EQ(c.namespaces_max, 256u);
     EXPECT_TRUE(c.namespace_management);
+    EXPECT_FALSE(c.format_all_namespaces);
+    id[524] = 0x06;  // FNA: and the secure erase reaches every namespace
+    DriveEraseCaps all;
+    read_nvme_identify(id.data(), all);
+    EXPECT_TRUE(all.format_all_namespaces);
     id.fill(0);
     DriveEraseCaps none;
     read_nvme_identify(id.data(), none);

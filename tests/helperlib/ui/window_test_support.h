@@ -30,36 +30,41 @@ inline const testing::PurgoDll& dll_with_windows() {
 
 inline QString helper_qtext(const char* key) { return ui::from_bytes(helper::helper_text(key)); }
 
+// Both look every 5 ms for a minute: counted in time, not in turns of the
+// event loop, which a loaded machine runs through long before a window from
+// another thread is shown (and a box nobody answers never closes).
+inline constexpr int kWaitMs = 60000;
+
 // Runs `act` once a visible top-level window named `name` is up; gives up
-// (and fails) after `tries` turns of the event loop.
-inline void when_shown(const QString& name, std::function<void(QWidget*)> act, int tries = 20000) {
-  QTimer::singleShot(0, [=] {
+// (and fails) after a minute.
+inline void when_shown(const QString& name, std::function<void(QWidget*)> act, int ms_left = kWaitMs) {
+  QTimer::singleShot(ms_left == kWaitMs ? 0 : 5, [=] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->objectName() == name && w->isVisible()) {
         act(w);
         return;
       }
-    if (tries <= 0) {
+    if (ms_left <= 0) {
       ADD_FAILURE() << "no window " << name.toStdString();
       return;
     }
-    when_shown(name, act, tries - 1);
+    when_shown(name, act, ms_left - 5);
   });
 }
 
 // Runs `act` on the next message box that comes up modally.
-inline void when_box(std::function<void(QWidget*)> act, int tries = 20000) {
-  QTimer::singleShot(0, [=] {
+inline void when_box(std::function<void(QWidget*)> act, int ms_left = kWaitMs) {
+  QTimer::singleShot(ms_left == kWaitMs ? 0 : 5, [=] {
     QWidget* m = QApplication::activeModalWidget();
     if (m != nullptr && m->inherits("vp::ui::MessageDialog") && m->isVisible()) {
       act(m);
       return;
     }
-    if (tries <= 0) {
+    if (ms_left <= 0) {
       ADD_FAILURE() << "no message box";
       return;
     }
-    when_box(act, tries - 1);
+    when_box(act, ms_left - 5);
   });
 }
 
