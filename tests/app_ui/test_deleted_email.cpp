@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListView>
@@ -34,6 +35,21 @@ namespace sfs = std::filesystem;
 std::string message(const std::string& subject, const std::string& status) {
   return "From - Mon Dec 14 07:00:00 2026\nX-Mozilla-Status: " + status + "\nSubject: " + subject + "\n\nbody of " +
          subject + "\n\n";
+}
+
+// Tab until `target` has the focus; false when the chain never reaches it.
+bool tab_to(QWidget* dialog, QWidget* target) {
+  for (int i = 0; i < 16; ++i) {
+    if (dialog->focusWidget() == target) return true;
+    QWidget* at = dialog->focusWidget();
+    QTest::keyClick(at != nullptr ? at : dialog, Qt::Key_Tab);
+  }
+  return dialog->focusWidget() == target;
+}
+
+void press(QWidget* dialog, QWidget* target) {
+  ASSERT_TRUE(tab_to(dialog, target)) << "not reached by Tab";
+  QTest::keyClick(target, Qt::Key_Space);
 }
 
 class DeletedEmailTest : public test::MainWindowTest {
@@ -63,7 +79,7 @@ class DeletedEmailTest : public test::MainWindowTest {
 
 // Page one: the one mail program chosen, the Trash left alone, Back off,
 // Enter goes on. Page two: Finish, Erase Deleted Data ticked, Cancel the
-// default. Alt+F finishes; silent compacts the Inbox, the index goes, and
+// default. Tab and Space reach Back and Finish; silent compacts the Inbox, the index goes, and
 // the Erase for Good window follows.
 TEST_F(DeletedEmailTest, TheKeyboardWalksThroughAndFinishCompactsTheFolders) {
   open_mail();
@@ -87,10 +103,11 @@ TEST_F(DeletedEmailTest, TheKeyboardWalksThroughAndFinishCompactsTheFolders) {
     EXPECT_EQ(ui::without_mnemonic(w->next_button()->text()), QStringLiteral("Finish"));
     EXPECT_TRUE(w->good_box()->isChecked());
     EXPECT_TRUE(w->cancel_button()->isDefault()) << "Enter never finishes";
-    QTest::keyClick(w, Qt::Key_B, Qt::AltModifier);
-    EXPECT_EQ(w->page(), 0) << "Alt+B goes back";
-    QTest::keyClick(w, Qt::Key_N, Qt::AltModifier);
-    QTest::keyClick(w, Qt::Key_F, Qt::AltModifier);
+    press(w, w->back_button());
+    EXPECT_EQ(w->page(), 0) << "Back goes back";
+    press(w, w->next_button());
+    EXPECT_EQ(w->page(), 1);
+    press(w, w->next_button());
   });
   EXPECT_EQ(window->erase_deleted_mail(), kExitOk);
   EXPECT_EQ(slurp(local() / "Inbox"), kept()) << "the kept message byte for byte, the deleted one gone";
@@ -110,12 +127,12 @@ TEST_F(DeletedEmailTest, TheTickedTrashIsEmptiedAndNoEraseForGoodWhenUnticked) {
     g->cancel_button()->click();
   });
   on_modal<DeletedEmailWizard>([](DeletedEmailWizard* w) {
-    QTest::keyClick(w, Qt::Key_T, Qt::AltModifier);
+    press(w, w->trash_box());
     EXPECT_TRUE(w->trash_box()->isChecked());
     QTest::keyClick(w, Qt::Key_Return);
-    QTest::keyClick(w, Qt::Key_Y, Qt::AltModifier);
+    press(w, w->good_box());
     EXPECT_FALSE(w->good_box()->isChecked());
-    w->next_button()->click();
+    press(w, w->next_button());
   });
   EXPECT_EQ(window->erase_deleted_mail(), kExitOk);
   EXPECT_EQ(slurp(local() / "Inbox"), kept());
