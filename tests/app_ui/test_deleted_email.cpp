@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTimer>
 #include <unistd.h>
 
 #include "app/exit_codes.h"
@@ -52,6 +53,31 @@ void press(QWidget* dialog, QWidget* target) {
   QTest::keyClick(target, Qt::Key_Space);
 }
 
+// Counts the modal windows of type T that come up while it lives and
+// hands each to `act`; unlike a one-time wait it outlasts silent's run.
+template <typename T>
+class ModalWatch {
+ public:
+  explicit ModalWatch(std::function<void(T*)> act) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, act] {
+      if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget()); d && d->isVisible()) {
+        ++seen;
+        act(d);
+      }
+    });
+    timer_.start(5);
+  }
+  int seen = 0;
+
+ private:
+  QTimer timer_;
+};
+
+// Erase for Good windows, each cancelled.
+struct GoodWindowWatch : ModalWatch<EraseForGoodWindow> {
+  GoodWindowWatch() : ModalWatch([](EraseForGoodWindow* g) { g->cancel_button()->click(); }) {}
+};
+
 class DeletedEmailTest : public test::MainWindowTest {
  protected:
   void SetUp() override {
@@ -83,11 +109,7 @@ class DeletedEmailTest : public test::MainWindowTest {
 // the Erase for Good window follows.
 TEST_F(DeletedEmailTest, TheKeyboardWalksThroughAndFinishCompactsTheFolders) {
   open_mail();
-  int good_opened = 0;
-  on_modal<EraseForGoodWindow>([&](EraseForGoodWindow* g) {
-    ++good_opened;
-    g->cancel_button()->click();
-  });
+  GoodWindowWatch good;
   on_modal<DeletedEmailWizard>([](DeletedEmailWizard* w) {
     EXPECT_EQ(w->page(), 0);
     EXPECT_EQ(w->client_view()->currentIndex().row(), 0);
@@ -116,16 +138,13 @@ TEST_F(DeletedEmailTest, TheKeyboardWalksThroughAndFinishCompactsTheFolders) {
   size_t files = 0;
   for ([[maybe_unused]] const auto& e : sfs::directory_iterator(local())) ++files;
   EXPECT_EQ(files, 2u) << "no backup or working file is left";
-  EXPECT_EQ(good_opened, 1);
+  EXPECT_EQ(good.seen, 1);
   EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(DeletedEmailTest, TheTickedTrashIsEmptiedAndNoEraseForGoodWhenUnticked) {
   open_mail();
-  on_modal<EraseForGoodWindow>([](EraseForGoodWindow* g) {
-    ADD_FAILURE() << "Erase for Good was not asked for";
-    g->cancel_button()->click();
-  });
+  GoodWindowWatch good;
   on_modal<DeletedEmailWizard>([](DeletedEmailWizard* w) {
     press(w, w->trash_box());
     EXPECT_TRUE(w->trash_box()->isChecked());
@@ -137,6 +156,7 @@ TEST_F(DeletedEmailTest, TheTickedTrashIsEmptiedAndNoEraseForGoodWhenUnticked) {
   EXPECT_EQ(window->erase_deleted_mail(), kExitOk);
   EXPECT_EQ(slurp(local() / "Inbox"), kept());
   EXPECT_EQ(slurp(local() / "Trash"), "");
+  EXPECT_EQ(good.seen, 0) << "Erase for Good was not asked for";
 }
 
 // Cancel on either page, Escape, and Enter on the last page: no job, no
@@ -155,10 +175,7 @@ TEST_F(DeletedEmailTest, CancelEscapeAndEnterChangeNothing) {
         QTest::keyClick(w, Qt::Key_Return);
       },
   };
-  on_modal<EraseForGoodWindow>([](EraseForGoodWindow* g) {
-    ADD_FAILURE() << "nothing was finished";
-    g->cancel_button()->click();
-  });
+  GoodWindowWatch good;
   for (const auto& closer : closers) {
     bool seen = false;
     on_modal<DeletedEmailWizard>([&](DeletedEmailWizard* w) {
@@ -172,6 +189,7 @@ TEST_F(DeletedEmailTest, CancelEscapeAndEnterChangeNothing) {
   EXPECT_TRUE(jobs_left().empty());
   EXPECT_EQ(slurp(local() / "Inbox"), inbox());
   EXPECT_TRUE(sfs::exists(local() / "Inbox.msf"));
+  EXPECT_EQ(good.seen, 0);
 }
 
 // Thunderbird runs on the profile: the folders stay whole, the run's
@@ -180,19 +198,17 @@ TEST_F(DeletedEmailTest, AHeldProfileIsLeftWholeAndSaid) {
   sfs::create_symlink("127.0.0.1:+" + std::to_string(::getpid()), root() / "ab.default" / "lock");
   open_mail();
   QString said;
-  on_modal<ui::MessageDialog>([&](ui::MessageDialog* d) {
+  ModalWatch<ui::MessageDialog> box([&](ui::MessageDialog* d) {
     said = d->text_label()->text();
     d->button(ui::kMsgOk)->click();
   });
-  on_modal<EraseForGoodWindow>([](EraseForGoodWindow* g) {
-    ADD_FAILURE() << "the mail job was not done";
-    g->cancel_button()->click();
-  });
+  GoodWindowWatch good;
   on_modal<DeletedEmailWizard>([](DeletedEmailWizard* w) {
     w->next_button()->click();
     w->next_button()->click();
   });
   EXPECT_NE(window->erase_deleted_mail(), kExitOk);
+  EXPECT_EQ(good.seen, 0) << "the mail job was not done: nothing follows";
   EXPECT_FALSE(said.isEmpty());
   EXPECT_EQ(slurp(local() / "Inbox"), inbox());
   EXPECT_TRUE(sfs::exists(local() / "Inbox.msf"));
@@ -202,11 +218,7 @@ TEST_F(DeletedEmailTest, AHeldProfileIsLeftWholeAndSaid) {
 // Deleted Data alone.
 TEST_F(DeletedEmailTest, WithoutAProfileOnlyEraseForGoodFollows) {
   open_mail(false);
-  int good_opened = 0;
-  on_modal<EraseForGoodWindow>([&](EraseForGoodWindow* g) {
-    ++good_opened;
-    g->cancel_button()->click();
-  });
+  GoodWindowWatch good;
   on_modal<DeletedEmailWizard>([](DeletedEmailWizard* w) {
     EXPECT_FALSE(w->trash_box()->isEnabled());
     EXPECT_EQ(w->profiles_label()->text(), ui::from_bytes(deleted_email_text("DeletedEmail_NoProfile")));
@@ -214,7 +226,7 @@ TEST_F(DeletedEmailTest, WithoutAProfileOnlyEraseForGoodFollows) {
     w->next_button()->click();
   });
   EXPECT_EQ(window->erase_deleted_mail(), kExitOk);
-  EXPECT_EQ(good_opened, 1);
+  EXPECT_EQ(good.seen, 1);
   EXPECT_FALSE(sfs::exists(seen_job()));
 }
 
