@@ -31,7 +31,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -823,8 +822,12 @@ namespace {
 // The folder of Thunderbird's profiles.ini: Debian's package keeps it in
 // ~/.thunderbird, the snap in its own copy of the home.
 std::string default_mail_root() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home != '/') return {};
+  const FolderInputs in = read_folder_inputs();
+  std::string home = in.home;
+  if (in.env) {
+    if (auto h = in.env("HOME"); h && paths::is_absolute(*h)) home = *h;
+  }
+  if (!paths::is_absolute(home)) return {};
   for (const char* below : {".thunderbird", "snap/thunderbird/common/.thunderbird"}) {
     const std::string root = paths::join(home, below);
     if (item_exists(paths::join(root, "profiles.ini"))) return root;
