@@ -180,6 +180,38 @@ std::string good_script(const std::string& path, const std::string& method, cons
   return o.text() + options_block(options);
 }
 
+std::string mail_script(const std::string& path, const std::string& method, const MailChoices& mail,
+                        const JobOptions& options) {
+  Lines o;
+  put_file_line(o, path);
+  put_area_head(o, "DeletedMail", "Deleted e-mail", "Deleted e-mail");
+  put_method_line(o, method);
+  o.put();
+  o.put("TARGET DELETEDMAIL");
+  o.put("  export");
+  o.put("defvar s");
+  o.put("defvar s1");
+  o.put("rundll purgodll.THUNDERBIRD_DELETED_MAIL(" + quote_user_path(mail.thunderbird_root) + "," +
+        quote_string(mail.empty_trash ? "1" : "0") + ")");
+  o.put("getres s");
+  o.put("DEFLABEL LOOP");
+  o.put("rundll purgodll.STRS_GET_FIRST(s)");
+  o.put("getres s1");
+  o.put("rundll purgodll.STRS_DEL_FIRST(s)");
+  o.put("getres s");
+  o.put("SWITCH(s1)");
+  o.put("CASE(\"\")");
+  o.put("ENDCASE");
+  o.put("ELSECASE");
+  o.put("  erase singlefile(s1)");
+  o.put("  GOTO LOOP");
+  o.put("  ENDSWITCH");
+  o.put("ENDTARGET");
+  o.put();
+  put_area_tail(o, "DeletedMail");
+  return o.text() + options_block(options);
+}
+
 unsigned draw_script_number() {
   uint32_t r = 0;
   os_entropy(&r, sizeof r);

@@ -41,6 +41,15 @@ struct GoodChoices {
   bool properties = false;
 };
 
+// The deleted e-mail job: the local mail folders of the Thunderbird
+// profiles below `thunderbird_root` (the folder that holds profiles.ini)
+// compacted by the helper library, the Trash emptied when `empty_trash`,
+// and whatever it hands back (the old folder files, their indexes) erased.
+struct MailChoices {
+  std::string thunderbird_root;
+  bool empty_trash = false;
+};
+
 // "Main" + 4 digits + ".wjb" and its kin. The number is drawn by `draw`
 // (a value below 10000).
 std::string script_name(std::string_view kind, unsigned number);
@@ -52,6 +61,9 @@ std::string main_script(const std::string& path, const std::string& method, cons
 std::string rcyl_script(const std::string& path, const std::string& method, const RecycleLines& bins,
                         const JobOptions& options);
 std::string good_script(const std::string& path, const std::string& method, const GoodChoices& good,
+                        const JobOptions& options);
+
+std::string mail_script(const std::string& path, const std::string& method, const MailChoices& mail,
                         const JobOptions& options);
 
 // The option block as the script writer lays it out.

@@ -307,7 +307,7 @@ TEST_F(MainWindowList, ButtonsOfMissingWindowsAreDisabledWithAHint) {
     EXPECT_FALSE(b->isEnabled());
     EXPECT_NE(b->toolTip().indexOf(QStringLiteral("not available")), -1) << b->toolTip().toStdString();
   }
-  for (const char* key : {"MENU_RECYCLE", "MENU_EMAIL"}) {
+  for (const char* key : {"MENU_RECYCLE"}) {
     SCOPED_TRACE(key);
     EXPECT_FALSE(window->action(key)->isEnabled());
     EXPECT_NE(window->action(key)->toolTip().indexOf(QStringLiteral("not available")), -1);

@@ -210,5 +210,65 @@ TEST(TraceRealThunderbird, CookiesAndHistoryGoTheRestStays) {
   for (size_t i = seen; i < cookies.size(); ++i) EXPECT_EQ(cookies[i], "vpkeep=keep-value");
 }
 
+std::string mail_message(const std::string& subject, const std::string& status) {
+  return "From - Mon Dec 14 07:00:00 2026\nX-Mozilla-Status: " + status +
+         "\nX-Mozilla-Status2: 00000000\nFrom: a@example.org\nTo: b@example.org\nSubject: " + subject +
+         "\nMessage-ID: <" + subject + "@example.org>\nDate: Mon, 14 Dec 2026 07:00:00 +0000\n\nbody of " + subject +
+         "\n\n";
+}
+
+// A local folder in a profile Thunderbird has run on: while it runs nothing
+// is touched; afterwards the message marked deleted leaves the Inbox, the
+// others stay byte for byte, and Thunderbird opens the profile again and
+// quits cleanly with the messages as they were.
+TEST(TraceRealThunderbird, DeletedMessagesLeaveTheLocalFolder) {
+  if (!sfs::exists(kThunderbird)) GTEST_SKIP() << "thunderbird is not installed (scripts/setup.sh installs it)";
+  VP_REQUIRE_PURGODLL();
+  CookieServer server;
+  ASSERT_TRUE(server.ok());
+  test_support::TempDir tmp("vp-trace-thunderbird-mail");
+  const sfs::path root = tmp.path / "thunderbird";
+  const sfs::path profile = root / "vp5678.default-release";
+  const sfs::path local = profile / "Mail" / "Local Folders";
+  sfs::create_directories(local);
+  std::ofstream(root / "profiles.ini") << "[Profile0]\nName=default-release\nIsRelative=1\n"
+                                          "Path=vp5678.default-release\nDefault=1\n";
+  write_user_js(profile, server.url("/mail"));
+  const std::string kept = mail_message("vpkeptone", "0001") + mail_message("vpkepttwo", "0000");
+  const std::string inbox = mail_message("vpkeptone", "0001") + mail_message("vpgonemsg", "0009") +
+                            mail_message("vpkepttwo", "0000");
+  std::ofstream(local / "Inbox", std::ios::binary) << inbox;
+  const sfs::path log = tmp.path / "thunderbird.log";
+  {
+    ChildProcess tb;
+    if (!start_thunderbird(tb, profile, log, server, "/mail"))
+      GTEST_SKIP() << "thunderbird could not run here: " << slurp(log).substr(0, 600);
+    EXPECT_EQ(call("THUNDERBIRD_DELETED_MAIL", {root.string(), "0"}), "");
+    EXPECT_EQ(slurp(local / "Inbox"), inbox) << "nothing changes while Thunderbird holds the profile";
+    ASSERT_TRUE(stop_thunderbird(tb, profile)) << slurp(log).substr(0, 600);
+  }
+  const bool indexed = sfs::exists(local / "Inbox.msf");
+  const std::string answer = call("THUNDERBIRD_DELETED_MAIL", {root.string(), "0"});
+  ASSERT_EQ(answer.rfind((local / "Inbox.").string(), 0), 0u) << answer;
+  EXPECT_EQ(answer.find((local / "Inbox.msf").string()) != std::string::npos, indexed) << answer;
+  EXPECT_EQ(slurp(local / "Inbox"), kept);
+  // What the script would do with the answer: the old file and index go.
+  for (size_t at = 0; at < answer.size();) {
+    const size_t end = answer.find('\0', at);
+    sfs::remove(answer.substr(at, end - at));
+    at = end + 1;
+  }
+
+  write_user_js(profile, server.url("/again"));
+  ChildProcess tb;
+  ASSERT_TRUE(start_thunderbird(tb, profile, log, server, "/again")) << slurp(log).substr(0, 600);
+  EXPECT_TRUE(stop_thunderbird(tb, profile)) << slurp(log).substr(0, 600);
+  EXPECT_EQ(slurp(local / "Inbox").rfind(kept, 0), 0u) << "Thunderbird opened the compacted profile and kept its messages";
+  EXPECT_EQ(slurp(local / "Inbox").find("vpgonemsg"), std::string::npos);
+  std::cout << "thunderbird: the deleted message left the Inbox, " << kept.size()
+            << " bytes of kept messages unchanged, the profile opened again (index " << (indexed ? "rebuilt" : "absent")
+            << " before)\n";
+}
+
 }  // namespace
 }  // namespace vp

@@ -952,6 +952,24 @@ de.update({('FSearchFiles', k): v for k, v in {
  'SearchFiles_NotFolder': 'Der Ordner %s kann nicht durchsucht werden: %s',
  'SearchFiles_NotFullPath': '%s ist kein vollständiger Pfad. Geben Sie den vollständigen Pfad des Ordners an, beginnend mit /.',
 }.items()})
+# The deleted e-mail wizard of purgo.
+de.update({('FDeletedEmail', k): v for k, v in {
+ 'DeletedEmail_Caption': '%s Gelöschte E-Mails',
+ 'DeletedEmail_Client': 'E-Mail-Pro&gramm wählen:',
+ 'DeletedEmail_Instructions': 'Anleitung',
+ 'DeletedEmail_Thunderbird': 'Thunderbird',
+ 'Thunderbird_Text': 'Thunderbird behält eine gelöschte Nachricht in der Datei ihres Mailordners, bis der Ordner komprimiert wird. %s entfernt diese Nachrichten aus den lokalen Ordnern aller Thunderbird-Profile dieses Kontos: jeder Ordner wird neu geschrieben, dann werden die alte Datei und der Index des Ordners gelöscht (Thunderbird baut den Index beim nächsten Start neu auf).\n\nSchritt 1: Thunderbird schließen. Ein Profil, das Thunderbird geöffnet hält, bleibt unverändert.\nSchritt 2: wählen, ob auch der Papierkorb geleert wird, dann Weiter drücken.',
+ 'DeletedEmail_Trash': 'Auch den &Papierkorb der lokalen Ordner leeren',
+ 'DeletedEmail_Profiles': 'Thunderbird-Profile in %s',
+ 'DeletedEmail_NoProfile': 'Für dieses Konto wurde kein Thunderbird-Profil gefunden: kein Mailordner wird geändert.',
+ 'DeletedEmail_FinalStep': 'Letzter Schritt',
+ 'DeletedEmail_FinalText': 'Drücken Sie Fertig stellen, um die gelöschten Nachrichten unwiederbringlich aus den lokalen Ordnern von Thunderbird zu entfernen. Kopien können noch im freien Speicherplatz des Laufwerks liegen: Gelöschte Daten beseitigen überschreibt sie.',
+ 'DeletedEmail_RunGood': '&Ja, Gelöschte Daten beseitigen ausführen, um früher gelöschte Nachrichten unwiederbringlich zu vernichten',
+ 'DeletedEmail_Back': '< &Zurück',
+ 'DeletedEmail_Next': '&Weiter >',
+ 'DeletedEmail_Finish': '&Fertig stellen',
+ 'DeletedEmail_Cancel': 'Abbrechen',
+}.items()})
 de[('MESSAGES', 'msg_EraseForGoodWarning')] = ('Sie verwenden %s mit einem eingeschränkten Benutzerkonto.\n\n'
     'Das Beseitigen der gelöschten Daten auf den gewählten Laufwerken wird möglicherweise nicht immer\n'
     'vollständig abgeschlossen, und wegen der eingeschränkten Rechte auf diesen Laufwerken können Fehler auftreten.\n\n'
@@ -1035,7 +1053,7 @@ for m in token.finditer(src, head_end):
         out.append('\n{%s}\n' % section)
         continue
     key, value = m.group(2), m.group(3)
-    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MainWindow', 'PURGO', 'MESSAGES', 'FRIGHTFRAME', 'FEraseOptions', 'FSecurityLevel', 'FNEWMETHOD', 'Blankora', 'FEraseForGood', 'FSearchFiles', 'Form_File_Configurations', 'diskView')
+    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MainWindow', 'PURGO', 'MESSAGES', 'FRIGHTFRAME', 'FEraseOptions', 'FSecurityLevel', 'FNEWMETHOD', 'Blankora', 'FEraseForGood', 'FSearchFiles', 'FDeletedEmail', 'Form_File_Configurations', 'diskView')
     t = de.get((section, key)) if own else de.get(key) if section == 'SILENT' else None
     if t is not None:
         done.add((section, key) if own else key)

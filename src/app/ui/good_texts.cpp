@@ -49,10 +49,32 @@ constexpr KeyDefault kSearchKeys[] = {
     {"SearchFiles_NotFullPath", "*%s is not a full path. Give the folder's full path, starting with /."},
 };
 
+constexpr KeyDefault kDeletedEmailKeys[] = {
+    {"DeletedEmail_Caption", "*%s Deleted Email"},
+    {"DeletedEmail_Client", "*Select Email &Client:"},
+    {"DeletedEmail_Instructions", "*Instructions"},
+    {"DeletedEmail_Thunderbird", "*Thunderbird"},
+    {"Thunderbird_Text", "*Thunderbird keeps a message you delete inside the file of its mail folder until the folder is compacted. %s removes these messages from the local folders of every Thunderbird profile of this account: each folder is written anew, then the old file and the folder's index are erased (Thunderbird builds the index again when it starts).\n\nStep 1: close Thunderbird. A profile that Thunderbird holds open is left as it is.\nStep 2: choose whether the Trash folder is emptied too, then press Next."},
+    {"DeletedEmail_Trash", "*Also empty the &Trash folder of the local folders"},
+    {"DeletedEmail_Profiles", "*Thunderbird profiles in %s"},
+    {"DeletedEmail_NoProfile", "*No Thunderbird profile was found for this account: no mail folder will be changed."},
+    {"DeletedEmail_FinalStep", "*Final Step"},
+    {"DeletedEmail_FinalText", "*Press Finish to remove the deleted messages from the local folders of Thunderbird beyond recovery. Copies may still lie in the free space of the drive: Erase Deleted Data wipes them."},
+    {"DeletedEmail_RunGood", "*&Yes, run Erase Deleted Data to destroy previously deleted messages beyond recovery"},
+    {"DeletedEmail_Back", "*< &Back"},
+    {"DeletedEmail_Next", "*&Next >"},
+    {"DeletedEmail_Finish", "*&Finish"},
+    {"DeletedEmail_Cancel", "*Cancel"},
+};
+
 }  // namespace
 
 std::string good_text(std::string_view key) { return table_text(kGoodKeys, kEraseForGoodSection, key); }
 std::string search_files_text(std::string_view key) { return table_text(kSearchKeys, kSearchFilesSection, key); }
+std::string deleted_email_text(std::string_view key) {
+  return table_text(kDeletedEmailKeys, kDeletedEmailSection, key);
+}
+std::span<const KeyDefault> deleted_email_text_keys() { return kDeletedEmailKeys; }
 std::span<const KeyDefault> good_text_keys() { return kGoodKeys; }
 std::span<const KeyDefault> search_files_text_keys() { return kSearchKeys; }
 

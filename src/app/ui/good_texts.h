@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Texts of the Erase for Good window (section "FEraseForGood") and of the
-// file search (section "FSearchFiles"). No window code here, so that the
+// Texts of the Erase for Good window (section "FEraseForGood"), of the
+// file search (section "FSearchFiles") and of the deleted e-mail wizard
+// (section "FDeletedEmail"). No window code here, so that the
 // language checks can list the tables.
 #include <span>
 #include <string>
@@ -13,10 +14,13 @@ namespace vp::purgo {
 
 inline constexpr std::string_view kEraseForGoodSection = "FEraseForGood";
 inline constexpr std::string_view kSearchFilesSection = "FSearchFiles";
+inline constexpr std::string_view kDeletedEmailSection = "FDeletedEmail";
 
 std::string good_text(std::string_view key);
 std::string search_files_text(std::string_view key);
+std::string deleted_email_text(std::string_view key);
 std::span<const KeyDefault> good_text_keys();
 std::span<const KeyDefault> search_files_text_keys();
+std::span<const KeyDefault> deleted_email_text_keys();
 
 }  // namespace vp::purgo

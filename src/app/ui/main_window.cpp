@@ -46,6 +46,7 @@
 #include "common/path_constants.h"
 #include "app/settings.h"
 #include "app/good_job.h"
+#include "app/ui/deleted_email.h"
 #include "app/ui/erase_for_good.h"
 #include "app/ui/erase_question.h"
 #include "app/ui/good_texts.h"
@@ -362,12 +363,10 @@ void MainWindow::build_menus() {
   QAction* recycle = make_action("MENU_RECYCLE");
   if (ctx_.erase_trash) connect(recycle, &QAction::triggered, this, [this] { ctx_.erase_trash(); });
   QAction* email = make_action("MENU_EMAIL");
+  connect(email, &QAction::triggered, this, [this] { erase_deleted_mail(); });
   QAction* options = make_action("MENU_OPTIONS");
   connect(options, &QAction::triggered, this, [this] { open_options(); });
-  // Their windows are not built in this version.
-  const std::pair<QAction*, const char*> missing[] = {{email, "MENU_EMAIL"}};
   if (!ctx_.erase_trash) disable_with_hint(recycle, nullptr, "MENU_RECYCLE");
-  for (const auto& [a, k] : missing) disable_with_hint(a, nullptr, k);
   eliminate->addActions({guard, deleted, recycle, email});
   eliminate->addSeparator();
   eliminate->addAction(options);
@@ -873,6 +872,61 @@ int MainWindow::erase_deleted_data() {
   if (was_visible) show();
   if (r.failed()) message(r.message, static_cast<int>(ui::MsgKind::error));
   return r.exit_code;
+}
+
+namespace {
+
+// The folder of Thunderbird's profiles.ini: Debian's package keeps it in
+// ~/.thunderbird, the snap in its own copy of the home.
+std::string default_mail_root() {
+  const FolderInputs in = read_folder_inputs();
+  std::string home = in.home;
+  if (in.env) {
+    if (auto h = in.env("HOME"); h && paths::is_absolute(*h)) home = *h;
+  }
+  if (!paths::is_absolute(home)) return {};
+  for (const char* below : {".thunderbird", "snap/thunderbird/common/.thunderbird"}) {
+    const std::string root = paths::join(home, below);
+    if (item_exists(paths::join(root, "profiles.ini"))) return root;
+  }
+  return {};
+}
+
+}  // namespace
+
+int MainWindow::erase_deleted_mail() {
+  const std::string root = mail_root_source_ ? mail_root_source_() : default_mail_root();
+  bool compact = false, empty_trash = false, good = false;
+  {
+    DeletedEmailWizard w(root, isVisible() ? this : nullptr);
+    if (w.exec() != QDialog::Accepted) return kExitOk;
+    compact = w.compact_mail();
+    empty_trash = w.empty_trash();
+    good = w.run_erase_for_good();
+  }
+  if (compact) {
+    if (!silent_present()) return kExitNoSilent;
+    Settings& s = ctx_.settings;
+    const JobOptions op = job_options_from_settings(s, OptionChoices{false, false});
+    const std::string method = s.erase_options.get("CurrentMethod");
+    const std::string script = write_job("Mail", [&](const std::string& path) {
+      return mail_script(path, method, MailChoices{root, empty_trash}, op);
+    });
+    if (script.empty()) return kExitStore;
+    const bool was_visible = isVisible();
+    const LaunchReport r = run_job(script, s.erase_options.is_on("StealthMode"), {});
+    if (was_visible) show();
+    // A folder left whole (a profile Thunderbird holds, a file that is no
+    // mbox) is said, and nothing more runs: wiping free space would not
+    // reach the messages that stayed.
+    if (r.failed()) {
+      message(r.message, static_cast<int>(ui::MsgKind::error));
+      return r.exit_code;
+    }
+  }
+  // The old bytes of every mail file the job rewrote before lie in free
+  // space: Erase Deleted Data wipes them.
+  return good ? erase_deleted_data() : kExitOk;
 }
 
 void MainWindow::open_search() {

@@ -107,6 +107,12 @@ class MainWindow : public QMainWindow {
   // message shown, or its program started by its path alone; what went
   // wrong (also shown), "" when it started.
   std::string run_tool(const AddOn& add_on);
+  // "Deleted E-Mail...": the wizard, the mail job run by silent, then
+  // Erase Deleted Data when the wizard asks for it. purgo's code for it.
+  int erase_deleted_mail();
+  // Where the wizard looks for Thunderbird's profiles.ini (tests give their
+  // own); by default ~/.thunderbird, or the snap's copy of it.
+  void set_mail_root_source(std::function<std::string()> source) { mail_root_source_ = std::move(source); }
   // The file search; what it finds is added by the list's rules.
   void open_search();
   // Where the Erase for Good window gets its volumes (tests give their
@@ -179,6 +185,7 @@ class MainWindow : public QMainWindow {
   std::function<std::vector<fs::LocalVolume>()> volume_source_;
   std::vector<AddOn> add_ons_;
   std::function<bool()> administrator_;
+  std::function<std::string()> mail_root_source_;
   int view_style_ = kDetails;
   bool store_problem_said_ = false;
   bool filling_ = false;

@@ -7,6 +7,7 @@
 // not erased: the script's message alone would let the run end as done.
 #include "helperlib/dll_frame.h"
 #include "helperlib/traces/browser_stores.h"
+#include "helperlib/traces/mozilla_mail.h"
 #include "platform/append_file.h"
 
 namespace vp::helper {
@@ -80,6 +81,23 @@ std::string chromium_forms_x(PurgoMsg* sink, const Params& p) {
   return answer(sink, delete_store_history(p[0], Browser::kChromium, StoreKind::kFormHistory));
 }
 
+// A Thunderbird mail folder (profile, folder inside it, "1" to empty it
+// whole as for the Trash, else "0": only the messages marked deleted go).
+MboxDrop mail_drop(const Params& p) { return p[2] == "1" ? MboxDrop::kAll : MboxDrop::kExpunged; }
+std::string tb_mail_x(PurgoMsg* sink, const Params& p) {
+  return answer(sink, compact_mail_folder(p[0], p[1], mail_drop(p)));
+}
+std::string tb_mail_look(PurgoMsg* sink, const Params& p) {
+  return look(sink, compact_mail_folder(p[0], p[1], mail_drop(p), StoreWork::kLookOnly), "deleted messages");
+}
+
+// Every local mail folder of the Thunderbird profiles below the folder
+// (the one that holds profiles.ini) compacted; "1" empties the Trash too.
+// The answer lists what the script erases: the old files and the indexes.
+std::string tb_deleted_mail_x(PurgoMsg* sink, const Params& p) {
+  return compact_deleted_mail(sink, p[0], p[1] == "1");
+}
+
 // "1" when the browser ("FIREFOX" or "CHROMIUM") holds the profile and the
 // item an area is about to erase there is present: the area leaves it (a
 // running browser rewrites its session files at any moment), and the run
@@ -108,6 +126,8 @@ VP_HELPER_REPORTING_EXPORT(FIREFOX_STORAGE_ORIGINS_DELETE, counted_by("FIREFOX_S
 VP_HELPER_EXPORT(THUNDERBIRD_COOKIES_SHOW_NET, reads(), at_least(2), moz_cookies_net_x)
 VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_COOKIES_DELETE, counted_by("THUNDERBIRD_COOKIES_DELETE_PREVIEW"), at_least(2), moz_cookies_x)
 VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_HISTORY_DELETE, counted_by("THUNDERBIRD_HISTORY_DELETE_PREVIEW"), exactly(1), moz_history_x)
+VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_MAIL_COMPACT, counted_by("THUNDERBIRD_MAIL_COMPACT_PREVIEW"), exactly(3), tb_mail_x)
+VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_DELETED_MAIL, changes(), exactly(2), tb_deleted_mail_x)
 VP_HELPER_EXPORT(CHROMIUM_COOKIES_SHOW_NET, reads(), at_least(2), chromium_cookies_net_x)
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_COOKIES_DELETE, counted_by("CHROMIUM_COOKIES_DELETE_PREVIEW"), at_least(2), chromium_cookies_x)
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_HISTORY_DELETE, counted_by("CHROMIUM_HISTORY_DELETE_PREVIEW"), exactly(1), chromium_history_x)
@@ -121,6 +141,7 @@ VP_HELPER_REPORTING_EXPORT(FIREFOX_FORMHISTORY_DELETE_PREVIEW, reads(), exactly(
 VP_HELPER_REPORTING_EXPORT(FIREFOX_STORAGE_ORIGINS_DELETE_PREVIEW, reads(), exactly(1), moz_storage_look)
 VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_COOKIES_DELETE_PREVIEW, reads(), at_least(2), moz_cookies_look)
 VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_HISTORY_DELETE_PREVIEW, reads(), exactly(1), moz_history_look)
+VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_MAIL_COMPACT_PREVIEW, reads(), exactly(3), tb_mail_look)
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_COOKIES_DELETE_PREVIEW, reads(), at_least(2), chromium_cookies_look)
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_HISTORY_DELETE_PREVIEW, reads(), exactly(1), chromium_history_look)
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_WEBDATA_DELETE_PREVIEW, reads(), exactly(1), chromium_forms_look)

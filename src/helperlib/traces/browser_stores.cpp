@@ -241,15 +241,19 @@ StoreResult rewrite_store_here(const std::string& profile, const std::string& st
     r.store_there = store_in(top.get(), store);
     return r;
   }
-  // A store in a subfolder of the profile (Chromium's Network/Cookies).
+  // A store in a subfolder of the profile (Chromium's Network/Cookies,
+  // Thunderbird's "Mail/Local Folders/Inbox"), reached one folder at a time
+  // so that no link on the way is followed.
   std::string folder = paths::without_trailing_separator(profile);
   fs::Fd dir(std::move(top));
   const std::string name = paths::last_component(store);
-  if (store.find('/') != std::string::npos) {
+  for (size_t start = 0, slash; (slash = store.find('/', start)) != std::string::npos; start = slash + 1) {
+    const std::string part = store.substr(start, slash - start);
+    if (part.empty()) continue;
     fs::Fd sub;
-    if (int e = fs::open_folder_at(dir.get(), paths::parent(store), sub)) return outcome(from_errno(e));
+    if (int e = fs::open_folder_at(dir.get(), part, sub)) return outcome(from_errno(e));
     dir = std::move(sub);
-    folder = paths::join(folder, paths::parent(store));
+    folder = paths::join(folder, part);
   }
   fs::ItemInfo info;
   if (int e = fs::info_at(dir.get(), name, info)) return outcome(from_errno(e));

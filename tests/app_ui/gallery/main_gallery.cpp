@@ -9,6 +9,7 @@
 // them (scripts/window-shots.sh runs it under Xvfb with openbox).
 // Usage: main_gallery FOLDER [LANGUAGE_FILE] [PREFIX] [dark]
 #include <QApplication>
+#include <QPushButton>
 #include <QComboBox>
 #include <QCheckBox>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include "app/rights.h"
 #include "app/settings.h"
 #include "app/schedule.h"
+#include "app/ui/deleted_email.h"
 #include "app/ui/erase_for_good.h"
 #include "app/ui/main_dialogs.h"
 #include "app/ui/search_files.h"
@@ -245,6 +247,17 @@ int main(int argc, char** argv) {
     good.deleted_box()->click();
     shoot(good, folder, prefix + "erase-for-good-off");
     good.hide();
+  }
+  // The deleted e-mail wizard, both pages; then without a profile.
+  {
+    vp::purgo::DeletedEmailWizard mail("/home/anna/.thunderbird", &w);
+    shoot(mail, folder, prefix + "deleted-email");
+    mail.next_button()->click();
+    shoot(mail, folder, prefix + "deleted-email-final");
+    mail.hide();
+    vp::purgo::DeletedEmailWizard none("", &w);
+    shoot(none, folder, prefix + "deleted-email-none");
+    none.hide();
   }
   // The file search after a search of the home folder, two files chosen.
   {

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The deleted e-mail job on a loop image: silent runs the script purgo
+// writes, the helper library compacts Thunderbird's local folders and the
+// wipe engine erases the old files and indexes it hands back. Afterwards the
+// raw image holds no byte of a deleted or trashed message, the kept ones are
+// byte for byte as they were, and a profile Thunderbird holds, or a folder
+// that is no mbox, stays whole and makes the run end as not done.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "../exec/silent_child.h"
+#include "../fs/fs_volume_fixture.h"
+#include "../fs/silent_run.h"
+#include "app/job_script.h"
+
+namespace vp::purgo {
+namespace {
+
+namespace sfs = std::filesystem;
+
+std::string message(const std::string& subject, const std::string& status, const std::string& body) {
+  return "From - Mon Dec 14 07:00:00 2026\nX-Mozilla-Status: " + status +
+         "\nX-Mozilla-Status2: 00000000\nFrom: a@example.org\nSubject: " + subject + "\n\n" + body + "\n\n";
+}
+
+std::string numbered(const std::string& marker, int i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d", i);
+  return marker + buf;
+}
+
+TEST(PurgoDeletedMail, RawImageHoldsNoDeletedMessage) {
+  if (!sfs::exists(fstest::silent_program())) GTEST_SKIP() << fstest::silent_program() << " is not built";
+  fstest::LoopVolume vol(fstest::FsType::kExt4);
+  const std::string why = vol.create(64);
+  if (!why.empty()) GTEST_SKIP() << "ext4: " << why;
+  const std::string root = vol / "home/.thunderbird";
+  const std::string local = root + "/ab.default-release/Mail/Local Folders";
+  const std::string held = root + "/cd.work/Mail/Local Folders";
+  fstest::put(root + "/profiles.ini",
+              "[Profile0]\nName=default-release\nIsRelative=1\nPath=ab.default-release\nDefault=1\n\n"
+              "[Profile1]\nName=work\nIsRelative=1\nPath=cd.work\n");
+  std::string inbox, kept, trash, sub, sub_kept;
+  for (int i = 0; i < 300; ++i) {
+    const bool gone = i % 3 == 0;
+    const std::string m = message(numbered(gone ? "MARKER-GONE-" : "MARKER-KEPT-", i), gone ? "0009" : "0001",
+                                  std::string(600, gone ? 'g' : 'k') + numbered(gone ? "BODY-GONE-" : "BODY-KEPT-", i));
+    inbox += m;
+    if (!gone) kept += m;
+  }
+  for (int i = 0; i < 40; ++i) trash += message(numbered("MARKER-TRASH-", i), "0001", "in the trash");
+  sub_kept = message("subfolder kept", "0001", "SUB-KEPT");
+  sub = sub_kept + message("subfolder gone", "0008", "SUB-GONE-MESSAGE");
+  const std::string held_inbox = message("held", "0009", "HELD-DELETED-STAYS");
+  const std::string odd = "this is no mbox: ODD-FILE-STAYS\n";
+  fstest::put(local + "/Inbox", inbox);
+  fstest::put(local + "/Inbox.msf", "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n(INDEX-NAMES-MARKER-GONE-)");
+  fstest::put(local + "/Trash", trash);
+  fstest::put(local + "/Trash.msf", "(INDEX-NAMES-MARKER-TRASH-)");
+  fstest::put(local + "/Archive.sbd/2026", sub);
+  fstest::put(local + "/Archive.sbd/2026.msf", "(index)");
+  fstest::put(local + "/Odd", odd);
+  fstest::put(local + "/Odd.msf", "(index)");
+  fstest::put(held + "/Inbox", held_inbox);
+  sfs::create_symlink("127.0.0.1:+" + std::to_string(::getpid()), root + "/cd.work/lock");
+  vol.unmount();
+  ASSERT_GT(fstest::raw_find(vol.raw(), "BODY-GONE-"), -1) << "the deleted messages are on the image";
+  ASSERT_EQ(vol.mount(), "");
+
+  const std::string job = vol.mount_point() + "/../Mail0001.wjb";
+  JobOptions op;
+  op.show_confirmations = false;
+  op.show_errors = false;
+  fstest::put(job, mail_script(job, "", MailChoices{root, true}, op));
+  test_support::ChildOptions o;
+  o.program = fstest::silent_program();
+  o.argv = {"silent", job};
+  o.env = {"VP_REGISTRY_DIR=" + vol.mount_point() + "/../registry"};
+  o.output_file = vol.mount_point() + "/../out.txt";
+  const auto r = test_support::run_child(o);
+  ASSERT_TRUE(r.code.has_value()) << r.output;
+  EXPECT_NE(*r.code, 0) << "the held profile and the odd folder were not done: " << r.output;
+  EXPECT_EQ(fstest::slurp(local + "/Inbox"), kept) << "the kept messages stay byte for byte";
+  EXPECT_EQ(fstest::slurp(local + "/Trash"), "");
+  EXPECT_EQ(fstest::slurp(local + "/Archive.sbd/2026"), sub_kept);
+  EXPECT_EQ(fstest::slurp(local + "/Odd"), odd);
+  EXPECT_TRUE(sfs::exists(local + "/Odd.msf"));
+  EXPECT_EQ(fstest::slurp(held + "/Inbox"), held_inbox) << "Thunderbird holds that profile";
+  for (const char* index : {"/Inbox.msf", "/Trash.msf", "/Archive.sbd/2026.msf"})
+    EXPECT_FALSE(sfs::exists(local + index)) << index << " names deleted messages; Thunderbird builds it anew";
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : sfs::directory_iterator(local)) ++files;
+  EXPECT_EQ(files, 5u) << "Inbox, Trash, Odd, Odd.msf, Archive.sbd: no backup or working file is left";
+
+  vol.unmount();
+  const std::string raw = vol.raw();
+  for (const char* gone : {"MARKER-GONE-", "BODY-GONE-", "MARKER-TRASH-", "SUB-GONE-MESSAGE"})
+    EXPECT_EQ(fstest::raw_find(raw, gone), -1) << gone << " is still on the image";
+  for (int i = 1; i < 300; i += 37) {
+    if (i % 3 != 0) EXPECT_TRUE(fstest::raw_contains(raw, numbered("BODY-KEPT-", i))) << i;
+  }
+  EXPECT_TRUE(fstest::raw_contains(raw, "HELD-DELETED-STAYS"));
+  std::printf("[ mail ] deleted and trashed messages gone from the raw image; %zu bytes of kept messages unchanged;"
+              " the held profile and the odd folder left whole (exit %d)\n",
+              kept.size(), *r.code);
+}
+
+}  // namespace
+}  // namespace vp::purgo
