@@ -175,6 +175,10 @@ user_method() {
     >"$user_home/.local/share/velmar-purgo/methods/Fleet.met"
   chroot "$root" chown -R vpuser:vpuser /home/vpuser/.local
 }
+start_count() {  # purgo's count of its starts in the account's settings store
+  sqlite3 "$user_home/.config/velmar-purgo/hkcu.db" "select cast(data as text) from vals where name = 'RunCount'" 2>/dev/null |
+    tr -cd '0-9'
+}
 uses_user_method() {  # the user's method number 13 erases a file
   echo "UPGRADE-MARKER" >"$user_home/upgrade.txt" && chroot "$root" chown vpuser:vpuser /home/vpuser/upgrade.txt
   as_user purgo /B /M13 /home/vpuser/upgrade.txt >"$work/m13.log" 2>&1 && [ ! -e "$user_home/upgrade.txt" ] ||
@@ -188,6 +192,7 @@ if [ -n "$old_deb" ]; then
   user_method
   check "the previous release runs the user's own method" uses_user_method
   method_sum=$(md5sum <"$user_home/.local/share/velmar-purgo/methods/Fleet.met")
+  starts_before=$(start_count)
 fi
 
 echo "test-package: installing $(basename "$deb") with apt"
@@ -198,6 +203,10 @@ if [ -n "$old_deb" ]; then
   check "the upgrade keeps the user's method file as it was" \
     bash -c "[ \"\$(md5sum <'$user_home/.local/share/velmar-purgo/methods/Fleet.met')\" = '$method_sum' ]"
   check "the upgraded purgo still runs the user's own method" uses_user_method
+  starts_after=$(start_count)
+  echo "  purgo's start count in the account's settings: $starts_before before the upgrade, $starts_after after one more start"
+  check "the upgrade keeps the user's settings (the start count goes on)" \
+    bash -c "[ -n '$starts_before' ] && [ '$starts_after' = \"\$(( $starts_before + 1 ))\" ]"
 fi
 
 out() { in_root "$@" 2>&1; }
