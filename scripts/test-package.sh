@@ -315,6 +315,8 @@ truncate -s 48M "$image"
 mkfs.ext4 -q -F -m 0 -E root_owner="$(chroot "$root" id -u vpuser):$(chroot "$root" id -g vpuser)" "$image"
 mkdir -p "$root/mnt/vpvol"
 if mount -o loop "$image" "$root/mnt/vpvol" 2>"$work/mount.err"; then
+  # The account's volume is its own all through, lost+found included.
+  chroot "$root" chown vpuser:vpuser /mnt/vpvol/lost+found
   volume_dev=$(findmnt -n -o SOURCE "$root/mnt/vpvol")
   echo 0 >"/sys/fs/ext4/$(basename "$volume_dev")/reserved_clusters" 2>/dev/null ||
     echo "test-package: the clusters ext4 holds back could not be given up"
