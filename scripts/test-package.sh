@@ -162,33 +162,35 @@ apt_install() {  # apt_install DEB LOG: as a user's apt would, its dependencies 
 
 # An ordinary account of the fresh system, for what people do without root.
 in_root useradd -m -s /bin/bash vpuser >"$work/useradd.log" 2>&1 || { cat "$work/useradd.log"; exit 1; }
+# Its home as the fresh system made it, inside the chroot and seen from here.
+account_home=$(chroot "$root" getent passwd vpuser | cut -d: -f6)
+user_home="$root$account_home"
 mkdir -p "$root/tmp/vpuser-run" && chroot "$root" chown vpuser:vpuser /tmp/vpuser-run && chmod 0700 "$root/tmp/vpuser-run"
 as_user() {
-  chroot --userspec=vpuser:vpuser "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/home/vpuser LANG=C.UTF-8 TERM=dumb \
+  chroot --userspec=vpuser:vpuser "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME="$account_home" LANG=C.UTF-8 TERM=dumb \
     XDG_RUNTIME_DIR=/tmp/vpuser-run "$@"
 }
-user_home="$root/home/vpuser"
 # A method of the user's own (the next number after the twelve shipped).
 user_method() {
   mkdir -p "$user_home/.local/share/velmar-purgo/methods"
   printf '#Velmar Purgo 2006\r\nMETHODNR=13\r\nNAME=Package test pass\r\nDESCRIPTION=One pass of 5Ah.\r\n\r\n#pass 1\r\nHEXA=$5A\r\n' \
     >"$user_home/.local/share/velmar-purgo/methods/Fleet.met"
-  chroot "$root" chown -R vpuser:vpuser /home/vpuser/.local
+  chroot "$root" chown -R vpuser:vpuser "$account_home/.local"
 }
 start_count() {  # purgo's count of its starts in the account's settings store
   sqlite3 "$user_home/.config/velmar-purgo/hkcu.db" "select cast(data as text) from vals where name = 'RunCount'" 2>/dev/null |
     tr -cd '0-9'
 }
 uses_user_method() {  # the user's method number 13 erases a file
-  echo "UPGRADE-MARKER" >"$user_home/upgrade.txt" && chroot "$root" chown vpuser:vpuser /home/vpuser/upgrade.txt
-  as_user purgo /B /M13 /home/vpuser/upgrade.txt >"$work/m13.log" 2>&1 && [ ! -e "$user_home/upgrade.txt" ] ||
+  echo "UPGRADE-MARKER" >"$user_home/upgrade.txt" && chroot "$root" chown vpuser:vpuser "$account_home/upgrade.txt"
+  as_user purgo /B /M13 "$account_home/upgrade.txt" >"$work/m13.log" 2>&1 && [ ! -e "$user_home/upgrade.txt" ] ||
     { sed 's/^/  /' "$work/m13.log"; false; }
 }
 if [ -n "$old_deb" ]; then
   cp "$old_deb" "$root/tmp/"
   echo "test-package: installing the previous release $(basename "$old_deb") with apt"
   apt_install "/tmp/$(basename "$old_deb")" "$work/old-install.log" || { echo "test-package: the previous release did not install" >&2; exit 1; }
-  as_user purgo /B /home/vpuser/.profile-not-there >/dev/null 2>&1 || true  # first start: settings and methods folder
+  as_user purgo /B "$account_home/.profile-not-there" >/dev/null 2>&1 || true  # first start: settings and methods folder
   user_method
   check "the previous release runs the user's own method" uses_user_method
   method_sum=$(md5sum <"$user_home/.local/share/velmar-purgo/methods/Fleet.met")
@@ -282,17 +284,17 @@ rm -rf "$root/srv/purgo-pkg"
 # What an ordinary account does: its files, its traces, its Trash, free
 # space of a volume it owns; then the raw image searched for every marker.
 echo "test-package: as the ordinary account vpuser"
-mkdir -p "$user_home/work"
-echo USER-MARKER-FILE >"$user_home/work/erase.txt"
-echo USER-MARKER-KEEP >"$user_home/work/keep.txt"
+mkdir -p "$user_home/files"
+echo USER-MARKER-FILE >"$user_home/files/erase.txt"
+echo USER-MARKER-KEEP >"$user_home/files/keep.txt"
 echo "echo USER-MARKER-HISTORY" >"$user_home/.bash_history"
 mkdir -p "$user_home/.local/share/Trash/files" "$user_home/.local/share/Trash/info"
 echo USER-MARKER-TRASH >"$user_home/.local/share/Trash/files/old.txt"
-printf '[Trash Info]\nPath=/home/vpuser/old.txt\nDeletionDate=2026-12-01T10:00:00\n' >"$user_home/.local/share/Trash/info/old.txt.trashinfo"
-chroot "$root" chown -R vpuser:vpuser /home/vpuser
-msg=$(as_user purgo /B /home/vpuser/work/erase.txt 2>&1) && code=0 || code=$?
+printf '[Trash Info]\nPath=%s/old.txt\nDeletionDate=2026-12-01T10:00:00\n' "$account_home" >"$user_home/.local/share/Trash/info/old.txt.trashinfo"
+chroot "$root" chown -R vpuser:vpuser "$account_home"
+msg=$(as_user purgo /B "$account_home/files/erase.txt" 2>&1) && code=0 || code=$?
 check "vpuser: purgo /B erases its file and nothing else" \
-  bash -c "[ $code -eq 0 ] && [ ! -e '$user_home/work/erase.txt' ] && [ -e '$user_home/work/keep.txt' ]"
+  bash -c "[ $code -eq 0 ] && [ ! -e '$user_home/files/erase.txt' ] && [ -e '$user_home/files/keep.txt' ]"
 preview=$(as_user purgo /P --preview --areas SHELL_BASH_HISTORY 2>&1) && code=0 || code=$?
 echo "$preview" | sed 's/^/  /'
 check "vpuser: the preview names the shell history and erases nothing" \
