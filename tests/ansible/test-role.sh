@@ -103,6 +103,7 @@ assert job["items_erased"] == 1 and job["exit_code"] == 0, job
 if wiped:
     wipe = json.load(open(got + "/wipe-0.json"))
     print("wipe record:", json.dumps(wipe)[:300])
+    assert wipe["outcome"] == "wiped" and wipe["exit_code"] == 0, wipe
 print("erase.json:", json.dumps(erase)[:400])
 PY
 check "the fetched results hold what was done and pass their schemas" \
