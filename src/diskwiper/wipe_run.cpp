@@ -14,11 +14,31 @@
 
 namespace vp::disk {
 
+namespace {
+
+// The listing left read-only devices out, but a device may be set read-only
+// after it (the wizard's list stays up): the kernel's flag as it is now.
+bool now_read_only(const TBlockDisk& d) {
+  fs::Fd fd;
+  if (fs::open_block_device(d.fName, false, false, fd, false) != 0) return false;
+  bool ro = false;
+  return fs::device_read_only(fd.get(), ro) == 0 && ro;
+}
+
+// Why the device may not be written now, the text key; empty when it may.
+std::string write_refusal(const TBlockDisk& d) {
+  const int e = fs::device_write_access(d.fName);
+  if (e == EACCES || e == EPERM) return "CONSOLE_NEEDSROOT";
+  if (e == EROFS || now_read_only(d)) return "CONSOLE_READONLY";
+  return {};
+}
+
+}  // namespace
+
 std::string offer_refusal(const TDiskManager& manager, const TBlockDisk& d) {
   std::vector<std::string> inside;
   if (std::string why = manager.extended_refusal(d, inside); !why.empty()) return why;
-  if (const int e = fs::device_write_access(d.fName); e == EACCES || e == EPERM) return "CONSOLE_NEEDSROOT";
-  return {};
+  return write_refusal(d);
 }
 
 std::vector<Refusal> refusals(const TDiskManager& manager, const std::vector<TBlockDisk*>& chosen) {
@@ -31,11 +51,10 @@ std::vector<Refusal> refusals(const TDiskManager& manager, const std::vector<TBl
       out.emplace_back(why, d->fName + (names.empty() ? "" : " (" + names + ")"));
     }
   }
-  // An account that may not write the device is told so before it is asked
-  // to confirm, not after.
+  // An account that may not write the device, or a device set read-only
+  // since the listing, is told so before the confirmation, not after.
   for (TBlockDisk* d : chosen)
-    if (const int e = fs::device_write_access(d->fName); e == EACCES || e == EPERM)
-      out.emplace_back("CONSOLE_NEEDSROOT", d->fName);
+    if (const std::string why = write_refusal(*d); !why.empty()) out.emplace_back(why, d->fName);
   // A disk and one of its own partitions in one run would be wiped twice.
   for (TBlockDisk* d : chosen)
     if (d->fOwner != nullptr && std::find(chosen.begin(), chosen.end(), d->fOwner) != chosen.end())
