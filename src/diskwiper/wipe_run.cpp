@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "common/product_version.h"
 #include "diskwiper/disk_texts.h"
@@ -33,28 +34,34 @@ std::string write_refusal(const TBlockDisk& d) {
   return {};
 }
 
+// Every reason the device may not be wiped, each with what it concerns:
+// the extended partition (with the logical partitions it holds), then the
+// write access (a device set read-only since the listing too).
+std::vector<Refusal> device_refusals(const TDiskManager& manager, const TBlockDisk& d) {
+  std::vector<Refusal> out;
+  std::vector<std::string> inside;
+  if (const std::string why = manager.extended_refusal(d, inside); !why.empty()) {
+    std::string names;
+    for (const std::string& n : inside) names += (names.empty() ? "" : ", ") + n;
+    out.emplace_back(why, d.fName + (names.empty() ? "" : " (" + names + ")"));
+  }
+  if (std::string why = write_refusal(d); !why.empty()) out.emplace_back(std::move(why), d.fName);
+  return out;
+}
+
 }  // namespace
 
 std::string offer_refusal(const TDiskManager& manager, const TBlockDisk& d) {
-  std::vector<std::string> inside;
-  if (std::string why = manager.extended_refusal(d, inside); !why.empty()) return why;
-  return write_refusal(d);
+  const std::vector<Refusal> why = device_refusals(manager, d);
+  return why.empty() ? std::string() : why.front().first;
 }
 
 std::vector<Refusal> refusals(const TDiskManager& manager, const std::vector<TBlockDisk*>& chosen) {
   std::vector<Refusal> out;
-  for (TBlockDisk* d : chosen) {
-    std::vector<std::string> inside;
-    if (const std::string why = manager.extended_refusal(*d, inside); !why.empty()) {
-      std::string names;
-      for (const std::string& n : inside) names += (names.empty() ? "" : ", ") + n;
-      out.emplace_back(why, d->fName + (names.empty() ? "" : " (" + names + ")"));
-    }
-  }
-  // An account that may not write the device, or a device set read-only
-  // since the listing, is told so before the confirmation, not after.
+  // Each device asked again as the list asked it: what changed since (a
+  // device set read-only) is told before the confirmation, not after.
   for (TBlockDisk* d : chosen)
-    if (const std::string why = write_refusal(*d); !why.empty()) out.emplace_back(why, d->fName);
+    for (Refusal& r : device_refusals(manager, *d)) out.push_back(std::move(r));
   // A disk and one of its own partitions in one run would be wiped twice.
   for (TBlockDisk* d : chosen)
     if (d->fOwner != nullptr && std::find(chosen.begin(), chosen.end(), d->fOwner) != chosen.end())
