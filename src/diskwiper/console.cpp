@@ -315,6 +315,8 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
       refused = true;
     }
   if (refused) return kExitRefused;
+  // Asked once: the confirmation says what the drive reported.
+  for (std::size_t i = 0; !drive_erase && i < chosen.size(); ++i) caps[i] = fs::drive_erase_caps(chosen[i]->record());
   for (TBlockDisk* d : chosen) {
     try {
       d->init();
@@ -337,7 +339,7 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
     std::fprintf(io.out, "  %s  %s %s (%lld)\n", d->fCaption.c_str(), blankora_text("CONFIRMATION_SIZE").c_str(),
                  human_bytes(static_cast<double>(d->fSize)).c_str(), static_cast<long long>(d->fSize));
     std::fprintf(io.out, "    %s %s\n", blankora_text("CONSOLE_STORAGE").c_str(), storage_kind_text(d->record().kind).c_str());
-    if (const std::string cmds = drive_erase_text(d->record()); !cmds.empty())
+    if (const std::string cmds = drive_erase_text(d->record(), caps[i]); !cmds.empty())
       std::fprintf(io.out, "    %s %s\n", blankora_text("CONSOLE_DRIVEERASE").c_str(), cmds.c_str());
     const std::vector<std::string> mounted = d->mounts();
     for (const std::string& mp : mounted) std::fprintf(io.out, "    %s %s\n", blankora_text("CONSOLE_MOUNTED").c_str(), mp.c_str());

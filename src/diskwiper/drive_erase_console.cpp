@@ -30,8 +30,7 @@ std::string security_notes(const fs::DriveEraseCaps& caps) {
 
 }  // namespace
 
-std::string drive_erase_text(const fs::BlockDeviceRecord& r) {
-  const fs::DriveEraseCaps caps = fs::drive_erase_caps(r);
+std::string drive_erase_text(const fs::BlockDeviceRecord& r, const fs::DriveEraseCaps& caps) {
   const std::string offered = offered_names(caps, r);
   if (r.kind == fs::StorageKind::loop || r.kind == fs::StorageKind::virtual_disk) {
     if (offered.empty()) return {};

@@ -19,9 +19,10 @@ class TFSReport;
 // The kind of storage and the drive's own erase commands of a device for a
 // person, as --list shows them: "kind<TAB>methods: sanitize-crypto, ...".
 std::string drive_erase_list_text(const fs::BlockDeviceRecord& r);
-// The commands in the confirmation's device line; empty for devices that
-// have none to ask (loop and virtual disks without discard).
-std::string drive_erase_text(const fs::BlockDeviceRecord& r);
+// The commands in the confirmation's device line, from what the drive
+// reported; empty for devices that have none to ask (loop and virtual disks
+// without discard).
+std::string drive_erase_text(const fs::BlockDeviceRecord& r, const fs::DriveEraseCaps& caps);
 
 // The text key of why `e` may not run on the disk (the drive does not
 // report it, a partition for a whole-drive command, a frozen or
