@@ -398,10 +398,9 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
   // The drive's own erase has no pause; the confirmation said whether it stops.
   if (!drive_erase && options.AllowUserAbort && is_terminal(StdStream::in))
     std::fprintf(io.out, "%s\n", blankora_text("CONSOLE_KEYS").c_str());
-  WipeRecord record = begin_record(method_name, m, chosen);
+  WipeRecord record = begin_record(method_name, m, chosen, drive_erase.has_value());
   RunHooks hooks;
   if (drive_erase) {
-    record.passes.clear();
     hooks.own_erase = [&](std::size_t i, TBlockDisk& d, DeviceFact& fact, std::vector<std::string>& msgs, bool& stopped) {
       DriveEraseConsoleRun how;
       how.out = io.out;

@@ -6,8 +6,8 @@
 #include "diskwiper/block_disk.h"
 #include "diskwiper/disk_texts.h"
 #include "diskwiper/report.h"
+#include "diskwiper/wipe_run.h"
 #include "platform/append_file.h"
-#include "platform/local_time.h"
 
 namespace vp::disk {
 
@@ -152,8 +152,7 @@ bool run_drive_erase_on(DriveErase e, TBlockDisk& d, const fs::DriveEraseCaps& c
   fact.verification = r.verification;
   fact.first_difference = r.first_difference;
   fact.messages = r.messages;
-  fact.outcome = erased ? "wiped" : stopped ? "aborted" : "not wiped";
-  fact.ended = iso8601_now();
+  fact.outcome = outcome_word(erased, stopped ? RunStatus::aborted : RunStatus::error);
   messages = r.messages;
   return erased;
 }

@@ -80,17 +80,22 @@ std::string output_refusal(const std::string& path) {
                        : system_message(e);
 }
 
-WipeRecord begin_record(const std::string& method_name, const method& m, const std::vector<TBlockDisk*>& chosen) {
+WipeRecord begin_record(const std::string& method_name, const method& m, const std::vector<TBlockDisk*>& chosen,
+                        bool drive_erase) {
   WipeRecord record;
   record.product = blankora_text("CERT_PRODUCTNAME");
   record.version = std::string(product_version());
   record.host = this_host_name();
   record.operator_name = operator_account_name();
   record.method_name = method_name;
-  record.passes = pass_facts(m);
+  if (!drive_erase) record.passes = pass_facts(m);
   record.started = iso8601_now();
   for (TBlockDisk* d : chosen) record.devices.push_back(device_fact(*d));
   return record;
+}
+
+const char* outcome_word(bool clean, RunStatus status) {
+  return clean ? "wiped" : status == RunStatus::aborted ? "aborted" : "not wiped";
 }
 
 ChosenResult run_chosen(TDiskManager& manager, const std::vector<TBlockDisk*>& chosen, method& m,
@@ -131,8 +136,7 @@ ChosenResult run_chosen(TDiskManager& manager, const std::vector<TBlockDisk*>& c
     fact.ended = iso8601_now();
     // The drive's own erase recorded its facts as the drive reported them.
     if (!own)
-      finish_device_fact(fact, *d, clean ? "wiped" : r.status == RunStatus::aborted ? "aborted" : "not wiped", reads_back,
-                         r.messages);
+      finish_device_fact(fact, *d, outcome_word(clean, r.status), reads_back, r.messages);
     result.clean.push_back(clean);
     for (const std::string& msg : r.messages) result.messages.push_back(msg);
     if (r.status == RunStatus::aborted) {
@@ -160,7 +164,7 @@ ChosenResult run_chosen(TDiskManager& manager, const std::vector<TBlockDisk*>& c
                 : result.status == RunStatus::aborted ? TFSReport::Outcome::stopped
                                                       : TFSReport::Outcome::failed);
   record.ended = iso8601_now();
-  record.outcome = out.wiped ? "wiped" : result.status == RunStatus::aborted ? "aborted" : "not wiped";
+  record.outcome = outcome_word(out.wiped, result.status);
   return out;
 }
 

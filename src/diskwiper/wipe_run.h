@@ -35,8 +35,14 @@ std::string offer_refusal(const TDiskManager& manager, const TBlockDisk& d);
 std::string output_refusal(const std::string& path);
 
 // The record of a run before its first device: product, machine, person,
-// method with its passes, the devices as listed.
-WipeRecord begin_record(const std::string& method_name, const method& m, const std::vector<TBlockDisk*>& chosen);
+// method with its passes (none for the drive's own erase, which writes no
+// pass of `m`), the devices as listed.
+WipeRecord begin_record(const std::string& method_name, const method& m, const std::vector<TBlockDisk*>& chosen,
+                        bool drive_erase);
+
+// The outcome the record gives a device or the run: "wiped" (as asked),
+// "aborted" (stopped), "not wiped".
+const char* outcome_word(bool clean, RunStatus status);
 
 struct RunHooks {
   // Before device i is checked and written.

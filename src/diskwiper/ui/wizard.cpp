@@ -972,8 +972,7 @@ void TFrmMain::start_run() {
     run_ended();
     return;
   }
-  record_ = begin_record(name, m, chosen_);
-  if (erase) record_.passes.clear();
+  record_ = begin_record(name, m, chosen_, erase.has_value());
   running_ = true;
   worker_done_ = false;
   update_buttons();
