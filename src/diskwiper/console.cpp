@@ -30,12 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string fill(std::string f, const std::string& s) {
-  const std::size_t at = f.find("%s");
-  if (at != std::string::npos) f.replace(at, 2, s);
-  return f;
-}
-
 std::string human_bytes(double b) {
   const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
   int u = 0;
@@ -343,7 +337,7 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
       std::fprintf(io.out, "    %s %s\n", blankora_text("CONSOLE_DRIVEERASE").c_str(), cmds.c_str());
     const std::vector<std::string> mounted = d->mounts();
     for (const std::string& mp : mounted) std::fprintf(io.out, "    %s %s\n", blankora_text("CONSOLE_MOUNTED").c_str(), mp.c_str());
-    if (drive_erase) print_drive_erase_confirmation(io.out, *drive_erase, *d, caps[i]);
+    if (drive_erase) print_drive_erase_confirmation(io.out, *drive_erase, caps[i]);
   }
   // What overwriting cannot promise on this storage, said before the
   // person agrees, once per run.

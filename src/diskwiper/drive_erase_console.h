@@ -32,8 +32,8 @@ std::string drive_erase_check(DriveErase e, const TBlockDisk& d, fs::DriveEraseC
 
 // The confirmation's lines for the method on one device (the console
 // prints them indented, the wizard shows them in its memo).
-std::vector<std::string> drive_erase_confirmation_lines(DriveErase e, const TBlockDisk& d, const fs::DriveEraseCaps& caps);
-void print_drive_erase_confirmation(std::FILE* out, DriveErase e, const TBlockDisk& d, const fs::DriveEraseCaps& caps);
+std::vector<std::string> drive_erase_confirmation_lines(DriveErase e, const fs::DriveEraseCaps& caps);
+void print_drive_erase_confirmation(std::FILE* out, DriveErase e, const fs::DriveEraseCaps& caps);
 
 // One device's run: the command, the drive followed, the read-back; the
 // report lines and the record's facts. `stop` is asked between two steps.

@@ -380,7 +380,7 @@ void TFrmMain::describe_algorithm() {
     // confirmation says it.
     const std::vector<TBlockDisk*> chosen = model_->ticked();
     if (!chosen.empty())
-      for (const std::string& s : drive_erase_confirmation_lines(*e, *chosen.front(), caps_of(*chosen.front())))
+      for (const std::string& s : drive_erase_confirmation_lines(*e, caps_of(*chosen.front())))
         lines << ui::from_bytes(s);
   } else if (i >= 0 && static_cast<std::size_t>(i) < methods_.size()) {
     for (const std::string& s : methods_.at(static_cast<std::size_t>(i)).description) lines << ui::from_bytes(s);
@@ -797,7 +797,7 @@ void TFrmMain::fill_memo() {
     m << QStringLiteral("  - ") + ui::from_bytes(d->fCaption);
     m << QStringLiteral("      ") + joined(bt("CONFIRMATION_SIZE"), disk_size_text(d->fSize));
     if (const std::optional<DriveErase> e = chosen_drive_erase()) {
-      for (const std::string& line : drive_erase_confirmation_lines(*e, *d, caps_of(*d)))
+      for (const std::string& line : drive_erase_confirmation_lines(*e, caps_of(*d)))
         m << QStringLiteral("      ") + ui::from_bytes(line);
     }
   }
