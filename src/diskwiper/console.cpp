@@ -30,12 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string fill(std::string f, const std::string& s) {
-  const std::size_t at = f.find("%s");
-  if (at != std::string::npos) f.replace(at, 2, s);
-  return f;
-}
-
 std::string human_bytes(double b) {
   const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
   int u = 0;
@@ -315,6 +309,8 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
       refused = true;
     }
   if (refused) return kExitRefused;
+  // Asked once: the confirmation says what the drive reported.
+  for (std::size_t i = 0; !drive_erase && i < chosen.size(); ++i) caps[i] = fs::drive_erase_caps(chosen[i]->record());
   for (TBlockDisk* d : chosen) {
     try {
       d->init();
@@ -337,11 +333,11 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
     std::fprintf(io.out, "  %s  %s %s (%lld)\n", d->fCaption.c_str(), blankora_text("CONFIRMATION_SIZE").c_str(),
                  human_bytes(static_cast<double>(d->fSize)).c_str(), static_cast<long long>(d->fSize));
     std::fprintf(io.out, "    %s %s\n", blankora_text("CONSOLE_STORAGE").c_str(), storage_kind_text(d->record().kind).c_str());
-    if (const std::string cmds = drive_erase_text(d->record()); !cmds.empty())
+    if (const std::string cmds = drive_erase_text(d->record(), caps[i]); !cmds.empty())
       std::fprintf(io.out, "    %s %s\n", blankora_text("CONSOLE_DRIVEERASE").c_str(), cmds.c_str());
     const std::vector<std::string> mounted = d->mounts();
     for (const std::string& mp : mounted) std::fprintf(io.out, "    %s %s\n", blankora_text("CONSOLE_MOUNTED").c_str(), mp.c_str());
-    if (drive_erase) print_drive_erase_confirmation(io.out, *drive_erase, *d, caps[i]);
+    if (drive_erase) print_drive_erase_confirmation(io.out, *drive_erase, caps[i]);
   }
   // What overwriting cannot promise on this storage, said before the
   // person agrees, once per run.
@@ -396,10 +392,9 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
   // The drive's own erase has no pause; the confirmation said whether it stops.
   if (!drive_erase && options.AllowUserAbort && is_terminal(StdStream::in))
     std::fprintf(io.out, "%s\n", blankora_text("CONSOLE_KEYS").c_str());
-  WipeRecord record = begin_record(method_name, m, chosen);
+  WipeRecord record = begin_record(method_name, m, chosen, drive_erase.has_value());
   RunHooks hooks;
   if (drive_erase) {
-    record.passes.clear();
     hooks.own_erase = [&](std::size_t i, TBlockDisk& d, DeviceFact& fact, std::vector<std::string>& msgs, bool& stopped) {
       DriveEraseConsoleRun how;
       how.out = io.out;

@@ -355,6 +355,11 @@ constexpr KeyDefault kDiskViewKeys[] = {
 
 }  // namespace
 
+std::string fill(std::string pattern, const std::string& s) {
+  if (const std::size_t at = pattern.find("%s"); at != std::string::npos) pattern.replace(at, 2, s);
+  return pattern;
+}
+
 std::string blankora_text(std::string_view key) { return table_text(kBlankoraKeys, "Blankora", key); }
 std::string report_text(std::string_view key) { return table_text(kReportKeys, "report", key); }
 std::string disk_view_text(std::string_view key) { return table_text(kDiskViewKeys, "diskView", key); }

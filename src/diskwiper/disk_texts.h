@@ -17,6 +17,8 @@ std::string blankora_text(std::string_view key);
 std::string report_text(std::string_view key);
 // Section "diskView": the disk viewer.
 std::string disk_view_text(std::string_view key);
+// `pattern` with its first "%s" replaced by `s`.
+std::string fill(std::string pattern, const std::string& s);
 // The kind of storage in words ("solid-state drive (SSD)").
 std::string storage_kind_text(fs::StorageKind kind);
 

@@ -6,8 +6,8 @@
 #include "diskwiper/block_disk.h"
 #include "diskwiper/disk_texts.h"
 #include "diskwiper/report.h"
+#include "diskwiper/wipe_run.h"
 #include "platform/append_file.h"
-#include "platform/local_time.h"
 
 namespace vp::disk {
 
@@ -30,8 +30,7 @@ std::string security_notes(const fs::DriveEraseCaps& caps) {
 
 }  // namespace
 
-std::string drive_erase_text(const fs::BlockDeviceRecord& r) {
-  const fs::DriveEraseCaps caps = fs::drive_erase_caps(r);
+std::string drive_erase_text(const fs::BlockDeviceRecord& r, const fs::DriveEraseCaps& caps) {
   const std::string offered = offered_names(caps, r);
   if (r.kind == fs::StorageKind::loop || r.kind == fs::StorageKind::virtual_disk) {
     if (offered.empty()) return {};
@@ -74,7 +73,7 @@ std::string drive_erase_check(DriveErase e, const TBlockDisk& d, fs::DriveEraseC
   return {};
 }
 
-std::vector<std::string> drive_erase_confirmation_lines(DriveErase e, const TBlockDisk&, const fs::DriveEraseCaps& caps) {
+std::vector<std::string> drive_erase_confirmation_lines(DriveErase e, const fs::DriveEraseCaps& caps) {
   std::vector<std::string> out;
   out.push_back(blankora_text("REPORT_DRIVECOMMAND") + " " + drive_erase_command(e, caps) + " (--method=" + drive_erase_name(e) + ")");
   if (drive_erase_whole_drive(e)) out.push_back(blankora_text("DRIVEERASE_WHOLEDRIVE"));
@@ -82,8 +81,8 @@ std::vector<std::string> drive_erase_confirmation_lines(DriveErase e, const TBlo
   return out;
 }
 
-void print_drive_erase_confirmation(std::FILE* out, DriveErase e, const TBlockDisk& d, const fs::DriveEraseCaps& caps) {
-  for (const std::string& line : drive_erase_confirmation_lines(e, d, caps)) std::fprintf(out, "    %s\n", line.c_str());
+void print_drive_erase_confirmation(std::FILE* out, DriveErase e, const fs::DriveEraseCaps& caps) {
+  for (const std::string& line : drive_erase_confirmation_lines(e, caps)) std::fprintf(out, "    %s\n", line.c_str());
 }
 
 bool run_drive_erase_on(DriveErase e, TBlockDisk& d, const fs::DriveEraseCaps& caps, TFSReport& report, DeviceFact& fact,
@@ -113,7 +112,7 @@ bool run_drive_erase_on(DriveErase e, TBlockDisk& d, const fs::DriveEraseCaps& c
     if (shown == last) return;
     last = shown;
     const std::string pct = f < 0 ? "--" : std::to_string(static_cast<int>(shown)) + "%";
-    std::fprintf(how.out, "\r%s: %s, %s   ", d.fName.c_str(), what.c_str(), pct.c_str());
+    std::fprintf(how.out, "\r%s   ", fill(fill(fill(blankora_text("CONSOLE_DRIVEPROGRESS"), d.fName), what), pct).c_str());
     std::fflush(how.out);
     printed = true;
   };
@@ -153,8 +152,7 @@ bool run_drive_erase_on(DriveErase e, TBlockDisk& d, const fs::DriveEraseCaps& c
   fact.verification = r.verification;
   fact.first_difference = r.first_difference;
   fact.messages = r.messages;
-  fact.outcome = erased ? "wiped" : stopped ? "aborted" : "not wiped";
-  fact.ended = iso8601_now();
+  fact.outcome = outcome_word(erased, stopped ? RunStatus::aborted : RunStatus::error);
   messages = r.messages;
   return erased;
 }

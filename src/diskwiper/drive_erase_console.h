@@ -19,9 +19,10 @@ class TFSReport;
 // The kind of storage and the drive's own erase commands of a device for a
 // person, as --list shows them: "kind<TAB>methods: sanitize-crypto, ...".
 std::string drive_erase_list_text(const fs::BlockDeviceRecord& r);
-// The commands in the confirmation's device line; empty for devices that
-// have none to ask (loop and virtual disks without discard).
-std::string drive_erase_text(const fs::BlockDeviceRecord& r);
+// The commands in the confirmation's device line, from what the drive
+// reported; empty for devices that have none to ask (loop and virtual disks
+// without discard).
+std::string drive_erase_text(const fs::BlockDeviceRecord& r, const fs::DriveEraseCaps& caps);
 
 // The text key of why `e` may not run on the disk (the drive does not
 // report it, a partition for a whole-drive command, a frozen or
@@ -31,8 +32,8 @@ std::string drive_erase_check(DriveErase e, const TBlockDisk& d, fs::DriveEraseC
 
 // The confirmation's lines for the method on one device (the console
 // prints them indented, the wizard shows them in its memo).
-std::vector<std::string> drive_erase_confirmation_lines(DriveErase e, const TBlockDisk& d, const fs::DriveEraseCaps& caps);
-void print_drive_erase_confirmation(std::FILE* out, DriveErase e, const TBlockDisk& d, const fs::DriveEraseCaps& caps);
+std::vector<std::string> drive_erase_confirmation_lines(DriveErase e, const fs::DriveEraseCaps& caps);
+void print_drive_erase_confirmation(std::FILE* out, DriveErase e, const fs::DriveEraseCaps& caps);
 
 // One device's run: the command, the drive followed, the read-back; the
 // report lines and the record's facts. `stop` is asked between two steps.

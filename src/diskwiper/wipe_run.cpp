@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "common/product_version.h"
 #include "diskwiper/disk_texts.h"
@@ -14,28 +15,53 @@
 
 namespace vp::disk {
 
-std::string offer_refusal(const TDiskManager& manager, const TBlockDisk& d) {
-  std::vector<std::string> inside;
-  if (std::string why = manager.extended_refusal(d, inside); !why.empty()) return why;
-  if (const int e = fs::device_write_access(d.fName); e == EACCES || e == EPERM) return "CONSOLE_NEEDSROOT";
+namespace {
+
+// The listing left read-only devices out, but a device may be set read-only
+// after it (the wizard's list stays up): the kernel's flag as it is now.
+bool now_read_only(const TBlockDisk& d) {
+  fs::Fd fd;
+  if (fs::open_block_device(d.fName, false, false, fd, false) != 0) return false;
+  bool ro = false;
+  return fs::device_read_only(fd.get(), ro) == 0 && ro;
+}
+
+// Why the device may not be written now, the text key; empty when it may.
+std::string write_refusal(const TBlockDisk& d) {
+  const int e = fs::device_write_access(d.fName);
+  if (e == EACCES || e == EPERM) return "CONSOLE_NEEDSROOT";
+  if (e == EROFS || now_read_only(d)) return "CONSOLE_READONLY";
   return {};
+}
+
+// Every reason the device may not be wiped, each with what it concerns:
+// the extended partition (with the logical partitions it holds), then the
+// write access (a device set read-only since the listing too).
+std::vector<Refusal> device_refusals(const TDiskManager& manager, const TBlockDisk& d) {
+  std::vector<Refusal> out;
+  std::vector<std::string> inside;
+  if (const std::string why = manager.extended_refusal(d, inside); !why.empty()) {
+    std::string names;
+    for (const std::string& n : inside) names += (names.empty() ? "" : ", ") + n;
+    out.emplace_back(why, d.fName + (names.empty() ? "" : " (" + names + ")"));
+  }
+  if (std::string why = write_refusal(d); !why.empty()) out.emplace_back(std::move(why), d.fName);
+  return out;
+}
+
+}  // namespace
+
+std::string offer_refusal(const TDiskManager& manager, const TBlockDisk& d) {
+  const std::vector<Refusal> why = device_refusals(manager, d);
+  return why.empty() ? std::string() : why.front().first;
 }
 
 std::vector<Refusal> refusals(const TDiskManager& manager, const std::vector<TBlockDisk*>& chosen) {
   std::vector<Refusal> out;
-  for (TBlockDisk* d : chosen) {
-    std::vector<std::string> inside;
-    if (const std::string why = manager.extended_refusal(*d, inside); !why.empty()) {
-      std::string names;
-      for (const std::string& n : inside) names += (names.empty() ? "" : ", ") + n;
-      out.emplace_back(why, d->fName + (names.empty() ? "" : " (" + names + ")"));
-    }
-  }
-  // An account that may not write the device is told so before it is asked
-  // to confirm, not after.
+  // Each device asked again as the list asked it: what changed since (a
+  // device set read-only) is told before the confirmation, not after.
   for (TBlockDisk* d : chosen)
-    if (const int e = fs::device_write_access(d->fName); e == EACCES || e == EPERM)
-      out.emplace_back("CONSOLE_NEEDSROOT", d->fName);
+    for (Refusal& r : device_refusals(manager, *d)) out.push_back(std::move(r));
   // A disk and one of its own partitions in one run would be wiped twice.
   for (TBlockDisk* d : chosen)
     if (d->fOwner != nullptr && std::find(chosen.begin(), chosen.end(), d->fOwner) != chosen.end())
@@ -54,17 +80,22 @@ std::string output_refusal(const std::string& path) {
                        : system_message(e);
 }
 
-WipeRecord begin_record(const std::string& method_name, const method& m, const std::vector<TBlockDisk*>& chosen) {
+WipeRecord begin_record(const std::string& method_name, const method& m, const std::vector<TBlockDisk*>& chosen,
+                        bool drive_erase) {
   WipeRecord record;
   record.product = blankora_text("CERT_PRODUCTNAME");
   record.version = std::string(product_version());
   record.host = this_host_name();
   record.operator_name = operator_account_name();
   record.method_name = method_name;
-  record.passes = pass_facts(m);
+  if (!drive_erase) record.passes = pass_facts(m);
   record.started = iso8601_now();
   for (TBlockDisk* d : chosen) record.devices.push_back(device_fact(*d));
   return record;
+}
+
+const char* outcome_word(bool clean, RunStatus status) {
+  return clean ? "wiped" : status == RunStatus::aborted ? "aborted" : "not wiped";
 }
 
 ChosenResult run_chosen(TDiskManager& manager, const std::vector<TBlockDisk*>& chosen, method& m,
@@ -105,8 +136,7 @@ ChosenResult run_chosen(TDiskManager& manager, const std::vector<TBlockDisk*>& c
     fact.ended = iso8601_now();
     // The drive's own erase recorded its facts as the drive reported them.
     if (!own)
-      finish_device_fact(fact, *d, clean ? "wiped" : r.status == RunStatus::aborted ? "aborted" : "not wiped", reads_back,
-                         r.messages);
+      finish_device_fact(fact, *d, outcome_word(clean, r.status), reads_back, r.messages);
     result.clean.push_back(clean);
     for (const std::string& msg : r.messages) result.messages.push_back(msg);
     if (r.status == RunStatus::aborted) {
@@ -134,7 +164,7 @@ ChosenResult run_chosen(TDiskManager& manager, const std::vector<TBlockDisk*>& c
                 : result.status == RunStatus::aborted ? TFSReport::Outcome::stopped
                                                       : TFSReport::Outcome::failed);
   record.ended = iso8601_now();
-  record.outcome = out.wiped ? "wiped" : result.status == RunStatus::aborted ? "aborted" : "not wiped";
+  record.outcome = outcome_word(out.wiped, result.status);
   return out;
 }
 

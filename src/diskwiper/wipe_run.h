@@ -20,10 +20,12 @@ using Refusal = std::pair<std::string, std::string>;
 
 // Why the chosen devices may not be wiped together (empty: they may): an
 // extended partition (with the logical partitions it holds), a device the
-// account may not write, a disk and one of its own partitions in one run.
+// account may not write or that is read-only now, a disk and one of its own
+// partitions in one run.
 std::vector<Refusal> refusals(const TDiskManager& manager, const std::vector<TBlockDisk*>& chosen);
 // Why one listed device may not be offered at all, the text key; empty
-// when it may (the extended partition and the account's write access).
+// when it may (the extended partition, the account's write access, a
+// device read-only now).
 std::string offer_refusal(const TDiskManager& manager, const TBlockDisk& d);
 
 // Why a file the run writes for a person (report, certificate) may not be
@@ -33,8 +35,14 @@ std::string offer_refusal(const TDiskManager& manager, const TBlockDisk& d);
 std::string output_refusal(const std::string& path);
 
 // The record of a run before its first device: product, machine, person,
-// method with its passes, the devices as listed.
-WipeRecord begin_record(const std::string& method_name, const method& m, const std::vector<TBlockDisk*>& chosen);
+// method with its passes (none for the drive's own erase, which writes no
+// pass of `m`), the devices as listed.
+WipeRecord begin_record(const std::string& method_name, const method& m, const std::vector<TBlockDisk*>& chosen,
+                        bool drive_erase);
+
+// The outcome the record gives a device or the run: "wiped" (as asked),
+// "aborted" (stopped), "not wiped".
+const char* outcome_word(bool clean, RunStatus status);
 
 struct RunHooks {
   // Before device i is checked and written.

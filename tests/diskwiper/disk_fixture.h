@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../fs/fs_volume_fixture.h"
@@ -122,6 +123,16 @@ class PartitionedDisk {
     dev_.clear();
   }
   std::string part(int n) const { return dev_ + "p" + std::to_string(n); }
+  // Where partition `n` (1 to 3) starts in the image, in bytes.
+  static constexpr uint64_t part_start(int n) { return 512ull * (n == 1 ? 2048 : n == 2 ? 12288 : 22528); }
+  // Writes each marker into the image at its byte offset, with the loop
+  // device detached so that no cache of it hides them, then attaches it
+  // again; empty, or why it could not.
+  std::string replant(const std::vector<std::pair<uint64_t, std::string>>& markers) {
+    detach();
+    for (const auto& [offset, text] : markers) plant(image_, offset, text);
+    return attach();
+  }
   // A fresh ext4 on partition `n`, mounted under `dir`; its mount point.
   std::string mount_ext4(int n, const TempDir& dir) {
     EXPECT_EQ(run_tool({"mkfs.ext4", "-q", "-F", part(n)}), 0);

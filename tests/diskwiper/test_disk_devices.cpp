@@ -6,6 +6,7 @@
 
 #include "../fs/faulty_image.h"
 #include "common/byte_search.h"
+#include "diskwiper/wipe_run.h"
 #include "disk_fixture.h"
 
 namespace vp::disk {
@@ -139,6 +140,34 @@ TEST(DiskDevices, DevicesThatMustNotBeWrittenAreRefusedWithNothingWritten) {
   run_tool({"losetup", "-d", ro_dev});
   disk.detach();
   EXPECT_EQ(slurp(disk.image()), before);
+}
+
+TEST(DiskDevices, ADeviceSetReadOnlyAfterTheListingIsRefusedBeforeTheConfirmation) {
+  if (std::string why = machine_lacks(); !why.empty()) GTEST_SKIP() << why;
+  if (!fstest::have_tool("blockdev")) GTEST_SKIP() << "blockdev not installed";
+  TempDir dir("vp-disk-dev");
+  PartitionedDisk disk;
+  if (std::string why = disk.create(dir); !why.empty()) GTEST_SKIP() << why;
+  // The wizard's list stays up while the person chooses: listed writable,
+  // then set read-only (a partition, and a whole disk over its partitions).
+  struct Listing : TDiskManager {
+    int show_question(const std::string&, const std::string&, Buttons, DialogKind) override { return mrNo; }
+  } manager;
+  manager.detect(true, "/sys", false);
+  std::string why;
+  TBlockDisk* whole = manager.find(disk.dev(), why);
+  ASSERT_NE(whole, nullptr) << why;
+  TBlockDisk* part = manager.find(disk.part(2), why);
+  ASSERT_NE(part, nullptr) << why;
+  EXPECT_EQ(offer_refusal(manager, *part), "");
+  EXPECT_TRUE(refusals(manager, {part}).empty());
+  for (TBlockDisk* d : {part, whole}) {
+    ASSERT_EQ(run_tool({"blockdev", "--setro", d->fName}), 0);
+    EXPECT_EQ(offer_refusal(manager, *d), "CONSOLE_READONLY") << d->fName;
+    EXPECT_EQ(refusals(manager, {d}), (std::vector<Refusal>{{"CONSOLE_READONLY", d->fName}}));
+    ASSERT_EQ(run_tool({"blockdev", "--setrw", d->fName}), 0);
+  }
+  EXPECT_EQ(offer_refusal(manager, *part), "");
 }
 
 #ifdef VP_FAULTY_DISK

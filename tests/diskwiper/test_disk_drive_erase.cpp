@@ -741,13 +741,12 @@ TEST(DriveEraseLoop, DiscardOnALoopPartition) {
   TempDir dir;
   PartitionedDisk disk;
   ASSERT_EQ(disk.create(dir), "");
-  disk.detach();
-  constexpr uint64_t kP1 = 2048 * 512ull, kP2 = 12288 * 512ull, kP3 = 22528 * 512ull;
-  plant(disk.image(), kP1 + 100, "MARKER-P1");
-  plant(disk.image(), kP2 + 100, "MARKER-P2");
-  plant(disk.image(), kP2 + 8192 * 512 - 20, "MARKER-P2-END");
-  plant(disk.image(), kP3 + 100, "MARKER-P3");
-  ASSERT_EQ(disk.create(dir, disk.image()), "");
+  constexpr uint64_t kP2 = PartitionedDisk::part_start(2);
+  ASSERT_EQ(disk.replant({{PartitionedDisk::part_start(1) + 100, "MARKER-P1"},
+                          {kP2 + 100, "MARKER-P2"},
+                          {kP2 + 8192 * 512 - 20, "MARKER-P2-END"},
+                          {PartitionedDisk::part_start(3) + 100, "MARKER-P3"}}),
+            "");
   const std::string rep = (dir.path / "report.txt").string();
   const std::string json = (dir.path / "run.json").string();
   const ConsoleRun r = run({"--console", "--loop", "--method=discard", "/R" + rep, "--json=" + json, disk.part(2)}, {"yes"});
@@ -775,11 +774,9 @@ TEST(DriveEraseLoop, AbortAfterTheFirstDeviceLeavesTheNext) {
   TempDir dir;
   PartitionedDisk disk;
   ASSERT_EQ(disk.create(dir), "");
-  disk.detach();
-  constexpr uint64_t kP2 = 12288 * 512ull, kP3 = 22528 * 512ull;
-  plant(disk.image(), kP2 + 100, "MARKER-P2");
-  plant(disk.image(), kP3 + 100, "MARKER-P3");
-  ASSERT_EQ(disk.create(dir, disk.image()), "");
+  ASSERT_EQ(disk.replant({{PartitionedDisk::part_start(2) + 100, "MARKER-P2"},
+                          {PartitionedDisk::part_start(3) + 100, "MARKER-P3"}}),
+            "");
   const ConsoleRun r = run({"--console", "--loop", "--method=discard", "/K", disk.part(2), disk.part(3)}, {"yes", "abort"});
   EXPECT_EQ(r.code, kExitAborted) << r.out << r.err;
   disk.detach();
@@ -804,9 +801,7 @@ TEST(DriveEraseLoop, AFailedDiscardIsReportedAsNotWiped) {
   TempDir dir;
   PartitionedDisk disk;
   ASSERT_EQ(disk.create(dir), "");
-  disk.detach();
-  plant(disk.image(), 12288 * 512ull + 100, "MARKER-P2");
-  ASSERT_EQ(disk.create(dir, disk.image()), "");
+  ASSERT_EQ(disk.replant({{PartitionedDisk::part_start(2) + 100, "MARKER-P2"}}), "");
   const std::string rep = (dir.path / "report.txt").string();
   const std::string json = (dir.path / "run.json").string();
   ConsoleRun r;
@@ -832,9 +827,7 @@ TEST(DriveEraseLoop, CommandsTheDeviceLacksAreRefused) {
   TempDir dir;
   PartitionedDisk disk;
   ASSERT_EQ(disk.create(dir), "");
-  disk.detach();
-  plant(disk.image(), 2048 * 512ull + 100, "MARKER-P1");
-  ASSERT_EQ(disk.create(dir, disk.image()), "");
+  ASSERT_EQ(disk.replant({{PartitionedDisk::part_start(1) + 100, "MARKER-P1"}}), "");
   const ConsoleRun list = run({"--console", "--loop", "--list"}, {});
   EXPECT_NE(list.out.find(disk.dev() + "\t"), std::string::npos);
   EXPECT_NE(list.out.find("\tloop\tdiscard\n"), std::string::npos) << list.out;

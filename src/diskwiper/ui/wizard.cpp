@@ -379,11 +379,9 @@ void TFrmMain::describe_algorithm() {
     // What the command does on the first ticked device, as the console's
     // confirmation says it.
     const std::vector<TBlockDisk*> chosen = model_->ticked();
-    if (!chosen.empty()) {
-      fs::DriveEraseCaps caps;
-      drive_erase_check(*e, *chosen.front(), caps);
-      for (const std::string& s : drive_erase_confirmation_lines(*e, *chosen.front(), caps)) lines << ui::from_bytes(s);
-    }
+    if (!chosen.empty())
+      for (const std::string& s : drive_erase_confirmation_lines(*e, caps_of(*chosen.front())))
+        lines << ui::from_bytes(s);
   } else if (i >= 0 && static_cast<std::size_t>(i) < methods_.size()) {
     for (const std::string& s : methods_.at(static_cast<std::size_t>(i)).description) lines << ui::from_bytes(s);
   }
@@ -395,7 +393,7 @@ void TFrmMain::offer_drive_erases() {
   if (items == nullptr) return;
   const std::vector<TBlockDisk*> chosen = model_->ticked();
   std::vector<std::vector<DriveErase>> reported;
-  for (TBlockDisk* d : chosen) reported.push_back(drive_erases_offered(fs::drive_erase_caps(d->record()), d->record()));
+  for (TBlockDisk* d : chosen) reported.push_back(drive_erases_offered(caps_of(*d), d->record()));
   for (int row = 0; row < algorithm_->count(); ++row) {
     const QVariant v = algorithm_->itemData(row);
     if (!v.isValid()) continue;
@@ -622,6 +620,7 @@ void TFrmMain::browse_log() {
 }
 
 void TFrmMain::refresh_list() {
+  caps_.clear();  // of the disks listed before
   try {
     sink_->detect(setup_.include_loops, setup_.sysfs, true);
   } catch (const std::exception& e) {
@@ -719,14 +718,18 @@ bool TFrmMain::chosen_allowed(bool with_erase) {
   for (const Refusal& r : refusals(*sink_, chosen)) said << joined(bt(r.first.c_str()), ui::from_bytes(r.second));
   // The drive's own erase only where the drive reports it and may run it now.
   if (const std::optional<DriveErase> e = chosen_drive_erase(); e && with_erase)
-    for (TBlockDisk* d : chosen) {
-      fs::DriveEraseCaps caps;
-      if (const std::string why = drive_erase_check(*e, *d, caps); !why.empty())
+    for (TBlockDisk* d : chosen)
+      if (const std::string why = drive_erase_check(*e, *d, caps_[d]); !why.empty())
         said << joined(bt(why.c_str()), ui::from_bytes(d->fName));
-    }
   if (said.isEmpty()) return true;
   show_box(said.join(QLatin1Char('\n')), static_cast<int>(ui::MsgKind::error));
   return false;
+}
+
+const fs::DriveEraseCaps& TFrmMain::caps_of(const TBlockDisk& d) {
+  auto it = caps_.find(&d);
+  if (it == caps_.end()) it = caps_.emplace(&d, fs::drive_erase_caps(d.record())).first;
+  return it->second;
 }
 
 void TFrmMain::next() {
@@ -794,9 +797,7 @@ void TFrmMain::fill_memo() {
     m << QStringLiteral("  - ") + ui::from_bytes(d->fCaption);
     m << QStringLiteral("      ") + joined(bt("CONFIRMATION_SIZE"), disk_size_text(d->fSize));
     if (const std::optional<DriveErase> e = chosen_drive_erase()) {
-      fs::DriveEraseCaps caps;
-      drive_erase_check(*e, *d, caps);
-      for (const std::string& line : drive_erase_confirmation_lines(*e, *d, caps))
+      for (const std::string& line : drive_erase_confirmation_lines(*e, caps_of(*d)))
         m << QStringLiteral("      ") + ui::from_bytes(line);
     }
   }
@@ -927,8 +928,6 @@ void TFrmMain::start_run() {
   own_erase_run_ = erase.has_value();
   // The overwrite method is not used by the drive's own erase.
   method& m = methods_.at(erase ? 0 : static_cast<std::size_t>(std::max(0, algorithm_->currentIndex())));
-  caps_.assign(chosen_.size(), {});
-  for (std::size_t i = 0; erase && i < chosen_.size(); ++i) drive_erase_check(*erase, *chosen_[i], caps_[i]);
   const std::string name = ui::to_bytes(algorithm_->currentText());
   text_global_->setText(bt("OVERALLPROGRESS"));
   text_method_->setText(joined(bt("CONFIRMATION_WIPEALGORITHM"), algorithm_->currentText()));
@@ -973,8 +972,7 @@ void TFrmMain::start_run() {
     run_ended();
     return;
   }
-  record_ = begin_record(name, m, chosen_);
-  if (erase) record_.passes.clear();
+  record_ = begin_record(name, m, chosen_, erase.has_value());
   running_ = true;
   worker_done_ = false;
   update_buttons();
@@ -983,7 +981,7 @@ void TFrmMain::start_run() {
     RunHooks hooks;
     hooks.ask_after_last = true;
     if (erase) {
-      hooks.own_erase = [this, e = *erase](std::size_t i, TBlockDisk& d, DeviceFact& fact, std::vector<std::string>& msgs,
+      hooks.own_erase = [this, e = *erase](std::size_t, TBlockDisk& d, DeviceFact& fact, std::vector<std::string>& msgs,
                                           bool& stopped) {
         DriveEraseConsoleRun how;
         how.out = nullptr;
@@ -999,7 +997,7 @@ void TFrmMain::start_run() {
               this, [this, t] { show_box(t, static_cast<int>(ui::MsgKind::warning)); }, Qt::BlockingQueuedConnection);
         };
         sink_->permille = -1;
-        return run_drive_erase_on(e, d, caps_.at(i), *report_file_, fact, how, msgs, stopped);
+        return run_drive_erase_on(e, d, caps_.at(&d), *report_file_, fact, how, msgs, stopped);
       };
     }
     hooks.starts = [this](std::size_t, TBlockDisk& d) {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <atomic>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -156,6 +157,7 @@ class TFrmMain : public QDialog {
   // the Confirmation page, so that the list never holds a person back from
   // choosing another method).
   bool chosen_allowed(bool with_erase = false);
+  const fs::DriveEraseCaps& caps_of(const TBlockDisk& d);
   void offer_drive_erases();
   void describe_algorithm();
   void enable_run_controls();
@@ -220,7 +222,10 @@ class TFrmMain : public QDialog {
   std::atomic<bool> worker_done_{false};
   bool running_ = false;
   std::vector<TBlockDisk*> chosen_;
-  std::vector<fs::DriveEraseCaps> caps_;  // per chosen disk, for the drive's own erase
+  // What each listed disk's drive reported of its own erase commands (an
+  // IDENTIFY each time it is asked), asked once per listing; the check at
+  // Next on the Confirmation page asks again and keeps its answer here.
+  std::map<const TBlockDisk*, fs::DriveEraseCaps> caps_;
   bool own_erase_run_ = false;
   std::unique_ptr<TFSReport> report_file_;
   WipeRecord record_;

@@ -32,6 +32,7 @@
 #include "diskwiper/ui/disk_view.h"
 #include "diskwiper/ui/wizard.h"
 #include "diskwiper/disk_fixture.h"
+#include "dialogs/modal_wait.h"
 #include "exec_ui/qt_app.h"
 #include "ui/message_dialog.h"
 
@@ -39,28 +40,13 @@ namespace vp::disk {
 namespace {
 
 using namespace disk_test;
+using test::when_modal_is;
 
 QString bt(const char* key) { return QString::fromStdString(blankora_text(key)); }
 QString vt(const char* key) { return QString::fromStdString(disk_view_text(key)); }
 
-bool wait_until(const std::function<bool()>& done, int ms = 120000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
-
-// Runs `act` on the next modal window of type T once it is up.
-template <typename T>
-void when_modal_of(std::function<void(T*)> act) {
-  QTimer::singleShot(10, [act] {
-    if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w != nullptr && w->isVisible()) act(w);
-    else when_modal_of<T>(act);
-  });
-}
+// How long a whole run of the wizard may take.
+constexpr int kRunMs = 120000;
 
 int row_of(const DiskListModel& m, const std::string& path) {
   for (int r = 0; r < m.rowCount(); ++r)
@@ -321,13 +307,13 @@ TEST_F(DiskWizard, DevicesOnTheCommandLineAreTickedAndTheConfirmationOpens) {
 }
 
 TEST_F(DiskWizard, AWholeRunWipesTheTickedPartitionAndNothingElse) {
-  disk_.detach();
-  plant(disk_.image(), 512 * 2048 + 100, "MARKER-P1-NEIGHBOUR");
-  plant(disk_.image(), 512 * 12288 + 7, "MARKER-P2-START");
-  plant(disk_.image(), 512 * 20479 + 400, "MARKER-P2-LAST-SECTOR");
-  plant(disk_.image(), 512 * 22528 + 9, "MARKER-P3-NEIGHBOUR");
-  plant(disk_.image(), 512 * 11000, "MARKER-GAP-P1-P2");
-  if (std::string why = disk_.create(dir_, disk_.image()); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why = disk_.replant({{PartitionedDisk::part_start(1) + 100, "MARKER-P1-NEIGHBOUR"},
+                                       {PartitionedDisk::part_start(2) + 7, "MARKER-P2-START"},
+                                       {512 * 20479 + 400, "MARKER-P2-LAST-SECTOR"},
+                                       {PartitionedDisk::part_start(3) + 9, "MARKER-P3-NEIGHBOUR"},
+                                       {512 * 11000, "MARKER-GAP-P1-P2"}});
+      !why.empty())
+    GTEST_SKIP() << why;
   TFSOptions o;
   o.FormatPartitions = false;
   o.GenerateReportFile = true;
@@ -340,7 +326,7 @@ TEST_F(DiskWizard, AWholeRunWipesTheTickedPartitionAndNothingElse) {
   EXPECT_EQ(w->page(), TFrmMain::kWipe);
   EXPECT_FALSE(w->back_button()->isEnabled());
   EXPECT_FALSE(w->finish_button()->isEnabled());
-  ASSERT_TRUE(wait_until([&] { return w->page() == TFrmMain::kFinished; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->page() == TFrmMain::kFinished; }, kRunMs));
   EXPECT_EQ(w->last_status(), RunStatus::completed);
   EXPECT_EQ(w->finished_label()->text(), bt("lblTheSelected.Caption"));
   EXPECT_EQ(w->global_gauge()->value(), 100);
@@ -364,10 +350,10 @@ TEST_F(DiskWizard, AWholeRunWipesTheTickedPartitionAndNothingElse) {
 }
 
 TEST_F(DiskWizard, AnAbortAfterItsQuestionEndsAsStoppedAndWritesNoMore) {
-  disk_.detach();
-  plant(disk_.image(), 512 * 2048 + 100, "MARKER-P1");
-  plant(disk_.image(), 512 * 12288 + 7, "MARKER-P2");
-  if (std::string why = disk_.create(dir_, disk_.image()); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why = disk_.replant({{PartitionedDisk::part_start(1) + 100, "MARKER-P1"},
+                                       {PartitionedDisk::part_start(2) + 7, "MARKER-P2"}});
+      !why.empty())
+    GTEST_SKIP() << why;
   TFSOptions o;
   o.FormatPartitions = false;
   o.SHowAskDialog = true;
@@ -382,15 +368,15 @@ TEST_F(DiskWizard, AnAbortAfterItsQuestionEndsAsStoppedAndWritesNoMore) {
   // (No, the default: the run goes on), then Yes; then Continue.
   int asked = 0;
   bool default_no = false;
-  when_modal_of<TAskDlg>([&](TAskDlg* ask) {
-    when_modal_of<ui::MessageDialog>([&](ui::MessageDialog* q) {
+  when_modal_is<TAskDlg>([&](TAskDlg* ask) {
+    when_modal_is<ui::MessageDialog>([&](ui::MessageDialog* q) {
       ++asked;
       default_no = q->button(ui::kMsgNo)->isDefault();
       QTest::keyClick(q, Qt::Key_Return);
     });
     w->abort_run();
     EXPECT_TRUE(w->abort_button()->isEnabled()) << "No keeps the run going";
-    when_modal_of<ui::MessageDialog>([&](ui::MessageDialog* q) {
+    when_modal_is<ui::MessageDialog>([&](ui::MessageDialog* q) {
       ++asked;
       QTest::mouseClick(q->button(ui::kMsgYes), Qt::LeftButton);
     });
@@ -400,7 +386,7 @@ TEST_F(DiskWizard, AnAbortAfterItsQuestionEndsAsStoppedAndWritesNoMore) {
     QTest::mouseClick(ask->button(TAskDlg::kContinue), Qt::LeftButton);
   });
   QTest::mouseClick(w->next_button(), Qt::LeftButton);
-  ASSERT_TRUE(wait_until([&] { return w->page() == TFrmMain::kFinished; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->page() == TFrmMain::kFinished; }, kRunMs));
   EXPECT_EQ(asked, 2);
   EXPECT_TRUE(default_no);
   EXPECT_EQ(w->last_status(), RunStatus::aborted);
@@ -419,9 +405,8 @@ TEST_F(DiskWizard, AnAbortAfterItsQuestionEndsAsStoppedAndWritesNoMore) {
 }
 
 TEST_F(DiskWizard, APausedRunWritesNothingUntilResumed) {
-  disk_.detach();
-  plant(disk_.image(), 512 * 12288 + 7, "MARKER-P2");
-  if (std::string why = disk_.create(dir_, disk_.image()); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why = disk_.replant({{PartitionedDisk::part_start(2) + 7, "MARKER-P2"}}); !why.empty())
+    GTEST_SKIP() << why;
   TFSOptions o;
   o.FormatPartitions = false;
   o.SHowAskDialog = true;
@@ -433,7 +418,7 @@ TEST_F(DiskWizard, APausedRunWritesNothingUntilResumed) {
   // Paused while the question after the first disk is up, then Continue:
   // the second disk is held before its first block.
   bool held = false;
-  when_modal_of<TAskDlg>([&](TAskDlg* ask) {
+  when_modal_is<TAskDlg>([&](TAskDlg* ask) {
     w->toggle_pause();
     EXPECT_FALSE(w->abort_button()->isEnabled()) << "no Abort while paused";
     EXPECT_NE(w->pause_button()->text().indexOf(bt("RESUME").remove(QLatin1Char('&'))), -1) << w->pause_button()->text().toStdString();
@@ -441,15 +426,15 @@ TEST_F(DiskWizard, APausedRunWritesNothingUntilResumed) {
     held = true;
   });
   QTest::mouseClick(w->next_button(), Qt::LeftButton);
-  ASSERT_TRUE(wait_until([&] { return held; }));
-  wait_until([] { return false; }, 1500);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held; }, kRunMs));
+  QTest::qWait(1500);
   EXPECT_EQ(w->page(), TFrmMain::kWipe);
   EXPECT_TRUE(w->running());
   EXPECT_EQ(find_all(slurp(disk_.image()), {"MARKER-P2"}).size(), 1u) << "written while paused";
   w->toggle_pause();
   EXPECT_TRUE(w->abort_button()->isEnabled());
-  when_modal_of<TAskDlg>([](TAskDlg* ask) { QTest::mouseClick(ask->button(TAskDlg::kContinue), Qt::LeftButton); });
-  ASSERT_TRUE(wait_until([&] { return w->page() == TFrmMain::kFinished; }));
+  when_modal_is<TAskDlg>([](TAskDlg* ask) { QTest::mouseClick(ask->button(TAskDlg::kContinue), Qt::LeftButton); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->page() == TFrmMain::kFinished; }, kRunMs));
   EXPECT_EQ(w->last_status(), RunStatus::completed);
   w->close();
   disk_.detach();
@@ -517,12 +502,12 @@ TEST_F(DiskWizard, AMountedPartitionRefusesTheDrivesOwnErase) {
 }
 
 TEST_F(DiskWizard, ADiscardRunEmptiesThePartitionAndLeavesItsNeighbours) {
-  disk_.detach();
-  plant(disk_.image(), 512 * 2048 + 100, "MARKER-P1-NEIGHBOUR");
-  plant(disk_.image(), 512 * 12288 + 7, "MARKER-P2-START");
-  plant(disk_.image(), 512 * 20479 + 400, "MARKER-P2-LAST-SECTOR");
-  plant(disk_.image(), 512 * 22528 + 9, "MARKER-P3-NEIGHBOUR");
-  if (std::string why = disk_.create(dir_, disk_.image()); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why = disk_.replant({{PartitionedDisk::part_start(1) + 100, "MARKER-P1-NEIGHBOUR"},
+                                       {PartitionedDisk::part_start(2) + 7, "MARKER-P2-START"},
+                                       {512 * 20479 + 400, "MARKER-P2-LAST-SECTOR"},
+                                       {PartitionedDisk::part_start(3) + 9, "MARKER-P3-NEIGHBOUR"}});
+      !why.empty())
+    GTEST_SKIP() << why;
   TFSOptions o;
   o.FormatPartitions = false;
   o.GenerateReportFile = true;
@@ -542,7 +527,7 @@ TEST_F(DiskWizard, ADiscardRunEmptiesThePartitionAndLeavesItsNeighbours) {
   ASSERT_EQ(w->page(), TFrmMain::kWipe);
   EXPECT_FALSE(w->pause_button()->isEnabled()) << "a drive's own erase has no pause";
   EXPECT_TRUE(w->abort_button()->isEnabled()) << "a discard stops between two steps";
-  ASSERT_TRUE(wait_until([&] { return w->page() == TFrmMain::kFinished; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->page() == TFrmMain::kFinished; }, kRunMs));
   EXPECT_EQ(w->last_status(), RunStatus::completed);
   EXPECT_EQ(w->finished_label()->text(), bt("lblTheSelected.Caption"));
   const std::string report = slurp(o.LogFileName);
