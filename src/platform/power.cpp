@@ -16,13 +16,7 @@
 namespace vp {
 
 bool request_power_action(PowerAction action, std::string* error) {
-  std::string program;
-  for (const char* candidate : {"/usr/bin/systemctl", "/bin/systemctl"}) {
-    if (::access(candidate, X_OK) == 0) {
-      program = candidate;
-      break;
-    }
-  }
+  const std::string program = systemctl_program();
   if (program.empty()) {
     if (error) *error = "systemctl not found";
     return false;
