@@ -105,8 +105,6 @@ StoreResult compact_mail_folder(const std::string& profile, const std::string& f
 
 namespace {
 
-bool ends_with(std::string_view s, std::string_view tail) { return s.size() >= tail.size() && s.ends_with(tail); }
-
 // The mbox files of `rel` (a folder inside the profile) and its ".sbd"
 // subfolders, as paths inside the profile; `top` marks the account folder.
 void mail_folders(int dir, const std::string& rel, bool top, std::vector<std::pair<std::string, bool>>& out) {
@@ -117,7 +115,7 @@ void mail_folders(int dir, const std::string& rel, bool top, std::vector<std::pa
     fs::ItemInfo info;
     if (e.name == "." || e.name == ".." || fs::info_at(dir, e.name, info) != 0) continue;
     const std::string path = rel + "/" + e.name;
-    if (info.kind == fs::ItemKind::kFolder && ends_with(e.name, ".sbd")) {
+    if (info.kind == fs::ItemKind::kFolder && e.name.ends_with(".sbd")) {
       fs::Fd sub;
       if (fs::open_folder_at(dir, e.name, sub) == 0) mail_folders(sub.get(), path, false, out);
       continue;
@@ -128,7 +126,7 @@ void mail_folders(int dir, const std::string& rel, bool top, std::vector<std::pa
   // A mail folder is the file beside its index, or one without an index
   // yet that begins as an mbox does.
   for (const std::string& f : files) {
-    if (ends_with(f, ".msf")) continue;
+    if (f.ends_with(".msf")) continue;
     bool mail = std::find(files.begin(), files.end(), f + ".msf") != files.end();
     if (!mail) {
       fs::Fd fd;
