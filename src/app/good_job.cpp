@@ -44,6 +44,15 @@ bool trash_empty(const RecycleLines& lines) {
   return true;
 }
 
+GoodChoices good_choices(const SettingsSection& good) {
+  GoodChoices c;
+  c.deleted_info = good.is_on("EraseForGoodDeletedInfo");
+  c.slack = good.is_on("EraseForGoodwipeslack");
+  c.free_space = good.is_on("EraseForGoodWipefreespace");
+  c.properties = good.is_on("EraseForGoodscrambleproperties");
+  return c;
+}
+
 std::vector<std::string> stored_good_drives(const std::string& stored) {
   std::vector<std::string> out;
   std::size_t start = 0;

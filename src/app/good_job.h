@@ -11,6 +11,7 @@
 namespace vp::purgo {
 
 class Settings;
+class SettingsSection;
 
 // An absolute path that names something (a link counts as itself).
 bool item_exists(const std::string& path);
@@ -21,6 +22,9 @@ RecycleLines trash_lines(const Settings& settings);
 // Nothing in any of the Trash folders (a folder that cannot be read counts
 // as holding something).
 bool trash_empty(const RecycleLines& lines);
+
+// The parts of an Erase for Good run as its settings choose them.
+GoodChoices good_choices(const SettingsSection& good);
 
 // EraseForGoodDrives: one mount point a line; the legacy letter of the
 // system drive ("C") is the root file system.

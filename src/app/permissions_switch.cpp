@@ -37,9 +37,7 @@ int run_permissions_switch(bool on) {
     return kExitStore;
   }
   if (on) {
-    std::vector<std::pair<std::string, bool>> accounts;
-    for (const LoginAccount& a : login_accounts()) accounts.emplace_back(a.name, a.administrator);
-    if (!rights.register_accounts(accounts)) {
+    if (!rights.register_accounts(login_accounts())) {
       std::cerr << "purgo: " << fill(text("PERMISSIONS_NOT_REGISTERED"), {rights.last_error()}) << '\n';
       return kExitStore;
     }

@@ -213,9 +213,6 @@ class Run {
     return {};
   }
 
-  RecycleLines recycle_lines() { return trash_lines(settings_); }
-  bool bin_empty(const RecycleLines& r) { return trash_empty(r); }
-
   // Emptying the bin beyond recovery is asked first, unless the run is
   // quiet (/K) or hidden (/B); anything but Yes erases nothing.
   bool recycle_confirmed(const CommandLine& cl, bool always_ask, int& code) {
@@ -229,8 +226,8 @@ class Run {
   }
 
   int recycle_job(const CommandLine& cl) {
-    RecycleLines bins = recycle_lines();
-    if (bin_empty(bins)) {
+    RecycleLines bins = trash_lines(settings_);
+    if (trash_empty(bins)) {
       if (!cl.keep_hidden) {
         say(text("RECYCLE_EMPTY"));
         if (inform_) inform_(text("RECYCLE_EMPTY"));
@@ -296,11 +293,8 @@ int Run::good_job(const CommandLine& cl) {
     g.set_string("EraseForGoodWipefreespace", "1");
     g.set_string("EraseForGoodwipeslack", "1");
   }
-  GoodChoices c;
+  GoodChoices c = good_choices(g);
   c.deleted_info = true;
-  c.slack = g.is_on("EraseForGoodwipeslack");
-  c.free_space = g.is_on("EraseForGoodWipefreespace");
-  c.properties = g.is_on("EraseForGoodscrambleproperties");
   if (c.slack || c.free_space || c.properties) {
     for (const std::string& v : stored_good_drives(g.get("EraseForGoodDrives"))) {
       if (std::string key = path_refusal(v); !key.empty() && key != "CL_DANGEROUS_PATH") {
@@ -319,8 +313,8 @@ int Run::good_job(const CommandLine& cl) {
       return kExitBadInput;
     }
   }
-  c.recycle_lines = recycle_lines();
-  c.recycle = g.is_on("EraseForGoodDestroyRecycle") && !bin_empty(c.recycle_lines);
+  c.recycle_lines = trash_lines(settings_);
+  c.recycle = g.is_on("EraseForGoodDestroyRecycle") && !trash_empty(c.recycle_lines);
   if (g.is_on("EraseForGoodDestroyRecycle") && !c.recycle && !cl.keep_hidden) say(text("RECYCLE_EMPTY"));
   if (int code = kExitOk; c.recycle && !recycle_confirmed(cl, true, code)) return code;
   JobOptions op = options(cl, false);

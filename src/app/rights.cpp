@@ -209,6 +209,13 @@ bool Rights::register_accounts(const std::vector<std::pair<std::string, bool>>& 
   return true;
 }
 
+bool Rights::register_accounts(const std::vector<LoginAccount>& accounts) {
+  std::vector<std::pair<std::string, bool>> list;
+  list.reserve(accounts.size());
+  for (const LoginAccount& a : accounts) list.emplace_back(a.name, a.administrator);
+  return register_accounts(list);
+}
+
 std::string right_name(uint32_t right) {
   switch (right) {
     case kRightFileErasing: return right_text("PagePermission_Constans_FileEraseing");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/accounts.h"
 #include "platform/registry.h"
 
 namespace vp::purgo {
@@ -71,6 +72,7 @@ class Rights {
   // Registers every listed account that is not registered yet, as the
   // options page does when permissions are on: administrators get 63.
   bool register_accounts(const std::vector<std::pair<std::string, bool>>& accounts);
+  bool register_accounts(const std::vector<LoginAccount>& accounts);
 
   std::string last_error() const { return registry_.last_error(); }
 

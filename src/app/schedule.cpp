@@ -38,20 +38,6 @@ bool valid_utf8(const std::string& s) {
   return true;
 }
 
-// The folders of PATH that are absolute, in order.
-std::vector<std::string> search_path() {
-  const std::string all = process_environment()("PATH").value_or("/usr/bin:/bin");
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start <= all.size()) {
-    std::size_t end = all.find(':', start);
-    if (end == std::string::npos) end = all.size();
-    if (end > start && all[start] == '/') out.push_back(all.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
-
 const char* calendar(ScheduleWhen w) { return w == ScheduleWhen::daily ? "daily" : "weekly"; }
 
 std::string description(const ScheduleJob& job) {
@@ -103,13 +89,30 @@ std::vector<std::string> schedule_args(const ScheduleJob& job) {
   return {};
 }
 
-std::optional<ScheduleUnits> schedule_units(int id, const std::string& purgo_path, const ScheduleJob& job,
-                                            std::string* why) {
-  std::string exec;
+namespace {
+
+// The command line a job runs: purgo's path, then its switches.
+std::vector<std::string> schedule_argv(const std::string& purgo_path, const ScheduleJob& job) {
   std::vector<std::string> argv = {purgo_path};
   const std::vector<std::string> args = schedule_args(job);
   argv.insert(argv.end(), args.begin(), args.end());
-  for (const std::string& a : argv) {
+  return argv;
+}
+
+// The number of a job as its unit names and "--schedule remove" write it:
+// one to four digits, no leading zero.
+std::optional<int> schedule_id(const std::string& digits) {
+  if (digits.empty() || digits.size() > 4 || !std::all_of(digits.begin(), digits.end(), ::isdigit) || digits[0] == '0')
+    return std::nullopt;
+  return std::atoi(digits.c_str());
+}
+
+}  // namespace
+
+std::optional<ScheduleUnits> schedule_units(int id, const std::string& purgo_path, const ScheduleJob& job,
+                                            std::string* why) {
+  std::string exec;
+  for (const std::string& a : schedule_argv(purgo_path, job)) {
     const std::optional<std::string> quoted = systemd_exec_arg(a);
     if (!quoted) {
       if (why) *why = fill(text("SCHEDULE_UNWRITABLE"), {a});
@@ -133,10 +136,7 @@ std::optional<ScheduleUnits> schedule_units(int id, const std::string& purgo_pat
 std::optional<std::string> schedule_crontab_line(const std::string& purgo_path, const ScheduleJob& job) {
   if (job.when == ScheduleWhen::logon) return std::nullopt;
   std::string line = job.when == ScheduleWhen::daily ? "@daily" : "@weekly";
-  std::vector<std::string> argv = {purgo_path};
-  const std::vector<std::string> args = schedule_args(job);
-  argv.insert(argv.end(), args.begin(), args.end());
-  for (const std::string& a : argv) {
+  for (const std::string& a : schedule_argv(purgo_path, job)) {
     // cron hands the line to /bin/sh and ends the command at a bare '%'.
     std::string q = " '";
     for (char c : a) {
@@ -152,14 +152,7 @@ std::optional<std::string> schedule_crontab_line(const std::string& purgo_path, 
 
 Systemctl system_systemctl() {
   return [](const std::vector<std::string>& args) {
-    std::string program;
-    for (const std::string& dir : search_path()) {
-      const std::string candidate = paths::join(dir, "systemctl");
-      if (item_exists(candidate)) {
-        program = candidate;
-        break;
-      }
-    }
+    const std::string program = systemctl_program();
     if (program.empty()) return -1;
     std::vector<std::string> argv = {"systemctl", "--user"};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -250,10 +243,9 @@ std::vector<ScheduleEntry> ScheduleStore::list() const {
     const std::string& name = entry.name;
     const std::string prefix = "velmar-purgo-";
     if (!name.starts_with(prefix) || !name.ends_with(".service")) continue;
-    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 8);
-    if (digits.empty() || digits.size() > 4 || !std::all_of(digits.begin(), digits.end(), ::isdigit) || digits[0] == '0')
-      continue;
-    const int id = std::atoi(digits.c_str());
+    const std::optional<int> number = schedule_id(name.substr(prefix.size(), name.size() - prefix.size() - 8));
+    if (!number) continue;
+    const int id = *number;
     if (!ours(id)) continue;
     std::string service, timer;
     read_small_file(path(id, ".service"), kMaxUnit, service);
@@ -293,8 +285,8 @@ int run_schedule_command(const std::vector<std::string>& words, const std::strin
   }
   if (verb == "remove" && words.size() == 2) {
     const std::string& n = words[1];
-    const bool number = !n.empty() && n.size() <= 4 && std::all_of(n.begin(), n.end(), ::isdigit) && n[0] != '0';
-    const std::string err = number ? store.remove(std::atoi(n.c_str())) : fill(text("SCHEDULE_NOT_OURS"), {n});
+    const std::optional<int> number = schedule_id(n);
+    const std::string err = number ? store.remove(*number) : fill(text("SCHEDULE_NOT_OURS"), {n});
     if (!err.empty()) {
       say(err);
       return kExitBadInput;

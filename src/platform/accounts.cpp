@@ -74,6 +74,10 @@ std::optional<AccountGroup> nss_group(const std::string& name) {
   return out;
 }
 
+PasswordEntry entry_of(const struct passwd& pw) {
+  return {pw.pw_name, pw.pw_gecos ? pw.pw_gecos : "", pw.pw_shell ? pw.pw_shell : "", pw.pw_uid, pw.pw_gid};
+}
+
 std::vector<PasswordEntry> nss_password_entries() {
   std::vector<PasswordEntry> out;
   struct passwd pw{};
@@ -87,35 +91,74 @@ std::vector<PasswordEntry> nss_password_entries() {
       continue;
     }
     if (rc != 0 || !found) break;
-    out.push_back({found->pw_name, found->pw_gecos ? found->pw_gecos : "", found->pw_shell ? found->pw_shell : "",
-                   found->pw_uid, found->pw_gid});
+    out.push_back(entry_of(*found));
   }
   ::endpwent();
   return out;
 }
 
-}  // namespace
+// The groups whose members administer the machine, those that exist; looked
+// up once for a whole list of accounts.
+std::vector<AccountGroup> admin_groups(const GroupLookup& group_named) {
+  std::vector<AccountGroup> out;
+  for (const char* g : kAdminGroups)
+    if (std::optional<AccountGroup> group = group_named(g)) out.push_back(std::move(*group));
+  return out;
+}
 
-bool administers(const PasswordEntry& account, const GroupLookup& group_named) {
+bool administers(const PasswordEntry& account, const std::vector<AccountGroup>& groups) {
   if (account.uid == 0) return true;
-  for (const char* g : kAdminGroups) {
-    const std::optional<AccountGroup> group = group_named(g);
-    if (!group) continue;
-    if (group->gid == account.gid) return true;
-    if (std::find(group->members.begin(), group->members.end(), account.name) != group->members.end()) return true;
+  for (const AccountGroup& group : groups) {
+    if (group.gid == account.gid) return true;
+    if (std::find(group.members.begin(), group.members.end(), account.name) != group.members.end()) return true;
   }
   return false;
 }
 
-bool is_administrator(const std::string& account) {
+// The name service's entry of an account, looked up by `call`
+// (getpwnam_r, getpwuid_r).
+template <typename Call>
+std::optional<PasswordEntry> nss_password_entry(Call call) {
   struct passwd pw{};
   std::vector<char> buf(16384);
-  if (!nss_lookup<struct passwd>([&](struct passwd* p, char* b, std::size_t n, struct passwd** f) {
-        return getpwnam_r(account.c_str(), p, b, n, f);
-      }, pw, buf))
-    return false;
-  return administers({pw.pw_name, "", "", pw.pw_uid, pw.pw_gid}, nss_group);
+  if (!nss_lookup<struct passwd>(call, pw, buf)) return std::nullopt;
+  return entry_of(pw);
 }
+
+std::optional<PasswordEntry> nss_entry_named(const std::string& account) {
+  return nss_password_entry([&](struct passwd* p, char* b, std::size_t n, struct passwd** f) {
+    return getpwnam_r(account.c_str(), p, b, n, f);
+  });
+}
+
+std::optional<PasswordEntry> nss_entry_of_uid(uid_t uid) {
+  return nss_password_entry([&](struct passwd* p, char* b, std::size_t n, struct passwd** f) {
+    return getpwuid_r(uid, p, b, n, f);
+  });
+}
+
+// The full name is the GECOS field's first part, else the account name.
+LoginAccount login_account_of(const PasswordEntry& e) {
+  LoginAccount a;
+  a.name = e.name;
+  a.full_name = e.gecos.substr(0, e.gecos.find(','));
+  if (a.full_name.empty()) a.full_name = a.name;
+  a.uid = e.uid;
+  return a;
+}
+
+bool is_administrator(const std::string& account, const std::vector<AccountGroup>& groups) {
+  const std::optional<PasswordEntry> e = nss_entry_named(account);
+  return e && administers(*e, groups);
+}
+
+}  // namespace
+
+bool administers(const PasswordEntry& account, const GroupLookup& group_named) {
+  return administers(account, admin_groups(group_named));
+}
+
+bool is_administrator(const std::string& account) { return is_administrator(account, admin_groups(nss_group)); }
 
 AccountSource name_service_accounts() { return {nss_password_entries, nss_group, "/etc/login.defs"}; }
 
@@ -192,17 +235,14 @@ std::vector<LoginAccount> password_database_accounts(const AccountSource& source
   std::string defs;
   if (read_small_file(source.login_defs, 1 << 20, defs) == 0) login_uid_range(defs, min, max);
   std::vector<LoginAccount> out;
+  const std::vector<AccountGroup> groups = admin_groups(source.group);
   for (const PasswordEntry& e : source.entries()) {
     if (e.name.empty()) continue;
     if (e.uid != 0 && (e.uid < min || e.uid > max || shell_refuses_logon(e.shell.c_str()))) continue;
     // NSS lists an account once per source that knows it; the first wins.
     if (std::any_of(out.begin(), out.end(), [&](const LoginAccount& a) { return a.name == e.name; })) continue;
-    LoginAccount a;
-    a.name = e.name;
-    a.full_name = e.gecos.substr(0, e.gecos.find(','));
-    if (a.full_name.empty()) a.full_name = a.name;
-    a.uid = e.uid;
-    a.administrator = administers(e, source.group);
+    LoginAccount a = login_account_of(e);
+    a.administrator = administers(e, groups);
     out.push_back(std::move(a));
   }
   std::stable_sort(out.begin(), out.end(), [](const LoginAccount& a, const LoginAccount& b) { return a.uid < b.uid; });
@@ -215,18 +255,12 @@ std::vector<LoginAccount> login_accounts() {
   std::vector<LoginAccount> out;
   // The service lists no system account; root administers the machine and
   // is one of the accounts the permissions are set for.
-  struct passwd pw{};
-  struct passwd* found = nullptr;
-  std::vector<char> buf(16384);
-  if (getpwuid_r(0, &pw, buf.data(), buf.size(), &found) == 0 && found) {
-    LoginAccount root;
-    root.name = found->pw_name;
-    const std::string gecos = found->pw_gecos ? found->pw_gecos : "";
-    root.full_name = gecos.substr(0, gecos.find(','));
-    if (root.full_name.empty()) root.full_name = root.name;
+  if (const std::optional<PasswordEntry> e = nss_entry_of_uid(0)) {
+    LoginAccount root = login_account_of(*e);
     root.administrator = true;
     out.push_back(std::move(root));
   }
+  const std::vector<AccountGroup> groups = admin_groups(nss_group);
   for (ServiceAccount& s : *listed) {
     if (s.uid == 0) continue;
     LoginAccount a;
@@ -234,7 +268,7 @@ std::vector<LoginAccount> login_accounts() {
     a.full_name = std::move(s.full_name);
     a.uid = s.uid;
     // One rule for who administers the machine, whoever lists the account.
-    a.administrator = is_administrator(a.name);
+    a.administrator = is_administrator(a.name, groups);
     out.push_back(std::move(a));
   }
   return out;

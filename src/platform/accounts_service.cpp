@@ -11,6 +11,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/sd_bus_ptr.h"
+
 namespace vp {
 
 namespace {
@@ -21,15 +23,6 @@ constexpr const char* kUserInterface = "org.freedesktop.Accounts.User";
 // A service that hangs must not hang the program: the password database
 // answers instead.
 constexpr uint64_t kCallTimeoutUs = 5'000'000;
-
-struct BusUnref {
-  void operator()(sd_bus* b) const { sd_bus_flush_close_unref(b); }
-};
-struct MessageUnref {
-  void operator()(sd_bus_message* m) const { sd_bus_message_unref(m); }
-};
-using Bus = std::unique_ptr<sd_bus, BusUnref>;
-using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
 
 struct ErrorFree {
   sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -84,7 +77,7 @@ bool read_user(sd_bus_message* reply, ServiceUser& user) {
 std::optional<std::vector<ServiceAccount>> accounts_service_accounts() {
   sd_bus* raw = nullptr;
   if (sd_bus_open_system(&raw) < 0) return std::nullopt;
-  Bus bus(raw);
+  SdBus bus(raw);
   sd_bus_set_method_call_timeout(bus.get(), kCallTimeoutUs);
 
   ErrorFree list_error;
@@ -92,7 +85,7 @@ std::optional<std::vector<ServiceAccount>> accounts_service_accounts() {
   if (sd_bus_call_method(bus.get(), kService, kManagerPath, kService, "ListCachedUsers", &list_error.error, &list_raw,
                          "") < 0)
     return std::nullopt;
-  Message list(list_raw);
+  SdBusMessage list(list_raw);
   std::vector<std::string> paths;
   if (sd_bus_message_enter_container(list.get(), 'a', "o") < 0) return std::nullopt;
   for (;;) {
@@ -110,7 +103,7 @@ std::optional<std::vector<ServiceAccount>> accounts_service_accounts() {
     if (sd_bus_call_method(bus.get(), kService, path.c_str(), "org.freedesktop.DBus.Properties", "GetAll",
                            &error.error, &reply_raw, "s", kUserInterface) < 0)
       return std::nullopt;
-    Message reply(reply_raw);
+    SdBusMessage reply(reply_raw);
     ServiceUser user;
     if (!read_user(reply.get(), user) || user.name.empty() || user.uid > UINT32_MAX) return std::nullopt;
     // Nobody logs on with a locked account, and system accounts are the

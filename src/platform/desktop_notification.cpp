@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/sd_bus_ptr.h"
+
 namespace vp {
 
 namespace {
@@ -14,19 +16,12 @@ namespace {
 // must not hold up the end of a run.
 constexpr uint64_t kCallTimeoutUs = 2'000'000;
 
-struct BusUnref {
-  void operator()(sd_bus* b) const { sd_bus_flush_close_unref(b); }
-};
-struct MessageUnref {
-  void operator()(sd_bus_message* m) const { sd_bus_message_unref(m); }
-};
-
 }  // namespace
 
 bool send_desktop_notification(const DesktopNotification& n) {
   sd_bus* raw = nullptr;
   if (sd_bus_open_user(&raw) < 0) return false;
-  std::unique_ptr<sd_bus, BusUnref> bus(raw);
+  SdBus bus(raw);
   sd_bus_set_method_call_timeout(bus.get(), kCallTimeoutUs);
 
   sd_bus_message* call_raw = nullptr;
@@ -34,7 +29,7 @@ bool send_desktop_notification(const DesktopNotification& n) {
                                      "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
                                      "Notify") < 0)
     return false;
-  std::unique_ptr<sd_bus_message, MessageUnref> call(call_raw);
+  SdBusMessage call(call_raw);
   // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout)
   int r = sd_bus_message_append(call.get(), "susssas", n.app_name.c_str(), 0u, n.icon.c_str(), n.summary.c_str(),
                                 n.body.c_str(), 0);

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -73,9 +74,9 @@ std::string probe_device_type(const std::string& device) {
 
 }  // namespace
 
-std::vector<MountEntry> list_mounts() {
+std::vector<MountEntry> parse_mountinfo(const std::string& text) {
   std::vector<MountEntry> out;
-  std::ifstream in("/proc/self/mountinfo");
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream ls(line);
@@ -94,6 +95,11 @@ std::vector<MountEntry> list_mounts() {
     out.push_back(std::move(m));
   }
   return out;
+}
+
+std::vector<MountEntry> list_mounts() {
+  std::ifstream in("/proc/self/mountinfo");
+  return parse_mountinfo(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }
 
 FsKind kind_of_fs_type(const std::string& t) {

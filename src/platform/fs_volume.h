@@ -30,6 +30,9 @@ struct VolumeInfo {
 
 // Every mount of this process's mount namespace, in mount order.
 std::vector<MountEntry> list_mounts();
+// The entries of a mountinfo text (/proc/self/mountinfo), in its order; read
+// only where the mount or the file system itself has the option "ro".
+std::vector<MountEntry> parse_mountinfo(const std::string& text);
 
 // Kind of a file system type name (after probing FUSE block mounts).
 FsKind kind_of_fs_type(const std::string& type);

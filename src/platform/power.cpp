@@ -11,17 +11,12 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/sd_bus_ptr.h"
 
 namespace vp {
 
 bool request_power_action(PowerAction action, std::string* error) {
-  std::string program;
-  for (const char* candidate : {"/usr/bin/systemctl", "/bin/systemctl"}) {
-    if (::access(candidate, X_OK) == 0) {
-      program = candidate;
-      break;
-    }
-  }
+  const std::string program = systemctl_program();
   if (program.empty()) {
     if (error) *error = "systemctl not found";
     return false;
@@ -36,10 +31,6 @@ bool request_power_action(PowerAction action, std::string* error) {
 }
 
 namespace {
-
-struct BusUnref {
-  void operator()(sd_bus* b) const { sd_bus_flush_close_unref(b); }
-};
 
 // A session name is letters and digits; anything else in the environment is
 // not passed on.
@@ -72,7 +63,7 @@ bool request_log_off(std::string* error) {
     if (error) *error = std::string("system bus: ") + std::strerror(-r);
     return false;
   }
-  std::unique_ptr<sd_bus, BusUnref> bus(raw);
+  SdBus bus(raw);
   // Never a password prompt: a refusal is reported like any other failure.
   sd_bus_set_allow_interactive_authorization(bus.get(), 0);
   sd_bus_set_method_call_timeout(bus.get(), 10'000'000);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -137,6 +138,26 @@ void ChildProcess::terminate() {
 void ChildProcess::detach() {
   pid_ = -1;
   reaped_ = false;
+}
+
+std::string systemctl_program() {
+  const char* path = std::getenv("PATH");
+  const std::string all = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= all.size()) {
+    std::size_t end = all.find(':', start);
+    if (end == std::string::npos) end = all.size();
+    // A relative folder would name a different program in every working
+    // folder.
+    if (end > start && all[start] == '/') {
+      std::string candidate = all.substr(start, end - start);
+      if (!candidate.ends_with('/')) candidate += '/';
+      candidate += "systemctl";
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    start = end + 1;
+  }
+  return {};
 }
 
 std::string self_executable_path() {

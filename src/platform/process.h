@@ -54,6 +54,11 @@ class ChildProcess {
 // ended it; -1 for anything else.
 int exit_code_of_status(int status);
 
+// The systemctl program: the first of PATH's absolute folders (/usr/bin and
+// /bin when PATH is not set) that holds one this process may run; empty
+// when none does.
+std::string systemctl_program();
+
 // Full path of the running program (from /proc/self/exe).
 std::string self_executable_path();
 

@@ -62,6 +62,12 @@ TEST(PurgoDeletedMail, RawImageHoldsNoDeletedMessage) {
   fstest::put(local + "/Trash.msf", "(INDEX-NAMES-MARKER-TRASH-)");
   fstest::put(local + "/Archive.sbd/2026", sub);
   fstest::put(local + "/Archive.sbd/2026.msf", "(index)");
+  // Nothing to drop in Sent: the folder and its index stay as they are.
+  std::string sent;
+  for (int i = 0; i < 5; ++i) sent += message(numbered("MARKER-SENT-", i), "0001", "SENT-KEPT");
+  const std::string sent_index = "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n(INDEX-NAMES-MARKER-SENT-)";
+  fstest::put(local + "/Sent", sent);
+  fstest::put(local + "/Sent.msf", sent_index);
   fstest::put(local + "/Odd", odd);
   fstest::put(local + "/Odd.msf", "(index)");
   fstest::put(held + "/Inbox", held_inbox);
@@ -86,6 +92,8 @@ TEST(PurgoDeletedMail, RawImageHoldsNoDeletedMessage) {
   EXPECT_EQ(fstest::slurp(local + "/Inbox"), kept) << "the kept messages stay byte for byte";
   EXPECT_EQ(fstest::slurp(local + "/Trash"), "");
   EXPECT_EQ(fstest::slurp(local + "/Archive.sbd/2026"), sub_kept);
+  EXPECT_EQ(fstest::slurp(local + "/Sent"), sent) << "a folder with nothing to drop is not rewritten";
+  EXPECT_EQ(fstest::slurp(local + "/Sent.msf"), sent_index) << "nor is its index dropped";
   EXPECT_EQ(fstest::slurp(local + "/Odd"), odd);
   EXPECT_TRUE(sfs::exists(local + "/Odd.msf"));
   EXPECT_EQ(fstest::slurp(held + "/Inbox"), held_inbox) << "Thunderbird holds that profile";
@@ -93,7 +101,7 @@ TEST(PurgoDeletedMail, RawImageHoldsNoDeletedMessage) {
     EXPECT_FALSE(sfs::exists(local + index)) << index << " names deleted messages; Thunderbird builds it anew";
   size_t files = 0;
   for ([[maybe_unused]] const auto& e : sfs::directory_iterator(local)) ++files;
-  EXPECT_EQ(files, 5u) << "Inbox, Trash, Odd, Odd.msf, Archive.sbd: no backup or working file is left";
+  EXPECT_EQ(files, 7u) << "Inbox, Trash, Sent, Sent.msf, Odd, Odd.msf, Archive.sbd: no backup or working file is left";
 
   vol.unmount();
   const std::string raw = vol.raw();

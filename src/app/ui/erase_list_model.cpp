@@ -9,8 +9,8 @@
 #include <QMimeDatabase>
 #include <QStyle>
 
+#include "app/good_job.h"
 #include "app/ui/main_texts.h"
-#include "platform/fs_handle.h"
 #include "ui/text_fit.h"
 
 namespace vp::purgo {
@@ -18,14 +18,6 @@ namespace vp::purgo {
 namespace {
 
 QString mt(std::string_view key) { return ui::from_bytes(main_text(key)); }
-
-bool item_exists(const std::string& path) {
-  fs::Fd dir;
-  std::string last;
-  fs::ItemInfo info;
-  return fs::open_parent(path, dir, last) == 0 && fs::info_at(dir.get(), last, info) == 0 &&
-         info.kind != fs::ItemKind::kMissing;
-}
 
 QString reason_text(AddRefusal r) {
   switch (r) {

@@ -826,11 +826,7 @@ int MainWindow::erase_deleted_data() {
   }
   // The job is made of the choice as stored.
   SettingsSection& g = s.erase_for_good;
-  GoodChoices c;
-  c.deleted_info = g.is_on("EraseForGoodDeletedInfo");
-  c.slack = g.is_on("EraseForGoodwipeslack");
-  c.free_space = g.is_on("EraseForGoodWipefreespace");
-  c.properties = g.is_on("EraseForGoodscrambleproperties");
+  GoodChoices c = good_choices(g);
   if (c.deleted_info && (c.slack || c.free_space || c.properties)) {
     // A volume unmounted (or mounted read-only) since the window listed it
     // is not wiped in the dark: the run is not started.

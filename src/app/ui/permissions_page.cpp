@@ -183,8 +183,18 @@ PermissionsPage::PermissionsPage(Rights& rights, Facts facts, QWidget* parent)
     else configure_user_permissions();
   });
   connect(groups_view_, &QTreeView::doubleClicked, this, &PermissionsPage::configure_group_permissions);
+  if (facts_.root && rights_.permissions_on().value_or(false) && !register_accounts()) say_store_failed();
   refresh();
 }
+
+const std::vector<LoginAccount>& PermissionsPage::accounts() {
+  if (!accounts_) accounts_ = facts_.accounts ? facts_.accounts() : std::vector<LoginAccount>{};
+  return *accounts_;
+}
+
+// Root registers every account while permissions are on; an account not
+// registered has no right then.
+bool PermissionsPage::register_accounts() { return rights_.register_accounts(accounts()); }
 
 bool PermissionsPage::editable() const { return facts_.root && on_; }
 
@@ -212,7 +222,7 @@ void PermissionsPage::refresh() {
     fill_users();
     fill_groups();
   } else {
-    fill_own_view(on_);
+    fill_own_view();
   }
 }
 
@@ -232,16 +242,8 @@ QString PermissionsPage::group_names(const std::string& account) const {
 
 void PermissionsPage::fill_users() {
   const std::string keep = current_account();
-  std::vector<LoginAccount> accounts = facts_.accounts ? facts_.accounts() : std::vector<LoginAccount>{};
-  // Root registers every account it lists; an account not registered has
-  // no right while permissions are on.
-  if (facts_.root) {
-    std::vector<std::pair<std::string, bool>> list;
-    for (const LoginAccount& a : accounts) list.emplace_back(a.name, a.administrator);
-    if (!rights_.register_accounts(list)) say_store_failed();
-  }
   users_->removeRows(0, users_->rowCount());
-  for (const LoginAccount& a : accounts) {
+  for (const LoginAccount& a : accounts()) {
     QList<QStandardItem*> row;
     row << cell(ui::from_bytes(a.name)) << cell(ui::from_bytes(a.full_name))
         << cell(rt(a.administrator ? "Administrator" : "LimitedUser")) << cell(group_names(a.name))
@@ -272,17 +274,14 @@ void PermissionsPage::fill_groups() {
   fit_columns(groups_view_, {30});
 }
 
-void PermissionsPage::fill_own_view(bool on) {
+void PermissionsPage::fill_own_view() {
   users_->removeRows(0, users_->rowCount());
-  if (!on) return;
   QList<QStandardItem*> row;
   row << cell(ui::from_bytes(facts_.account)) << cell(QString()) << cell(rt("LimitedUser"))
       << cell(group_names(facts_.account))
       << cell(rights_names(rights_number(rights_.user_rights(facts_.account).value_or(""))));
-  if (facts_.accounts) {
-    for (const LoginAccount& a : facts_.accounts())
-      if (a.name == facts_.account) row[1]->setText(ui::from_bytes(a.full_name));
-  }
+  for (const LoginAccount& a : accounts())
+    if (a.name == facts_.account) row[1]->setText(ui::from_bytes(a.full_name));
   row[0]->setData(QString::fromStdString(facts_.account), kNameRole);
   users_->appendRow(row);
   fit_columns(own_view_, {12, 14, 0, 18});
@@ -314,7 +313,8 @@ void PermissionsPage::switch_permissions(bool on) {
   enable_->setEnabled(false);
   std::string said;
   if (facts_.root) {
-    if (!rights_.set_permissions_on(on)) said = fill(right_text("StoreFailed"), {rights_.last_error()});
+    if (!rights_.set_permissions_on(on) || (on && !register_accounts()))
+      said = fill(right_text("StoreFailed"), {rights_.last_error()});
   } else {
     const ElevatedSwitch r = facts_.elevate ? facts_.elevate(on) : ElevatedSwitch{ElevatedSwitch::no_pkexec, {}};
     if (r.outcome == ElevatedSwitch::no_pkexec) said = right_text("SwitchNoPkexec");

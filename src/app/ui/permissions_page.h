@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,10 @@ class PermissionsPage : public QWidget {
   void switch_permissions(bool on);
   void fill_users();
   void fill_groups();
-  void fill_own_view(bool on);
+  void fill_own_view();
+  // The machine's accounts, read once for the page's life.
+  const std::vector<LoginAccount>& accounts();
+  bool register_accounts();
   bool editable() const;
   QString rights_names(uint32_t rights) const;
   QString group_names(const std::string& account) const;
@@ -84,6 +88,7 @@ class PermissionsPage : public QWidget {
   Rights& rights_;
   Facts facts_;
   bool on_ = false;
+  std::optional<std::vector<LoginAccount>> accounts_;
   QCheckBox* enable_ = nullptr;
   QLabel* comment_ = nullptr;
   QLabel* root_note_ = nullptr;

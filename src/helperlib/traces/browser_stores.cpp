@@ -276,6 +276,7 @@ StoreResult rewrite_store_here(const std::string& profile, const std::string& st
     r.backup = paths::join(folder, name);
     return r;
   }
+  if (r.unchanged) return r;
 
   std::string work;
   fs::Fd out;

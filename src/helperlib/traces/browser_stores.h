@@ -50,6 +50,9 @@ struct StoreResult {
   // The rows deleted by what they belong to: cookies by host, other stores
   // by table.
   std::map<std::string, int64_t> removed_by;
+  // Set by an edit that leaves the bytes as they were: the store is not
+  // written, and no backup is left (`backup` stays empty).
+  bool unchanged = false;
 };
 
 // A look only: the store is read and edited in memory as for the real work,

@@ -92,20 +92,30 @@ StoreOutcome compact_mbox(std::string& bytes, MboxDrop drop, int64_t& removed) {
   return StoreOutcome::kDone;
 }
 
-StoreResult compact_mail_folder(const std::string& profile, const std::string& folder, MboxDrop drop,
-                                StoreWork work) {
-  return rewrite_store(profile, folder, Browser::kMozilla, [drop](std::string& bytes, StoreResult& r) {
+namespace {
+
+// `keep_untouched`: a folder with nothing to drop is not written at all.
+ImageEdit mbox_edit(MboxDrop drop, bool keep_untouched) {
+  return [drop, keep_untouched](std::string& bytes, StoreResult& r) {
     int64_t removed = 0;
     const StoreOutcome o = compact_mbox(bytes, drop, removed);
     r.removed = removed;
     if (removed > 0) r.removed_by["messages"] = removed;
+    r.unchanged = keep_untouched && removed == 0;
     return o;
-  }, work);
+  };
+}
+
+}  // namespace
+
+StoreResult compact_mail_folder(const std::string& profile, const std::string& folder, MboxDrop drop,
+                                StoreWork work) {
+  // The export answers with the old file for the script to erase, so the
+  // folder is written even when nothing goes.
+  return rewrite_store(profile, folder, Browser::kMozilla, mbox_edit(drop, false), work);
 }
 
 namespace {
-
-bool ends_with(std::string_view s, std::string_view tail) { return s.size() >= tail.size() && s.ends_with(tail); }
 
 // The mbox files of `rel` (a folder inside the profile) and its ".sbd"
 // subfolders, as paths inside the profile; `top` marks the account folder.
@@ -117,7 +127,7 @@ void mail_folders(int dir, const std::string& rel, bool top, std::vector<std::pa
     fs::ItemInfo info;
     if (e.name == "." || e.name == ".." || fs::info_at(dir, e.name, info) != 0) continue;
     const std::string path = rel + "/" + e.name;
-    if (info.kind == fs::ItemKind::kFolder && ends_with(e.name, ".sbd")) {
+    if (info.kind == fs::ItemKind::kFolder && e.name.ends_with(".sbd")) {
       fs::Fd sub;
       if (fs::open_folder_at(dir, e.name, sub) == 0) mail_folders(sub.get(), path, false, out);
       continue;
@@ -128,7 +138,7 @@ void mail_folders(int dir, const std::string& rel, bool top, std::vector<std::pa
   // A mail folder is the file beside its index, or one without an index
   // yet that begins as an mbox does.
   for (const std::string& f : files) {
-    if (ends_with(f, ".msf")) continue;
+    if (f.ends_with(".msf")) continue;
     bool mail = std::find(files.begin(), files.end(), f + ".msf") != files.end();
     if (!mail) {
       fs::Fd fd;
@@ -166,10 +176,7 @@ std::string compact_deleted_mail(PurgoMsg* sink, const std::string& root, bool e
     for (const auto& [folder, trash] : folders) {
       const MboxDrop drop = trash && empty_trash ? MboxDrop::kAll : MboxDrop::kExpunged;
       // A folder with nothing to drop is left as it is, index and all.
-      StoreResult look = compact_mail_folder(profile, folder, drop, StoreWork::kLookOnly);
-      StoreResult r = look.outcome == StoreOutcome::kDone && look.removed > 0
-                          ? compact_mail_folder(profile, folder, drop)
-                          : look;
+      const StoreResult r = rewrite_store(profile, folder, Browser::kMozilla, mbox_edit(drop, true));
       if (r.outcome == StoreOutcome::kDone && r.removed > 0) {
         out += r.backup;
         out += '\0';
