@@ -108,7 +108,9 @@ TEST(PurgoDeletedMail, RawImageHoldsNoDeletedMessage) {
   for (const char* gone : {"MARKER-GONE-", "BODY-GONE-", "MARKER-TRASH-", "SUB-GONE-MESSAGE"})
     EXPECT_EQ(fstest::raw_find(raw, gone), -1) << gone << " is still on the image";
   for (int i = 1; i < 300; i += 37) {
-    if (i % 3 != 0) EXPECT_TRUE(fstest::raw_contains(raw, numbered("BODY-KEPT-", i))) << i;
+    if (i % 3 != 0) {
+      EXPECT_TRUE(fstest::raw_contains(raw, numbered("BODY-KEPT-", i))) << i;
+    }
   }
   EXPECT_TRUE(fstest::raw_contains(raw, "HELD-DELETED-STAYS"));
   std::printf("[ mail ] deleted and trashed messages gone from the raw image; %zu bytes of kept messages unchanged;"

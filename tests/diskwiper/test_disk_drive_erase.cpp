@@ -527,7 +527,9 @@ TEST(DriveErase, AFormatThatReachesEveryNamespaceRunsOnlyOnADriveOfOne) {
     const DriveEraseResult r = f.run();
     EXPECT_EQ(f.drive.sent_starting("NVMe opcode 80").size(), all ? 0u : 1u) << all;
     EXPECT_EQ(r.end, all ? DriveEraseResult::End::failed : DriveEraseResult::End::erased) << all;
-    if (all) EXPECT_TRUE(has_message(r, "DRIVEERASE_OTHERNAMESPACES"));
+    if (all) {
+      EXPECT_TRUE(has_message(r, "DRIVEERASE_OTHERNAMESPACES"));
+    }
   }
 }
 

@@ -195,10 +195,10 @@ TEST(Journal, TurnoverLeavesNoCopyOfErasedNamesAttributesOrInlineFilesInTheJourn
   {
     const std::string name = marker(rng, "NAME");
     std::ofstream(vol / ("doomed/" + name)) << std::string(5000, 'x');
-    planted.push_back({"name", name});
+    planted.push_back({"name", name, ""});
     const std::string inline_m = marker(rng, "INLINE");
     std::ofstream(vol / "doomed/sub/small.txt") << fill(inline_m, 90);
-    planted.push_back({"inline data", inline_m});
+    planted.push_back({"inline data", inline_m, ""});
     const std::string small_x = marker(rng, "XSMALL");
     const std::string large_x = marker(rng, "XLARGE");
     const std::string sv = fill(small_x, 40), lv = fill(large_x, 3000);
