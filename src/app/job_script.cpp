@@ -180,6 +180,20 @@ std::string good_script(const std::string& path, const std::string& method, cons
   return o.text() + options_block(options);
 }
 
+namespace {
+
+std::string_view mail_export(MailClient c) {
+  switch (c) {
+    case MailClient::evolution: return "EVOLUTION_DELETED_MAIL";
+    case MailClient::kmail: return "KMAIL_DELETED_MAIL";
+    case MailClient::claws: return "CLAWS_DELETED_MAIL";
+    case MailClient::thunderbird: break;
+  }
+  return "THUNDERBIRD_DELETED_MAIL";
+}
+
+}  // namespace
+
 std::string mail_script(const std::string& path, const std::string& method, const MailChoices& mail,
                         const JobOptions& options) {
   Lines o;
@@ -191,7 +205,7 @@ std::string mail_script(const std::string& path, const std::string& method, cons
   o.put("  export");
   o.put("defvar s");
   o.put("defvar s1");
-  o.put("rundll purgodll.THUNDERBIRD_DELETED_MAIL(" + quote_user_path(mail.thunderbird_root) + "," +
+  o.put("rundll purgodll." + std::string(mail_export(mail.client)) + "(" + quote_user_path(mail.root) + "," +
         quote_string(mail.empty_trash ? "1" : "0") + ")");
   o.put("getres s");
   o.put("DEFLABEL LOOP");

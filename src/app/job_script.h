@@ -41,12 +41,17 @@ struct GoodChoices {
   bool properties = false;
 };
 
-// The deleted e-mail job: the local mail folders of the Thunderbird
-// profiles below `thunderbird_root` (the folder that holds profiles.ini)
-// compacted by the helper library, the Trash emptied when `empty_trash`,
-// and whatever it hands back (the old folder files, their indexes) erased.
+// The mail programs whose deleted messages the deleted e-mail job reaches.
+enum class MailClient { thunderbird, evolution, kmail, claws };
+
+// The deleted e-mail job: the store of one mail program below `root`
+// (Thunderbird: the folder that holds profiles.ini; the others: the folder
+// of their local mail) handed to the helper library, which compacts mbox
+// folders, empties the Trash when `empty_trash`, and answers with what the
+// job erases (deleted messages' files, old folder files, indexes).
 struct MailChoices {
-  std::string thunderbird_root;
+  MailClient client = MailClient::thunderbird;
+  std::string root;
   bool empty_trash = false;
 };
 

@@ -61,4 +61,24 @@ std::vector<std::string> programs_holding(const std::string& path, bool skip_sel
   return out;
 }
 
+std::vector<std::string> own_programs_running(const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  const uid_t me = ::getuid();
+  DirCloser proc{::opendir("/proc")};
+  if (proc.d == nullptr) return out;
+  while (const dirent* p = ::readdir(proc.d)) {
+    if (!all_digits(p->d_name)) continue;
+    const std::string base = std::string("/proc/") + p->d_name;
+    struct stat st {};
+    if (::stat(base.c_str(), &st) != 0 || st.st_uid != me) continue;
+    std::ifstream comm(base + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    if (std::find(names.begin(), names.end(), name) != names.end() &&
+        std::find(out.begin(), out.end(), name) == out.end())
+      out.push_back(name);
+  }
+  return out;
+}
+
 }  // namespace vp

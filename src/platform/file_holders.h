@@ -13,4 +13,8 @@ namespace vp {
 // `skip_self` leaves out this process.
 std::vector<std::string> programs_holding(const std::string& path, bool skip_self = true);
 
+// Which of `names` (program names as the kernel keeps them, at most 15
+// bytes) run as processes of this user, each once, in the order met.
+std::vector<std::string> own_programs_running(const std::vector<std::string>& names);
+
 }  // namespace vp

@@ -80,7 +80,7 @@ TEST(PurgoDeletedMail, RawImageHoldsNoDeletedMessage) {
   JobOptions op;
   op.show_confirmations = false;
   op.show_errors = false;
-  fstest::put(job, mail_script(job, "", MailChoices{root, true}, op));
+  fstest::put(job, mail_script(job, "", MailChoices{MailClient::thunderbird, root, true}, op));
   test_support::ChildOptions o;
   o.program = fstest::silent_program();
   o.argv = {"silent", job};

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <unistd.h>
 
+#include <set>
+
 #include "app/exit_codes.h"
 #include "app/ui/deleted_email.h"
 #include "app/ui/erase_for_good.h"
@@ -90,8 +92,9 @@ class DeletedEmailTest : public test::MainWindowTest {
 
   MainWindow& open_mail(bool with_root = true) {
     MainWindow& w = open();
-    const std::string r = with_root ? root().string() : std::string();
-    w.set_mail_root_source([r] { return r; });
+    std::vector<MailStore> stores;
+    if (with_root) stores.push_back({MailClient::thunderbird, root().string()});
+    w.set_mail_store_source([stores] { return stores; });
     w.set_volume_source([] { return std::vector<fs::LocalVolume>{}; });
     return w;
   }
@@ -248,7 +251,7 @@ class DeletedEmailInLanguage : public DeletedEmailTest, public ::testing::WithPa
 
 TEST_P(DeletedEmailInLanguage, TextsFitWithOneLetterPerControl) {
   const ::vp::test::LanguageScope language(GetParam());
-  DeletedEmailWizard w(root().string());
+  DeletedEmailWizard w({{MailClient::thunderbird, root().string()}, {MailClient::claws, root().string()}});
   w.show();
   for (int page = 0; page < 2; ++page) {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -264,8 +267,11 @@ INSTANTIATE_TEST_SUITE_P(Shipped, DeletedEmailInLanguage, ::testing::ValuesIn(::
 
 TEST(DeletedEmailTexts, EveryTextHasItsGermanTranslation) {
   std::vector<std::string> names;
+  // The programs' names are the same in every language.
+  const std::set<std::string_view> names_of_programs = {"DeletedEmail_Thunderbird", "DeletedEmail_Evolution",
+                                                        "DeletedEmail_KMail", "DeletedEmail_Claws"};
   for (const KeyDefault& k : deleted_email_text_keys())
-    if (k.key != std::string_view("DeletedEmail_Thunderbird"))
+    if (names_of_programs.count(k.key) == 0)
       names.push_back(std::string(kDeletedEmailSection) + "." + std::string(k.key));
   EXPECT_EQ(::vp::test::still_english(names), "") << "(data/language/tools/german.py writes german.txt)";
 }

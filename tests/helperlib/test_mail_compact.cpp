@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "fs/silent_run.h"
+#include "helperlib/local_mail_fixture.h"
 #include "helperlib/purgodll_handle.h"
 #include "helperlib/traces/mozilla_mail.h"
 #include "support/temp_dir.h"
@@ -18,6 +19,7 @@ namespace vp {
 namespace {
 
 namespace sfs = std::filesystem;
+using helper::MboxDialect;
 using helper::MboxDrop;
 using helper::StoreOutcome;
 
@@ -36,6 +38,7 @@ struct MboxCase {
   StoreOutcome outcome;
   std::string kept;  // on kDone
   int64_t removed;
+  MboxDialect dialect = MboxDialect::kMozilla;
 };
 
 std::vector<MboxCase> mbox_cases() {
@@ -44,7 +47,16 @@ std::vector<MboxCase> mbox_cases() {
   const std::string escaped = message("quoted", "0000", "line\n>From here on\nmore");
   const std::string unseen = "From - x\nSubject: new\n\nno status yet\n\n";
   const std::string crlf = message("crlf", "0008", "dos", "\r\n");
+  // Evolution: "X-Evolution: <uid>-<flags>", deleted is 0x0002; the
+  // Mozilla header means nothing to it.
+  const std::string evo_kept = testing::evolution_mbox_message("evo kept", "0010");
+  const std::string evo_gone = testing::evolution_mbox_message("evo gone", "0012");
   return {
+      {"EvolutionDeletedGo", evo_kept + evo_gone + gone, MboxDrop::kExpunged, StoreOutcome::kDone, evo_kept + gone, 1,
+       MboxDialect::kEvolution},
+      {"EvolutionWithoutUid", evo_kept + "From - e\nX-Evolution: 0012\n\nx\n", MboxDrop::kExpunged,
+       StoreOutcome::kCorrupt, "", 0, MboxDialect::kEvolution},
+      {"MozillaIgnoresEvolutionFlags", evo_gone + keep, MboxDrop::kExpunged, StoreOutcome::kDone, evo_gone + keep, 0},
       {"ExpungedGo", keep + gone + keep, MboxDrop::kExpunged, StoreOutcome::kDone, keep + keep, 1},
       {"OtherFlagsStay", message("r", "0005", "read") + gone, MboxDrop::kExpunged, StoreOutcome::kDone,
        message("r", "0005", "read"), 1},
@@ -67,7 +79,7 @@ TEST_P(MboxCompaction, KeepsExactlyTheKeptMessages) {
   const MboxCase& c = GetParam();
   std::string bytes = c.mbox;
   int64_t removed = -1;
-  EXPECT_EQ(helper::compact_mbox(bytes, c.drop, removed), c.outcome);
+  EXPECT_EQ(helper::compact_mbox(bytes, c.drop, removed, c.dialect), c.outcome);
   if (c.outcome == StoreOutcome::kDone) {
     EXPECT_EQ(bytes, c.kept);
     EXPECT_EQ(removed, c.removed);

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -23,10 +24,25 @@ namespace {
 
 QString dt(std::string_view key) { return ui::from_bytes(deleted_email_text(key)); }
 
+struct ClientKeys {
+  const char* name;
+  const char* instructions;
+};
+
+ClientKeys keys_of(MailClient c) {
+  switch (c) {
+    case MailClient::evolution: return {"DeletedEmail_Evolution", "Evolution_Text"};
+    case MailClient::kmail: return {"DeletedEmail_KMail", "KMail_Text"};
+    case MailClient::claws: return {"DeletedEmail_Claws", "Claws_Text"};
+    case MailClient::thunderbird: break;
+  }
+  return {"DeletedEmail_Thunderbird", "Thunderbird_Text"};
+}
+
 }  // namespace
 
-DeletedEmailWizard::DeletedEmailWizard(const std::string& thunderbird_root, QWidget* parent)
-    : QDialog(parent), root_(thunderbird_root) {
+DeletedEmailWizard::DeletedEmailWizard(std::vector<MailStore> stores, QWidget* parent)
+    : QDialog(parent), stores_(std::move(stores)) {
   setObjectName(QStringLiteral("TFDeletedEmail"));
   setWindowTitle(ui::from_bytes(fill(deleted_email_text("DeletedEmail_Caption"), {kProductTitle})));
   auto* layout = new QVBoxLayout(this);
@@ -38,8 +54,10 @@ DeletedEmailWizard::DeletedEmailWizard(const std::string& thunderbird_root, QWid
   one->setContentsMargins(0, 0, 0, 0);
   auto* client_label = new QLabel(dt("DeletedEmail_Client"), first);
   one->addWidget(client_label);
-  // The mail programs of this system; one today, more to follow.
-  client_model_ = new QStringListModel(QStringList{dt("DeletedEmail_Thunderbird")}, this);
+  // The mail programs whose local mail this account has.
+  QStringList names;
+  for (const MailStore& m : stores_) names << dt(keys_of(m.client).name);
+  client_model_ = new QStringListModel(names, this);
   clients_ = new QListView(first);
   clients_->setObjectName(QStringLiteral("Clients"));
   clients_->setModel(client_model_);
@@ -52,20 +70,17 @@ DeletedEmailWizard::DeletedEmailWizard(const std::string& thunderbird_root, QWid
   instructions_ = new QTextBrowser(first);
   instructions_->setObjectName(QStringLiteral("Instructions"));
   instructions_->setAccessibleName(dt("DeletedEmail_Instructions"));
-  instructions_->setPlainText(ui::from_bytes(fill(deleted_email_text("Thunderbird_Text"), {kProductTitle})));
   instructions_->setMinimumSize(instructions_->fontMetrics().averageCharWidth() * 60, line * 8);
   one->addWidget(instructions_, 1);
   profiles_ = new QLabel(first);
   profiles_->setWordWrap(true);
   profiles_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  profiles_->setText(root_.empty() ? dt("DeletedEmail_NoProfile")
-                                   : ui::from_bytes(fill(deleted_email_text("DeletedEmail_Profiles"), {root_})));
   one->addWidget(profiles_);
   // Messages in the Trash are ones a person may still take back: emptying
   // it is asked for, never assumed.
   trash_ = new QCheckBox(dt("DeletedEmail_Trash"), first);
   trash_->setChecked(false);
-  trash_->setEnabled(!root_.empty());
+  trash_->setEnabled(!stores_.empty());
   one->addWidget(trash_);
   pages_->addWidget(first);
 
@@ -77,9 +92,9 @@ DeletedEmailWizard::DeletedEmailWizard(const std::string& thunderbird_root, QWid
   bold.setBold(true);
   title->setFont(bold);
   two->addWidget(title);
-  auto* final_text = new QLabel(dt("DeletedEmail_FinalText"), second);
-  final_text->setWordWrap(true);
-  two->addWidget(final_text);
+  final_text_ = new QLabel(second);
+  final_text_->setWordWrap(true);
+  two->addWidget(final_text_);
   good_ = new QCheckBox(dt("DeletedEmail_RunGood"), second);
   good_->setChecked(true);
   two->addWidget(good_);
@@ -101,6 +116,9 @@ DeletedEmailWizard::DeletedEmailWizard(const std::string& thunderbird_root, QWid
   buttons->addWidget(cancel_);
   layout->addLayout(buttons);
 
+  connect(clients_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& now) { show_client(now.row()); });
+  show_client(stores_.empty() ? -1 : 0);
   connect(back_, &QPushButton::clicked, this, [this] { go(0); });
   connect(next_, &QPushButton::clicked, this, &DeletedEmailWizard::next_or_finish);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
@@ -109,6 +127,27 @@ DeletedEmailWizard::DeletedEmailWizard(const std::string& thunderbird_root, QWid
 }
 
 int DeletedEmailWizard::page() const { return pages_->currentIndex(); }
+
+MailStore DeletedEmailWizard::chosen() const {
+  const int row = clients_->currentIndex().row();
+  return row >= 0 && row < static_cast<int>(stores_.size()) ? stores_[static_cast<size_t>(row)] : MailStore{};
+}
+
+void DeletedEmailWizard::show_client(int row) {
+  if (row < 0 || row >= static_cast<int>(stores_.size())) {
+    instructions_->setPlainText(dt("DeletedEmail_NoProfile"));
+    profiles_->setText(dt("DeletedEmail_NoProfile"));
+    final_text_->setText(dt("DeletedEmail_FinalNone"));
+    return;
+  }
+  const MailStore& m = stores_[static_cast<size_t>(row)];
+  const ClientKeys k = keys_of(m.client);
+  instructions_->setPlainText(ui::from_bytes(fill(deleted_email_text(k.instructions), {kProductTitle})));
+  profiles_->setText(ui::from_bytes(fill(
+      deleted_email_text(m.client == MailClient::thunderbird ? "DeletedEmail_Profiles" : "DeletedEmail_Store"),
+      {m.root})));
+  final_text_->setText(ui::from_bytes(fill(deleted_email_text("DeletedEmail_FinalText"), {deleted_email_text(k.name)})));
+}
 
 bool DeletedEmailWizard::empty_trash() const { return compact_mail() && trash_->isChecked(); }
 

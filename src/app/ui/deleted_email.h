@@ -6,6 +6,9 @@
 // The window only chooses; its owner writes the job and hands it to silent.
 #include <QDialog>
 #include <string>
+#include <vector>
+
+#include "app/mail_stores.h"
 
 class QCheckBox;
 class QLabel;
@@ -20,9 +23,9 @@ namespace vp::purgo {
 class DeletedEmailWizard : public QDialog {
   Q_OBJECT
  public:
-  // `thunderbird_root`: the folder that holds Thunderbird's profiles.ini,
-  // empty when this account has none.
-  explicit DeletedEmailWizard(const std::string& thunderbird_root, QWidget* parent = nullptr);
+  // `stores`: the mail programs' stores found for this account, offered in
+  // this order; none leaves only Erase Deleted Data to follow.
+  explicit DeletedEmailWizard(std::vector<MailStore> stores, QWidget* parent = nullptr);
 
   QListView* client_view() const { return clients_; }
   QTextBrowser* instructions() const { return instructions_; }
@@ -34,22 +37,26 @@ class DeletedEmailWizard : public QDialog {
   QPushButton* cancel_button() const { return cancel_; }
   int page() const;
 
-  // Finished with the mail folders to be compacted (a profile was found).
-  bool compact_mail() const { return !root_.empty(); }
+  // Finished with a store to be cleaned (one was found); `chosen` is the
+  // one picked on the first page.
+  bool compact_mail() const { return !stores_.empty(); }
+  MailStore chosen() const;
   bool empty_trash() const;
   bool run_erase_for_good() const;
 
  private:
   void go(int page);
   void next_or_finish();
+  void show_client(int row);
 
-  std::string root_;
+  std::vector<MailStore> stores_;
   QStackedWidget* pages_ = nullptr;
   QStringListModel* client_model_ = nullptr;
   QListView* clients_ = nullptr;
   QTextBrowser* instructions_ = nullptr;
   QCheckBox* trash_ = nullptr;
   QLabel* profiles_ = nullptr;
+  QLabel* final_text_ = nullptr;
   QCheckBox* good_ = nullptr;
   QPushButton* back_ = nullptr;
   QPushButton* next_ = nullptr;

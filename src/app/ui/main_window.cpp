@@ -870,33 +870,15 @@ int MainWindow::erase_deleted_data() {
   return r.exit_code;
 }
 
-namespace {
-
-// The folder of Thunderbird's profiles.ini: Debian's package keeps it in
-// ~/.thunderbird, the snap in its own copy of the home.
-std::string default_mail_root() {
-  const FolderInputs in = read_folder_inputs();
-  std::string home = in.home;
-  if (in.env) {
-    if (auto h = in.env("HOME"); h && paths::is_absolute(*h)) home = *h;
-  }
-  if (!paths::is_absolute(home)) return {};
-  for (const char* below : {".thunderbird", "snap/thunderbird/common/.thunderbird"}) {
-    const std::string root = paths::join(home, below);
-    if (item_exists(paths::join(root, "profiles.ini"))) return root;
-  }
-  return {};
-}
-
-}  // namespace
-
 int MainWindow::erase_deleted_mail() {
-  const std::string root = mail_root_source_ ? mail_root_source_() : default_mail_root();
+  std::vector<MailStore> stores = mail_store_source_ ? mail_store_source_() : find_mail_stores(read_folder_inputs());
   bool compact = false, empty_trash = false, good = false;
+  MailStore store;
   {
-    DeletedEmailWizard w(root, isVisible() ? this : nullptr);
+    DeletedEmailWizard w(std::move(stores), isVisible() ? this : nullptr);
     if (w.exec() != QDialog::Accepted) return kExitOk;
     compact = w.compact_mail();
+    store = w.chosen();
     empty_trash = w.empty_trash();
     good = w.run_erase_for_good();
   }
@@ -906,13 +888,13 @@ int MainWindow::erase_deleted_mail() {
     const JobOptions op = job_options_from_settings(s, OptionChoices{false, false});
     const std::string method = s.erase_options.get("CurrentMethod");
     const std::string script = write_job("Mail", [&](const std::string& path) {
-      return mail_script(path, method, MailChoices{root, empty_trash}, op);
+      return mail_script(path, method, MailChoices{store.client, store.root, empty_trash}, op);
     });
     if (script.empty()) return kExitStore;
     const bool was_visible = isVisible();
     const LaunchReport r = run_job(script, s.erase_options.is_on("StealthMode"), {});
     if (was_visible) show();
-    // A folder left whole (a profile Thunderbird holds, a file that is no
+    // A folder left whole (a store its program holds, a file that is no
     // mbox) is said, and nothing more runs: wiping free space would not
     // reach the messages that stayed.
     if (r.failed()) {

@@ -13,6 +13,7 @@
 
 #include "app/ui/erase_list_model.h"
 #include "app/launch.h"
+#include "app/mail_stores.h"
 #include "app/shell_integration.h"
 #include "app/ui/list_filler.h"
 #include "platform/local_volumes.h"
@@ -112,7 +113,9 @@ class MainWindow : public QMainWindow {
   int erase_deleted_mail();
   // Where the wizard looks for Thunderbird's profiles.ini (tests give their
   // own); by default ~/.thunderbird, or the snap's copy of it.
-  void set_mail_root_source(std::function<std::string()> source) { mail_root_source_ = std::move(source); }
+  void set_mail_store_source(std::function<std::vector<MailStore>()> source) {
+    mail_store_source_ = std::move(source);
+  }
   // The file search; what it finds is added by the list's rules.
   void open_search();
   // Where the Erase for Good window gets its volumes (tests give their
@@ -185,7 +188,7 @@ class MainWindow : public QMainWindow {
   std::function<std::vector<fs::LocalVolume>()> volume_source_;
   std::vector<AddOn> add_ons_;
   std::function<bool()> administrator_;
-  std::function<std::string()> mail_root_source_;
+  std::function<std::vector<MailStore>()> mail_store_source_;
   int view_style_ = kDetails;
   bool store_problem_said_ = false;
   bool filling_ = false;

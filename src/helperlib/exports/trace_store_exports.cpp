@@ -7,6 +7,7 @@
 // not erased: the script's message alone would let the run end as done.
 #include "helperlib/dll_frame.h"
 #include "helperlib/traces/browser_stores.h"
+#include "helperlib/traces/local_mail.h"
 #include "helperlib/traces/mozilla_mail.h"
 #include "platform/append_file.h"
 
@@ -98,6 +99,20 @@ std::string tb_deleted_mail_x(PurgoMsg* sink, const Params& p) {
   return compact_deleted_mail(sink, p[0], p[1] == "1");
 }
 
+// The same for the mail programs that keep their folders as maildir, MH
+// or mbox of their own (folder of the store, "1" to empty the Trash too):
+// the answer lists the deleted messages' files and the old files of the
+// mbox folders compacted.
+std::string evolution_deleted_mail_x(PurgoMsg* sink, const Params& p) {
+  return local_deleted_mail(sink, LocalMailClient::kEvolution, p[0], p[1] == "1");
+}
+std::string kmail_deleted_mail_x(PurgoMsg* sink, const Params& p) {
+  return local_deleted_mail(sink, LocalMailClient::kKMail, p[0], p[1] == "1");
+}
+std::string claws_deleted_mail_x(PurgoMsg* sink, const Params& p) {
+  return local_deleted_mail(sink, LocalMailClient::kClaws, p[0], p[1] == "1");
+}
+
 // "1" when the browser ("FIREFOX" or "CHROMIUM") holds the profile and the
 // item an area is about to erase there is present: the area leaves it (a
 // running browser rewrites its session files at any moment), and the run
@@ -128,6 +143,9 @@ VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_COOKIES_DELETE, counted_by("THUNDERBIRD_C
 VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_HISTORY_DELETE, counted_by("THUNDERBIRD_HISTORY_DELETE_PREVIEW"), exactly(1), moz_history_x)
 VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_MAIL_COMPACT, counted_by("THUNDERBIRD_MAIL_COMPACT_PREVIEW"), exactly(3), tb_mail_x)
 VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_DELETED_MAIL, changes(), exactly(2), tb_deleted_mail_x)
+VP_HELPER_REPORTING_EXPORT(EVOLUTION_DELETED_MAIL, changes(), exactly(2), evolution_deleted_mail_x)
+VP_HELPER_REPORTING_EXPORT(KMAIL_DELETED_MAIL, changes(), exactly(2), kmail_deleted_mail_x)
+VP_HELPER_REPORTING_EXPORT(CLAWS_DELETED_MAIL, changes(), exactly(2), claws_deleted_mail_x)
 VP_HELPER_EXPORT(CHROMIUM_COOKIES_SHOW_NET, reads(), at_least(2), chromium_cookies_net_x)
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_COOKIES_DELETE, counted_by("CHROMIUM_COOKIES_DELETE_PREVIEW"), at_least(2), chromium_cookies_x)
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_HISTORY_DELETE, counted_by("CHROMIUM_HISTORY_DELETE_PREVIEW"), exactly(1), chromium_history_x)

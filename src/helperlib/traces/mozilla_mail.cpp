@@ -13,7 +13,16 @@
 namespace vp::helper {
 namespace {
 
-constexpr unsigned kExpungedFlag = 0x0008;
+struct StatusHeader {
+  std::string_view name;  // with the line end before it
+  bool uid_first;         // "<uid>-<flags>"
+  unsigned deleted;
+};
+
+StatusHeader header_of(MboxDialect d) {
+  if (d == MboxDialect::kEvolution) return {"\nX-Evolution:", true, 0x0002};
+  return {"\nX-Mozilla-Status:", false, 0x0008};
+}
 
 struct Message {
   size_t begin;
@@ -48,27 +57,37 @@ std::string_view headers_of(std::string_view msg) {
 
 // -1: the header is there but no number; 0: no header (Thunderbird has not
 // seen the message yet, it counts as kept); else the flags + 1.
-long status_of(std::string_view headers) {
-  constexpr std::string_view kName = "\nX-Mozilla-Status:";
-  const size_t at = headers.find(kName);
-  if (at == std::string_view::npos) return 0;
-  size_t p = at + kName.size();
-  while (p < headers.size() && (headers[p] == ' ' || headers[p] == '\t')) ++p;
+// One hex number of at most eight digits at `p`; -1 when there is none.
+long hex_at(std::string_view s, size_t& p) {
   long v = 0;
   size_t digits = 0;
-  for (; p < headers.size() && digits < 9; ++p, ++digits) {
-    const char c = headers[p];
+  for (; p < s.size() && digits < 9; ++p, ++digits) {
+    const char c = s[p];
     int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
     if (d < 0) break;
     v = v * 16 + d;
   }
   if (digits == 0 || digits > 8) return -1;
-  return v + 1;
+  return v;
+}
+
+long status_of(std::string_view headers, const StatusHeader& h) {
+  const size_t at = headers.find(h.name);
+  if (at == std::string_view::npos) return 0;
+  size_t p = at + h.name.size();
+  while (p < headers.size() && (headers[p] == ' ' || headers[p] == '\t')) ++p;
+  if (h.uid_first) {
+    if (hex_at(headers, p) < 0 || p >= headers.size() || headers[p] != '-') return -1;
+    ++p;
+  }
+  const long v = hex_at(headers, p);
+  return v < 0 ? -1 : v + 1;
 }
 
 }  // namespace
 
-StoreOutcome compact_mbox(std::string& bytes, MboxDrop drop, int64_t& removed) {
+StoreOutcome compact_mbox(std::string& bytes, MboxDrop drop, int64_t& removed, MboxDialect dialect) {
+  const StatusHeader header = header_of(dialect);
   removed = 0;
   if (bytes.empty()) return StoreOutcome::kDone;
   if (!bytes.starts_with("From ")) return StoreOutcome::kCorrupt;
@@ -78,9 +97,9 @@ StoreOutcome compact_mbox(std::string& bytes, MboxDrop drop, int64_t& removed) {
   int64_t gone = 0;
   for (const Message& m : split_messages(all)) {
     const std::string_view msg = all.substr(m.begin, m.end - m.begin);
-    const long status = status_of(headers_of(msg));
+    const long status = status_of(headers_of(msg), header);
     if (status < 0) return StoreOutcome::kCorrupt;
-    const bool expunged = status > 0 && ((static_cast<unsigned long>(status - 1) & kExpungedFlag) != 0);
+    const bool expunged = status > 0 && ((static_cast<unsigned long>(status - 1) & header.deleted) != 0);
     if (drop == MboxDrop::kAll || expunged) {
       ++gone;
       continue;
@@ -92,21 +111,16 @@ StoreOutcome compact_mbox(std::string& bytes, MboxDrop drop, int64_t& removed) {
   return StoreOutcome::kDone;
 }
 
-namespace {
-
-// `keep_untouched`: a folder with nothing to drop is not written at all.
-ImageEdit mbox_edit(MboxDrop drop, bool keep_untouched) {
-  return [drop, keep_untouched](std::string& bytes, StoreResult& r) {
+ImageEdit mbox_edit(MboxDrop drop, bool keep_untouched, MboxDialect dialect) {
+  return [drop, keep_untouched, dialect](std::string& bytes, StoreResult& r) {
     int64_t removed = 0;
-    const StoreOutcome o = compact_mbox(bytes, drop, removed);
+    const StoreOutcome o = compact_mbox(bytes, drop, removed, dialect);
     r.removed = removed;
     if (removed > 0) r.removed_by["messages"] = removed;
     r.unchanged = keep_untouched && removed == 0;
     return o;
   };
 }
-
-}  // namespace
 
 StoreResult compact_mail_folder(const std::string& profile, const std::string& folder, MboxDrop drop,
                                 StoreWork work) {
@@ -162,15 +176,21 @@ std::string compact_deleted_mail(PurgoMsg* sink, const std::string& root, bool e
   std::string out;
   for (const std::string& profile : profile_folders(ini, paths::without_trailing_separator(root))) {
     if (!paths::is_absolute(profile) || !paths::is_passable(profile)) continue;
-    fs::Fd prof, mail;
-    if (fs::open_folder(profile, prof) != 0 || fs::open_folder_at(prof.get(), "Mail", mail) != 0) continue;
+    fs::Fd prof;
+    if (fs::open_folder(profile, prof) != 0) continue;
     std::vector<std::pair<std::string, bool>> folders;
-    std::vector<fs::DirEntry> accounts;
-    if (fs::list_folder(mail.get(), accounts) != 0) continue;
-    for (const fs::DirEntry& a : accounts) {
-      fs::Fd acc;
-      if (a.name == "." || a.name == ".." || fs::open_folder_at(mail.get(), a.name, acc) != 0) continue;
-      mail_folders(acc.get(), "Mail/" + a.name, true, folders);
+    // Local folders, and the copies of IMAP folders kept for offline use:
+    // a message deleted on the server stays in the copy, flagged, until
+    // the copy is compacted.
+    for (const char* kind : {"Mail", "ImapMail"}) {
+      fs::Fd mail;
+      std::vector<fs::DirEntry> accounts;
+      if (fs::open_folder_at(prof.get(), kind, mail) != 0 || fs::list_folder(mail.get(), accounts) != 0) continue;
+      for (const fs::DirEntry& a : accounts) {
+        fs::Fd acc;
+        if (a.name == "." || a.name == ".." || fs::open_folder_at(mail.get(), a.name, acc) != 0) continue;
+        mail_folders(acc.get(), std::string(kind) + "/" + a.name, true, folders);
+      }
     }
     std::sort(folders.begin(), folders.end());
     for (const auto& [folder, trash] : folders) {
