@@ -44,6 +44,16 @@ bool trash_empty(const RecycleLines& lines) {
   return true;
 }
 
+void keep_good_window_choices(SettingsSection& good) {
+  static constexpr const char* kStored[] = {"EraseForGoodDestroyRecycle", "EraseForGoodDeletedInfo",
+                                            "EraseForGoodWipefreespace",  "EraseForGoodwipeslack",
+                                            "EraseForGoodscrambleproperties", "EraseForGoodDrives"};
+  const bool was = good.write_through();
+  good.set_write_through(true);
+  for (const char* name : kStored) good.set_string(name, good.get(name));
+  good.set_write_through(was);
+}
+
 GoodChoices good_choices(const SettingsSection& good) {
   GoodChoices c;
   c.deleted_info = good.is_on("EraseForGoodDeletedInfo");

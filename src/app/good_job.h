@@ -26,6 +26,13 @@ bool trash_empty(const RecycleLines& lines);
 // The parts of an Erase for Good run as its settings choose them.
 GoodChoices good_choices(const SettingsSection& good);
 
+// What the Erase Deleted Data window stores when it closes, written to the
+// store whatever the section's write-through: the window opened from the
+// file manager ("/X") runs while the command line's own changes are kept
+// for that run only, and the choices made in it are the person's, as when
+// the window is opened from the menu.
+void keep_good_window_choices(SettingsSection& good);
+
 // EraseForGoodDrives: one mount point a line; the legacy letter of the
 // system drive ("C") is the root file system.
 std::vector<std::string> stored_good_drives(const std::string& stored);

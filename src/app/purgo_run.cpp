@@ -284,7 +284,10 @@ int Run::good_job(const CommandLine& cl) {
   // what it starts is the window's own job.
   if (cl.shell_mode) {
     if (good_window_) {
-      if (const std::optional<int> code = good_window_()) return *code;
+      if (const std::optional<int> code = good_window_()) {
+        keep_good_window_choices(g);
+        return *code;
+      }
     }
     return kExitNotAvailable;
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../support/temp_dir.h"
+#include "app/good_job.h"
 #include "app/job_options.h"
 #include "app/job_script.h"
 #include "app/settings.h"
@@ -86,6 +87,31 @@ TEST(PurgoSettings, StoredValuesSurviveAStartAndWriteThroughCanBeOff) {
   EXPECT_EQ(b.configurations.get("AutorRestart"), "0");
   b.erase_options.clear();
   EXPECT_EQ(stored(s.registry, "Erase Options", "DiskBuffer"), "<no key>");
+}
+
+// The Erase Deleted Data window opened from the file manager runs while
+// write-through is off: what it stores on closing is kept all the same,
+// the command line's other changes are not.
+TEST(PurgoSettings, TheGoodWindowsChoicesOutliveACommandLineRun) {
+  Store s;
+  {
+    Settings a(s.registry);
+    ASSERT_TRUE(a.start());
+    a.erase_for_good.set_write_through(false);
+    a.configurations.set_write_through(false);
+    a.configurations.set_string("AutorRestart", "1");
+    a.erase_for_good.set_string("EraseForGoodDrives", "/media/usb");
+    a.erase_for_good.set_string("EraseForGoodwipeslack", "1");
+    a.erase_for_good.set_string("EraseForGoodDestroyRecycle", "1");
+    keep_good_window_choices(a.erase_for_good);
+    EXPECT_FALSE(a.erase_for_good.write_through()) << "the run's own rule stays";
+  }
+  Settings b(s.registry);
+  ASSERT_TRUE(b.start());
+  EXPECT_EQ(b.erase_for_good.get("EraseForGoodDrives"), "/media/usb");
+  EXPECT_EQ(b.erase_for_good.get("EraseForGoodwipeslack"), "1");
+  EXPECT_EQ(b.erase_for_good.get("EraseForGoodDestroyRecycle"), "1");
+  EXPECT_EQ(b.configurations.get("AutorRestart"), "0");
 }
 
 TEST(PurgoSettings, AStoreThatCannotBeOpenedIsReported) {

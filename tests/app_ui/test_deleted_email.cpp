@@ -233,18 +233,55 @@ TEST_F(DeletedEmailTest, WithoutAProfileOnlyEraseForGoodFollows) {
   EXPECT_FALSE(sfs::exists(seen_job()));
 }
 
-TEST_F(DeletedEmailTest, TheMenuEntryOpensTheWizard) {
+// The menu entry and the header button both open it.
+TEST_F(DeletedEmailTest, TheMenuEntryAndTheHeaderButtonOpenTheWizard) {
   open_mail();
   QAction* a = window->action("MENU_EMAIL");
   ASSERT_NE(a, nullptr);
   EXPECT_TRUE(a->isEnabled());
-  bool opened = false;
-  on_modal<DeletedEmailWizard>([&](DeletedEmailWizard* w) {
-    opened = true;
+  QPushButton* b = window->side_button("HDR_EMAIL");
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->isEnabled());
+  EXPECT_EQ(b->toolTip().indexOf(QStringLiteral("not available")), -1) << b->toolTip().toStdString();
+  int opened = 0;
+  auto cancel = [&](DeletedEmailWizard* w) {
+    ++opened;
     w->cancel_button()->click();
-  });
+  };
+  on_modal<DeletedEmailWizard>(cancel);
   a->trigger();
-  EXPECT_TRUE(opened);
+  on_modal<DeletedEmailWizard>(cancel);
+  QTest::mouseClick(b, Qt::LeftButton);
+  EXPECT_EQ(opened, 2);
+}
+
+// Every store found is offered, in its own words; the one chosen is the
+// one whose deleted messages go.
+TEST_F(DeletedEmailTest, EachStoreFoundIsOfferedAndTheChosenOneCleaned) {
+  const sfs::path kmail = dir.path / "local-mail";
+  put(kmail / "inbox" / "cur" / "1.R1.host:2,S", "kept");
+  put(kmail / "inbox" / "cur" / "2.R2.host:2,ST", "deleted");
+  MainWindow& w = open();
+  const std::vector<MailStore> stores = {{MailClient::thunderbird, root().string()}, {MailClient::kmail, kmail.string()}};
+  w.set_mail_store_source([stores] { return stores; });
+  GoodWindowWatch good;
+  on_modal<DeletedEmailWizard>([&](DeletedEmailWizard* d) {
+    ASSERT_EQ(d->client_view()->model()->rowCount(), 2);
+    EXPECT_EQ(d->client_view()->model()->index(1, 0).data().toString(), QStringLiteral("KMail"));
+    d->client_view()->setFocus();
+    QTest::keyClick(d->client_view(), Qt::Key_Down);
+    EXPECT_TRUE(d->instructions()->toPlainText().startsWith(QStringLiteral("KMail"))) << d->instructions()->toPlainText().toStdString();
+    EXPECT_TRUE(d->profiles_label()->text().contains(ui::from_bytes(kmail.string())));
+    EXPECT_EQ(d->chosen().client, MailClient::kmail);
+    QTest::keyClick(d, Qt::Key_Return);
+    press(d, d->good_box());
+    press(d, d->next_button());
+  });
+  EXPECT_EQ(window->erase_deleted_mail(), kExitOk);
+  EXPECT_FALSE(sfs::exists(kmail / "inbox" / "cur" / "2.R2.host:2,ST"));
+  EXPECT_EQ(slurp(kmail / "inbox" / "cur" / "1.R1.host:2,S"), "kept");
+  EXPECT_EQ(slurp(local() / "Inbox"), inbox()) << "Thunderbird was not the one chosen";
+  EXPECT_EQ(good.seen, 0);
 }
 
 class DeletedEmailInLanguage : public DeletedEmailTest, public ::testing::WithParamInterface<const char*> {};

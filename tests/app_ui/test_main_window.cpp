@@ -227,30 +227,6 @@ TEST_F(MainWindowList, KeyboardSelectsRemovesAndRefreshes) {
   EXPECT_EQ(window->objects_label()->text(), QStringLiteral("0 object(s)"));
 }
 
-// "Scheduler" shows the scheduled runs (purgo's own units only) and how to
-// add and remove them.
-TEST_F(MainWindowList, TheSchedulerButtonShowsTheScheduledRuns) {
-  const sfs::path units = dir.path / "xdg" / "systemd" / "user";
-  put(units / "velmar-purgo-4.service",
-      "# Velmar Purgo schedule, written by \"purgo --schedule add\"\n[Unit]\nDescription=Velmar Purgo: Privacy Guard, "
-      "at log-on\n\n[Service]\nExecStart=\"/usr/bin/purgo\" \"/B\" \"/P\"\n");
-  put(units / "velmar-purgo-5.service", "[Unit]\nDescription=not ours\n");
-  folders.user_shell["StartUp"] = (dir.path / "xdg" / "autostart").string();
-  open();
-  QString said;
-  on_modal<ui::MessageDialog>([&](ui::MessageDialog* d) {
-    said = d->text_label()->text();
-    d->button(ui::kMsgOk)->click();
-  });
-  QPushButton* b = window->side_button("HDR_SCHEDULER");
-  ASSERT_NE(b, nullptr);
-  EXPECT_TRUE(b->isEnabled());
-  QTest::mouseClick(b, Qt::LeftButton);
-  EXPECT_TRUE(said.contains(QStringLiteral("purgo --schedule add guard WHEN"))) << said.toStdString();
-  EXPECT_TRUE(said.contains(QStringLiteral("4  logon  Velmar Purgo: Privacy Guard, at log-on"))) << said.toStdString();
-  EXPECT_FALSE(said.contains(QStringLiteral("not ours"))) << said.toStdString();
-}
-
 // AddOns.ini: a Tools menu before Help with one entry per add-on; a
 // program is started by its path alone, a message shown, a missing
 // program said; "Diskora" is also the header button's.
@@ -300,7 +276,7 @@ TEST_F(MainWindowList, NoAddOnsNoToolsMenu) {
 // why; none is a dead click.
 TEST_F(MainWindowList, ButtonsOfMissingWindowsAreDisabledWithAHint) {
   open();
-  for (const char* key : {"HDR_RECYCLE", "HDR_EMAIL", "HDR_DISKORA"}) {
+  for (const char* key : {"HDR_RECYCLE", "HDR_DISKORA"}) {
     SCOPED_TRACE(key);
     QPushButton* b = window->side_button(key);
     ASSERT_NE(b, nullptr);

@@ -90,6 +90,7 @@ std::map<std::string, std::string> compiled_texts() {
   for (const KeyDefault& k : purgo::good_text_keys()) add(purgo::kEraseForGoodSection, k.key, k.text);
   for (const KeyDefault& k : purgo::search_files_text_keys()) add(purgo::kSearchFilesSection, k.key, k.text);
   for (const KeyDefault& k : purgo::deleted_email_text_keys()) add(purgo::kDeletedEmailSection, k.key, k.text);
+  for (const KeyDefault& k : purgo::schedule_window_text_keys()) add(purgo::kSchedulesSection, k.key, k.text);
   for (const KeyDefault& k : guard::guard_text_keys()) add(guard::kGuardSection, k.key, k.text);
   for (const KeyDefault& k : dialogs::dialog_text_keys()) add("SILENT", k.key, k.text);
   for (const KeyDefault& k : guard::wizard_text_keys()) add(guard::kGuardSection, k.key, k.text);

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "helperlib/trace_fixtures.h"
+#include "trace_fixtures.h"
 
 namespace vp::testing {
 

@@ -952,6 +952,32 @@ de.update({('FSearchFiles', k): v for k, v in {
  'SearchFiles_NotFolder': 'Der Ordner %s kann nicht durchsucht werden: %s',
  'SearchFiles_NotFullPath': '%s ist kein vollständiger Pfad. Geben Sie den vollständigen Pfad des Ordners an, beginnend mit /.',
 }.items()})
+# The window of scheduled runs of purgo.
+de.update({('FSchedules', k): v for k, v in {
+ 'Schedules_Caption': '%s Geplante Läufe',
+ 'Schedules_List': '&Geplante Läufe:',
+ 'Schedules_ColNumber': 'Nr.',
+ 'Schedules_ColWhen': 'Wann',
+ 'Schedules_ColWhat': 'Was',
+ 'Schedules_Remove': '&Entfernen',
+ 'Schedules_New': 'Neuer Zeitplan',
+ 'Schedules_What': 'W&as:',
+ 'Schedules_Volume': '&Datenträger:',
+ 'Schedules_When': '&Wann:',
+ 'Schedules_MainList': 'Die Löschliste des Hauptfensters, wie sie jetzt ist',
+ 'Schedules_Guard': 'Privacy Guard',
+ 'Schedules_Good': 'Gelöschte Daten eines Datenträgers löschen',
+ 'Schedules_Daily': 'Täglich',
+ 'Schedules_Weekly': 'Wöchentlich',
+ 'Schedules_Logon': 'Bei der Anmeldung',
+ 'Schedules_Add': '&Hinzufügen',
+ 'Schedules_Crontab': '&Crontab-Zeile zum Kopieren (crontab -e):',
+ 'Schedules_Close': 'Schließen',
+ 'Schedules_NoCronLogon': 'cron kennt keinen Lauf bei der Anmeldung: wählen Sie Täglich oder Wöchentlich, oder nehmen Sie den Auftrag in den Autostart Ihrer Arbeitsumgebung auf.',
+ 'Schedules_ListEmpty': 'Die Löschliste ist leer: fügen Sie zuerst die zu löschenden Dateien und Ordner hinzu.',
+ 'Schedules_ListNotWritten': 'Die Löschliste kann nicht nach %s geschrieben werden: %s',
+}.items()})
+
 # The deleted e-mail wizard of purgo.
 de.update({('FDeletedEmail', k): v for k, v in {
  'DeletedEmail_Caption': '%s Gelöschte E-Mails',
@@ -1061,7 +1087,7 @@ for m in token.finditer(src, head_end):
         out.append('\n{%s}\n' % section)
         continue
     key, value = m.group(2), m.group(3)
-    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MainWindow', 'PURGO', 'MESSAGES', 'FRIGHTFRAME', 'FEraseOptions', 'FSecurityLevel', 'FNEWMETHOD', 'Blankora', 'FEraseForGood', 'FSearchFiles', 'FDeletedEmail', 'Form_File_Configurations', 'diskView')
+    own = section in ('General', 'PURGODLL', 'PrivacyGuard', 'MainWindow', 'PURGO', 'MESSAGES', 'FRIGHTFRAME', 'FEraseOptions', 'FSecurityLevel', 'FNEWMETHOD', 'Blankora', 'FEraseForGood', 'FSearchFiles', 'FDeletedEmail', 'FSchedules', 'Form_File_Configurations', 'diskView')
     t = de.get((section, key)) if own else de.get(key) if section == 'SILENT' else None
     if t is not None:
         done.add((section, key) if own else key)

@@ -75,6 +75,31 @@ constexpr KeyDefault kDeletedEmailKeys[] = {
     {"DeletedEmail_Cancel", "*Cancel"},
 };
 
+constexpr KeyDefault kScheduleKeys[] = {
+    {"Schedules_Caption", "*%s Scheduled Runs"},
+    {"Schedules_List", "*&Scheduled runs:"},
+    {"Schedules_ColNumber", "*No."},
+    {"Schedules_ColWhen", "*When"},
+    {"Schedules_ColWhat", "*What"},
+    {"Schedules_Remove", "*&Remove"},
+    {"Schedules_New", "*New schedule"},
+    {"Schedules_What", "*&What:"},
+    {"Schedules_Volume", "*&Volume:"},
+    {"Schedules_When", "*W&hen:"},
+    {"Schedules_MainList", "*The erase list of the main window, as it is now"},
+    {"Schedules_Guard", "*Privacy Guard"},
+    {"Schedules_Good", "*Erase Deleted Data on a volume"},
+    {"Schedules_Daily", "*Daily"},
+    {"Schedules_Weekly", "*Weekly"},
+    {"Schedules_Logon", "*At log-on"},
+    {"Schedules_Add", "*&Add"},
+    {"Schedules_Crontab", "*&Crontab line to copy (crontab -e):"},
+    {"Schedules_Close", "*Close"},
+    {"Schedules_NoCronLogon", "*cron has no run at log-on: choose Daily or Weekly, or add the job to the autostart of your desktop."},
+    {"Schedules_ListEmpty", "*The erase list is empty: add the files and folders to erase first."},
+    {"Schedules_ListNotWritten", "*The erase list cannot be written to %s: %s"},
+};
+
 }  // namespace
 
 std::string good_text(std::string_view key) { return table_text(kGoodKeys, kEraseForGoodSection, key); }
@@ -83,6 +108,8 @@ std::string deleted_email_text(std::string_view key) {
   return table_text(kDeletedEmailKeys, kDeletedEmailSection, key);
 }
 std::span<const KeyDefault> deleted_email_text_keys() { return kDeletedEmailKeys; }
+std::string schedule_window_text(std::string_view key) { return table_text(kScheduleKeys, kSchedulesSection, key); }
+std::span<const KeyDefault> schedule_window_text_keys() { return kScheduleKeys; }
 std::span<const KeyDefault> good_text_keys() { return kGoodKeys; }
 std::span<const KeyDefault> search_files_text_keys() { return kSearchKeys; }
 

@@ -47,6 +47,7 @@
 #include "app/settings.h"
 #include "app/good_job.h"
 #include "app/ui/deleted_email.h"
+#include "app/ui/schedule_window.h"
 #include "app/ui/erase_for_good.h"
 #include "app/ui/erase_question.h"
 #include "app/ui/good_texts.h"
@@ -61,7 +62,10 @@
 #include "lang/normalize.h"
 #include "platform/accounts.h"
 #include "platform/fs_handle.h"
+#include "platform/append_file.h"
+#include "platform/durable_file.h"
 #include "platform/folders.h"
+#include "platform/process_id.h"
 #include "platform/paths.h"
 #include "ui/look.h"
 #include "ui/message_dialog.h"
@@ -201,6 +205,9 @@ void MainWindow::build_body() {
     b->setFlat(true);
     if (std::string_view(h.key) == "HDR_RECYCLE" && ctx_.erase_trash) {
       connect(b, &QPushButton::clicked, this, [this] { ctx_.erase_trash(); });
+      b->setToolTip(mt(h.hint));
+    } else if (std::string_view(h.key) == "HDR_EMAIL") {
+      connect(b, &QPushButton::clicked, this, [this] { erase_deleted_mail(); });
       b->setToolTip(mt(h.hint));
     } else if (std::string_view(h.key) == "HDR_SCHEDULER") {
       connect(b, &QPushButton::clicked, this, [this] { show_schedules(); });
@@ -789,16 +796,53 @@ std::string MainWindow::show_schedules() {
     message(refusal, static_cast<int>(ui::MsgKind::information));
     return refusal;
   }
-  // Scheduling is done on the command line; the window shows what runs.
   const std::string autostart = ctx_.folders.folder("StartUp");
-  std::vector<ScheduleEntry> all;
-  if (paths::is_absolute(autostart))
-    all = ScheduleStore(paths::join(paths::parent(autostart), "systemd/user"), {}, {}, {}).list();
-  std::string said = main_text("SCHEDULER_HOWTO") + "\n\n";
-  if (all.empty()) said += text("SCHEDULE_NONE");
-  for (const ScheduleEntry& e : all) said += std::to_string(e.id) + "  " + e.when + "  " + e.description + "\n";
-  message(said, static_cast<int>(ui::MsgKind::information));
-  return said;
+  const std::string data = ctx_.folders.data_folder();
+  if (!paths::is_absolute(autostart) || !paths::is_absolute(data)) {
+    const std::string why = fill(text("SCHEDULE_NOT_WRITTEN"), {autostart, "no configuration folder"});
+    message(why, static_cast<int>(ui::MsgKind::error));
+    return why;
+  }
+  ScheduleStore store(paths::join(paths::parent(autostart), "systemd/user"), paths::join(data, "schedules"),
+                      paths::join(ctx_.folders.program, "purgo"), systemctl_ ? systemctl_ : system_systemctl());
+  std::vector<std::string> volumes;
+  for (const fs::LocalVolume& v : volume_source_ ? volume_source_() : fs::local_volumes())
+    volumes.push_back(v.mount_point);
+  // The erase list as it is now, one path a line, for the store to copy;
+  // this file goes again once the schedule has its own copy.
+  std::string written;
+  auto main_list = [&](std::string* why) -> std::string {
+    if (model_->rowCount() == 0) {
+      *why = schedule_window_text("Schedules_ListEmpty");
+      return {};
+    }
+    std::string lines;
+    for (int r = 0; r < model_->rowCount(); ++r) {
+      const std::string& p = model_->entry(r).full_path;
+      // A line break would make one name two entries of the list.
+      if (p.find_first_of("\r\n") != std::string::npos) {
+        *why = fill(schedule_window_text("Schedules_ListNotWritten"), {p, fs::error_message(EINVAL)});
+        return {};
+      }
+      lines += p + "\n";
+    }
+    if (!written.empty()) remove_regular_file(written);
+    written = paths::join(data, "schedule-" + std::to_string(current_process_id()) + ".list");
+    remove_regular_file(written);
+    if (const int e = create_file_durably(written, lines, 0600); e != 0) {
+      *why = fill(schedule_window_text("Schedules_ListNotWritten"), {written, fs::error_message(e)});
+      written.clear();
+      return {};
+    }
+    return written;
+  };
+  {
+    ScheduleWindow w(store, paths::join(ctx_.folders.program, "purgo"), std::move(volumes), main_list,
+                     isVisible() ? this : nullptr);
+    w.exec();
+  }
+  if (!written.empty()) remove_regular_file(written);
+  return {};
 }
 
 int MainWindow::erase_deleted_data() {

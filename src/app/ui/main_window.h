@@ -14,6 +14,7 @@
 #include "app/ui/erase_list_model.h"
 #include "app/launch.h"
 #include "app/mail_stores.h"
+#include "app/schedule.h"
 #include "app/shell_integration.h"
 #include "app/ui/list_filler.h"
 #include "platform/local_volumes.h"
@@ -101,8 +102,8 @@ class MainWindow : public QMainWindow {
   // "Erase Deleted Data": the account's right, the Erase for Good window,
   // and after Start the Good job run by silent. purgo's code for it.
   int erase_deleted_data();
-  // "Scheduler": after the account's right, the scheduled runs and how to
-  // add and remove them (purgo --schedule). What was shown.
+  // "Scheduler": after the account's right, the window of scheduled runs
+  // (the units "purgo --schedule" writes). The refusal, or "".
   std::string show_schedules();
   // An add-on of the Tools menu (or the "Diskora" header button): a
   // message shown, or its program started by its path alone; what went
@@ -121,6 +122,8 @@ class MainWindow : public QMainWindow {
   // Where the Erase for Good window gets its volumes (tests give their
   // own); by default the mounted local volumes.
   void set_volume_source(std::function<std::vector<fs::LocalVolume>()> source) { volume_source_ = std::move(source); }
+  // systemctl --user as the window of scheduled runs calls it (tests).
+  void set_systemctl(Systemctl systemctl) { systemctl_ = std::move(systemctl); }
   // Whether this account administers the machine (tests give their own).
   void set_administrator_check(std::function<bool()> check) { administrator_ = std::move(check); }
 
@@ -186,6 +189,7 @@ class MainWindow : public QMainWindow {
   std::vector<std::pair<std::string, QPushButton*>> sides_;
   std::vector<std::function<void()>> after_fill_;
   std::function<std::vector<fs::LocalVolume>()> volume_source_;
+  Systemctl systemctl_;
   std::vector<AddOn> add_ons_;
   std::function<bool()> administrator_;
   std::function<std::vector<MailStore>()> mail_store_source_;

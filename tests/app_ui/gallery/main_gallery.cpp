@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QListView>
 #include <QPushButton>
 #include <QTreeView>
 #include <QScreen>
@@ -31,6 +32,7 @@
 #include "app/ui/deleted_email.h"
 #include "app/ui/erase_for_good.h"
 #include "app/ui/main_dialogs.h"
+#include "app/ui/schedule_window.h"
 #include "app/ui/search_files.h"
 #include "app/ui/main_texts.h"
 #include "app/ui/main_window.h"
@@ -250,12 +252,19 @@ int main(int argc, char** argv) {
   }
   // The deleted e-mail wizard, both pages; then without a profile.
   {
-    vp::purgo::DeletedEmailWizard mail("/home/anna/.thunderbird", &w);
+    using vp::purgo::MailClient;
+    vp::purgo::DeletedEmailWizard mail({{MailClient::thunderbird, "/home/anna/.thunderbird"},
+                                        {MailClient::evolution, "/home/anna/.local/share/evolution/mail/local"},
+                                        {MailClient::kmail, "/home/anna/.local/share/local-mail"},
+                                        {MailClient::claws, "/home/anna/Mail"}},
+                                       &w);
     shoot(mail, folder, prefix + "deleted-email");
+    mail.client_view()->setCurrentIndex(mail.client_view()->model()->index(2, 0));
+    shoot(mail, folder, prefix + "deleted-email-kmail");
     mail.next_button()->click();
     shoot(mail, folder, prefix + "deleted-email-final");
     mail.hide();
-    vp::purgo::DeletedEmailWizard none("", &w);
+    vp::purgo::DeletedEmailWizard none({}, &w);
     shoot(none, folder, prefix + "deleted-email-none");
     none.hide();
   }
@@ -279,13 +288,23 @@ int main(int argc, char** argv) {
     search.hide();
   }
 
-  // The Scheduler button's box: the runs scheduled and how to add them.
-  {
-    QTimer::singleShot(300, [&] {
-      if (auto* box = qobject_cast<vp::ui::MessageDialog*>(QApplication::activeModalWidget())) {
-        shoot(*box, folder, prefix + "scheduler");
-        box->button(vp::ui::kMsgOk)->click();
+  // The Scheduler button's window: two runs added to the one there, then
+  // the crontab line where no user manager answers.
+  for (const bool manager : {true, false}) {
+    w.set_systemctl([manager](const std::vector<std::string>&) { return manager ? 0 : 1; });
+    QTimer::singleShot(300, [&, manager] {
+      auto* sw = qobject_cast<vp::purgo::ScheduleWindow*>(QApplication::activeModalWidget());
+      if (!sw) return;
+      sw->what_box()->setCurrentIndex(manager ? 2 : 1);
+      sw->when_box()->setCurrentIndex(0);
+      sw->add_button()->click();
+      if (manager) {
+        sw->what_box()->setCurrentIndex(1);
+        sw->when_box()->setCurrentIndex(1);
+        sw->add_button()->click();
       }
+      shoot(*sw, folder, prefix + (manager ? "scheduler" : "scheduler-crontab"));
+      sw->close_button()->click();
     });
     w.show_schedules();
   }
