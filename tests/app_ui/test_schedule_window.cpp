@@ -63,7 +63,7 @@ class ScheduleWindowTest : public test::MainWindowTest {
     });
     w.set_volume_source([this] {
       fs::LocalVolume v;
-      v.mount_point = (dir.path / "vol").string();
+      v.mount_point = (dir.path / "my \"usb\" 100%").string();
       return std::vector<fs::LocalVolume>{v};
     });
     return w;
@@ -99,8 +99,7 @@ TEST_F(ScheduleWindowTest, ListsOnlyPurgosOwnUnits) {
     ASSERT_EQ(w->model()->rowCount(), 1);
     EXPECT_EQ(w->model()->index(0, ScheduleListModel::kNumber).data().toString(), QStringLiteral("4"));
     EXPECT_EQ(w->model()->index(0, ScheduleListModel::kWhen).data().toString(), QStringLiteral("At log-on"));
-    EXPECT_EQ(w->model()->index(0, ScheduleListModel::kWhat).data().toString(),
-              QStringLiteral("Velmar Purgo: Privacy Guard, at log-on"));
+    EXPECT_EQ(w->model()->index(0, ScheduleListModel::kWhat).data().toString(), QStringLiteral("Privacy Guard"));
     EXPECT_FALSE(w->remove_button()->isEnabled()) << "nothing chosen yet";
     EXPECT_FALSE(w->volume_box()->isEnabled()) << "a volume belongs to Erase for Good only";
     EXPECT_TRUE(w->close_button()->isDefault()) << "Enter adds nothing";
@@ -126,8 +125,11 @@ TEST_F(ScheduleWindowTest, AddAndRemoveByKeyboard) {
     choose(w, w->when_box(), 0);
     press(w, w->add_button());
     ASSERT_EQ(w->model()->rowCount(), 2) << w->status_label()->text().toStdString();
+    EXPECT_EQ(w->model()->index(1, ScheduleListModel::kWhat).data().toString(),
+              QStringLiteral("Erase Deleted Data on a volume: ") + ui::from_bytes((dir.path / "my \"usb\" 100%").string()));
     const std::string good = slurp(units() / "velmar-purgo-2.service");
-    EXPECT_NE(good.find((dir.path / "vol").string()), std::string::npos) << good;
+    EXPECT_NE(good.find("/GFS=" + dir.path.string() + "/my \\\"usb\\\" 100%%\""), std::string::npos)
+        << "the volume as systemd hands it over unchanged: " << good;
     EXPECT_TRUE(slurp(units() / "velmar-purgo-2.timer").find("OnCalendar=daily") != std::string::npos);
 
     ASSERT_TRUE(tab_to(w, w->list_view()));

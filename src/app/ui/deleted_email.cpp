@@ -136,11 +136,14 @@ MailStore DeletedEmailWizard::chosen() const {
 void DeletedEmailWizard::show_client(int row) {
   if (row < 0 || row >= static_cast<int>(stores_.size())) {
     instructions_->setPlainText(dt("DeletedEmail_NoProfile"));
+    // The box above already says it.
     profiles_->setText(dt("DeletedEmail_NoProfile"));
+    profiles_->hide();
     final_text_->setText(dt("DeletedEmail_FinalNone"));
     return;
   }
   const MailStore& m = stores_[static_cast<size_t>(row)];
+  profiles_->show();
   const ClientKeys k = keys_of(m.client);
   instructions_->setPlainText(ui::from_bytes(fill(deleted_email_text(k.instructions), {kProductTitle})));
   profiles_->setText(ui::from_bytes(fill(

@@ -32,6 +32,42 @@ QString when_text(const std::string& when) {
   return ui::from_bytes(when);
 }
 
+// The units say what they run in English ("Velmar Purgo: Privacy Guard,
+// weekly"); the window says it in its own language where it knows the
+// words, and shows the unit's own text otherwise.
+// The volume of an Erase for Good run, read back from the ExecStart
+// argument "/GFS=<mount point>" as systemd_exec_arg wrote it.
+std::string good_volume(const std::string& exec) {
+  const std::string head = "\"/GFS=";
+  const size_t at = exec.find(head);
+  if (at == std::string::npos) return {};
+  std::string out;
+  for (size_t i = at + head.size(); i < exec.size(); ++i) {
+    const char c = exec[i];
+    if (c == '"') return out;
+    if (c == '\\' && i + 1 < exec.size()) {
+      out += exec[++i];
+    } else if ((c == '%' || c == '$') && i + 1 < exec.size() && exec[i + 1] == c) {
+      out += exec[++i];
+    } else {
+      out += c;
+    }
+  }
+  return {};
+}
+
+QString what_text(const std::string& description, const std::string& exec) {
+  static const std::pair<const char*, const char*> kinds[] = {{"Velmar Purgo: the erase list,", "Schedules_MainList"},
+                                                              {"Velmar Purgo: Privacy Guard,", "Schedules_Guard"},
+                                                              {"Velmar Purgo: Erase for Good,", "Schedules_Good"}};
+  for (const auto& [english, key] : kinds) {
+    if (!description.starts_with(english)) continue;
+    const std::string volume = std::string_view(key) == "Schedules_Good" ? good_volume(exec) : std::string();
+    return volume.empty() ? sc(key) : sc(key) + QStringLiteral(": ") + ui::from_bytes(volume);
+  }
+  return ui::from_bytes(description);
+}
+
 // The combo boxes' rows, in this order.
 constexpr ScheduleKind kKinds[] = {ScheduleKind::erase_list, ScheduleKind::privacy_guard,
                                    ScheduleKind::erase_for_good};
@@ -57,7 +93,7 @@ QVariant ScheduleListModel::data(const QModelIndex& index, int role) const {
   switch (index.column()) {
     case kNumber: return QString::number(e.id);
     case kWhen: return when_text(e.when);
-    case kWhat: return ui::from_bytes(e.description);
+    case kWhat: return what_text(e.description, e.exec);
     default: return {};
   }
 }

@@ -289,12 +289,16 @@ int main(int argc, char** argv) {
   }
 
   // The Scheduler button's window: two runs added to the one there, then
-  // the crontab line where no user manager answers.
+  // the crontab line where no user manager answers (the permissions the
+  // options pages switched on are off again, as on a first start).
+  vp::purgo::Rights(registry).set_permissions_on(false);
   for (const bool manager : {true, false}) {
     w.set_systemctl([manager](const std::vector<std::string>&) { return manager ? 0 : 1; });
-    QTimer::singleShot(300, [&, manager] {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&, manager] {
       auto* sw = qobject_cast<vp::purgo::ScheduleWindow*>(QApplication::activeModalWidget());
-      if (!sw) return;
+      if (!sw || !sw->isVisible()) return;
+      poll.stop();
       sw->what_box()->setCurrentIndex(manager ? 2 : 1);
       sw->when_box()->setCurrentIndex(0);
       sw->add_button()->click();
@@ -306,6 +310,7 @@ int main(int argc, char** argv) {
       shoot(*sw, folder, prefix + (manager ? "scheduler" : "scheduler-crontab"));
       sw->close_button()->click();
     });
+    poll.start(200);
     w.show_schedules();
   }
 
