@@ -94,14 +94,6 @@ void maildir_part(Walk& w, int folder, const std::string& path, const char* part
   }
 }
 
-bool starts_as_mbox(int dir, const std::string& name) {
-  fs::Fd fd;
-  char head[5] = {};
-  size_t got = 0;
-  return fs::open_for_reading(dir, name, fd) == 0 && fs::read_at(fd.get(), head, sizeof head, 0, got) == 0 &&
-         got == sizeof head && std::string_view(head, got) == "From ";
-}
-
 void visit(Walk& w, int dir, const std::string& path, const std::string& rel, int depth) {
   const std::vector<Entry> entries = entries_of(dir);
   const bool trash = is_trash(w, rel);

@@ -111,6 +111,14 @@ StoreOutcome compact_mbox(std::string& bytes, MboxDrop drop, int64_t& removed, M
   return StoreOutcome::kDone;
 }
 
+bool starts_as_mbox(int dir, const std::string& name) {
+  fs::Fd fd;
+  char head[5] = {};
+  size_t got = 0;
+  return fs::open_for_reading(dir, name, fd) == 0 && fs::read_at(fd.get(), head, sizeof head, 0, got) == 0 &&
+         got == sizeof head && std::string_view(head, got) == "From ";
+}
+
 ImageEdit mbox_edit(MboxDrop drop, bool keep_untouched, MboxDialect dialect) {
   return [drop, keep_untouched, dialect](std::string& bytes, StoreResult& r) {
     int64_t removed = 0;
@@ -153,15 +161,8 @@ void mail_folders(int dir, const std::string& rel, bool top, std::vector<std::pa
   // yet that begins as an mbox does.
   for (const std::string& f : files) {
     if (f.ends_with(".msf")) continue;
-    bool mail = std::find(files.begin(), files.end(), f + ".msf") != files.end();
-    if (!mail) {
-      fs::Fd fd;
-      char head[5] = {};
-      size_t got = 0;
-      mail = fs::open_for_reading(dir, f, fd) == 0 && fs::read_at(fd.get(), head, sizeof head, 0, got) == 0 &&
-             got == sizeof head && std::string_view(head, got) == "From ";
-    }
-    if (mail) out.emplace_back(rel + "/" + f, top && f == "Trash");
+    if (std::find(files.begin(), files.end(), f + ".msf") != files.end() || starts_as_mbox(dir, f))
+      out.emplace_back(rel + "/" + f, top && f == "Trash");
   }
 }
 

@@ -29,6 +29,10 @@ enum class MboxDialect { kMozilla, kEvolution };
 StoreOutcome compact_mbox(std::string& bytes, MboxDrop drop, int64_t& removed,
                           MboxDialect dialect = MboxDialect::kMozilla);
 
+// Whether the file `name` in the folder `dir` begins as an mbox does
+// ("From "); read without following a link.
+bool starts_as_mbox(int dir, const std::string& name);
+
 // The edit rewrite_store applies to a mail folder; `keep_untouched`: a
 // folder with nothing to drop is not written at all.
 ImageEdit mbox_edit(MboxDrop drop, bool keep_untouched, MboxDialect dialect = MboxDialect::kMozilla);
