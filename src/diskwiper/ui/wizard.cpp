@@ -807,10 +807,14 @@ void TFrmMain::fill_memo() {
   m << QStringLiteral("  ") + joined(bt("CONFIRMATION_WIPEALGORITHM"), algorithm_->itemText(mi));
   m << flag("cbAllowUserInterrupt.Caption", options_.AllowUserAbort);
   m << flag("cbWipeWithoutInterbention.Caption", options_.WipeWithoutIntervention);
-  m << flag("cbUseIsaac.Caption", options_.UseIsaac);
-  m << flag("cbNoBuffering.Caption", options_.NoBuffering);
-  m << QStringLiteral("  ") + ui::without_mnemonic(bt("lblOverwriteBuffer.Caption")) + QStringLiteral(": ") +
-           buffer_->itemText(std::clamp(options_.OverwriteBuffer, 0, kBufferSizeCount - 1));
+  // The random source and the buffer shape the overwrite passes; a drive's
+  // own erase writes none, so naming them would promise what is not done.
+  if (!chosen_drive_erase()) {
+    m << flag("cbUseIsaac.Caption", options_.UseIsaac);
+    m << flag("cbNoBuffering.Caption", options_.NoBuffering);
+    m << QStringLiteral("  ") + ui::without_mnemonic(bt("lblOverwriteBuffer.Caption")) + QStringLiteral(": ") +
+             buffer_->itemText(std::clamp(options_.OverwriteBuffer, 0, kBufferSizeCount - 1));
+  }
   m << flag("cbQuickErase.Caption", options_.QuickEraseCDDVD);
   m << flag("cbFormarpartitions.Caption", options_.FormatPartitions);
   m << flag("cbAskDlg.Caption", options_.SHowAskDialog);

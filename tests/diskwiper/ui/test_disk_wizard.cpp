@@ -35,6 +35,7 @@
 #include "dialogs/modal_wait.h"
 #include "exec_ui/qt_app.h"
 #include "ui/message_dialog.h"
+#include "ui/text_fit.h"
 
 namespace vp::disk {
 namespace {
@@ -523,6 +524,8 @@ TEST_F(DiskWizard, ADiscardRunEmptiesThePartitionAndLeavesItsNeighbours) {
   EXPECT_TRUE(memo.contains(QStringLiteral("      ") + bt("REPORT_DRIVECOMMAND") + QStringLiteral(" BLKDISCARD (--method=discard)")))
       << memo.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(memo.contains(QStringLiteral("  Wipe algorithm: ") + bt("METHOD_DRIVEERASE") + QStringLiteral(" discard")));
+  for (const char* overwrite_only : {"cbUseIsaac.Caption", "cbNoBuffering.Caption", "lblOverwriteBuffer.Caption"})
+    EXPECT_EQ(memo.filter(ui::without_mnemonic(bt(overwrite_only))).size(), 0) << overwrite_only << " named for a drive's own erase";
   QTest::mouseClick(w->next_button(), Qt::LeftButton);
   ASSERT_EQ(w->page(), TFrmMain::kWipe);
   EXPECT_FALSE(w->pause_button()->isEnabled()) << "a drive's own erase has no pause";
