@@ -29,6 +29,7 @@
 #include "diskwiper/ui/wizard.h"
 #include "support/gallery.h"
 #include "platform/folders.h"
+#include "ui/message_dialog.h"
 #include "wipe/method_folder.h"
 #include "wipe/method_list.h"
 
@@ -122,6 +123,33 @@ int main(int argc, char** argv) {
       }
     });
     w.view_disk();
+  }
+  // Help on the drive page.
+  QTimer::singleShot(300, [&gallery] {
+    if (auto* help = qobject_cast<vp::ui::MessageDialog*>(QApplication::activeModalWidget())) {
+      gallery.shot(*help, "blankora-help", false);
+      help->accept();
+    }
+  });
+  w.help();
+  // A device that comes while the list is shown: listed without a restart,
+  // the ticks and the selection kept; then it goes again.
+  if (!loop.empty()) {
+    const std::string image = scratch.filePath(QStringLiteral("stick.img")).toStdString();
+    std::ofstream(image).close();
+    std::filesystem::resize_file(image, 16 << 20);
+    const auto wait_for_list = [&w](int before) {
+      QElapsedTimer waited;
+      waited.start();
+      while (w.list_refreshes() == before && waited.elapsed() < 10000) settle(50);
+    };
+    int before = w.list_refreshes();
+    const std::string stick = shell_out("losetup -f --show " + image);
+    wait_for_list(before);
+    gallery.shot(w, "blankora-drives-device-added", false);
+    before = w.list_refreshes();
+    std::system(("losetup -d " + stick).c_str());
+    wait_for_list(before);
   }
   if (loop.empty()) {
     std::fprintf(stderr, "disk_gallery: no loop device (needs root): the pages after the list are not shown\n");
