@@ -71,7 +71,8 @@ int run_wizard(int argc, char** argv, const std::vector<std::string>& args) {
   vp::disk::TFrmMain window(methods, options, setup);
   window.show();
   app.exec();
-  if (reg && !window.options_to_keep(stored, cl.any_argument).save(*reg))
+  // Said once: a store that could not be used at the start was said then.
+  if (reg && !window.options_to_keep(stored, cl.any_argument).save(*reg) && setup.options_note.empty())
     std::fprintf(stderr, "blankora: %s %s\n", vp::disk::blankora_text("CONSOLE_OPTIONSNOTSAVED").c_str(),
                  reg->last_error().c_str());
   switch (window.last_status()) {
