@@ -745,6 +745,12 @@ void TFrmMain::help() {
   ui::MessageDialog dlg(text, ui::MsgKind::information, ui::kMsgOk, this);
   dlg.setObjectName(QStringLiteral("HelpDialog"));
   dlg.setWindowTitle(ui::without_mnemonic(bt("JvWizard.ButtonHelp.Caption")));
+  // A text to read, in lines of a page's width rather than across the screen.
+  QLabel* label = dlg.text_label();
+  const int avg = label->fontMetrics().averageCharWidth();
+  label->setMinimumWidth(avg * 60);
+  label->setMaximumWidth(avg * 75);
+  dlg.adjustSize();
   dlg.exec();
 }
 
