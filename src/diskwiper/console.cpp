@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/language_load.h"
+#include "common/product_version.h"
 #include "common/string_table.h"
 #include "diskwiper/disk_exceptions.h"
 #include "diskwiper/disk_manager.h"
@@ -14,6 +15,7 @@
 #include "diskwiper/drive_erase_console.h"
 #include "diskwiper/options.h"
 #include "diskwiper/wipe_run.h"
+#include "diskwiper/wiper_start.h"
 #include "platform/append_file.h"
 #include "platform/block_device.h"
 #include "platform/console_keys.h"
@@ -21,7 +23,6 @@
 #include "platform/output_file.h"
 #include "platform/registry.h"
 #include "platform/terminal.h"
-#include "wipe/method_folder.h"
 #include "wipe/method_list.h"
 
 namespace vp::disk {
@@ -227,10 +228,13 @@ int run_console(const std::vector<std::string>& args, ConsoleIo io) {
   if (path_exists(folders.program + "/MKLOG.INI")) set_exception_log("except.log");
 
   MethodList methods;
-  if (std::optional<MethodError> err = load_user_methods(methods, folders, false)) {
-    std::fprintf(io.err ? io.err : stderr, "blankora: %s\n", err->message().c_str());
+  std::string note;
+  std::FILE* err = io.err ? io.err : stderr;
+  if (std::optional<MethodError> e = load_wiper_methods(methods, folders, note)) {
+    std::fprintf(err, "blankora: %s\n", e->message().c_str());
     return kExitMethodFile;
   }
+  if (!note.empty()) std::fprintf(err, "blankora: %s\n", note.c_str());
   std::unique_ptr<Registry> reg = Registry::open_default();
   return run_console_stored(args, std::move(io), methods, reg.get());
 }
@@ -241,7 +245,7 @@ int run_console_stored(const std::vector<std::string>& args, ConsoleIo io, Metho
   std::FILE* err = io.err ? io.err : stderr;
   const int code = run_console_with(args, std::move(io), methods, stored);
   // The run's own result stands; a store that cannot be written is said.
-  if (reg && !stored.save(*reg)) say(err, "CONSOLE_OPTIONSNOTSAVED");
+  if (reg && !stored.save(*reg)) say(err, "CONSOLE_OPTIONSNOTSAVED", reg->last_error());
   return code;
 }
 
@@ -254,6 +258,10 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
   if (drive_erase && cl.method_index) {
     say(io.err, "CONSOLE_METHODBOTH", "/M" + std::to_string(*cl.method_index) + " --method=" + cl.drive_erase);
     return kExitRefused;
+  }
+  if (cl.version) {
+    std::fprintf(io.out, "%s\n", version_line("blankora").c_str());
+    return kExitWiped;
   }
   if (cl.help) {
     std::fputs(blankora_text("CONSOLE_HELP").c_str(), io.out);

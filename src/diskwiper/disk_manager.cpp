@@ -93,15 +93,11 @@ std::string TDiskManager::extended_refusal(const TBlockDisk& d, std::vector<std:
   return "CONSOLE_EXTENDED";
 }
 
-namespace {
-
 bool same_device(const fs::BlockDeviceRecord& a, const fs::BlockDeviceRecord& b) {
   return a.name == b.name && a.major == b.major && a.minor == b.minor && a.size == b.size &&
          a.start_offset == b.start_offset && a.partition_number == b.partition_number && a.parent == b.parent &&
          a.loop_backing == b.loop_backing && a.serial == b.serial && a.model == b.model;
 }
-
-}  // namespace
 
 std::string TDiskManager::changed_since_listing(const TBlockDisk& d) {
   if (events_)

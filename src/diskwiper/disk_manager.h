@@ -91,6 +91,10 @@ class TDiskManager : public TMessageObject {
   std::unique_ptr<XAbort> pending_;
 };
 
+// The same device under the same name: numbers, size, place on its disk,
+// image file, serial and model all as they were.
+bool same_device(const fs::BlockDeviceRecord& a, const fs::BlockDeviceRecord& b);
+
 enum class RunStatus { none, completed, error, aborted };
 
 struct RunResult {

@@ -100,9 +100,13 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"JSON_FAILED", "The JSON record of the run could not be written:"},
     {"CONSOLE_NEEDSROOT", "Writing to this device needs root (run blankora with sudo), refused:"},
     {"CONSOLE_HELP",
-     "usage: blankora --console [--yes] [--loop] [--pdf=FILE] [--json=FILE] [--method=NAME] [switches] DEVICE...\n"
+     "usage: blankora [--loop] [switches] [DEVICE...]\n"
+     "       blankora --console [--yes] [--loop] [--pdf=FILE] [--json=FILE] [--method=NAME] [switches] DEVICE...\n"
      "       blankora --console --list [--loop]\n"
-     "       blankora --help | --version\n"
+     "       blankora --help | /? | --version\n"
+     "\n"
+     "Without --console the wizard window opens (it needs a display); the devices named are ticked in it\n"
+     "and it opens on its confirmation page.\n"
      "\n"
      "  --console      run on the terminal, without a window\n"
      "  --yes          the confirmation is given (for scripts)\n"
@@ -125,6 +129,8 @@ constexpr KeyDefault kBlankoraKeys[] = {
      "  /U             neither Ctrl-C nor p stops or pauses the run\n"
      "  /K             after each device but the last, ask whether to go on\n"
      "  /Q             quick erase of optical discs (the wizard's; no effect here)\n"
+     "  --help, /?     this text\n"
+     "  --version      the program's name and version\n"
      "\n"
      "Exit codes: 0 every device wiped (and verified where the method asks), 1 a device failed, a block was skipped or a verification differed, 2 stopped by the user, 3 bad command line or a device refused (nothing written), 4 not confirmed (nothing written), 5 the method files could not be loaded.\n"
      "More: man blankora.\n"},
@@ -308,6 +314,20 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"txtViewDisk", "View Disk"},
     {"txtAbort", "Abort"},
     {"DISKIOERROR", "DiskIO Creating Error."},
+    {"JvWizard.ButtonHelp.Caption", "&Help"},
+    {"HELP_JvWIPWelcome", "The wizard leads through six steps: choose the drives, the erase method and the options, read the confirmation and confirm, watch the wipe, and read how it ended. Nothing is written before you confirm. Next goes on, Back goes back, Cancel ends the program (during a wipe it asks whether to abort)."},
+    {"HELP_JvWIPDataSelection", "Tick the disks and partitions to wipe. The list follows the system: a disk or stick plugged in or pulled out appears or leaves by itself, and your ticks stay on the devices still there. Devices the wiper never offers (the system disk, a device another one is built on) stand greyed at the end, with the reason. Refresh List reads the devices anew; View Disk shows the selected one block by block."},
+    {"HELP_JvWIPAlgorithmSelection", "Choose how the drives are overwritten; the description below the list names the method's passes. A drive's own erase commands (sanitize, secure erase, discard) are offered only where every ticked device reports them."},
+    {"HELP_JvWIPOptions", "The options of this wipe, kept for the next start. Allow user abort enables Pause and Abort while the wipe runs. Without user intervention every question is answered without asking. A report file records what was done; beside it a PDF certificate is written when the wipe completes."},
+    {"HELP_JvWIPConfirmation", "Read the list: these drives are wiped with this method and these options, and what they hold is lost for good. Tick the confirmation, then press the Wipe button; Enter alone never starts it."},
+    {"HELP_JvWIPWipe", "The upper bar shows the drive being wiped, the lower one the whole run. Pause holds the wipe between two writes and Resume goes on; Abort asks first, then stops the wipe and leaves the drive only partly overwritten."},
+    {"HELP_JvWIPFinished", "The wipe has ended: the text says how, and where the report and the certificate are. Restart the wizard goes back to the drive list; Exit the program closes it."},
+    {"HELP_MORE", "More in the manual page: man 8 blankora"},
+    {"HELP_NOTEXT", "There is no help text for this page."},
+    {"START_NOHOME", "(none: no home folder is known)"},
+    {"START_SYSTEMMETHODS", "The erase methods are read from %s: your own methods folder %s cannot be made (no home folder, or one you may not write to)."},
+    {"START_BUILTINMETHODS", "Only the built-in method (one pass of zeros) is offered: your own methods folder %s cannot be made and no shipped methods were found."},
+    {"START_OPTIONSNOTKEPT", "The options cannot be saved and hold for this run only:"},
 };
 
 constexpr KeyDefault kReportKeys[] = {

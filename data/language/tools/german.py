@@ -894,6 +894,20 @@ de.update({('Blankora', k): v for k, v in {
  'txtViewDisk': 'Datenträger ansehen',
  'txtAbort': 'Abbrechen',
  'DISKIOERROR': 'Fehler beim Anlegen des Datenträgerzugriffs.',
+ 'JvWizard.ButtonHelp.Caption': '&Hilfe',
+ 'HELP_JvWIPWelcome': 'Der Assistent führt durch sechs Schritte: Laufwerke, Löschmethode und Optionen wählen, die Bestätigung lesen und bestätigen, dem Löschen zusehen und lesen, wie es endete. Nichts wird geschrieben, bevor Sie bestätigen. Weiter geht vor, Zurück zurück, Abbrechen beendet das Programm (während des Löschens fragt es, ob abgebrochen werden soll).',
+ 'HELP_JvWIPDataSelection': 'Haken Sie die Datenträger und Partitionen an, die gelöscht werden sollen. Die Liste folgt dem System: Ein Datenträger oder Stick, der angesteckt oder abgezogen wird, erscheint oder verschwindet von selbst, und Ihre Haken bleiben bei den Geräten, die noch da sind. Geräte, die der Disk-Wiper nie anbietet (der Systemdatenträger, ein Gerät, auf dem ein anderes aufbaut), stehen grau am Ende, mit dem Grund. Liste aktualisieren liest die Geräte neu ein; Datenträger ansehen zeigt das gewählte Block für Block.',
+ 'HELP_JvWIPAlgorithmSelection': 'Wählen Sie, wie die Laufwerke überschrieben werden; die Beschreibung unter der Liste nennt die Durchgänge der Methode. Die eigenen Löschbefehle eines Laufwerks (Sanitize, Secure Erase, Discard) werden nur angeboten, wo jedes angehakte Gerät sie meldet.',
+ 'HELP_JvWIPOptions': 'Die Optionen dieses Löschvorgangs, aufbewahrt für den nächsten Start. „Abbruch durch den Benutzer erlauben“ gibt Pause und Abbrechen während des Löschens frei. Ohne Eingreifen des Benutzers wird jede Frage beantwortet, ohne zu fragen. Eine Berichtsdatei hält fest, was getan wurde; neben ihr wird ein PDF-Zertifikat geschrieben, wenn das Löschen vollständig war.',
+ 'HELP_JvWIPConfirmation': 'Lesen Sie die Liste: Diese Laufwerke werden mit dieser Methode und diesen Optionen gelöscht, und ihr Inhalt ist für immer verloren. Haken Sie die Bestätigung an und drücken Sie dann die Schaltfläche Löschen; die Eingabetaste allein startet es nie.',
+ 'HELP_JvWIPWipe': 'Der obere Balken zeigt das Laufwerk, das gerade gelöscht wird, der untere den ganzen Vorgang. Pause hält das Löschen zwischen zwei Schreibvorgängen an, Fortsetzen macht weiter; Abbrechen fragt zuerst, hält das Löschen dann an und lässt das Laufwerk nur teilweise überschrieben zurück.',
+ 'HELP_JvWIPFinished': 'Das Löschen ist beendet: Der Text sagt, wie, und wo Bericht und Zertifikat liegen. „Assistenten neu starten“ führt zurück zur Laufwerksliste; „Programm beenden“ schließt es.',
+ 'HELP_MORE': 'Mehr in der Handbuchseite: man 8 blankora',
+ 'HELP_NOTEXT': 'Für diese Seite gibt es keinen Hilfetext.',
+ 'START_NOHOME': '(keiner: kein persönlicher Ordner bekannt)',
+ 'START_SYSTEMMETHODS': 'Die Löschmethoden werden aus %s gelesen: Ihr eigener Methodenordner %s kann nicht angelegt werden (kein persönlicher Ordner oder einer, in den Sie nicht schreiben dürfen).',
+ 'START_BUILTINMETHODS': 'Nur die eingebaute Methode (ein Durchgang mit Nullen) wird angeboten: Ihr eigener Methodenordner %s kann nicht angelegt werden, und es wurden keine mitgelieferten Methoden gefunden.',
+ 'START_OPTIONSNOTKEPT': 'Die Optionen können nicht gespeichert werden und gelten nur für diesen Lauf:',
 }.items()})
 
 # The disk wiper's disk viewer (section diskView).
