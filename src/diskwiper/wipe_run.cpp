@@ -30,7 +30,9 @@ bool now_read_only(const TBlockDisk& d) {
 std::string write_refusal(const TBlockDisk& d) {
   const int e = fs::device_write_access(d.fName);
   if (e == EACCES || e == EPERM) return "CONSOLE_NEEDSROOT";
-  if (e == EROFS || now_read_only(d)) return "CONSOLE_READONLY";
+  // A recorder's read-only flag is the block layer's, which its own erase
+  // commands do not pass through.
+  if (e == EROFS || (!d.record().optical && now_read_only(d))) return "CONSOLE_READONLY";
   return {};
 }
 
