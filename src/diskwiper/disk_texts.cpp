@@ -151,6 +151,8 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"PROPERTY_READSPEED", "Read speed:"},
     {"PROPERTY_WRITESPEED", "Write speed:"},
     {"PROPERTY_ERASEABLE", "Erasable:"},
+    {"PROPERTY_YES", "yes"},
+    {"PROPERTY_NO", "no"},
     {"PROPERTY_SESSIONS", "Sessions:"},
     {"PROPERTY_DISCKIND", "Disc:"},
     {"OPTICAL_NOTMMC", "Not a CD, DVD or Blu-ray drive:"},

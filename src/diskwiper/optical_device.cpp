@@ -289,8 +289,8 @@ bool TOpticalDevice::PrepareToWrite(TDiscStatus& out) {
 uint8_t TOpticalDevice::Blank(bool full, const std::function<void()>& hook) {
   fLastProgress = -1;
   fLastAnswer.clear();
-  // The disc's kind now, not as it was when the drive was listed.
-  GetConfiguration();
+  // The disc's kind as the last GET CONFIGURATION found it (the wipe asks
+  // right before), not as it was when the drive was listed.
   const uint16_t profile = static_cast<uint16_t>(fCurrentProfile);
   const EraseCommand how = erase_command_for(profile);
   fs::ScsiAnswer a;

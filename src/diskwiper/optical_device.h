@@ -106,7 +106,7 @@ class TOpticalDevice {
   // reports a rewritable DVD or BD profile it can erase.
   virtual bool IsWriter();
   // Erases the disc in the drive: BLANK (full or minimal) or FORMAT UNIT as
-  // the disc's profile needs, then waits until the drive is ready again,
+  // the disc's profile (from the last GetConfiguration) needs, then waits until the drive is ready again,
   // calling `hook` after every poll (it may raise to stop waiting).
   virtual uint8_t Blank(bool full, const std::function<void()>& hook);
   virtual uint8_t ReadCapabilities();

@@ -56,8 +56,8 @@ void TUnivCDDVD::Close() { fDevice->Release(); }
 
 int TUnivCDDVD::getPropertiesCount() {
   ClearProperties();
+  // The caption names the drive already: no owner line of its own.
   AddProperty(kPropName, fCaption);
-  AddProperty(kPropOwner, fDevice->fCaption);
   if (fDevice->ReadCapabilities() == kOptOk) {
     AddProperty(kPropReadSpeed, static_cast<int64_t>(fDevice->fReadSpeed));
     AddProperty(kPropWriteSpeed, static_cast<int64_t>(fDevice->fWriteSpeed));

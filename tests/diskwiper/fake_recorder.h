@@ -5,6 +5,8 @@
 // is described by its profile, erasable bit and status; an erase makes it
 // busy for a number of polls, after which the disc reads as blank.
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,5 +196,21 @@ class FakeRecorder {
   int busy_left_ = 0;
   std::vector<uint8_t> pending_sense_;
 };
+
+// A sysfs tree holding one optical drive, sr0.
+inline void make_sysfs(const std::filesystem::path& root) {
+  namespace sfs = std::filesystem;
+  const sfs::path dev = root / "devices" / "pci0000:00" / "ata2" / "block" / "sr0";
+  sfs::create_directories(dev / "device");
+  sfs::create_directories(root / "class" / "block");
+  auto put = [](const sfs::path& p, const std::string& v) { std::ofstream(p) << v << "\n"; };
+  put(dev / "dev", "11:0");
+  put(dev / "size", "0");
+  put(dev / "ro", "0");
+  put(dev / "removable", "1");
+  put(dev / "device" / "model", "DVD-RW WRITER");
+  put(dev / "device" / "type", "5");
+  sfs::create_directory_symlink(dev, root / "class" / "block" / "sr0");
+}
 
 }  // namespace vp::disk::optical_test

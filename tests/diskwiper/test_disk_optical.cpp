@@ -25,6 +25,7 @@ namespace {
 
 using drive_test::FakeClock;
 using optical_test::FakeRecorder;
+using optical_test::make_sysfs;
 using test_support::TempDir;
 
 std::string hex(const std::vector<uint8_t>& v) { return fs::hex_bytes(v.data(), v.size()); }
@@ -38,22 +39,6 @@ fs::BlockDeviceRecord sr0() {
   r.removable = true;
   r.kind = fs::StorageKind::optical;
   return r;
-}
-
-// A sysfs tree holding one optical drive, sr0.
-void make_sysfs(const std::filesystem::path& root) {
-  namespace sfs = std::filesystem;
-  const sfs::path dev = root / "devices" / "pci0000:00" / "ata2" / "block" / "sr0";
-  sfs::create_directories(dev / "device");
-  sfs::create_directories(root / "class" / "block");
-  auto put = [](const sfs::path& p, const std::string& v) { std::ofstream(p) << v << "\n"; };
-  put(dev / "dev", "11:0");
-  put(dev / "size", "0");
-  put(dev / "ro", "0");
-  put(dev / "removable", "1");
-  put(dev / "device" / "model", "DVD-RW WRITER");
-  put(dev / "device" / "type", "5");
-  sfs::create_directory_symlink(dev, root / "class" / "block" / "sr0");
 }
 
 // Answers the questions from a script (then abort) and keeps their codes.

@@ -799,6 +799,8 @@ de.update({('Blankora', k): v for k, v in {
  'PROPERTY_READSPEED': 'Lesegeschwindigkeit:',
  'PROPERTY_WRITESPEED': 'Schreibgeschwindigkeit:',
  'PROPERTY_ERASEABLE': 'Löschbar:',
+ 'PROPERTY_YES': 'ja',
+ 'PROPERTY_NO': 'nein',
  'PROPERTY_SESSIONS': 'Sitzungen:',
  'PROPERTY_DISCKIND': 'Scheibe:',
  'OPTICAL_NOTMMC': 'Kein CD-, DVD- oder Blu-ray-Laufwerk:',

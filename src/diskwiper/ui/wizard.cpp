@@ -622,6 +622,7 @@ void TFrmMain::browse_log() {
 
 void TFrmMain::refresh_list() {
   caps_.clear();  // of the disks listed before
+  if (setup_.optical_opener) sink_->set_optical_opener(setup_.optical_opener);
   try {
     sink_->detect(setup_.include_loops, setup_.sysfs, true);
   } catch (const std::exception& e) {
@@ -661,7 +662,7 @@ void TFrmMain::selection_changed() {
         if (key == nullptr) continue;
         QString value;
         if (const auto* s = std::get_if<std::string>(&p.value)) value = ui::from_bytes(*s);
-        else if (const auto* b = std::get_if<bool>(&p.value)) value = bt(*b ? "mrYes_TEXT" : "mrNo_TEXT");
+        else if (const auto* b = std::get_if<bool>(&p.value)) value = bt(*b ? "PROPERTY_YES" : "PROPERTY_NO");
         else if (const auto* v = std::get_if<int64_t>(&p.value))
           value = p.id == kPropReadSpeed || p.id == kPropWriteSpeed ? QString::number(*v) + QStringLiteral(" X")
                   : p.id == kPropSessions                          ? QString::number(*v)

@@ -72,6 +72,8 @@ struct WizardSetup {
   std::optional<int> method_index;
   // Message boxes of the run (errors, the end) are shown; tests record them.
   bool boxes = true;
+  // How optical drives are reached, when not through the system (tests).
+  OpticalOpener optical_opener;
 };
 
 class TFrmMain : public QDialog {
