@@ -104,8 +104,10 @@ std::string TDiskManager::extended_refusal(const TBlockDisk& d, std::vector<std:
 
 namespace {
 
+// A recorder is listed, and confirmed, as the drive: the disc in it may be
+// put in after the listing (its erase asks for one), so its size may change.
 bool same_device(const fs::BlockDeviceRecord& a, const fs::BlockDeviceRecord& b) {
-  return a.name == b.name && a.major == b.major && a.minor == b.minor && a.size == b.size &&
+  return a.name == b.name && a.major == b.major && a.minor == b.minor && (a.size == b.size || (a.optical && b.optical)) &&
          a.start_offset == b.start_offset && a.partition_number == b.partition_number && a.parent == b.parent &&
          a.loop_backing == b.loop_backing && a.serial == b.serial && a.model == b.model;
 }
@@ -233,19 +235,30 @@ RunResult run_wipe(TDiskManager& sink, const std::vector<TBlockDisk*>& disks, me
     d->fUseIsaac = o.UseIsaac;
     if (auto* cd = dynamic_cast<TCDDVDDisk*>(d)) cd->fQuickErase = o.QuickEraseCDDVD;
     bool clean = false;
+    // An optical disc's erase is the drive's: what it was sent and answered.
+    auto optical_lines = [&report, d] {
+      const auto* cd = dynamic_cast<const TUnivCDDVD*>(d);
+      if (cd == nullptr) return;
+      report.WriteLine(blankora_text("REPORT_DRIVECOMMAND") + " " +
+                       (cd->fEraseCommand.empty() ? blankora_text("OPTICAL_NOTHINGSENT") : cd->fEraseCommand));
+      if (!cd->fDriveAnswer.empty()) report.WriteLine(blankora_text("REPORT_DRIVESTATUS") + " " + cd->fDriveAnswer);
+    };
     try {
       // Whole disks are never formatted; partitions with the option.
       d->WipeWithMethod(m, o.FormatPartitions ? 1 : 0, 0, 0, "");
+      optical_lines();
       if (!d->fFormatNote.empty()) report.WriteLine(blankora_text("FORMATTED") + " " + d->fFormatNote);
       clean = d->fSkippedBlocks.empty() && d->fVerifyDifferences == 0;
     } catch (const XAbort& e) {
       if (result.status != RunStatus::error) result.status = RunStatus::aborted;
+      optical_lines();
       report.WriteLine(category_text(e));
       result.messages.push_back(shown_text(e, d->fName));
       result.clean.push_back(false);
       break;
     } catch (const XException& e) {
       result.status = RunStatus::error;
+      optical_lines();
       report.WriteLine(category_text(e));
       result.messages.push_back(shown_text(e, d->fName));
     }

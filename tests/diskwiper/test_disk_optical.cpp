@@ -410,6 +410,9 @@ TEST(OpticalRun, RecordAndReportSayWhatTheDriveDid) {
     auto* disc = dynamic_cast<TUnivCDDVD*>(b.sink.disks()[0].get());
     ASSERT_NE(disc, nullptr);
     disc->device().fClock = b.clock.clock();
+    // A disc put in after the listing changes the size sysfs gives the
+    // drive: still the drive that was confirmed.
+    std::ofstream(dir.path / "sys" / "devices" / "pci0000:00" / "ata2" / "block" / "sr0" / "size") << "1376256\n";
     TFSOptions o;
     o.QuickEraseCDDVD = true;
     o.GenerateReportFile = true;
@@ -438,6 +441,9 @@ TEST(OpticalRun, RecordAndReportSayWhatTheDriveDid) {
       EXPECT_NE(json.find("BLANK (A1h), type 1: minimal (quick)"), std::string::npos) << json;
     }
     const std::string text = report.text();
+    EXPECT_NE(text.find(blankora_text("REPORT_DRIVECOMMAND") + " " + cmd), std::string::npos) << c.name << "\n" << text;
+    EXPECT_NE(text.find(blankora_text("REPORT_DRIVESTATUS") + " " + blankora_text(c.answer_key)), std::string::npos)
+        << c.name << "\n" << text;
     EXPECT_EQ(text.find(blankora_text("Error_CDDVD_notEraseble")) != std::string::npos,
               std::string(c.outcome) == "not wiped")
         << c.name << "\n" << text;
