@@ -4,6 +4,7 @@
 // bytes of every command block (and parameter list) it was sent. Its disc
 // is described by its profile, erasable bit and status; an erase makes it
 // busy for a number of polls, after which the disc reads as blank.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -43,7 +44,8 @@ class FakeRecorder {
 
   std::vector<std::string> sent;  // every CDB, hex
   std::vector<std::vector<uint8_t>> parameter_lists;
-  int erases = 0, polls = 0;
+  int erases = 0;
+  std::atomic<int> polls{0};  // read by a test while a run polls
 
   fs::ScsiAnswer command(fs::ScsiCommand& c) {
     sent.push_back(fs::hex_bytes(c.cdb.data(), c.cdb.size()));

@@ -337,7 +337,7 @@ TEST(OpticalWipe, ADriveThatNeverBecomesReadyMeetsTheTimeLimit) {
   EXPECT_EQ(b.wipe(false), "XBlankFailed");
   EXPECT_EQ(b.sink.asked, std::vector<int>{kAskBlankFailed});
   // 60 polls of half a second each, every one after a pause of its own.
-  EXPECT_EQ(b.drive.polls, 60);
+  EXPECT_EQ(b.drive.polls.load(), 60);
   EXPECT_EQ(b.clock.sleeps, 60);
   EXPECT_EQ(b.drive.erases, 1);
   EXPECT_EQ(b.disc->fDriveAnswer, blankora_text("OPTICAL_TIMEOUT"));
