@@ -157,7 +157,6 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"PROPERTY_DISCKIND", "Disc:"},
     {"OPTICAL_NOTMMC", "Not a CD, DVD or Blu-ray drive:"},
     {"OPTICAL_NOTWRITER", "This drive cannot write rewritable discs:"},
-    {"OPTICAL_NOTREWRITABLE", "The disc is not rewritable:"},
     {"OPTICAL_NOTERASABLEDISC", "The drive reports the disc as not erasable."},
     {"OPTICAL_DRIVENOCDRW", "This drive cannot write CD-RW discs."},
     {"OPTICAL_DRIVENOPROFILE", "This drive does not report that it can write this kind of disc:"},

@@ -84,8 +84,7 @@ namespace {
 // profile. Empty when it can, else what stops it.
 std::string drive_cannot(const TOpticalDevice& d) {
   const auto profile = static_cast<uint16_t>(d.fCurrentProfile);
-  if (erase_command_for(profile) == EraseCommand::none)
-    return blankora_text("OPTICAL_NOTREWRITABLE") + " " + profile_name(profile);
+  if (erase_command_for(profile) == EraseCommand::none) return blankora_text("OPTICAL_NOERASE") + " " + profile_name(profile);
   if (profile == kProfileCdRw) return d.fWriteCdRw ? "" : blankora_text("OPTICAL_DRIVENOCDRW");
   for (uint16_t p : d.fProfiles)
     if (p == profile) return {};
@@ -106,7 +105,9 @@ void TUnivCDDVD::Wipe() {
       const int a = fMessages->Ask(kAskDiscNotReady, fCaption + (st.sense.empty() ? "" : "\n" + st.sense),
                                    Buttons::abort_retry, DialogKind::error);
       if (a == mrRetry) continue;
-      throw XPrepareToWriteFailed("TUnivCDDVD.wipe - cd.PrepareToWrite failed - abort", 0);
+      XPrepareToWriteFailed e("TUnivCDDVD.wipe - cd.PrepareToWrite failed - abort", 0);
+      e.fSysErrorMsg = fDriveAnswer;  // the drive's answer is the reason a person is shown
+      throw e;
     }
     // Beyond the erasable bit: the disc's kind as the drive reports it now.
     std::string cannot;
@@ -133,12 +134,16 @@ void TUnivCDDVD::Wipe() {
       }
       const int a = fMessages->Ask(kAskBlankFailed, fCaption + "\n" + fDriveAnswer, Buttons::abort_retry, DialogKind::error);
       if (a == mrRetry) continue;
-      throw XBlankFailed("TUnivCDDVD.wipe - Blank Failed, error code : " + std::to_string(r), 0);
+      XBlankFailed e("TUnivCDDVD.wipe - Blank Failed, error code : " + std::to_string(r), 0);
+      e.fSysErrorMsg = fDriveAnswer;
+      throw e;
     }
     fDriveAnswer = st.erasable ? cannot : blankora_text("OPTICAL_NOTERASABLEDISC");
     const int a = fMessages->Ask(kAskDiscNotErasable, fCaption + "\n" + fDriveAnswer, Buttons::abort_retry, DialogKind::error);
     if (a == mrRetry) continue;
-    throw XNotErasable("TUnivCDDVD.wipe - Not Eraseble!", 0);
+    XNotErasable e("TUnivCDDVD.wipe - Not Eraseble!", 0);
+    e.fSysErrorMsg = fDriveAnswer;
+    throw e;
   }
 }
 

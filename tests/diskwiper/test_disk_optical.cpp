@@ -299,9 +299,9 @@ TEST(OpticalWipe, RefusalsAskAndEndTheDisc) {
          d.profiles = {0x08, 0x09, 0x0A};
        },
        false, kAskDiscNotErasable, "XNotErasable", "OPTICAL_DRIVENOPROFILE"},
-      {"erasable bit on a DVD-ROM",
-       [](FakeRecorder& d) { d.profile = kProfileDvdRom; }, false, kAskDiscNotErasable, "XNotErasable",
-       "OPTICAL_NOTREWRITABLE"},
+      {"DVD-RAM, which no erase command takes",
+       [](FakeRecorder& d) { d.profile = kProfileDvdRam; }, false, kAskDiscNotErasable, "XNotErasable",
+       "OPTICAL_NOERASE"},
       {"blank refused by the drive",
        [](FakeRecorder& d) {
          d.refuse_key = 0x05;
@@ -437,6 +437,13 @@ TEST(OpticalRun, RecordAndReportSayWhatTheDriveDid) {
     EXPECT_NE(json.find("\"drive_erase\":{\"command\":\"" + cmd + "\",\"drive_status\":\"" + blankora_text(c.answer_key)),
               std::string::npos)
         << c.name << "\n" << json;
+    // The method wrote nothing on a run of optical discs alone.
+    EXPECT_NE(json.find("\"passes\":[]"), std::string::npos) << json;
+    if (std::string(c.outcome) == "not wiped") {
+      // The person is shown the category, the drive and the drive's answer.
+      EXPECT_EQ(run.result.messages, std::vector<std::string>{blankora_text("Error_CDDVD_notEraseble") + " /dev/sr0 (" +
+                                                              blankora_text("OPTICAL_NOTERASABLEDISC") + ")"});
+    }
     if (std::string(c.outcome) == "wiped") {
       EXPECT_NE(json.find("BLANK (A1h), type 1: minimal (quick)"), std::string::npos) << json;
     }

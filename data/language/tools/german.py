@@ -805,7 +805,6 @@ de.update({('Blankora', k): v for k, v in {
  'PROPERTY_DISCKIND': 'Scheibe:',
  'OPTICAL_NOTMMC': 'Kein CD-, DVD- oder Blu-ray-Laufwerk:',
  'OPTICAL_NOTWRITER': 'Dieses Laufwerk kann keine wiederbeschreibbaren Scheiben beschreiben:',
- 'OPTICAL_NOTREWRITABLE': 'Die Scheibe ist nicht wiederbeschreibbar:',
  'OPTICAL_NOTERASABLEDISC': 'Das Laufwerk meldet die Scheibe als nicht löschbar.',
  'OPTICAL_DRIVENOCDRW': 'Dieses Laufwerk kann keine CD-RW beschreiben.',
  'OPTICAL_DRIVENOPROFILE': 'Dieses Laufwerk meldet nicht, dass es diese Art Scheibe beschreiben kann:',
