@@ -180,6 +180,7 @@ uint8_t TOpticalDevice::send(fs::ScsiCommand& c, fs::ScsiAnswer* last) {
     once = open_(false, err);
     t = once.get();
     if (t == nullptr) a.err = err != 0 ? err : ENODEV;
+    fOpenError = t == nullptr ? a.err : 0;
   }
   if (t != nullptr) a = t->command(c);
   const uint8_t r = optical_result(a);

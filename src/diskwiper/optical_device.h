@@ -130,6 +130,7 @@ class TOpticalDevice {
   bool fWriteCdR = false, fWriteCdRw = false, fWriteTest = false, fWriteDvdR = false, fWriteDvdRam = false;
   int fWriteSpeed = 0;
   bool fCapabilitiesRead = false;
+  int fOpenError = 0;  // why the drive could not be opened for the last command (errno)
 
   // The erase: clock, pause between two polls and time limit (seconds; 0:
   // an hour for a minimal blank, eight for a full one).

@@ -153,6 +153,11 @@ std::unique_ptr<TUnivCDDVD> make_optical_disc(const fs::BlockDeviceRecord& r, TM
   TOpticalDevice::Opener device_open = [open, path = r.path](bool write, int& err) { return open(path, write, err); };
   auto device = std::make_unique<TOpticalDevice>(r.path, device_open);
   device->Identify();
+  // A drive this account may not open cannot tell what it is.
+  if (device->fOpenError == EACCES || device->fOpenError == EPERM) {
+    why = "CONSOLE_NEEDSROOT";
+    return nullptr;
+  }
   if (device->fPeripheralType != 5) {
     why = "OPTICAL_NOTMMC";
     return nullptr;

@@ -210,6 +210,15 @@ TEST(OpticalDevice, WhichDrivesAreOffered) {
     EXPECT_EQ(b.make(), std::string(c.refused).empty()) << c.name;
     EXPECT_EQ(b.why, c.refused) << c.name;
   }
+  // A drive this account may not open is named so, not as a device of another kind.
+  ScriptedManager sink;
+  std::string why;
+  const OpticalOpener refused = [](const std::string&, bool, int& err) -> std::unique_ptr<fs::ScsiTransport> {
+    err = EACCES;
+    return nullptr;
+  };
+  EXPECT_EQ(make_optical_disc(sr0(), &sink, refused, why), nullptr);
+  EXPECT_EQ(why, "CONSOLE_NEEDSROOT");
 }
 
 TEST(OpticalWipe, QuickAndFullBlankOfACdRwWaitBetweenPolls) {
