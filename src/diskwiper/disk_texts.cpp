@@ -45,6 +45,9 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"Error_QueryForceDisMount", "Error_QueryForceDisMount"},
     {"Error_QueryWinFormat", "Error_QueryWinFormat"},
     {"Error_Detecting", "Error_Detecting"},
+    {"Error_CDDVD_not_ready", "Error_CDDVD_not_ready"},
+    {"Error_CDDVD_notEraseble", "Error_CDDVD_notEraseble"},
+    {"Error_CDDVD_Blanking", "Error_CDDVD_Blanking"},
     {"mrNone_TEXT", "None"},
     {"mrOk_TEXT", "Ok"},
     {"mrCancel_TEXT", "Cancel"},
@@ -128,7 +131,7 @@ constexpr KeyDefault kBlankoraKeys[] = {
      "  /F             format partitions after the wipe (the default)\n"
      "  /U             neither Ctrl-C nor p stops or pauses the run\n"
      "  /K             after each device but the last, ask whether to go on\n"
-     "  /Q             quick erase of optical discs (the wizard's; no effect here)\n"
+     "  /Q             quick (minimal) erase of rewritable CDs and DVD-RWs\n"
      "  --help, /?     this text\n"
      "  --version      the program's name and version\n"
      "\n"
@@ -150,6 +153,32 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"STORAGEKIND_LOOP", "loop device over an image file"},
     {"STORAGEKIND_VIRTUAL", "virtual disk"},
     {"STORAGEKIND_UNKNOWN", "not known"},
+    {"STORAGEKIND_OPTICAL", "optical drive (CD, DVD, Blu-ray)"},
+    {"PROPERTY_READSPEED", "Read speed:"},
+    {"PROPERTY_WRITESPEED", "Write speed:"},
+    {"PROPERTY_ERASEABLE", "Erasable:"},
+    {"PROPERTY_YES", "yes"},
+    {"PROPERTY_NO", "no"},
+    {"PROPERTY_SESSIONS", "Sessions:"},
+    {"PROPERTY_DISCKIND", "Disc:"},
+    {"OPTICAL_NOTMMC", "Not a CD, DVD or Blu-ray drive:"},
+    {"OPTICAL_NOTWRITER", "This drive cannot write rewritable discs:"},
+    {"OPTICAL_NOTERASABLEDISC", "The drive reports the disc as not erasable."},
+    {"OPTICAL_DRIVENOCDRW", "This drive cannot write CD-RW discs."},
+    {"OPTICAL_DRIVENOPROFILE", "This drive does not report that it can write this kind of disc:"},
+    {"OPTICAL_NOERASE", "No erase command for this kind of disc:"},
+    {"OPTICAL_NOFORMATTYPE", "The drive offers no full format of type"},
+    {"OPTICAL_TIMEOUT", "The time limit was reached and the drive was still busy; the disc is not known to be erased."},
+    {"OPTICAL_FORMATSTOPPED", "The drive stopped formatting before the end."},
+    {"OPTICAL_FORMATDONE", "The drive reports the format completed."},
+    {"OPTICAL_NOTBLANK", "The drive reported the erase done, but the disc does not read as blank; disc status"},
+    {"OPTICAL_BLANKDONE", "The drive reports the erase done and the disc reads as blank."},
+    {"OPTICAL_STOPPEDWAITING", "Stopped waiting for the drive; it may still be erasing, and the disc is not known to be erased."},
+    {"OPTICAL_NOTHINGSENT", "No erase command was sent."},
+    {"CONSOLE_BLANKING", "%s: the drive is erasing the disc (%s), waited %s"},
+    {"CONSOLE_OPTICALNOTE", "An optical disc is erased by its drive (quick: only the table of contents goes, the data stays readable with special tools; full: the whole disc). The erase method is not used for it."},
+    {"CONSOLE_OPTICALQUICK", "quick erase (minimal blank) where the disc takes it"},
+    {"CONSOLE_OPTICALFULL", "full erase of the whole disc"},
     {"CONSOLE_FLASHNOTE", "Flash storage keeps spare cells out of reach of any program: overwriting reaches every block the drive shows, not old copies in those cells. The drive's own sanitize or secure-erase command reaches them: choose it with --method=NAME where the drive reports it (see --list)."},
     {"CONSOLE_VIRTUALNOTE", "A virtual disk: whether old copies stay in the storage under it is up to the host; wipe there too."},
     {"CERT_STORAGE", "Storage"},
@@ -392,6 +421,7 @@ std::string storage_kind_text(fs::StorageKind kind) {
     case fs::StorageKind::memory_card: return blankora_text("STORAGEKIND_CARD");
     case fs::StorageKind::loop: return blankora_text("STORAGEKIND_LOOP");
     case fs::StorageKind::virtual_disk: return blankora_text("STORAGEKIND_VIRTUAL");
+    case fs::StorageKind::optical: return blankora_text("STORAGEKIND_OPTICAL");
     case fs::StorageKind::unknown: break;
   }
   return blankora_text("STORAGEKIND_UNKNOWN");

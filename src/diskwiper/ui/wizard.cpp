@@ -144,12 +144,13 @@ class TFrmMain::Sink : public TDiskManager {
       set_paused(false);
       return;
     }
-    // The formatter runs on its own and cannot be held.
+    // The formatter runs on its own and cannot be held, nor can a drive
+    // erasing its disc.
     set_paused(pause_wanted.load() && !formatting.load());
   }
   void show_progress() override {
     const TDisk* d = disk();
-    formatting = d != nullptr && !d->fFormattingAs.empty();
+    formatting = d != nullptr && (!d->fFormattingAs.empty() || d->fKind == DriveKind::optical);
     permille = fProgress < 0 ? -1 : static_cast<int>(std::lround(std::min(1.0, fProgress) * 1000));
   }
 
@@ -668,6 +669,7 @@ void TFrmMain::refresh_list(bool keep_ticks) {
   caps_.clear();  // of the disks listed before
   ++refreshes_;
   list_stale_ = false;
+  if (setup_.optical_opener) sink_->set_optical_opener(setup_.optical_opener);
   try {
     sink_->detect(setup_.include_loops, setup_.sysfs, true);
   } catch (const std::exception& e) {
@@ -771,11 +773,20 @@ void TFrmMain::selection_changed() {
                           : p.id == kPropOwner      ? "PROPERTY_OWNER"
                           : p.id == kPropFileSystem ? "PROPERTY_FILESYSTEM"
                           : p.id == kPropSerial     ? "PROPERTY_SERIAL"
+                          : p.id == kPropReadSpeed  ? "PROPERTY_READSPEED"
+                          : p.id == kPropWriteSpeed ? "PROPERTY_WRITESPEED"
+                          : p.id == kPropSessions   ? "PROPERTY_SESSIONS"
+                          : p.id == kPropErasable   ? "PROPERTY_ERASEABLE"
+                          : p.id == kPropDiscKind   ? "PROPERTY_DISCKIND"
                                                     : nullptr;
         if (key == nullptr) continue;
         QString value;
         if (const auto* s = std::get_if<std::string>(&p.value)) value = ui::from_bytes(*s);
-        else if (const auto* v = std::get_if<int64_t>(&p.value)) value = disk_size_text(*v);
+        else if (const auto* b = std::get_if<bool>(&p.value)) value = bt(*b ? "PROPERTY_YES" : "PROPERTY_NO");
+        else if (const auto* v = std::get_if<int64_t>(&p.value))
+          value = p.id == kPropReadSpeed || p.id == kPropWriteSpeed ? QString::number(*v) + QStringLiteral(" X")
+                  : p.id == kPropSessions                          ? QString::number(*v)
+                                                                   : disk_size_text(*v);
         lines << joined(bt(key), value);
       }
       lines << joined(bt("CONSOLE_STORAGE"), ui::from_bytes(storage_kind_text(d->record().kind)));
@@ -785,8 +796,8 @@ void TFrmMain::selection_changed() {
   }
   details_->setText(lines.join(QLatin1Char('\n')));
   details_bar_->setVisible(!lines.isEmpty());
-  // Every disk the list offers is addressed block by block.
-  view_->setEnabled(d != nullptr);
+  // The disk viewer reads blocks: not offered for optical discs.
+  view_->setEnabled(d != nullptr && d->fKind != DriveKind::optical);
 }
 
 void TFrmMain::view_disk() {
@@ -922,6 +933,10 @@ void TFrmMain::fill_memo() {
   const std::vector<TBlockDisk*> chosen = model_->ticked();
   for (TBlockDisk* d : chosen) {
     m << QStringLiteral("  - ") + ui::from_bytes(d->fCaption);
+    if (d->fKind == DriveKind::optical) {
+      m << QStringLiteral("      ") + bt(options_.QuickEraseCDDVD ? "CONSOLE_OPTICALQUICK" : "CONSOLE_OPTICALFULL");
+      continue;
+    }
     m << QStringLiteral("      ") + joined(bt("CONFIRMATION_SIZE"), disk_size_text(d->fSize));
     if (const std::optional<DriveErase> e = chosen_drive_erase()) {
       for (const std::string& line : drive_erase_confirmation_lines(*e, caps_of(*d)))
@@ -964,6 +979,7 @@ void TFrmMain::fill_memo() {
   };
   if (!chosen_drive_erase() && any(fs::is_flash)) notes << bt("CONSOLE_FLASHNOTE");
   if (any([](fs::StorageKind k) { return k == fs::StorageKind::virtual_disk; })) notes << bt("CONSOLE_VIRTUALNOTE");
+  if (any([](fs::StorageKind k) { return k == fs::StorageKind::optical; })) notes << bt("CONSOLE_OPTICALNOTE");
   notes_->setText(notes.join(QLatin1Char('\n')));
   notes_->setVisible(!notes.isEmpty());
 }
@@ -1007,7 +1023,7 @@ int TFrmMain::ask_question(const QString& text, const QString& caption, int butt
 
 bool TFrmMain::ask_go_on(TBlockDisk& d, bool last) {
   for (;;) {
-    TAskDlg dlg(true, !last, this);
+    TAskDlg dlg(d.fKind != DriveKind::optical, !last, this);
     shown_ << bt("ASKDLGTEXT");
     dlg.exec();
     if (dlg.choice() == TAskDlg::kViewDisk) {
@@ -1134,7 +1150,16 @@ void TFrmMain::start_run() {
     hooks.starts = [this](std::size_t, TBlockDisk& d) {
       const QString text = bt("WIPING").replace(QLatin1String("%s"), ui::from_bytes(d.fCaption));
       sink_->permille = 0;
-      QMetaObject::invokeMethod(this, [this, text] { text_partial_->setText(text); }, Qt::QueuedConnection);
+      // A drive erasing its disc cannot be held; a stop ends the waiting.
+      const bool optical = d.fKind == DriveKind::optical;
+      QMetaObject::invokeMethod(
+          this,
+          [this, text, optical] {
+            text_partial_->setText(text);
+            if (optical) pause_->setEnabled(false);
+            else enable_run_controls();
+          },
+          Qt::QueuedConnection);
     };
     hooks.ended = [this, options](std::size_t, TBlockDisk&, const RunResult& r, bool) {
       // A stopped disk is not done: the bars stay where the work stopped.

@@ -81,6 +81,8 @@ struct WizardSetup {
   // cannot be kept (Options page).
   std::string methods_note;
   std::string options_note;
+  // How optical drives are reached, when not through the system (tests).
+  OpticalOpener optical_opener;
 };
 
 class TFrmMain : public QDialog {

@@ -29,6 +29,7 @@
 #include "diskwiper/ui/wizard.h"
 #include "diskwiper/wiper_start.h"
 #include "platform/registry.h"
+#include "diskwiper/fake_recorder.h"
 #include "support/gallery.h"
 #include "platform/folders.h"
 #include "ui/message_dialog.h"
@@ -56,6 +57,47 @@ void settle(int ms) {
 }
 
 }  // namespace
+
+// A recorder with a CD-RW (a scripted drive behind a sysfs of its own): its
+// row and details on the drive list, the confirmation, the page while the
+// drive erases and the end.
+static void optical_pages(const vp::test::Gallery& gallery, vp::MethodList& methods, vp::disk::TFSOptions options,
+                   QTemporaryDir& scratch) {
+  const std::string sys = scratch.filePath(QStringLiteral("sys")).toStdString();
+  vp::disk::optical_test::make_sysfs(sys);
+  vp::disk::optical_test::FakeRecorder drive;
+  drive.vendor = "HL-DT-ST";
+  drive.product = "DVDRAM GH24NSD1";
+  drive.busy_polls = 12;
+  options.QuickEraseCDDVD = true;
+  options.SHowAskDialog = false;
+  options.LogFileName = scratch.filePath(QStringLiteral("Optical.log")).toStdString();
+  vp::disk::WizardSetup setup;
+  setup.sysfs = sys;
+  setup.boxes = false;
+  setup.optical_opener = drive.opener();
+  vp::disk::TFrmMain w(methods, options, setup);
+  w.resize(w.sizeHint());
+  w.next();
+  vp::disk::DiskListModel* m = w.model();
+  for (int r = 0; r < m->rowCount(); ++r) {
+    if (m->row(r).disk == nullptr) continue;
+    m->setData(m->index(r, 0), Qt::Checked, Qt::CheckStateRole);
+    w.disk_list()->setCurrentIndex(m->index(r, 0));
+  }
+  gallery.shot(w, "blankora-drives-optical", false);
+  w.next();
+  w.next();
+  w.next();
+  gallery.shot(w, "blankora-confirmation-optical", false);
+  w.confirm_box()->setChecked(true);
+  w.next();
+  for (int i = 0; i < 200 && drive.polls < 4; ++i) settle(50);
+  gallery.shot(w, "blankora-wiping-optical", false);
+  for (int i = 0; i < 600 && w.page() != vp::disk::TFrmMain::kFinished; ++i) settle(50);
+  gallery.shot(w, "blankora-finished-optical", false);
+  w.accept();
+}
 
 int main(int argc, char** argv) {
   if (!vp::test::Gallery::usage_ok(argc, "disk_gallery")) return 2;
@@ -97,6 +139,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < methods.size(); ++i)
     if (methods.at(i).count > methods.at(static_cast<std::size_t>(most)).count) most = static_cast<int>(i);
   setup.method_index = most;
+  optical_pages(gallery, methods, options, scratch);
   vp::disk::TFrmMain w(methods, options, setup);
   w.resize(w.sizeHint());
   gallery.shot(w, "blankora-welcome", false);
