@@ -1152,10 +1152,15 @@ void TFrmMain::start_run() {
       sink_->permille = 0;
       // A drive erasing its disc cannot be held; a stop ends the waiting.
       const bool optical = d.fKind == DriveKind::optical;
+      // The method line names what this device gets: a disc is erased by
+      // its drive, not overwritten with the method.
+      const QString how = optical ? bt(options_.QuickEraseCDDVD ? "CONSOLE_OPTICALQUICK" : "CONSOLE_OPTICALFULL")
+                                  : algorithm_->currentText();
       QMetaObject::invokeMethod(
           this,
-          [this, text, optical] {
+          [this, text, optical, how] {
             text_partial_->setText(text);
+            text_method_->setText(joined(bt("CONFIRMATION_WIPEALGORITHM"), how));
             if (optical) pause_->setEnabled(false);
             else enable_run_controls();
           },

@@ -132,6 +132,7 @@ class TFrmMain : public QDialog {
   QLabel* description_label() const { return description_; }
   QLabel* finished_label() const { return finished_; }
   QLabel* details_label() const { return details_; }
+  QLabel* method_label() const { return text_method_; }
   QGroupBox* details_bar() const { return details_bar_; }
   QRadioButton* restart_choice() const { return restart_; }
   QRadioButton* exit_choice() const { return exit_; }

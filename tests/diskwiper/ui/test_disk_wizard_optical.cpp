@@ -102,6 +102,8 @@ TEST_F(OpticalWizard, TheDriveErasesTheDiscWithAbortKeptAndNoPause) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return drive_.polls.load() >= 2; }, 20000));
   EXPECT_FALSE(w->pause_button()->isEnabled());
   EXPECT_TRUE(w->abort_button()->isEnabled());
+  EXPECT_TRUE(w->method_label()->text().endsWith(bt("CONSOLE_OPTICALFULL"))) << "the method is not used for a disc: "
+                                                                               << w->method_label()->text().toStdString();
   ASSERT_TRUE(QTest::qWaitFor([&] { return w->page() == TFrmMain::kFinished; }, 30000));
   EXPECT_EQ(w->last_status(), RunStatus::completed);
   EXPECT_EQ(drive_.erases, 1);
