@@ -379,6 +379,24 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
         "IndexedDB", "Preferences", "Service Worker", "File System", "WebStorage", "Site Characteristics Database",
         "Network/Network Persistent State", "Network/TransportSecurity", "Network/Reporting and NEL",
         "~/.cache/chromium"}},
+      {"thunderbird",
+       ".thunderbird/t5u6.default-release",
+       {{"cookies.sqlite", "CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, name TEXT, value TEXT, host TEXT);"
+                           "INSERT INTO moz_cookies (name, value, host) VALUES ('sid', 'v', '.mail.example');", true},
+        {"webappsstore.sqlite", "stored"},
+        {"storage/default/https+++login.mail.example/ls/data.sqlite", "stored"},
+        {"storage.sqlite", "CREATE TABLE repository (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+                           "CREATE TABLE origin (repository_id INTEGER NOT NULL, origin TEXT NOT NULL);"
+                           "INSERT INTO repository VALUES (2, 'default');"
+                           "INSERT INTO origin VALUES (2, 'https://login.mail.example');", true},
+        {"../../.cache/thunderbird/t5u6.default-release/cache2/entries/0A1B", "cached"}},
+       "lock",
+       "127.0.0.1:+" + pid,
+       {"THUNDERBIRD_COOKIES", "THUNDERBIRD_CACHE"},
+       "Thunderbird is using the profile ",
+       {"cookies were not erased. Quit Thunderbird", "record of sites (storage.sqlite) was not erased. Quit Thunderbird"},
+       {"cookies.sqlite", "webappsstore.sqlite", "storage/default", "storage.sqlite",
+        "~/.cache/thunderbird/t5u6.default-release"}},
       // LibreOffice keeps a plain ".lock" file in its user installation
       // while it runs.
       {"libreoffice",
