@@ -197,12 +197,14 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
                {".var/app/org.mozilla.firefox/.mozilla/firefox/f1a2.default-release/logins.json", block(M("FF", "FLATPAKLOGINS"))},
                {".var/app/org.mozilla.firefox/cache/mozilla/firefox/f1a2.default-release/cache2/entries/0A1B",
                 block(M("FF", "FLATPAKCACHE"))},
+               {p + "bounce-tracking-protection.sqlite", block(M("FF", "BOUNCE"))},
                {p + "prefs.js", block(M("FF", "PREFS"))},
                {p + "logins.json", block(M("FF", "LOGINS"))},
                {".mozilla/firefox/profiles.ini", "[Profile0]\nPath=k2v9x1.default-release\n"}};
     c.gone = {p + "sessionstore.jsonlz4", p + "sessionstore-backups/recovery.jsonlz4", ".cache/mozilla/firefox",
               p + "webappsstore.sqlite", p + "storage/default/https+++shop.example", p + "storage/ls-archive.sqlite",
               p + "serviceworker.txt", ".mozilla/firefox/*/serviceworker.txt", ".config/mozilla/firefox/*/serviceworker.txt",
+              ".mozilla/firefox/*/bounce-tracking-protection.sqlite*", ".config/mozilla/firefox/*/bounce-tracking-protection.sqlite*",
               ".var/app/org.mozilla.firefox/.mozilla/firefox/f1a2.default-release/sessionstore.jsonlz4",
               ".var/app/org.mozilla.firefox/.mozilla/firefox/f1a2.default-release/storage/default/https+++shop.example",
               ".var/app/org.mozilla.firefox/cache/mozilla/firefox",
@@ -223,7 +225,8 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
     c.trace_markers = {M("FF", "COOKIE"), M("FF", "FORM"), M("FF", "HISTORY"), M("FF", "SESSION"), M("FF", "RECOVERY"),
                        M("FF", "CACHE"), M("FF", "WEBAPPS"), M("FF", "LOCALSTORAGE"), M("FF", "IDB"),
                        M("FF", "ORIGINROW"), M("FF", "LSARCHIVE"), M("FF", "PERSISTED"), M("FF", "TEMPORARY"),
-                       M("FF", "SERVICEWORKER"), M("FF", "FLATPAKSESSION"), M("FF", "FLATPAKLS"), M("FF", "FLATPAKCACHE")};
+                       M("FF", "SERVICEWORKER"), M("FF", "FLATPAKSESSION"), M("FF", "FLATPAKLS"), M("FF", "FLATPAKCACHE"),
+                       M("FF", "BOUNCE")};
     c.kept_markers = {M("FF", "BOOKMARK"), M("FF", "PREFS"),      M("FF", "LOGINS"),   M("FF", "ADDON"),
                       M("FF", "ADDONROW"), M("FF", "CHROMEIDB"), M("FF", "DEVTOOLS"), M("FF", "FLATPAKLOGINS")};
     // The real browser makes a profile of its own beside the older one (in
@@ -232,6 +235,10 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
     c.real_trace({"firefox"}, ".mozilla/firefox/*/places.sqlite", M("FF", "VISIT"));
     c.real_trace({"firefox"}, ".mozilla/firefox/*/cookies.sqlite", M("FF", "REALCOOKIE"));
     c.real_trace({"firefox"}, ".mozilla/firefox/*/storage/default/*/ls/data.sqlite", M("FF", "REALLS"));
+    // What the page put into Cache Storage; its service worker's script,
+    // where the browser kept it before it ended, must go as well.
+    c.real_trace({"firefox"}, ".mozilla/firefox/*/storage/default/*/cache", M("FF", "REALLS") + "-C");
+    c.trace_markers.push_back(M("FF", "REALLS") + "-W");
     c.real = [scratch](const std::string& home, std::string& note) {
       if (!fstest::have_tool("firefox")) return note = "firefox not installed", false;
       CookieServer server;
@@ -272,6 +279,8 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
                 "COMMIT;",
                 true},
                {p + "Visited Links", block(M("CR", "VISITED2"))},
+               {p + "Network Action Predictor", block(M("CR", "PREDICTOR2"))},
+               {p + "DIPS", block(M("CR", "DIPS2"))},
                {p + "Current Session", block(M("CR", "SESSION2"))},
                // Newer versions keep their sessions in a folder of their own.
                {p + "Sessions_Encrypted/Tabs_13441701903877023", block(M("CR", "ENCSESSION2"))},
@@ -325,6 +334,8 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
               ".cache/chromium",
               ".config/chromium/*/History-journal", ".config/chromium/*/Top Sites", ".config/chromium/*/Top Sites-journal",
               ".config/chromium/*/Visited Links", ".config/chromium/*/Shortcuts", ".config/chromium/*/Shortcuts-journal",
+              ".config/chromium/*/Network Action Predictor", ".config/chromium/*/Network Action Predictor-journal",
+              ".config/chromium/*/DIPS", ".config/chromium/*/DIPS-journal", ".config/chromium/*/DIPS-wal",
               ".config/chromium/segmentation_platform/ukm_db", ".config/chromium/*/Local Storage",
               ".config/chromium/*/Session Storage", ".config/chromium/*/IndexedDB/http*",
               ".config/chromium/*/Service Worker", ".config/chromium/*/File System", ".config/chromium/*/WebStorage",
@@ -357,7 +368,7 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
                        M("CR", "NEL2"), M("CR", "HSTSOLD2"), M("CR", "BRAVESESSION"), M("CR", "BRAVELS"),
                        M("CR", "BRAVECACHE"), M("CR", "VIVALDIVISITED"), M("CR", "VIVALDISW"), M("CR", "EDGESESSION"),
                        M("CR", "EDGEHSTS"), M("CR", "CHROMESS"), M("CR", "CHROMECACHE"), M("CR", "FLATPAKTABS"),
-                       M("CR", "FLATPAKIDB"), M("CR", "FLATPAKCACHE")};
+                       M("CR", "FLATPAKIDB"), M("CR", "FLATPAKCACHE"), M("CR", "PREDICTOR2"), M("CR", "DIPS2")};
     c.kept_markers = {M("CR", "BOOKMARKS"), M("CR", "PREFS2"), M("CR", "CHOSEN2"), M("CR", "EXTENSIONIDB2"),
                       M("CR", "BRAVEBOOKMARKS"), M("CR", "FLATPAKBOOKMARKS")};
     c.real_trace({"chromium"}, ".config/chromium/Default/History", M("CR", "VISIT"));
