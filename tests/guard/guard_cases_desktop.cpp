@@ -4,8 +4,8 @@
 // per application (written by GLib's GBookmarkFile, as every GTK program
 // writes it),
 // fish's history (fish itself on a terminal), Thunderbird's web storage,
-// Audacity's and Kdenlive's recent lists, and the pip and npm caches in
-// their documented layouts.
+// Audacity's and Kdenlive's recent lists in their documented layouts, and
+// the pip and npm caches (npm itself adding a package).
 #include "fs/fs_volume_fixture.h"
 #include "guard_case.h"
 
@@ -134,10 +134,26 @@ std::vector<GuardCase> desktop_cases(const sfs::path& scratch) {
                {".npmrc", block(M("DC", "NPMRC"))},
                {".config/pip/pip.conf", block(M("DC", "PIPCONF"))}};
     c.gone = {".cache/pip/http-v2", ".cache/pip/wheels", ".npm/_cacache/index-v5", ".npm/_cacache/content-v2",
-              ".npm/_logs/2026-12-14T10_00_00_000Z-debug-0.log"};
+              ".npm/_logs/*"};
     c.emptied = {".cache/pip", ".npm/_cacache", ".npm/_logs"};
     c.trace_markers = {M("DC", "PIP"), M("DC", "WHEEL"), M("DC", "NPMINDEX"), M("DC", "NPMCONTENT"), M("DC", "NPMLOG")};
     c.kept_markers = {M("DC", "NPMRC"), M("DC", "PIPCONF")};
+    // npm itself puts a package into its cache, without a network: the
+    // index names the package (npm names are lower case).
+    const std::string npm_name = "vpg-dc-npmreal-7f3a";
+    c.real_trace({"npm"}, ".npm/_cacache/index-v5", npm_name);
+    c.real = [scratch, npm_name](const std::string& home, std::string& note) {
+      (void)home;
+      if (!fstest::have_tool("npm")) return note = "npm not installed", false;
+      const sfs::path package = scratch / "npm-package";
+      put(package / "package.json", "{\"name\":\"" + npm_name + "\",\"version\":\"1.0.0\"}");
+      const int rc = fstest::run_tool(
+          {"bash", "-c",
+           "cd \"$0\" && npm pack --silent --offline --no-update-notifier >/dev/null 2>&1 &&"
+           " npm cache add --offline --no-update-notifier \"$0/$1-1.0.0.tgz\" >/dev/null 2>&1",
+           package.string(), npm_name});
+      return rc == 0 ? true : (note = "npm ended with " + std::to_string(rc), false);
+    };
     out.push_back(c);
   }
   return out;
