@@ -367,6 +367,8 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
         {"Network/Network Persistent State", "hosts"},
         {"Network/TransportSecurity", "hosts"},
         {"Network/Reporting and NEL", "hosts"},
+        {"Shared Dictionary/db", "sites"},
+        {"GPUCache/data_1", "shaders"},
         {"../../../.cache/chromium/Default/Cache/Cache_Data/f_000001", "cached"}},
        "../SingletonLock",
        host.substr(0, host.find('\n')) + "-" + pid,
@@ -378,7 +380,7 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
        {"History", "Network/Cookies", "Web Data", "Current Session", "Sessions", "Sessions_Encrypted", "Local Storage",
         "IndexedDB", "Preferences", "Service Worker", "File System", "WebStorage", "Site Characteristics Database",
         "Network/Network Persistent State", "Network/TransportSecurity", "Network/Reporting and NEL",
-        "~/.cache/chromium"}},
+        "Shared Dictionary", "GPUCache", "~/.cache/chromium"}},
       {"thunderbird",
        ".thunderbird/t5u6.default-release",
        {{"cookies.sqlite", "CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, name TEXT, value TEXT, host TEXT);"
