@@ -3,7 +3,8 @@
 # Every installed program, as a new user meets it:
 #   - `--help` exits 0 and prints to standard output,
 #   - `--version` exits 0 and prints "NAME (Velmar Purgo) VERSION",
-#   - it has a manual page in man/ (section 1),
+#   - it has a manual page in man/ (section 1, or 8 for a tool the
+#     administrator runs on devices, as nwipe's),
 #   - the README's install table names it,
 # and the README's install table names no program that is not installed.
 #
@@ -48,7 +49,7 @@ for pair in "$@"; do
       fail "$name --version says '$out', not '$name (Velmar Purgo) $version'"
     fi
   done
-  [ -f "$top/man/$name.1" ] || fail "$name has no manual page man/$name.1"
+  [ -f "$top/man/$name.1" ] || [ -f "$top/man/$name.8" ] || fail "$name has no manual page man/$name.1 or man/$name.8"
   grep -q -- "\`$name\`" <<<"$table_row" || fail "README.md's install table does not name $name"
 done
 for listed in $(grep -o '`[^`]*`' <<<"$table_row" | tr -d '`'); do

@@ -20,7 +20,7 @@ packages=(
   openbox desktop-file-utils fonts-urw-base35 fonts-noto-core fonts-cantarell
   chromium firefox-esr
   libsecret-1-dev gnome-keyring thunderbird
-  python3 python3-jsonschema bsdutils less vim zsh nano sqlite3
+  python3 python3-jsonschema bsdutils less vim zsh fish nano sqlite3
   ansible-core
 )
 

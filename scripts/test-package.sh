@@ -392,15 +392,13 @@ VARS
   for result in erase privacy-guard; do
     echo "  results/localhost/$result.json: $(head -c 300 "$root/tmp/fleet/results/localhost/$result.json" 2>/dev/null)"
   done
-  check "the fetched results pass the installed schemas" in_root python3 -c '
-import json, jsonschema
-folder = "/usr/share/velmar-purgo/schema"
-silent = json.load(open(folder + "/silent-result.schema.json"))
-purgo = json.load(open(folder + "/purgo-result.schema.json"))
-resolver = jsonschema.RefResolver.from_schema(purgo, store={silent["$id"]: silent})
+  cp "$top/tests/support/result_schema.py" "$root/tmp/fleet/"
+  check "the fetched results pass the installed schemas" in_root python3 /tmp/fleet/result_schema.py \
+    /usr/share/velmar-purgo/schema purgo /tmp/fleet/results/localhost/erase.json /tmp/fleet/results/localhost/privacy-guard.json
+  check "the fetched results say both runs ended well" in_root python3 -c '
+import json
 for name in ("erase", "privacy-guard"):
     doc = json.load(open("/tmp/fleet/results/localhost/%s.json" % name))
-    jsonschema.Draft202012Validator(purgo, resolver=resolver).validate(doc)
     assert doc["exit_code"] == 0, doc
 '
   rm -rf "$root/srv/fleet"

@@ -7,13 +7,16 @@
 #include <cmath>
 
 #include "common/language_load.h"
+#include "common/product_version.h"
 #include "common/string_table.h"
 #include "diskwiper/disk_exceptions.h"
 #include "diskwiper/disk_manager.h"
 #include "diskwiper/disk_texts.h"
 #include "diskwiper/drive_erase_console.h"
+#include "diskwiper/optical_disk.h"
 #include "diskwiper/options.h"
 #include "diskwiper/wipe_run.h"
+#include "diskwiper/wiper_start.h"
 #include "platform/append_file.h"
 #include "platform/block_device.h"
 #include "platform/console_keys.h"
@@ -21,7 +24,6 @@
 #include "platform/output_file.h"
 #include "platform/registry.h"
 #include "platform/terminal.h"
-#include "wipe/method_folder.h"
 #include "wipe/method_list.h"
 
 namespace vp::disk {
@@ -113,8 +115,10 @@ class TConsoleManager : public TDiskManager {
       set_paused(false);
       return;
     }
-    // The formatter runs on its own and cannot be held: no pause then.
-    const bool formatting = disk() != nullptr && !disk()->fFormattingAs.empty();
+    // The formatter runs on its own and cannot be held, nor can a drive
+    // erasing its disc: no pause then.
+    const bool formatting =
+        disk() != nullptr && (!disk()->fFormattingAs.empty() || disk()->fKind == DriveKind::optical);
     if (take_pause_signal()) {
       if (formatting) {
         // The tool is stopped with the rest of the process, as the shell asked.
@@ -165,6 +169,19 @@ class TConsoleManager : public TDiskManager {
     formatting_shown_ = false;
     if (d->fMethod == nullptr) return;
     const auto now = Clock::now();
+    if (d->fKind == DriveKind::optical) {
+      // The drive erases on its own: what runs and how long it has taken.
+      if (fProgress >= 0 || now - last_print_ < std::chrono::milliseconds(1000)) return;
+      last_print_ = now;
+      const auto* cd = dynamic_cast<const TCDDVDDisk*>(d);
+      const std::string how = blankora_text(cd != nullptr && cd->fQuickErase ? "CONSOLE_OPTICALQUICK" : "CONSOLE_OPTICALFULL");
+      const std::string line = fill(fill(fill(blankora_text("CONSOLE_BLANKING"), d->fName), how),
+                                    human_time(std::chrono::duration<double>(now - started_).count()));
+      std::fprintf(io_.out, "\r%s   ", line.c_str());
+      std::fflush(io_.out);
+      printed_ = true;
+      return;
+    }
     const bool last = fProgress >= 1.0;
     if (!last && now - last_print_ < std::chrono::milliseconds(1000)) return;
     last_print_ = now;
@@ -227,10 +244,13 @@ int run_console(const std::vector<std::string>& args, ConsoleIo io) {
   if (path_exists(folders.program + "/MKLOG.INI")) set_exception_log("except.log");
 
   MethodList methods;
-  if (std::optional<MethodError> err = load_user_methods(methods, folders, false)) {
-    std::fprintf(io.err ? io.err : stderr, "blankora: %s\n", err->message().c_str());
+  std::string note;
+  std::FILE* err = io.err ? io.err : stderr;
+  if (std::optional<MethodError> e = load_wiper_methods(methods, folders, note)) {
+    std::fprintf(err, "blankora: %s\n", e->message().c_str());
     return kExitMethodFile;
   }
+  if (!note.empty()) std::fprintf(err, "blankora: %s\n", note.c_str());
   std::unique_ptr<Registry> reg = Registry::open_default();
   return run_console_stored(args, std::move(io), methods, reg.get());
 }
@@ -241,7 +261,7 @@ int run_console_stored(const std::vector<std::string>& args, ConsoleIo io, Metho
   std::FILE* err = io.err ? io.err : stderr;
   const int code = run_console_with(args, std::move(io), methods, stored);
   // The run's own result stands; a store that cannot be written is said.
-  if (reg && !stored.save(*reg)) say(err, "CONSOLE_OPTIONSNOTSAVED");
+  if (reg && !stored.save(*reg)) say(err, "CONSOLE_OPTIONSNOTSAVED", reg->last_error());
   return code;
 }
 
@@ -254,6 +274,10 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
   if (drive_erase && cl.method_index) {
     say(io.err, "CONSOLE_METHODBOTH", "/M" + std::to_string(*cl.method_index) + " --method=" + cl.drive_erase);
     return kExitRefused;
+  }
+  if (cl.version) {
+    std::fprintf(io.out, "%s\n", version_line("blankora").c_str());
+    return kExitWiped;
   }
   if (cl.help) {
     std::fputs(blankora_text("CONSOLE_HELP").c_str(), io.out);
@@ -269,7 +293,9 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
     lister.detect(cl.loops);
     for (const auto& d : lister.disks())
       std::fprintf(io.out, "%s\t%s\t%lld\t%s\n", d->fName.c_str(), d->fCaption.c_str(), static_cast<long long>(d->fSize),
-                   drive_erase_list_text(d->record()).c_str());
+                   (d->fKind == DriveKind::optical ? optical_list_text(dynamic_cast<TUnivCDDVD&>(*d))
+                                                   : drive_erase_list_text(d->record()))
+                       .c_str());
     return kExitWiped;
   }
   if (!cl.pdf.empty() && (!options.GenerateReportFile || !io.write_certificate)) {
@@ -310,7 +336,8 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
     }
   if (refused) return kExitRefused;
   // Asked once: the confirmation says what the drive reported.
-  for (std::size_t i = 0; !drive_erase && i < chosen.size(); ++i) caps[i] = fs::drive_erase_caps(chosen[i]->record());
+  for (std::size_t i = 0; !drive_erase && i < chosen.size(); ++i)
+    if (chosen[i]->fKind != DriveKind::optical) caps[i] = fs::drive_erase_caps(chosen[i]->record());
   for (TBlockDisk* d : chosen) {
     try {
       d->init();
@@ -330,6 +357,11 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
                blankora_text("CONFIRMATION_DRIVESTOWIPE").c_str());
   for (std::size_t i = 0; i < chosen.size(); ++i) {
     TBlockDisk* d = chosen[i];
+    if (d->fKind == DriveKind::optical) {
+      std::fprintf(io.out, "  %s\n    %s\n", d->fCaption.c_str(),
+                   blankora_text(options.QuickEraseCDDVD ? "CONSOLE_OPTICALQUICK" : "CONSOLE_OPTICALFULL").c_str());
+      continue;
+    }
     std::fprintf(io.out, "  %s  %s %s (%lld)\n", d->fCaption.c_str(), blankora_text("CONFIRMATION_SIZE").c_str(),
                  human_bytes(static_cast<double>(d->fSize)).c_str(), static_cast<long long>(d->fSize));
     std::fprintf(io.out, "    %s %s\n", blankora_text("CONSOLE_STORAGE").c_str(), storage_kind_text(d->record().kind).c_str());
@@ -347,6 +379,8 @@ int run_console_with(const std::vector<std::string>& args, ConsoleIo io, MethodL
   if (!drive_erase && any_of_kind(fs::is_flash)) std::fprintf(io.out, "%s\n", blankora_text("CONSOLE_FLASHNOTE").c_str());
   if (any_of_kind([](fs::StorageKind k) { return k == fs::StorageKind::virtual_disk; }))
     std::fprintf(io.out, "%s\n", blankora_text("CONSOLE_VIRTUALNOTE").c_str());
+  if (any_of_kind([](fs::StorageKind k) { return k == fs::StorageKind::optical; }))
+    std::fprintf(io.out, "%s\n", blankora_text("CONSOLE_OPTICALNOTE").c_str());
   std::fprintf(io.out, "%s %s\n\n", blankora_text("CONFIRMATION_WIPEALGORITHM").c_str(), method_name.c_str());
   if (!cl.yes) {
     std::fputs(blankora_text("CONSOLE_TYPEYES").c_str(), io.out);

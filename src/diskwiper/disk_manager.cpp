@@ -20,6 +20,7 @@ bool listed_in(const std::vector<fs::DevNo>& list, uint32_t major, uint32_t mino
 
 void TDiskManager::detect(bool include_loops, const std::string& sysfs, bool measure) {
   disks_.clear();
+  sysfs_ = sysfs;
   refused_.clear();
   refused_why_.clear();
   // Listening starts before the listing, so no change falls between them.
@@ -27,7 +28,7 @@ void TDiskManager::detect(bool include_loops, const std::string& sysfs, bool mea
   replaced_.clear();
   const std::vector<fs::BlockDeviceRecord> all = fs::enumerate_block_devices(sysfs);
   const std::vector<fs::DevNo> system = fs::system_devices(sysfs);
-  auto refuse = [&](const fs::BlockDeviceRecord& r, const char* why) {
+  auto refuse = [&](const fs::BlockDeviceRecord& r, const std::string& why) {
     refused_.push_back(r);
     refused_why_.push_back(why);
   };
@@ -42,7 +43,15 @@ void TDiskManager::detect(bool include_loops, const std::string& sysfs, bool mea
                      (parent != nullptr && listed_in(system, parent->major, parent->minor));
     if (sys) { refuse(r, "CONSOLE_SYSTEMDISK"); continue; }
     if (r.loop && !include_loops) { refuse(r, "CONSOLE_LOOPOFF"); continue; }
-    if (r.optical || r.size == 0 || r.name.rfind("zram", 0) == 0 || r.name.rfind("ram", 0) == 0) {
+    // A recorder is offered with or without a disc in it: the erase asks
+    // for one. Drives that cannot write are named with why.
+    if (r.optical) {
+      std::string why;
+      if (std::unique_ptr<TUnivCDDVD> disc = make_optical_disc(r, this, optical_open_, why)) disks_.push_back(std::move(disc));
+      else refuse(r, why.c_str());
+      continue;
+    }
+    if (r.size == 0 || r.name.rfind("zram", 0) == 0 || r.name.rfind("ram", 0) == 0) {
       refuse(r, "CONSOLE_UNLISTED");
       continue;
     }
@@ -93,15 +102,13 @@ std::string TDiskManager::extended_refusal(const TBlockDisk& d, std::vector<std:
   return "CONSOLE_EXTENDED";
 }
 
-namespace {
-
+// A recorder is listed, and confirmed, as the drive: the disc in it may be
+// put in after the listing (its erase asks for one), so its size may change.
 bool same_device(const fs::BlockDeviceRecord& a, const fs::BlockDeviceRecord& b) {
-  return a.name == b.name && a.major == b.major && a.minor == b.minor && a.size == b.size &&
+  return a.name == b.name && a.major == b.major && a.minor == b.minor && (a.size == b.size || (a.optical && b.optical)) &&
          a.start_offset == b.start_offset && a.partition_number == b.partition_number && a.parent == b.parent &&
          a.loop_backing == b.loop_backing && a.serial == b.serial && a.model == b.model;
 }
-
-}  // namespace
 
 std::string TDiskManager::changed_since_listing(const TBlockDisk& d) {
   if (events_)
@@ -111,10 +118,10 @@ std::string TDiskManager::changed_since_listing(const TBlockDisk& d) {
   for (const std::string& n : replaced_)
     if (n == was.name || (was.partition && n == was.parent)) return "CONSOLE_CHANGED";
   // The device and, for a partition, its disk as the system sees them now.
-  const std::optional<fs::BlockDeviceRecord> is = fs::block_device_record(was.name);
+  const std::optional<fs::BlockDeviceRecord> is = fs::block_device_record(was.name, sysfs_);
   if (!is || !same_device(*is, was)) return "CONSOLE_CHANGED";
   if (was.partition) {
-    const std::optional<fs::BlockDeviceRecord> disk_now = fs::block_device_record(was.parent);
+    const std::optional<fs::BlockDeviceRecord> disk_now = fs::block_device_record(was.parent, sysfs_);
     const TBlockDisk* owner = dynamic_cast<const TBlockDisk*>(d.fOwner);
     if (!disk_now || (owner != nullptr && !same_device(*disk_now, owner->record()))) return "CONSOLE_CHANGED";
   }
@@ -127,6 +134,9 @@ std::string TDiskManager::question_text(uint8_t code) {
     case 1: return blankora_text("Error_Write");
     case 2: return blankora_text("Error_Read");
     case 3: return blankora_text("Error_Verify");
+    case 4: return blankora_text("Error_CDDVD_not_ready");
+    case 5: return blankora_text("Error_CDDVD_notEraseble");
+    case 6: return blankora_text("Error_CDDVD_Blanking");
     case 8: return blankora_text("Error_QueryForceDisMount");
     case 9: return blankora_text("Error_QueryWinFormat");
     case 11: return blankora_text("Error_Detecting");
@@ -189,6 +199,10 @@ std::string category_text(const XException& e) {
   for (const char* k : {"XAbort", "XNotOpened", "XDeviceIOControl", "XUnLock", "XDisMount", "Xlock", "XCompatibility",
                         "XReadOnly", "XDetecting"})
     if (cls == k) return blankora_text(std::string("Error") + k);
+  // An optical disc's erase says which of its three failures it met.
+  if (cls == "XPrepareToWriteFailed") return blankora_text("Error_CDDVD_not_ready");
+  if (cls == "XNotErasable") return blankora_text("Error_CDDVD_notEraseble");
+  if (cls == "XBlankFailed") return blankora_text("Error_CDDVD_Blanking");
   if (dynamic_cast<const XDiskIO*>(&e) != nullptr) return blankora_text("ErrorXDiskIO");
   // Opening refuses a device that carries the running system.
   if (cls == "XSecurityError") return blankora_text("CONSOLE_SYSTEMDISK");
@@ -215,20 +229,32 @@ RunResult run_wipe(TDiskManager& sink, const std::vector<TBlockDisk*>& disks, me
     d->fNoBuffering = o.NoBuffering;
     d->fBufferSize = o.buffer_bytes();
     d->fUseIsaac = o.UseIsaac;
+    if (auto* cd = dynamic_cast<TCDDVDDisk*>(d)) cd->fQuickErase = o.QuickEraseCDDVD;
     bool clean = false;
+    // An optical disc's erase is the drive's: what it was sent and answered.
+    auto optical_lines = [&report, d] {
+      const auto* cd = dynamic_cast<const TUnivCDDVD*>(d);
+      if (cd == nullptr) return;
+      report.WriteLine(blankora_text("REPORT_DRIVECOMMAND") + " " +
+                       (cd->fEraseCommand.empty() ? blankora_text("OPTICAL_NOTHINGSENT") : cd->fEraseCommand));
+      if (!cd->fDriveAnswer.empty()) report.WriteLine(blankora_text("REPORT_DRIVESTATUS") + " " + cd->fDriveAnswer);
+    };
     try {
       // Whole disks are never formatted; partitions with the option.
       d->WipeWithMethod(m, o.FormatPartitions ? 1 : 0, 0, 0, "");
+      optical_lines();
       if (!d->fFormatNote.empty()) report.WriteLine(blankora_text("FORMATTED") + " " + d->fFormatNote);
       clean = d->fSkippedBlocks.empty() && d->fVerifyDifferences == 0;
     } catch (const XAbort& e) {
       if (result.status != RunStatus::error) result.status = RunStatus::aborted;
+      optical_lines();
       report.WriteLine(category_text(e));
       result.messages.push_back(shown_text(e, d->fName));
       result.clean.push_back(false);
       break;
     } catch (const XException& e) {
       result.status = RunStatus::error;
+      optical_lines();
       report.WriteLine(category_text(e));
       result.messages.push_back(shown_text(e, d->fName));
     }

@@ -13,6 +13,7 @@
 #include "diskwiper/block_disk.h"
 #include "diskwiper/disk_exceptions.h"
 #include "diskwiper/disk.h"
+#include "diskwiper/optical_disk.h"
 #include "diskwiper/report.h"
 #include "platform/device_events.h"
 
@@ -26,6 +27,8 @@ class TDiskManager : public TMessageObject {
   // names its devices need not probe every other one.
   void detect(bool include_loops, const std::string& sysfs = "/sys", bool measure = true);
   void clear() { disks_.clear(); }
+  // How optical drives are reached (tests put scripted drives in).
+  void set_optical_opener(OpticalOpener open) { optical_open_ = std::move(open); }
   const std::vector<std::unique_ptr<TBlockDisk>>& disks() const { return disks_; }
   // Devices seen but never offered, each with the text key that says why.
   const std::vector<fs::BlockDeviceRecord>& refused() const { return refused_; }
@@ -81,6 +84,8 @@ class TDiskManager : public TMessageObject {
  private:
   void raise_pending();
   std::vector<std::unique_ptr<TBlockDisk>> disks_;
+  OpticalOpener optical_open_ = system_optical_opener();
+  std::string sysfs_ = "/sys";  // where the listing was read, and is read again
   std::vector<fs::BlockDeviceRecord> refused_;  // seen but never offered, with why
   std::vector<std::string> refused_why_;
   std::unique_ptr<fs::DeviceEvents> events_;  // from just before the listing
@@ -90,6 +95,10 @@ class TDiskManager : public TMessageObject {
   bool paused_ = false;
   std::unique_ptr<XAbort> pending_;
 };
+
+// The same device under the same name: numbers, size, place on its disk,
+// image file, serial and model all as they were.
+bool same_device(const fs::BlockDeviceRecord& a, const fs::BlockDeviceRecord& b);
 
 enum class RunStatus { none, completed, error, aborted };
 

@@ -45,6 +45,9 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"Error_QueryForceDisMount", "Error_QueryForceDisMount"},
     {"Error_QueryWinFormat", "Error_QueryWinFormat"},
     {"Error_Detecting", "Error_Detecting"},
+    {"Error_CDDVD_not_ready", "Error_CDDVD_not_ready"},
+    {"Error_CDDVD_notEraseble", "Error_CDDVD_notEraseble"},
+    {"Error_CDDVD_Blanking", "Error_CDDVD_Blanking"},
     {"mrNone_TEXT", "None"},
     {"mrOk_TEXT", "Ok"},
     {"mrCancel_TEXT", "Cancel"},
@@ -100,9 +103,13 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"JSON_FAILED", "The JSON record of the run could not be written:"},
     {"CONSOLE_NEEDSROOT", "Writing to this device needs root (run blankora with sudo), refused:"},
     {"CONSOLE_HELP",
-     "usage: blankora --console [--yes] [--loop] [--pdf=FILE] [--json=FILE] [--method=NAME] [switches] DEVICE...\n"
+     "usage: blankora [--loop] [switches] [DEVICE...]\n"
+     "       blankora --console [--yes] [--loop] [--pdf=FILE] [--json=FILE] [--method=NAME] [switches] DEVICE...\n"
      "       blankora --console --list [--loop]\n"
-     "       blankora --help | --version\n"
+     "       blankora --help | /? | --version\n"
+     "\n"
+     "Without --console the wizard window opens (it needs a display); the devices named are ticked in it\n"
+     "and it opens on its confirmation page.\n"
      "\n"
      "  --console      run on the terminal, without a window\n"
      "  --yes          the confirmation is given (for scripts)\n"
@@ -124,7 +131,9 @@ constexpr KeyDefault kBlankoraKeys[] = {
      "  /F             format partitions after the wipe (the default)\n"
      "  /U             neither Ctrl-C nor p stops or pauses the run\n"
      "  /K             after each device but the last, ask whether to go on\n"
-     "  /Q             quick erase of optical discs (the wizard's; no effect here)\n"
+     "  /Q             quick (minimal) erase of rewritable CDs and DVD-RWs\n"
+     "  --help, /?     this text\n"
+     "  --version      the program's name and version\n"
      "\n"
      "Exit codes: 0 every device wiped (and verified where the method asks), 1 a device failed, a block was skipped or a verification differed, 2 stopped by the user, 3 bad command line or a device refused (nothing written), 4 not confirmed (nothing written), 5 the method files could not be loaded.\n"
      "More: man blankora.\n"},
@@ -144,6 +153,32 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"STORAGEKIND_LOOP", "loop device over an image file"},
     {"STORAGEKIND_VIRTUAL", "virtual disk"},
     {"STORAGEKIND_UNKNOWN", "not known"},
+    {"STORAGEKIND_OPTICAL", "optical drive (CD, DVD, Blu-ray)"},
+    {"PROPERTY_READSPEED", "Read speed:"},
+    {"PROPERTY_WRITESPEED", "Write speed:"},
+    {"PROPERTY_ERASEABLE", "Erasable:"},
+    {"PROPERTY_YES", "yes"},
+    {"PROPERTY_NO", "no"},
+    {"PROPERTY_SESSIONS", "Sessions:"},
+    {"PROPERTY_DISCKIND", "Disc:"},
+    {"OPTICAL_NOTMMC", "Not a CD, DVD or Blu-ray drive:"},
+    {"OPTICAL_NOTWRITER", "This drive cannot write rewritable discs:"},
+    {"OPTICAL_NOTERASABLEDISC", "The drive reports the disc as not erasable."},
+    {"OPTICAL_DRIVENOCDRW", "This drive cannot write CD-RW discs."},
+    {"OPTICAL_DRIVENOPROFILE", "This drive does not report that it can write this kind of disc:"},
+    {"OPTICAL_NOERASE", "No erase command for this kind of disc:"},
+    {"OPTICAL_NOFORMATTYPE", "The drive offers no full format of type"},
+    {"OPTICAL_TIMEOUT", "The time limit was reached and the drive was still busy; the disc is not known to be erased."},
+    {"OPTICAL_FORMATSTOPPED", "The drive stopped formatting before the end."},
+    {"OPTICAL_FORMATDONE", "The drive reports the format completed."},
+    {"OPTICAL_NOTBLANK", "The drive reported the erase done, but the disc does not read as blank; disc status"},
+    {"OPTICAL_BLANKDONE", "The drive reports the erase done and the disc reads as blank."},
+    {"OPTICAL_STOPPEDWAITING", "Stopped waiting for the drive; it may still be erasing, and the disc is not known to be erased."},
+    {"OPTICAL_NOTHINGSENT", "No erase command was sent."},
+    {"CONSOLE_BLANKING", "%s: the drive is erasing the disc (%s), waited %s"},
+    {"CONSOLE_OPTICALNOTE", "An optical disc is erased by its drive (quick: only the table of contents goes, the data stays readable with special tools; full: the whole disc). The erase method is not used for it."},
+    {"CONSOLE_OPTICALQUICK", "quick erase (minimal blank) where the disc takes it"},
+    {"CONSOLE_OPTICALFULL", "full erase of the whole disc"},
     {"CONSOLE_FLASHNOTE", "Flash storage keeps spare cells out of reach of any program: overwriting reaches every block the drive shows, not old copies in those cells. The drive's own sanitize or secure-erase command reaches them: choose it with --method=NAME where the drive reports it (see --list)."},
     {"CONSOLE_VIRTUALNOTE", "A virtual disk: whether old copies stay in the storage under it is up to the host; wipe there too."},
     {"CERT_STORAGE", "Storage"},
@@ -308,6 +343,20 @@ constexpr KeyDefault kBlankoraKeys[] = {
     {"txtViewDisk", "View Disk"},
     {"txtAbort", "Abort"},
     {"DISKIOERROR", "DiskIO Creating Error."},
+    {"JvWizard.ButtonHelp.Caption", "&Help"},
+    {"HELP_JvWIPWelcome", "The wizard leads through six steps: choose the drives, the erase method and the options, read the confirmation and confirm, watch the wipe, and read how it ended. Nothing is written before you confirm. Next goes on, Back goes back, Cancel ends the program (during a wipe it asks whether to abort)."},
+    {"HELP_JvWIPDataSelection", "Tick the disks and partitions to wipe. The list follows the system: a disk or stick plugged in or pulled out appears or leaves by itself, and your ticks stay on the devices still there. Devices the wiper never offers (the system disk, a device another one is built on) stand greyed at the end, with the reason. Refresh List reads the devices anew; View Disk shows the selected one block by block."},
+    {"HELP_JvWIPAlgorithmSelection", "Choose how the drives are overwritten; the description below the list names the method's passes. A drive's own erase commands (sanitize, secure erase, discard) are offered only where every ticked device reports them."},
+    {"HELP_JvWIPOptions", "The options of this wipe, kept for the next start. Allow user abort enables Pause and Abort while the wipe runs. Without user intervention every question is answered without asking. A report file records what was done; beside it a PDF certificate is written when the wipe completes."},
+    {"HELP_JvWIPConfirmation", "Read the list: these drives are wiped with this method and these options, and what they hold is lost for good. Tick the confirmation, then press the Wipe button; Enter alone never starts it."},
+    {"HELP_JvWIPWipe", "The upper bar shows the drive being wiped, the lower one the whole run. Pause holds the wipe between two writes and Resume goes on; Abort asks first, then stops the wipe and leaves the drive only partly overwritten."},
+    {"HELP_JvWIPFinished", "The wipe has ended: the text says how, and where the report and the certificate are. Restart the wizard goes back to the drive list; Exit the program closes it."},
+    {"HELP_MORE", "More in the manual page: man 8 blankora"},
+    {"HELP_NOTEXT", "There is no help text for this page."},
+    {"START_NOHOME", "(none: no home folder is known)"},
+    {"START_SYSTEMMETHODS", "The erase methods are read from %s: your own methods folder %s cannot be made (no home folder, or one you may not write to)."},
+    {"START_BUILTINMETHODS", "Only the built-in method (one pass of zeros) is offered: your own methods folder %s cannot be made and no shipped methods were found."},
+    {"START_OPTIONSNOTKEPT", "The options cannot be saved and hold for this run only:"},
 };
 
 constexpr KeyDefault kReportKeys[] = {
@@ -372,6 +421,7 @@ std::string storage_kind_text(fs::StorageKind kind) {
     case fs::StorageKind::memory_card: return blankora_text("STORAGEKIND_CARD");
     case fs::StorageKind::loop: return blankora_text("STORAGEKIND_LOOP");
     case fs::StorageKind::virtual_disk: return blankora_text("STORAGEKIND_VIRTUAL");
+    case fs::StorageKind::optical: return blankora_text("STORAGEKIND_OPTICAL");
     case fs::StorageKind::unknown: break;
   }
   return blankora_text("STORAGEKIND_UNKNOWN");

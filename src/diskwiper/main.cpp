@@ -3,6 +3,7 @@
 // the console front end (--console) wipes whole disks and partitions
 // without one, over SSH or from a script.
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,13 +17,13 @@
 #include "diskwiper/options.h"
 #include "diskwiper/ui/certificate.h"
 #include "diskwiper/ui/wizard.h"
+#include "diskwiper/wiper_start.h"
 #include "platform/append_file.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "ui/look.h"
 #include "ui/message_dialog.h"
 #include "ui/text_fit.h"
-#include "wipe/method_folder.h"
 #include "wipe/method_list.h"
 
 namespace {
@@ -44,28 +45,36 @@ int run_wizard(int argc, char** argv, const std::vector<std::string>& args) {
     vp::ui::message_box(nullptr, vp::ui::from_bytes(text), kind, vp::ui::kMsgOk);
   };
   vp::MethodList methods;
-  if (std::optional<vp::MethodError> err = vp::load_user_methods(methods, folders, false)) {
+  vp::disk::WizardSetup setup;
+  if (std::optional<vp::MethodError> err = vp::disk::load_wiper_methods(methods, folders, setup.methods_note)) {
     box(err->message(), vp::ui::MsgKind::error);
     return vp::disk::kExitMethodFile;
   }
   std::unique_ptr<vp::Registry> reg = vp::Registry::open_default();
   vp::disk::TFSOptions stored;
-  if (reg) stored.load(*reg);
+  if (reg) {
+    stored.load(*reg);
+    setup.options_note = vp::disk::options_store_problem(*reg);
+  }
+  // Said where a person starting it from a terminal reads it too.
+  for (const std::string* note : {&setup.methods_note, &setup.options_note})
+    if (!note->empty()) std::fprintf(stderr, "blankora: %s\n", note->c_str());
   // A command line sets the options of this run only; what was stored is
   // written back as it was.
   vp::disk::TFSOptions options = stored;
   const vp::disk::CommandLine cl = vp::disk::parse_command_line(args, options, static_cast<int>(methods.size()));
   for (const std::string& bad : cl.invalid)
     box(vp::disk::blankora_text("ERR_INVALIDPARAMETER") + " " + bad, vp::ui::MsgKind::error);
-  vp::disk::WizardSetup setup;
   setup.include_loops = cl.loops;
   setup.devices = cl.devices;
   setup.method_index = cl.method_index;
   vp::disk::TFrmMain window(methods, options, setup);
   window.show();
   app.exec();
-  if (reg && !(cl.any_argument ? stored : window.options()).save(*reg))
-    std::fprintf(stderr, "blankora: %s\n", vp::disk::blankora_text("CONSOLE_OPTIONSNOTSAVED").c_str());
+  // Said once: a store that could not be used at the start was said then.
+  if (reg && !window.options_to_keep(stored, cl.any_argument).save(*reg) && setup.options_note.empty())
+    std::fprintf(stderr, "blankora: %s %s\n", vp::disk::blankora_text("CONSOLE_OPTIONSNOTSAVED").c_str(),
+                 reg->last_error().c_str());
   switch (window.last_status()) {
     case vp::disk::RunStatus::aborted: return vp::disk::kExitAborted;
     case vp::disk::RunStatus::error: return vp::disk::kExitNotWiped;
@@ -77,7 +86,8 @@ int run_wizard(int argc, char** argv, const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && args[0] == "--version") {
+  // Whatever else the line holds: nothing is loaded or opened for it.
+  if (std::find(args.begin(), args.end(), "--version") != args.end()) {
     std::printf("%s\n", vp::version_line("blankora").c_str());
     return 0;
   }

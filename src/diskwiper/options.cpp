@@ -105,6 +105,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, TFSOptions&
     if (a == "--yes") { cl.yes = true; continue; }
     if (a == "--loop") { cl.loops = true; continue; }
     if (a == "--help") { cl.help = true; continue; }
+    if (a == "--version") { cl.version = true; continue; }
     if (a == "--list") { cl.list = true; continue; }
     if (a.rfind("--pdf=", 0) == 0 && a.size() > 6) { cl.pdf = a.substr(6); continue; }
     if (a.rfind("--json=", 0) == 0 && a.size() > 7) { cl.json = a.substr(7); continue; }

@@ -50,6 +50,7 @@ struct CommandLine {
   bool yes = false;         // --yes: the confirmation is given
   bool loops = false;       // --loop: loop devices are offered too
   bool help = false;        // /? or --help
+  bool version = false;     // --version: the name and version, nothing else
   bool list = false;        // --list: the methods and the devices offered
   std::string pdf;          // --pdf=PATH: a PDF certificate of the report
   std::string json;         // --json=PATH: the run's facts for programs

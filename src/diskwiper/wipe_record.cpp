@@ -6,6 +6,7 @@
 #include "common/json_text.h"
 #include "diskwiper/block_disk.h"
 #include "diskwiper/disk_texts.h"
+#include "diskwiper/optical_disk.h"
 #include "platform/local_time.h"
 #include "wipe/method.h"
 
@@ -95,6 +96,13 @@ void finish_device_fact(DeviceFact& f, const TBlockDisk& d, const std::string& o
   f.outcome = outcome;
   f.skipped_blocks = d.fSkippedBlocks.size();
   f.messages = messages;
+  if (const auto* cd = dynamic_cast<const TUnivCDDVD*>(&d)) {
+    // The drive erased the disc itself: what was sent and what it answered.
+    f.drive_command = cd->fEraseCommand.empty() ? blankora_text("OPTICAL_NOTHINGSENT") : cd->fEraseCommand;
+    f.drive_status = cd->fDriveAnswer;
+    f.verification = "not asked";
+    return;
+  }
   if (d.fVerifyDifferences > 0) {
     f.verification = "differs";
     f.first_difference = d.fFirstDifference;
@@ -212,7 +220,8 @@ std::vector<std::pair<std::string, std::string>> wipe_record_lines(const WipeRec
       add("CERT_DRIVECOMMAND", d.drive_command);
       add("CERT_DRIVESTATUS", d.drive_status.empty() ? unknown : d.drive_status);
     }
-    const std::string v = !d.drive_command.empty()          ? drive_readback_text(d.verification, d.found)
+    const std::string v = !d.drive_command.empty() && d.verification != "not asked"
+                              ? drive_readback_text(d.verification, d.found)
                           : d.verification == "matched"   ? blankora_text("CERT_VERIFY_OK")
                           : d.verification == "differs"   ? blankora_text("CERT_VERIFY_DIFF") + " " + std::to_string(d.first_difference)
                           : d.verification == "not asked" ? blankora_text("CERT_VERIFY_NONE")

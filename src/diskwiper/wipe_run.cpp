@@ -30,7 +30,9 @@ bool now_read_only(const TBlockDisk& d) {
 std::string write_refusal(const TBlockDisk& d) {
   const int e = fs::device_write_access(d.fName);
   if (e == EACCES || e == EPERM) return "CONSOLE_NEEDSROOT";
-  if (e == EROFS || now_read_only(d)) return "CONSOLE_READONLY";
+  // A recorder's read-only flag is the block layer's, which its own erase
+  // commands do not pass through.
+  if (e == EROFS || (!d.record().optical && now_read_only(d))) return "CONSOLE_READONLY";
   return {};
 }
 
@@ -88,7 +90,12 @@ WipeRecord begin_record(const std::string& method_name, const method& m, const s
   record.host = this_host_name();
   record.operator_name = operator_account_name();
   record.method_name = method_name;
-  if (!drive_erase) record.passes = pass_facts(m);
+  // Optical discs are erased by their drives: the method writes no pass
+  // on a run of nothing else.
+  const bool all_optical = !chosen.empty() && std::all_of(chosen.begin(), chosen.end(), [](const TBlockDisk* d) {
+    return d->fKind == DriveKind::optical;
+  });
+  if (!drive_erase && !all_optical) record.passes = pass_facts(m);
   record.started = iso8601_now();
   for (TBlockDisk* d : chosen) record.devices.push_back(device_fact(*d));
   return record;

@@ -93,6 +93,9 @@ constexpr HelperKey kHelperKeys[] = {
     {"DLL_STORE_CORRUPT", "*The store is not a database or is damaged: it was not cleaned"},
     {"DLL_STORE_NOACCESS", "*The store cannot be read or written: it was not cleaned"},
     {"DLL_STORE_ERROR", "*The store could not be cleaned"},
+    // Why a folder of profiles was passed over whole.
+    {"DLL_FOLDER_LINK", "*The folder is a symbolic link: nothing in it was erased"},
+    {"DLL_FOLDER_FOREIGN", "*The folder belongs to another user than the home's owner: nothing in it was erased"},
     // Why a text file (a history, a settings file) was left as it was.
     {"DLL_REWRITE_LINK", "*The file was not rewritten: the way to it leads through a link of another account, or out of its owner's folders:"},
     {"DLL_REWRITE_PROTECTED", "*The file is protected against changes (immutable or append-only): it was not rewritten"},

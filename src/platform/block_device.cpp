@@ -116,6 +116,7 @@ const char* storage_kind_name(StorageKind k) {
     case StorageKind::memory_card: return "memory card";
     case StorageKind::loop: return "loop";
     case StorageKind::virtual_disk: return "virtual";
+    case StorageKind::optical: return "optical";
     case StorageKind::unknown: break;
   }
   return "unknown";
@@ -132,6 +133,8 @@ StorageKind classify_storage(const std::string& device_path, const std::string& 
   auto has = [](const std::string& text, const char* what) { return text.find(what) != std::string::npos; };
   if (loop || starts("loop")) return StorageKind::loop;
   if (starts("nvme")) return StorageKind::nvme;
+  // A recorder erases its discs itself, behind a USB bridge too.
+  if (starts("sr")) return StorageKind::optical;
   // A USB bridge: whatever sits behind it, the commands go through the
   // bridge, and many do not pass a drive's own erase through.
   if (has(device_path, "/usb")) return StorageKind::usb;

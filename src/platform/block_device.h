@@ -18,9 +18,9 @@ namespace vp::fs {
 // whether overwriting can reach every copy the drive keeps (a rotational
 // disk) or only the blocks it shows (flash keeps spare cells out of sight;
 // a virtual disk leaves it to the host's storage).
-enum class StorageKind { unknown, rotational, solid_state, nvme, usb, memory_card, loop, virtual_disk };
+enum class StorageKind { unknown, rotational, solid_state, nvme, usb, memory_card, loop, virtual_disk, optical };
 
-// "rotational", "ssd", "nvme", "usb", "memory card", "loop", "virtual", "unknown".
+// "rotational", "ssd", "nvme", "usb", "memory card", "loop", "virtual", "optical", "unknown".
 const char* storage_kind_name(StorageKind k);
 // Flash storage, which keeps spare cells no program reaches.
 bool is_flash(StorageKind k);

@@ -5,9 +5,36 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <cerrno>
 
 namespace vp::fs {
+
+std::optional<DeviceEvent> parse_device_event(std::string_view message) {
+  // The first field names the action and the device's place in sysfs.
+  const std::size_t head_end = message.find('\0');
+  const std::string_view head = message.substr(0, head_end);
+  const std::size_t at = head.find('@');
+  if (at == std::string_view::npos || at == 0 || at + 1 == head.size()) return std::nullopt;
+  DeviceEvent e;
+  e.action = std::string(head.substr(0, at));
+  bool block = false;
+  std::size_t pos = head_end == std::string_view::npos ? message.size() : head_end + 1;
+  while (pos < message.size()) {
+    std::size_t end = message.find('\0', pos);
+    if (end == std::string_view::npos) end = message.size();
+    const std::string_view field = message.substr(pos, end - pos);
+    if (field == "SUBSYSTEM=block") {
+      block = true;
+    } else if (field.substr(0, 8) == "DEVNAME=") {
+      std::string_view name = field.substr(8);
+      if (name.substr(0, 5) == "/dev/") name.remove_prefix(5);
+      e.name = std::string(name);
+    }
+    pos = end + 1;
+  }
+  if (!block || e.name.empty()) return std::nullopt;
+  return e;
+}
 
 DeviceEvents::DeviceEvents() {
   const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT);
@@ -26,27 +53,25 @@ std::vector<DeviceEvent> DeviceEvents::take() {
   for (;;) {
     sockaddr_nl from{};
     socklen_t from_len = sizeof from;
-    const ssize_t n = ::recvfrom(sock_.get(), buf, sizeof buf - 1, 0, reinterpret_cast<sockaddr*>(&from), &from_len);
+    const ssize_t n = ::recvfrom(sock_.get(), buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &from_len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == ENOBUFS) {
+      // The queue ran over: some announcements are gone, the rest follow.
+      lost_ = true;
+      continue;
+    }
     if (n <= 0) break;
     if (from.nl_pid != 0) continue;  // only the kernel speaks here
-    buf[n] = '\0';
-    // "ACTION@DEVPATH", then KEY=VALUE fields, each ended by a zero byte.
-    DeviceEvent e;
-    bool block = false;
-    for (const char* p = buf; p < buf + n; p += std::strlen(p) + 1) {
-      const std::string field(p);
-      if (p == buf) {
-        e.action = field.substr(0, field.find('@'));
-      } else if (field == "SUBSYSTEM=block") {
-        block = true;
-      } else if (field.rfind("DEVNAME=", 0) == 0) {
-        e.name = field.substr(8);
-        if (e.name.rfind("/dev/", 0) == 0) e.name = e.name.substr(5);
-      }
-    }
-    if (block && !e.name.empty()) out.push_back(std::move(e));
+    if (std::optional<DeviceEvent> e = parse_device_event(std::string_view(buf, static_cast<std::size_t>(n))))
+      out.push_back(std::move(*e));
   }
   return out;
+}
+
+bool DeviceEvents::take_lost() {
+  const bool was = lost_;
+  lost_ = false;
+  return was;
 }
 
 }  // namespace vp::fs

@@ -87,18 +87,13 @@ check "the recap has no failed host" grep -Eq 'localhost +: ok=[0-9]+ +changed=[
 check "the named items are gone, the rest kept" \
   bash -c "[ ! -e '$work/victims/one.txt' ] && [ ! -e '$work/victims/folder' ] && [ ! -e '$work/victims/job.txt' ] && [ -e '$work/keep.txt' ]"
 cat >"$work/check.py" <<'PY'
-import json, sys, jsonschema
-schemas, got, wiped = sys.argv[1], sys.argv[2], sys.argv[3] == "1"
-silent = json.load(open(schemas + "/silent-result.schema.json"))
-purgo = json.load(open(schemas + "/purgo-result.schema.json"))
-resolver = jsonschema.RefResolver.from_schema(purgo, store={silent["$id"]: silent})
+import json, sys
+got, wiped = sys.argv[1], sys.argv[2] == "1"
 erase = json.load(open(got + "/erase.json"))
-jsonschema.Draft202012Validator(purgo, resolver=resolver).validate(erase)
 assert erase["exit_code"] == 0, erase
 assert [j["kind"] for j in erase["jobs"]] == ["erase_list"], erase
 assert erase["jobs"][0]["silent"]["items_erased"] >= 2, erase
 job = json.load(open(got + "/job-0.json"))
-jsonschema.Draft202012Validator(silent).validate(job)
 assert job["items_erased"] == 1 and job["exit_code"] == 0, job
 if wiped:
     wipe = json.load(open(got + "/wipe-0.json"))
@@ -106,8 +101,11 @@ if wiped:
     assert wipe["outcome"] == "wiped" and wipe["exit_code"] == 0, wipe
 print("erase.json:", json.dumps(erase)[:400])
 PY
-check "the fetched results hold what was done and pass their schemas" \
-  python3 "$work/check.py" "$src/data/schema" "$got" "$([ -n "$loop" ] && echo 1 || echo 0)"
+check "the fetched results pass their schemas" \
+  bash -c "python3 '$src/tests/support/result_schema.py' '$src/data/schema' purgo '$got/erase.json' &&
+           python3 '$src/tests/support/result_schema.py' '$src/data/schema' silent '$got/job-0.json'"
+check "the fetched results hold what was done" \
+  python3 "$work/check.py" "$got" "$([ -n "$loop" ] && echo 1 || echo 0)"
 if [ -n "$loop" ]; then
   check "the wiped loop device reads back zeros" cmp -s -n 4194304 "$loop" /dev/zero
   check "the certificate was fetched as a PDF" bash -c "head -c 5 '$got/wipe-0.pdf' | grep -q '%PDF-'"

@@ -4,10 +4,13 @@
 
 #include "diskwiper/console.h"
 #include "diskwiper/disk_exceptions.h"
+#include "diskwiper/disk_texts.h"
 #include "diskwiper/options.h"
+#include "diskwiper/wiper_start.h"
 
 #include <fstream>
 #include <iterator>
+#include "platform/folders.h"
 #include "platform/registry.h"
 #include "wipe/method_list.h"
 #include "../support/temp_dir.h"
@@ -17,6 +20,7 @@ namespace vp::disk {
 namespace {
 
 using test_support::TempDir;
+namespace sfs = std::filesystem;
 
 struct LineCase {
   std::vector<std::string> args;
@@ -169,9 +173,93 @@ TEST(DiskOptions, HelpNamesEverySwitchAndTheExitCodes) {
   const disk_test::ConsoleRun r = disk_test::run({"--help"}, {});
   EXPECT_EQ(r.code, kExitWiped);
   EXPECT_TRUE(r.err.empty()) << r.err;
-  for (const char* s : {"--console", "--yes", "--loop", "--list", "--pdf=", "--json=", "--method=", "--version", "/Mn", "/Bn", "/Rpath",
-                        "/A ", "/D ", "/W ", "/I ", "/N ", "/F ", "/U ", "/K ", "/Q ", "Exit codes: 0", "5 the method files"})
+  for (const char* s : {"usage: blankora [--loop] [switches] [DEVICE...]", "--console", "--yes", "--loop", "--list", "--pdf=",
+                        "--json=", "--method=", "--help, /?", "--version ", "/Mn", "/Bn", "/Rpath", "/A ", "/D ", "/W ",
+                        "/I ", "/N ", "/F ", "/U ", "/K ", "/Q ", "Exit codes: 0", "5 the method files"})
     EXPECT_NE(r.out.find(s), std::string::npos) << s << " not in:\n" << r.out;
+  const disk_test::ConsoleRun v = disk_test::run({"--console", "--version"}, {});
+  EXPECT_EQ(v.code, kExitWiped);
+  EXPECT_EQ(v.out.rfind("blankora (Velmar Purgo) ", 0), 0u) << v.out;
+}
+
+// The methods of an account whose own methods folder cannot be made (no
+// home, a home that is a file): the shipped ones, said so; with nothing
+// shipped the built-in one. A broken method file stays an error.
+TEST(DiskStart, AnAccountWithoutAUsableHomeReadsTheShippedMethods) {
+  TempDir dir("vp-disk-start");
+  const sfs::path shipped = dir.path / "share" / "velmar-purgo" / "methods";
+  sfs::create_directories(shipped);
+  std::ofstream(shipped / "Shipped.met") << "METHODNR=3\nNAME=Shipped one\nRAND=$00$FF\n";
+  const std::string home_file = (dir.path / "home-file").string();
+  std::ofstream(home_file) << "x";
+  const std::string home = (dir.path / "home").string();
+  const sfs::path broken = dir.path / "broken-home" / ".local" / "share" / "velmar-purgo" / "methods";
+  sfs::create_directories(broken);
+  std::ofstream(broken / "Bad.met") << "this is no method\n";
+  const std::string with_share = (dir.path / "bin" / "blankora").string();
+  const std::string without_share = (dir.path / "elsewhere" / "bin" / "blankora").string();
+  const std::string own = home_file + "/.local/share/velmar-purgo/methods";
+  const struct {
+    const char* what;
+    std::string home;  // HOME; empty: unset, and no home in the password database
+    std::string exe;
+    bool error;
+    std::size_t methods;
+    std::vector<std::string> note;  // what the note names; empty: no note
+  } cases[] = {
+      {"a home it can use", home, with_share, false, 2, {}},
+      {"HOME a file", home_file, with_share, false, 2, {shipped.string(), own}},
+      {"no home at all", "", with_share, false, 2, {shipped.string(), blankora_text("START_NOHOME")}},
+      {"nothing shipped either", home_file, without_share, false, 1, {own}},
+      {"a broken method of its own", (dir.path / "broken-home").string(), with_share, true, 1, {}},
+  };
+  for (const auto& c : cases) {
+    FolderInputs in;
+    in.exe_path = c.exe;
+    const std::string h = c.home;
+    in.env = [h](std::string_view name) -> std::optional<std::string> {
+      if (name == "HOME" && !h.empty()) return h;
+      return std::nullopt;
+    };
+    MethodList list;
+    std::string note = "before";
+    const std::optional<MethodError> e = load_wiper_methods(list, compute_system_folders(in), note);
+    EXPECT_EQ(e.has_value(), c.error) << c.what << ": " << (e ? e->message() : "");
+    EXPECT_EQ(list.size(), c.methods) << c.what;
+    if (!c.error && c.methods == 2) {
+      EXPECT_EQ(list.at(1).name, "Shipped one") << c.what;
+    }
+    if (c.note.empty()) {
+      EXPECT_EQ(note, "") << c.what;
+    }
+    for (const std::string& named : c.note) EXPECT_NE(note.find(named), std::string::npos) << c.what << ": " << note;
+  }
+  EXPECT_TRUE(sfs::is_regular_file(sfs::path(home) / ".local/share/velmar-purgo/methods/Shipped.met"))
+      << "a usable home gets its own copy";
+}
+
+TEST(DiskStart, OptionsThatCannotBeKeptSayWhere) {
+  TempDir dir("vp-disk-store");
+  const std::string file = (dir.path / "file").string();
+  std::ofstream(file) << "x";
+  const struct {
+    std::string folder;
+    std::string said;  // empty: nothing to say
+  } cases[] = {
+      {(dir.path / "registry").string(), ""},
+      {file + "/registry", file + "/registry"},
+      {"", "(no folder)"},
+  };
+  for (const auto& c : cases) {
+    Registry reg(RegistryLocation{c.folder, c.folder});
+    const std::string said = options_store_problem(reg);
+    if (c.said.empty()) {
+      EXPECT_EQ(said, "") << c.folder;
+      continue;
+    }
+    EXPECT_EQ(said.rfind(blankora_text("START_OPTIONSNOTKEPT"), 0), 0u) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+  }
 }
 
 }  // namespace

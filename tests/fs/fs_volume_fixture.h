@@ -49,6 +49,7 @@ inline int run_tool(const std::vector<std::string>& argv, std::string* out = nul
 }
 
 inline bool have_tool(const std::string& name) {
+  if (!name.empty() && name.front() == '/') return ::access(name.c_str(), X_OK) == 0;  // a test program of ours
   for (const char* dir : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/"})
     if (::access((std::string(dir) + name).c_str(), X_OK) == 0) return true;
   return false;

@@ -152,8 +152,9 @@ TEST_P(SlackLargeClusters, TheWholeLastClusterIsCovered) {
     for (const File& f : files) {
       const long long at = freetest::raw_find(raw, f.tag);
       ASSERT_GE(at, 0) << f.rel;
-      if (tail_of(f) < c.cluster)
+      if (tail_of(f) < c.cluster) {
         ASSERT_TRUE(img.write_raw(static_cast<uint64_t>(at) + tail_of(f), freetest::repeated(f.marker, c.cluster - tail_of(f))));
+      }
     }
   }
   ASSERT_EQ(img.mount(), "");

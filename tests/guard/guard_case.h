@@ -66,6 +66,7 @@ bool put_sqlite(const std::filesystem::path& p, const std::string& sql);
 std::vector<GuardCase> browser_cases(const std::filesystem::path& scratch);
 std::vector<GuardCase> application_cases(const std::filesystem::path& scratch);
 std::vector<GuardCase> editor_player_and_chat_cases(const std::filesystem::path& scratch);
+std::vector<GuardCase> desktop_cases(const std::filesystem::path& scratch);
 
 // Runs `command` (a shell command line) on a terminal of its own, as a
 // person would: waits until the terminal shows `ready`, then types `typed`

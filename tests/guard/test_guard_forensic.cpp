@@ -143,7 +143,8 @@ TEST(GuardForensic, EveryShippedDefinitionErasesItsTracesAndKeepsTheRest) {
   ASSERT_FALSE(sync.copied.empty());
 
   std::vector<GuardCase> all = test::browser_cases(scratch.path);
-  for (auto more : {test::application_cases(scratch.path), test::editor_player_and_chat_cases(scratch.path)})
+  for (auto more : {test::application_cases(scratch.path), test::editor_player_and_chat_cases(scratch.path),
+                    test::desktop_cases(scratch.path)})
     all.insert(all.end(), more.begin(), more.end());
   struct FreeCopies {
     std::set<uint64_t> offsets;  // every copy in the image before the job
@@ -293,13 +294,13 @@ std::string english(const std::string& key) {
   return key;
 }
 
-// While the browser holds a profile (Firefox: its lock link names a running
+// While a program holds its profile (Firefox: its lock link names a running
 // process; Chromium: SingletonLock in the user-data folder names this
-// machine and a running process) the stores are not touched and nothing is
-// erased around them, the saved sessions the browser rewrites and the
-// sites' stored data included: the area says which profile it left and why, the log
-// names each store left, and silent ends with "items not erased" (3), not
-// with success.
+// machine and a running process; LibreOffice: its .lock file) the stores
+// are not touched and nothing is erased around them, the saved sessions
+// the browser rewrites, the sites' stored data and the caches included:
+// the area says which profile it left and why, the log names each item
+// left, and silent ends with "items not erased" (3), not with success.
 TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
   const std::string pid = std::to_string(::getpid());  // this test's process stands in for the browser
   const std::string host = fstest::read_file("/proc/sys/kernel/hostname");
@@ -331,15 +332,18 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
         {"storage.sqlite", "CREATE TABLE repository (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
                            "CREATE TABLE origin (repository_id INTEGER NOT NULL, origin TEXT NOT NULL);"
                            "INSERT INTO repository VALUES (2, 'default');"
-                           "INSERT INTO origin VALUES (2, 'https://shop.example');", true}},
+                           "INSERT INTO origin VALUES (2, 'https://shop.example');", true},
+        {"serviceworker.txt", "https://shop.example/"},
+        {"../../../../.cache/mozilla/firefox/x1y2z3.default-esr/cache2/entries/0A1B", "cached"}},
        "lock",
        "127.0.0.1:+" + pid,
-       {"FIREFOX_HISTORY", "FIREFOX_COOKIES", "FIREFOX_FORMS", "FIREFOX_SESSION"},
+       {"FIREFOX_HISTORY", "FIREFOX_COOKIES", "FIREFOX_FORMS", "FIREFOX_SESSION", "FIREFOX_CACHE"},
        "Firefox is using the profile ",
        {"history entries were not erased. Quit Firefox", "cookies were not erased. Quit Firefox",
         "form entries were not erased. Quit Firefox", "record of sites (storage.sqlite) was not erased. Quit Firefox"},
        {"places.sqlite", "cookies.sqlite", "formhistory.sqlite", "sessionstore.jsonlz4", "sessionstore-backups",
-        "webappsstore.sqlite", "storage/ls-archive.sqlite", "storage/default", "storage/permanent", "storage.sqlite"}},
+        "webappsstore.sqlite", "storage/ls-archive.sqlite", "storage/default", "storage/permanent", "storage.sqlite",
+        "serviceworker.txt", "~/.cache/mozilla/firefox/x1y2z3.default-esr"}},
       {"chromium",
        ".config/chromium/Default",
        {{"History", "CREATE TABLE urls (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR);"
@@ -355,17 +359,61 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
         {"Sessions_Encrypted/Session_13350000000000000", "tabs"},
         {"Local Storage/leveldb/000003.log", "stored"},
         {"IndexedDB/https_shop.example_0.indexeddb.leveldb/000003.log", "stored"},
-        {"Preferences", R"({"profile":{"content_settings":{"exceptions":{"site_engagement":{"https://shop.example:443,*":{}}}}}})"}},
+        {"Preferences", R"({"profile":{"content_settings":{"exceptions":{"site_engagement":{"https://shop.example:443,*":{}}}}}})"},
+        {"Service Worker/CacheStorage/6d4c/0a1b/f5a1_0", "cached by a site"},
+        {"File System/000/t/00/00000000", "stored"},
+        {"WebStorage/QuotaManager", "sites"},
+        {"Site Characteristics Database/000003.log", "sites"},
+        {"Network/Network Persistent State", "hosts"},
+        {"Network/TransportSecurity", "hosts"},
+        {"Network/Reporting and NEL", "hosts"},
+        {"Shared Dictionary/db", "sites"},
+        {"GPUCache/data_1", "shaders"},
+        {"../../../.cache/chromium/Default/Cache/Cache_Data/f_000001", "cached"}},
        "../SingletonLock",
        host.substr(0, host.find('\n')) + "-" + pid,
-       {"CHROMIUM_HISTORY", "CHROMIUM_COOKIES", "CHROMIUM_FORMS", "CHROMIUM_SESSION"},
+       {"CHROMIUM_HISTORY", "CHROMIUM_COOKIES", "CHROMIUM_FORMS", "CHROMIUM_SESSION", "CHROMIUM_CACHE"},
        "The browser is using the profile ",
        {"history was not erased. Quit the browser", "cookies were not erased. Quit the browser",
         "form entries were not erased. Quit the browser",
         "records of the sites visited (Preferences) were not erased. Quit the browser"},
        {"History", "Network/Cookies", "Web Data", "Current Session", "Sessions", "Sessions_Encrypted", "Local Storage",
-        "IndexedDB",
-        "Preferences"}},
+        "IndexedDB", "Preferences", "Service Worker", "File System", "WebStorage", "Site Characteristics Database",
+        "Network/Network Persistent State", "Network/TransportSecurity", "Network/Reporting and NEL",
+        "Shared Dictionary", "GPUCache", "~/.cache/chromium"}},
+      {"thunderbird",
+       ".thunderbird/t5u6.default-release",
+       {{"cookies.sqlite", "CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, name TEXT, value TEXT, host TEXT);"
+                           "INSERT INTO moz_cookies (name, value, host) VALUES ('sid', 'v', '.mail.example');", true},
+        {"webappsstore.sqlite", "stored"},
+        {"storage/default/https+++login.mail.example/ls/data.sqlite", "stored"},
+        {"storage.sqlite", "CREATE TABLE repository (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+                           "CREATE TABLE origin (repository_id INTEGER NOT NULL, origin TEXT NOT NULL);"
+                           "INSERT INTO repository VALUES (2, 'default');"
+                           "INSERT INTO origin VALUES (2, 'https://login.mail.example');", true},
+        {"../../.cache/thunderbird/t5u6.default-release/cache2/entries/0A1B", "cached"}},
+       "lock",
+       "127.0.0.1:+" + pid,
+       {"THUNDERBIRD_COOKIES", "THUNDERBIRD_CACHE"},
+       "Thunderbird is using the profile ",
+       {"cookies were not erased. Quit Thunderbird", "record of sites (storage.sqlite) was not erased. Quit Thunderbird"},
+       {"cookies.sqlite", "webappsstore.sqlite", "storage/default", "storage.sqlite",
+        "~/.cache/thunderbird/t5u6.default-release"}},
+      // LibreOffice keeps a plain ".lock" file in its user installation
+      // while it runs.
+      {"libreoffice",
+       ".config/libreoffice/4",
+       {{".lock", "[Lockdata]\nUser=me\nHost=" + host.substr(0, host.find('\n')) + "\nIPCServer=true\n"},
+        {"user/backup/report_0.bak", "backup"},
+        {"user/temp/lu12345.tmp/x", "temporary"},
+        {"user/registrymodifications.xcu",
+         "<item oor:path=\"/org.openoffice.Office.Histories/Histories/x\"><value>file:///srv/report.odt</value></item>\n"}},
+       "",
+       "",
+       {"LIBREOFFICE_BACKUP", "LIBREOFFICE_TEMP", "LIBREOFFICE_RECENT"},
+       "LibreOffice is running: its recent documents in ",
+       {},
+       {"user/backup", "user/temp", "user/registrymodifications.xcu"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.browser);
@@ -379,7 +427,7 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
     std::vector<File> files;
     for (const File& f : r.stores) files.push_back({r.profile + "/" + f.rel, f.text, f.sqlite});
     make_files(home, files);
-    sfs::create_symlink(r.lock_target, sfs::path(home) / r.profile / r.lock);
+    if (!r.lock.empty()) sfs::create_symlink(r.lock_target, sfs::path(home) / r.profile / r.lock);
     const auto before = snapshot(home);
 
     check_only(folders, r.areas, nullptr);
@@ -396,13 +444,100 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
       EXPECT_NE(said.find(line), std::string::npos) << line << "\nnot in:\n" << said;
     }
     for (const std::string& store : r.left) {
-      const std::string line = english("E_ERRORS_0") + "  -  " + home + "/" + r.profile + "/" + store + ": " +
+      const std::string item = store.rfind("~/", 0) == 0 ? home + store.substr(1) : home + "/" + r.profile + "/" + store;
+      const std::string line = english("E_ERRORS_0") + "  -  " + item + ": " +
                                english("DLL_STORE_LOCKED") + ": " + std::system_category().message(EBUSY);
       EXPECT_NE(log.find(line), std::string::npos) << line << "\nnot in:\n" << log;
+    }
+    if (r.what.empty()) {
+      EXPECT_NE(said.find(r.said), std::string::npos) << r.said << "\nnot in:\n" << said;
     }
     EXPECT_NE(log.find(english("RUN_ITEMSNOTERASED") + " " + std::to_string(r.left.size())), std::string::npos) << log;
     // The areas ran (and said why they left the profile): not "selected none".
     EXPECT_EQ(log.find(english("RUN_NOTHINGSELECTED")), std::string::npos) << log;
+  }
+}
+
+
+// Folders of profiles that are not the home owner's own: a profile that is a
+// link to another user's home, and a Flatpak application folder another user
+// owns. Nothing is erased there, in this home or the other; the log names
+// each folder left and why, and silent ends with "items not erased".
+TEST(GuardStores, AFolderOfAnotherUserOrALinkToOneIsReportedAndLeftWhole) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making files of another user needs root";
+  constexpr uid_t kOther = 4242;
+  struct Row {
+    const char* what;
+    std::vector<File> mine;    // in the home
+    std::vector<File> theirs;  // in the other user's home, owned by them
+    std::vector<std::pair<std::string, std::string>> links;  // in the home: link -> the other home's folder
+    std::vector<std::string> areas;
+    std::vector<std::pair<std::string, std::string>> left;  // folder (in the home), text key
+  } rows[] = {
+      {"a Chromium profile linked to another user's",
+       {{".config/chromium/Local State", "{}"}},
+       {{".config/chromium/Default/Current Session", "their tabs"},
+        {".config/chromium/Default/Local Storage/leveldb/000003.log", "their data"}},
+       {{".config/chromium/Default", ".config/chromium/Default"}},
+       {"CHROMIUM_SESSION", "CHROMIUM_COOKIES"},
+       {{".config/chromium/Default", "DLL_FOLDER_LINK"}, {".config/chromium/Default", "DLL_FOLDER_LINK"}}},
+      {"a Flatpak Firefox folder another user owns",
+       {},
+       {{".var/app/org.mozilla.firefox/.mozilla/firefox/a1.default/sessionstore.jsonlz4", "their tabs"},
+        {".var/app/org.mozilla.firefox/cache/mozilla/firefox/a1.default/cache2/entries/0A", "their cache"}},
+       {},
+       {"FIREFOX_SESSION", "FIREFOX_CACHE"},
+       {{".var/app/org.mozilla.firefox/.mozilla/firefox", "DLL_FOLDER_FOREIGN"},
+        {".var/app/org.mozilla.firefox/cache/mozilla/firefox", "DLL_FOLDER_FOREIGN"}}},
+      {"a Flatpak Chromium folder that leads into another user's home",
+       {},
+       {{".var/app/org.chromium.Chromium/config/chromium/Default/Last Tabs", "their tabs"}},
+       {{".var/app/org.chromium.Chromium", ".var/app/org.chromium.Chromium"}},
+       {"CHROMIUM_SESSION"},
+       {{".var/app/org.chromium.Chromium/config/chromium", "DLL_FOLDER_FOREIGN"}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    test_support::TempDir scratch("vp-guard-foreign");
+    test_support::ScopedEnv env;
+    test_support::enter_silent_sandbox(scratch.path / "sandbox", env);
+    const std::string home = (scratch.path / "home").string(), other = (scratch.path / "other").string();
+    sfs::create_directories(home);
+    sfs::create_directories(other);
+    enter_home(env, home, {});
+    GuardFolders folders{(sfs::path(VP_SOURCE_DIR) / "data" / "deffiles").string(), (scratch.path / "data").string()};
+    ASSERT_EQ(synchronize_definition_files(folders.shipped_definitions, folders.working_definitions()).error, "");
+    make_files(home, r.mine);
+    if (r.links.empty()) {
+      make_files(home, r.theirs);
+    } else {
+      make_files(other, r.theirs);
+      for (const auto& [link, target] : r.links) {
+        sfs::create_directories((sfs::path(home) / link).parent_path());
+        sfs::create_symlink(sfs::path(other) / target, sfs::path(home) / link);
+      }
+    }
+    // Everything the other user has is theirs, down from the folder the
+    // home's files lead into.
+    const sfs::path top = r.links.empty() ? sfs::path(home) / ".var/app/org.mozilla.firefox" : sfs::path(other);
+    ASSERT_EQ(::lchown(top.c_str(), kOther, kOther), 0);
+    for (const auto& e : sfs::recursive_directory_iterator(top))
+      ASSERT_EQ(::lchown(e.path().c_str(), kOther, kOther), 0) << e.path();
+    const auto before = snapshot(home), before_other = snapshot(other);
+
+    check_only(folders, r.areas, nullptr);
+    const GuardRun run = run_job(folders, (scratch.path / "erase.log").string());
+    const std::string log = fstest::read_file((scratch.path / "erase.log").string());
+    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(run.exit_code, 3) << "items not erased\n" << log;
+    EXPECT_EQ(differences(before, snapshot(home)), "");
+    EXPECT_EQ(differences(before_other, snapshot(other)), "");
+    for (const auto& [folder, key] : r.left) {
+      const std::string line = english("E_ERRORS_0") + "  -  " + home + "/" + folder + ": " + english(key) + ": " +
+                               std::system_category().message(key == std::string("DLL_FOLDER_LINK") ? ELOOP : EPERM);
+      EXPECT_NE(log.find(line), std::string::npos) << line << "\nnot in:\n" << log;
+    }
+    EXPECT_NE(log.find(english("RUN_ITEMSNOTERASED") + " " + std::to_string(r.left.size())), std::string::npos) << log;
   }
 }
 

@@ -340,7 +340,7 @@ TEST(GuardPreview, AgreesWithTheRealRunOnProfilesTheBrowsersWrote) {
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(changed(before, tree(h.home)), "");
   const std::set<std::string> previewed = previewed_items(r.preview, h.home);
-  for (const std::string& rel : {".config/chromium/Default/Local Storage/", ".config/chromium/Default/Preferences"})
+  for (const char* rel : {".config/chromium/Default/Local Storage/", ".config/chromium/Default/Preferences"})
     EXPECT_TRUE(previewed.count(rel)) << rel;
   const auto records = preview_rows(r.preview, "CHROMIUM_COOKIES", "site records");
   EXPECT_TRUE(records.count("site_engagement") || records.count("media_engagement")) << "the visit is recorded";

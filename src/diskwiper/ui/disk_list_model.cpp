@@ -49,14 +49,16 @@ void DiskListModel::fill(const TDiskManager& manager) {
     Row r;
     r.kind = RowKind::disk;
     r.name = ui::from_bytes(d->fCaption);
-    r.size = disk_size_text(d->fSize);
+    // An optical drive shows its caption only: the disc in it may change.
+    if (d->fKind != DriveKind::optical) r.size = disk_size_text(d->fSize);
     r.disk = d;
     if (const std::string why = offer_refusal(manager, *d); !why.empty()) r.why = reason(why);
     rows_.push_back(r);
   };
-  std::vector<TBlockDisk*> volumes, removable, physical;
+  std::vector<TBlockDisk*> volumes, removable, physical, optical;
   for (const auto& d : manager.disks()) {
-    if (!d->is_partition()) physical.push_back(d.get());
+    if (d->fKind == DriveKind::optical) optical.push_back(d.get());
+    else if (!d->is_partition()) physical.push_back(d.get());
     else if (d->record().removable || (d->fOwner != nullptr && d->fOwner->fKind == DriveKind::removable))
       removable.push_back(d.get());
     else volumes.push_back(d.get());
@@ -65,9 +67,10 @@ void DiskListModel::fill(const TDiskManager& manager) {
     group("HARDDISKDRIVES");
     for (TBlockDisk* d : volumes) add(d);
   }
-  if (!removable.empty()) {
+  if (!removable.empty() || !optical.empty()) {
     group("DEVICESWITHREMOVEABLE");
     for (TBlockDisk* d : removable) add(d);
+    for (TBlockDisk* d : optical) add(d);
   }
   if (!physical.empty()) {
     group("PHYSICALDRIVES");

@@ -21,6 +21,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -141,12 +144,13 @@ class TFrmMain::Sink : public TDiskManager {
       set_paused(false);
       return;
     }
-    // The formatter runs on its own and cannot be held.
+    // The formatter runs on its own and cannot be held, nor can a drive
+    // erasing its disc.
     set_paused(pause_wanted.load() && !formatting.load());
   }
   void show_progress() override {
     const TDisk* d = disk();
-    formatting = d != nullptr && !d->fFormattingAs.empty();
+    formatting = d != nullptr && (!d->fFormattingAs.empty() || d->fKind == DriveKind::optical);
     permille = fProgress < 0 ? -1 : static_cast<int>(std::lround(std::min(1.0, fProgress) * 1000));
   }
 
@@ -194,6 +198,7 @@ TFrmMain::TFrmMain(MethodList& methods, const TFSOptions& options, WizardSetup s
   for (const char* key : {"JvWizard.ButtonBack.Caption", "JvWizard.ButtonNext.Caption", "JvWizard.ButtonFinish.Caption"})
     nav_taken_ += ui::mnemonic_of(bt(key));
   nav_taken_ += ui::mnemonic_of(bt("CONFIRM_WIPEBUTTON"));
+  nav_taken_ += ui::mnemonic_of(bt("JvWizard.ButtonHelp.Caption"));
   auto* layout = new QVBoxLayout(this);
   pages_ = new QStackedWidget(this);
   pages_->addWidget(make_welcome());
@@ -206,8 +211,13 @@ TFrmMain::TFrmMain(MethodList& methods, const TFSOptions& options, WizardSetup s
   layout->addWidget(pages_, 1);
 
   auto* nav = new QHBoxLayout;
+  QString taken;
+  help_ = ui::make_button(ui::with_free_mnemonic(bt("JvWizard.ButtonHelp.Caption"), taken), this);
+  help_->setObjectName(QStringLiteral("JvWizard.ButtonHelp"));
+  help_->setAutoDefault(false);
+  nav->addWidget(help_);
   nav->addStretch(1);
-  QString taken = nav_taken_;
+  taken = nav_taken_;
   back_ = ui::make_button(ui::with_free_mnemonic(bt("JvWizard.ButtonBack.Caption"), taken), this);
   back_->setObjectName(QStringLiteral("JvWizard.ButtonBack"));
   next_text_ = ui::with_free_mnemonic(bt("JvWizard.ButtonNext.Caption"), taken);
@@ -226,6 +236,9 @@ TFrmMain::TFrmMain(MethodList& methods, const TFSOptions& options, WizardSetup s
   connect(next_, &QPushButton::clicked, this, [this] { next(); });
   connect(finish_, &QPushButton::clicked, this, [this] { finish(); });
   connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
+  connect(help_, &QPushButton::clicked, this, [this] { help(); });
+  auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
+  connect(f1, &QShortcut::activated, this, [this] { help(); });
 
   for (std::size_t i = 0; i < methods_.size(); ++i) algorithm_->addItem(method_name(methods_.at(i)));
   // The drive's own erase commands follow the overwrite methods, offered
@@ -236,6 +249,19 @@ TFrmMain::TFrmMain(MethodList& methods, const TFSOptions& options, WizardSetup s
   algorithm_->setCurrentIndex(std::clamp(setup_.method_index.value_or(0), 0, std::max(0, static_cast<int>(methods_.size()) - 1)));
   offer_drive_erases();
   options_to_controls();
+  place_window();
+
+  if (setup_.follow_devices) {
+    device_events_ = std::make_unique<fs::DeviceEvents>();
+    if (device_events_->available()) {
+      device_notifier_ = new QSocketNotifier(device_events_->wait_handle(), QSocketNotifier::Read, this);
+      connect(device_notifier_, &QSocketNotifier::activated, this, [this] { devices_announced(); });
+      device_timer_ = new QTimer(this);
+      device_timer_->setSingleShot(true);
+      device_timer_->setInterval(500);
+      connect(device_timer_, &QTimer::timeout, this, [this] { refresh_for_devices(); });
+    }
+  }
 
   int first = kWelcome;
   if (!setup_.devices.empty()) {
@@ -362,6 +388,12 @@ QWidget* TFrmMain::make_algorithm() {
   l->addWidget(algorithm_);
   l->addWidget(description_);
   l->addStretch(1);
+  methods_note_ = wrapped(ui::from_bytes(setup_.methods_note), page);
+  methods_note_->setObjectName(QStringLiteral("lblMethodsNote"));
+  methods_note_->setTextFormat(Qt::PlainText);
+  methods_note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  methods_note_->setVisible(!setup_.methods_note.empty());
+  l->addWidget(methods_note_);
   connect(algorithm_, &QComboBox::currentIndexChanged, this, [this] { describe_algorithm(); });
   return page;
 }
@@ -463,6 +495,12 @@ QWidget* TFrmMain::make_options() {
   rl->addLayout(file_row);
   l->addWidget(rep);
   l->addStretch(1);
+  options_note_ = wrapped(ui::from_bytes(setup_.options_note), page);
+  options_note_->setObjectName(QStringLiteral("lblOptionsNote"));
+  options_note_->setTextFormat(Qt::PlainText);
+  options_note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  options_note_->setVisible(!setup_.options_note.empty());
+  l->addWidget(options_note_);
 
   // Every control writes its option at once.
   auto bind = [this](QCheckBox* c, bool TFSOptions::*field) {
@@ -619,8 +657,19 @@ void TFrmMain::browse_log() {
   if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) log_file_->setText(dlg.selectedFiles().first());
 }
 
-void TFrmMain::refresh_list() {
+void TFrmMain::refresh_list(bool keep_ticks) {
+  // What the person chose, by the devices themselves: the disk objects
+  // are made anew.
+  std::vector<fs::BlockDeviceRecord> ticked;
+  if (keep_ticks)
+    for (const TBlockDisk* d : model_->ticked()) ticked.push_back(d->record());
+  std::optional<fs::BlockDeviceRecord> current;
+  if (const QModelIndex at = list_->currentIndex(); at.isValid() && model_->row(at.row()).disk != nullptr)
+    current = model_->row(at.row()).disk->record();
   caps_.clear();  // of the disks listed before
+  ++refreshes_;
+  list_stale_ = false;
+  if (setup_.optical_opener) sink_->set_optical_opener(setup_.optical_opener);
   try {
     sink_->detect(setup_.include_loops, setup_.sysfs, true);
   } catch (const std::exception& e) {
@@ -628,10 +677,83 @@ void TFrmMain::refresh_list() {
     show_error(e);
   }
   model_->fill(*sink_);
-  for (int r = 0; r < model_->rowCount(); ++r)
+  for (int r = 0; r < model_->rowCount(); ++r) {
     list_->setFirstColumnSpanned(r, {}, model_->row(r).kind == DiskListModel::RowKind::title);
+    const TBlockDisk* d = model_->row(r).disk;
+    if (d == nullptr) continue;
+    const auto same = [d](const fs::BlockDeviceRecord& was) { return same_device(was, d->record()); };
+    // A device that is now refused (mounted by the system, held) takes no tick.
+    if (std::any_of(ticked.begin(), ticked.end(), same)) model_->tick(d, true);
+    if (current && same(*current)) list_->setCurrentIndex(model_->index(r, DiskListModel::kName));
+  }
   list_->resizeColumnToContents(1);
   update_buttons();
+}
+
+void TFrmMain::devices_announced() {
+  const bool any = !device_events_->take().empty();
+  if (!device_events_->take_lost() && !any) return;
+  // One device brings a burst (the disk, then each partition): read once
+  // when it has passed.
+  if (!device_timer_->isActive()) device_timer_->start();
+}
+
+void TFrmMain::refresh_for_devices() {
+  // Never under a run: it writes the disks as they were listed and checks
+  // each for a change itself before it opens it. Off the drive page the
+  // list is read when the page is shown again.
+  if (running_ || page() != kDataSelection) {
+    list_stale_ = true;
+    return;
+  }
+  // A window over this one (the disk viewer on a listed disk, a question)
+  // still uses the disks: read once it is gone.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this) {
+    device_timer_->start();
+    return;
+  }
+  refresh_list(true);
+}
+
+void TFrmMain::place_window() {
+  const QPoint at(options_.Xposition, options_.Yposition);
+  // A place on a screen that is no longer there would leave the window out
+  // of reach: the system places it then.
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen->availableGeometry().contains(at)) {
+      move(at);
+      return;
+    }
+}
+
+TFSOptions TFrmMain::options_to_keep(const TFSOptions& stored, bool command_line) const {
+  TFSOptions keep = command_line ? stored : options_;
+  keep.Xposition = options_.Xposition;
+  keep.Yposition = options_.Yposition;
+  return keep;
+}
+
+QString TFrmMain::help_text() const {
+  const QString key = QStringLiteral("HELP_") + pages_->currentWidget()->objectName();
+  QString text = bt(key.toLatin1().constData()).trimmed();
+  // A language file that leaves the page without a text still answers.
+  if (text.isEmpty()) text = bt("HELP_NOTEXT");
+  return text + QStringLiteral("\n\n") + bt("HELP_MORE");
+}
+
+void TFrmMain::help() {
+  const QString text = help_text();
+  shown_ << text;
+  ui::MessageDialog dlg(text, ui::MsgKind::information, ui::kMsgOk, this);
+  dlg.setObjectName(QStringLiteral("HelpDialog"));
+  dlg.setWindowTitle(ui::without_mnemonic(bt("JvWizard.ButtonHelp.Caption")));
+  // A text to read, in lines of a page's width rather than across the screen.
+  QLabel* label = dlg.text_label();
+  const int avg = label->fontMetrics().averageCharWidth();
+  label->setMinimumWidth(avg * 60);
+  label->setMaximumWidth(avg * 75);
+  dlg.adjustSize();
+  dlg.exec();
 }
 
 void TFrmMain::selection_changed() {
@@ -651,11 +773,20 @@ void TFrmMain::selection_changed() {
                           : p.id == kPropOwner      ? "PROPERTY_OWNER"
                           : p.id == kPropFileSystem ? "PROPERTY_FILESYSTEM"
                           : p.id == kPropSerial     ? "PROPERTY_SERIAL"
+                          : p.id == kPropReadSpeed  ? "PROPERTY_READSPEED"
+                          : p.id == kPropWriteSpeed ? "PROPERTY_WRITESPEED"
+                          : p.id == kPropSessions   ? "PROPERTY_SESSIONS"
+                          : p.id == kPropErasable   ? "PROPERTY_ERASEABLE"
+                          : p.id == kPropDiscKind   ? "PROPERTY_DISCKIND"
                                                     : nullptr;
         if (key == nullptr) continue;
         QString value;
         if (const auto* s = std::get_if<std::string>(&p.value)) value = ui::from_bytes(*s);
-        else if (const auto* v = std::get_if<int64_t>(&p.value)) value = disk_size_text(*v);
+        else if (const auto* b = std::get_if<bool>(&p.value)) value = bt(*b ? "PROPERTY_YES" : "PROPERTY_NO");
+        else if (const auto* v = std::get_if<int64_t>(&p.value))
+          value = p.id == kPropReadSpeed || p.id == kPropWriteSpeed ? QString::number(*v) + QStringLiteral(" X")
+                  : p.id == kPropSessions                          ? QString::number(*v)
+                                                                   : disk_size_text(*v);
         lines << joined(bt(key), value);
       }
       lines << joined(bt("CONSOLE_STORAGE"), ui::from_bytes(storage_kind_text(d->record().kind)));
@@ -665,8 +796,8 @@ void TFrmMain::selection_changed() {
   }
   details_->setText(lines.join(QLatin1Char('\n')));
   details_bar_->setVisible(!lines.isEmpty());
-  // Every disk the list offers is addressed block by block.
-  view_->setEnabled(d != nullptr);
+  // The disk viewer reads blocks: not offered for optical discs.
+  view_->setEnabled(d != nullptr && d->fKind != DriveKind::optical);
 }
 
 void TFrmMain::view_disk() {
@@ -694,7 +825,7 @@ void TFrmMain::update_buttons() {
 
 void TFrmMain::show_page(int p) {
   if (page() == kWipe && p != kWipe) timer_->stop();
-  if (p == kDataSelection && model_->rowCount() == 0) refresh_list();
+  if (p == kDataSelection && (model_->rowCount() == 0 || list_stale_)) refresh_list();
   if (p == kAlgorithmSelection) offer_drive_erases();
   if (p == kConfirmation) {
     fill_memo();
@@ -760,7 +891,7 @@ void TFrmMain::back() {
 void TFrmMain::finish() {
   if (page() != kFinished) return;
   if (restart_->isChecked()) {
-    refresh_list();
+    refresh_list(false);
     show_page(kDataSelection);
     return;
   }
@@ -774,6 +905,13 @@ void TFrmMain::reject() {
     return;
   }
   QDialog::reject();
+}
+
+void TFrmMain::done(int r) {
+  // Kept for the next start with the options.
+  options_.Xposition = pos().x();
+  options_.Yposition = pos().y();
+  QDialog::done(r);
 }
 
 void TFrmMain::closeEvent(QCloseEvent* e) {
@@ -795,6 +933,10 @@ void TFrmMain::fill_memo() {
   const std::vector<TBlockDisk*> chosen = model_->ticked();
   for (TBlockDisk* d : chosen) {
     m << QStringLiteral("  - ") + ui::from_bytes(d->fCaption);
+    if (d->fKind == DriveKind::optical) {
+      m << QStringLiteral("      ") + bt(options_.QuickEraseCDDVD ? "CONSOLE_OPTICALQUICK" : "CONSOLE_OPTICALFULL");
+      continue;
+    }
     m << QStringLiteral("      ") + joined(bt("CONFIRMATION_SIZE"), disk_size_text(d->fSize));
     if (const std::optional<DriveErase> e = chosen_drive_erase()) {
       for (const std::string& line : drive_erase_confirmation_lines(*e, caps_of(*d)))
@@ -807,10 +949,14 @@ void TFrmMain::fill_memo() {
   m << QStringLiteral("  ") + joined(bt("CONFIRMATION_WIPEALGORITHM"), algorithm_->itemText(mi));
   m << flag("cbAllowUserInterrupt.Caption", options_.AllowUserAbort);
   m << flag("cbWipeWithoutInterbention.Caption", options_.WipeWithoutIntervention);
-  m << flag("cbUseIsaac.Caption", options_.UseIsaac);
-  m << flag("cbNoBuffering.Caption", options_.NoBuffering);
-  m << QStringLiteral("  ") + ui::without_mnemonic(bt("lblOverwriteBuffer.Caption")) + QStringLiteral(": ") +
-           buffer_->itemText(std::clamp(options_.OverwriteBuffer, 0, kBufferSizeCount - 1));
+  // The random source and the buffer shape the overwrite passes; a drive's
+  // own erase writes none, so naming them would promise what is not done.
+  if (!chosen_drive_erase()) {
+    m << flag("cbUseIsaac.Caption", options_.UseIsaac);
+    m << flag("cbNoBuffering.Caption", options_.NoBuffering);
+    m << QStringLiteral("  ") + ui::without_mnemonic(bt("lblOverwriteBuffer.Caption")) + QStringLiteral(": ") +
+             buffer_->itemText(std::clamp(options_.OverwriteBuffer, 0, kBufferSizeCount - 1));
+  }
   m << flag("cbQuickErase.Caption", options_.QuickEraseCDDVD);
   m << flag("cbFormarpartitions.Caption", options_.FormatPartitions);
   m << flag("cbAskDlg.Caption", options_.SHowAskDialog);
@@ -833,6 +979,7 @@ void TFrmMain::fill_memo() {
   };
   if (!chosen_drive_erase() && any(fs::is_flash)) notes << bt("CONSOLE_FLASHNOTE");
   if (any([](fs::StorageKind k) { return k == fs::StorageKind::virtual_disk; })) notes << bt("CONSOLE_VIRTUALNOTE");
+  if (any([](fs::StorageKind k) { return k == fs::StorageKind::optical; })) notes << bt("CONSOLE_OPTICALNOTE");
   notes_->setText(notes.join(QLatin1Char('\n')));
   notes_->setVisible(!notes.isEmpty());
 }
@@ -876,7 +1023,7 @@ int TFrmMain::ask_question(const QString& text, const QString& caption, int butt
 
 bool TFrmMain::ask_go_on(TBlockDisk& d, bool last) {
   for (;;) {
-    TAskDlg dlg(true, !last, this);
+    TAskDlg dlg(d.fKind != DriveKind::optical, !last, this);
     shown_ << bt("ASKDLGTEXT");
     dlg.exec();
     if (dlg.choice() == TAskDlg::kViewDisk) {
@@ -1003,7 +1150,21 @@ void TFrmMain::start_run() {
     hooks.starts = [this](std::size_t, TBlockDisk& d) {
       const QString text = bt("WIPING").replace(QLatin1String("%s"), ui::from_bytes(d.fCaption));
       sink_->permille = 0;
-      QMetaObject::invokeMethod(this, [this, text] { text_partial_->setText(text); }, Qt::QueuedConnection);
+      // A drive erasing its disc cannot be held; a stop ends the waiting.
+      const bool optical = d.fKind == DriveKind::optical;
+      // The method line names what this device gets: a disc is erased by
+      // its drive, not overwritten with the method.
+      const QString how = optical ? bt(options_.QuickEraseCDDVD ? "CONSOLE_OPTICALQUICK" : "CONSOLE_OPTICALFULL")
+                                  : algorithm_->currentText();
+      QMetaObject::invokeMethod(
+          this,
+          [this, text, optical, how] {
+            text_partial_->setText(text);
+            text_method_->setText(joined(bt("CONFIRMATION_WIPEALGORITHM"), how));
+            if (optical) pause_->setEnabled(false);
+            else enable_run_controls();
+          },
+          Qt::QueuedConnection);
     };
     hooks.ended = [this, options](std::size_t, TBlockDisk&, const RunResult& r, bool) {
       // A stopped disk is not done: the bars stay where the work stopped.

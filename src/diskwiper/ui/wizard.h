@@ -33,6 +33,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSocketNotifier;
 class QStackedWidget;
 class QTimer;
 class QTreeView;
@@ -72,6 +73,16 @@ struct WizardSetup {
   std::optional<int> method_index;
   // Message boxes of the run (errors, the end) are shown; tests record them.
   bool boxes = true;
+  // The drive list follows the devices the system announces (plugged in,
+  // pulled out, attached, detached) while the drive page is shown.
+  bool follow_devices = true;
+  // What the start could not do for this account, shown where it matters:
+  // the methods come from the system folder (Algorithm page), the options
+  // cannot be kept (Options page).
+  std::string methods_note;
+  std::string options_note;
+  // How optical drives are reached, when not through the system (tests).
+  OpticalOpener optical_opener;
 };
 
 class TFrmMain : public QDialog {
@@ -82,15 +93,26 @@ class TFrmMain : public QDialog {
   TFrmMain(MethodList& methods, const TFSOptions& options, WizardSetup setup = {}, QWidget* parent = nullptr);
   ~TFrmMain() override;
 
-  // The options as the controls left them.
+  // The options as the controls left them, with the window's position
+  // once it was closed.
   const TFSOptions& options() const { return options_; }
+  // What is stored at exit: with a command line the options stored before
+  // (that line set this run's alone), else the controls'; the window's
+  // position either way.
+  TFSOptions options_to_keep(const TFSOptions& stored, bool command_line) const;
 
   int page() const;
   void next();
   void back();
   void finish();
-  void refresh_list();
+  // The drive list read anew. `keep_ticks`: the ticks stay on the devices
+  // that are still there as they were (same device, same name); the ticks
+  // of devices gone or changed are dropped.
+  void refresh_list(bool keep_ticks = true);
   void view_disk();
+  // The help of the page shown.
+  void help();
+  QString help_text() const;
   void reject() override;
 
   // ---- what the tests and the gallery drive ----
@@ -100,6 +122,7 @@ class TFrmMain : public QDialog {
   QPushButton* next_button() const { return next_; }
   QPushButton* finish_button() const { return finish_; }
   QPushButton* cancel_button() const { return cancel_; }
+  QPushButton* help_button() const { return help_; }
   QPushButton* view_button() const { return view_; }
   QPushButton* pause_button() const { return pause_; }
   QPushButton* abort_button() const { return abort_; }
@@ -109,6 +132,7 @@ class TFrmMain : public QDialog {
   QLabel* description_label() const { return description_; }
   QLabel* finished_label() const { return finished_; }
   QLabel* details_label() const { return details_; }
+  QLabel* method_label() const { return text_method_; }
   QGroupBox* details_bar() const { return details_bar_; }
   QRadioButton* restart_choice() const { return restart_; }
   QRadioButton* exit_choice() const { return exit_; }
@@ -125,6 +149,10 @@ class TFrmMain : public QDialog {
   const std::string& certificate_path() const { return certificate_; }
   // Every box the run showed, text as shown (tests).
   const QStringList& shown_boxes() const { return shown_; }
+  // How often the drive list was read (tests: device announcements).
+  int list_refreshes() const { return refreshes_; }
+  // Device announcements are listened to.
+  bool following_devices() const { return device_notifier_ != nullptr; }
   // Pauses or resumes the running wipe; asks to abort it (the question
   // first, unless `confirmed`).
   void toggle_pause();
@@ -136,6 +164,7 @@ class TFrmMain : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void done(int r) override;
 
  private:
   class Sink;
@@ -167,6 +196,9 @@ class TFrmMain : public QDialog {
   int ask_question(const QString& text, const QString& caption, int buttons, int kind);
   bool ask_go_on(TBlockDisk& d, bool last);
   void show_box(const QString& text, int kind);
+  void devices_announced();
+  void refresh_for_devices();
+  void place_window();
 
   MethodList& methods_;
   TFSOptions options_;
@@ -213,9 +245,20 @@ class TFrmMain : public QDialog {
   QPushButton* next_ = nullptr;
   QPushButton* finish_ = nullptr;
   QPushButton* cancel_ = nullptr;
+  QPushButton* help_ = nullptr;
+  QLabel* methods_note_ = nullptr;
+  QLabel* options_note_ = nullptr;
   QString next_text_;
   int name_width_ = -1;
   QString nav_taken_;
+
+  // Device announcements: gathered for a moment (one stick brings a burst),
+  // then the list is read anew where that is safe, else marked stale.
+  std::unique_ptr<fs::DeviceEvents> device_events_;
+  QSocketNotifier* device_notifier_ = nullptr;
+  QTimer* device_timer_ = nullptr;
+  bool list_stale_ = false;
+  int refreshes_ = 0;
 
   // The run.
   std::thread worker_;

@@ -9,6 +9,8 @@
 #include "helperlib/traces/browser_stores.h"
 #include "helperlib/traces/local_mail.h"
 #include "helperlib/traces/mozilla_mail.h"
+#include "helperlib/traces/recent_xbel.h"
+#include "helperlib/traces/user_folders.h"
 #include "platform/append_file.h"
 
 namespace vp::helper {
@@ -113,19 +115,36 @@ std::string claws_deleted_mail_x(PurgoMsg* sink, const Params& p) {
   return local_deleted_mail(sink, LocalMailClient::kClaws, p[0], p[1] == "1");
 }
 
-// "1" when the browser ("FIREFOX" or "CHROMIUM") holds the profile and the
-// item an area is about to erase there is present: the area leaves it (a
-// running browser rewrites its session files at any moment), and the run
-// hears of the item as not erased. "0" when the item may go.
+// "1" when the program ("FIREFOX", which stands for every Mozilla program,
+// "CHROMIUM", "LIBREOFFICE") holds the profile and the item an area is
+// about to erase there is present: the area leaves it (a running program
+// rewrites its files at any moment), and the run hears of the item as not
+// erased. "0" when the item may go.
 std::string profile_in_use_x(PurgoMsg* sink, const Params& p) {
-  const Browser b = p[0] == "CHROMIUM" ? Browser::kChromium : Browser::kMozilla;
-  if (!path_exists(p[2]) || !profile_in_use(p[1], b)) return "0";
+  if (!path_exists(p[2])) return "0";
+  if (p[0] == "LIBREOFFICE") {
+    if (!office_profile_in_use(p[1])) return "0";
+  } else if (!profile_in_use(p[1], p[0] == "CHROMIUM" ? Browser::kChromium : Browser::kMozilla)) {
+    return "0";
+  }
   StoreResult held;
   held.outcome = StoreOutcome::kLocked;
   held.store = p[2];
   report_store_left(sink, held);
   return "1";
 }
+
+// The entries one application (parameter 2) left in recently-used.xbel of
+// a folder (parameter 1); "" when it had none there.
+std::string recent_app_x(PurgoMsg* sink, const Params& p) { return answer(sink, delete_recent_application(p[0], p[1])); }
+std::string recent_app_look(PurgoMsg* sink, const Params& p) {
+  return look(sink, delete_recent_application(p[0], p[1], StoreWork::kLookOnly), "recent files");
+}
+
+// "1" when a folder of profiles (parameter 1) is the home's (parameter 2)
+// owner's own and may be walked; "0" when it is not there; "LINK",
+// "FOREIGN" or "NO ACCESS" (reported to the run) when it must be left.
+std::string user_folder_x(PurgoMsg* sink, const Params& p) { return user_folder_answer(sink, p[0], p[1]); }
 
 }  // namespace
 }  // namespace vp::helper
@@ -141,6 +160,7 @@ VP_HELPER_REPORTING_EXPORT(FIREFOX_STORAGE_ORIGINS_DELETE, counted_by("FIREFOX_S
 VP_HELPER_EXPORT(THUNDERBIRD_COOKIES_SHOW_NET, reads(), at_least(2), moz_cookies_net_x)
 VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_COOKIES_DELETE, counted_by("THUNDERBIRD_COOKIES_DELETE_PREVIEW"), at_least(2), moz_cookies_x)
 VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_HISTORY_DELETE, counted_by("THUNDERBIRD_HISTORY_DELETE_PREVIEW"), exactly(1), moz_history_x)
+VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_STORAGE_ORIGINS_DELETE, counted_by("THUNDERBIRD_STORAGE_ORIGINS_DELETE_PREVIEW"), exactly(1), moz_storage_x)
 VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_MAIL_COMPACT, counted_by("THUNDERBIRD_MAIL_COMPACT_PREVIEW"), exactly(3), tb_mail_x)
 VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_DELETED_MAIL, changes(), exactly(2), tb_deleted_mail_x)
 VP_HELPER_REPORTING_EXPORT(EVOLUTION_DELETED_MAIL, changes(), exactly(2), evolution_deleted_mail_x)
@@ -152,6 +172,9 @@ VP_HELPER_REPORTING_EXPORT(CHROMIUM_HISTORY_DELETE, counted_by("CHROMIUM_HISTORY
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_WEBDATA_DELETE, counted_by("CHROMIUM_WEBDATA_DELETE_PREVIEW"), exactly(1), chromium_forms_x)
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_SITE_RECORDS_DELETE, counted_by("CHROMIUM_SITE_RECORDS_DELETE_PREVIEW"), exactly(1), chromium_sites_x)
 VP_HELPER_REPORTING_EXPORT(BROWSER_PROFILE_IN_USE, reads(), exactly(3), profile_in_use_x)
+VP_HELPER_REPORTING_EXPORT(USER_FOLDER_CHECK, reads(), exactly(2), user_folder_x)
+VP_HELPER_REPORTING_EXPORT(RECENT_APP_DELETE, counted_by("RECENT_APP_DELETE_PREVIEW"), exactly(2), recent_app_x)
+VP_HELPER_REPORTING_EXPORT(RECENT_APP_DELETE_PREVIEW, reads(), exactly(2), recent_app_look)
 
 VP_HELPER_REPORTING_EXPORT(FIREFOX_COOKIES_DELETE_PREVIEW, reads(), at_least(2), moz_cookies_look)
 VP_HELPER_REPORTING_EXPORT(FIREFOX_HISTORY_DELETE_PREVIEW, reads(), exactly(1), moz_history_look)
@@ -159,6 +182,7 @@ VP_HELPER_REPORTING_EXPORT(FIREFOX_FORMHISTORY_DELETE_PREVIEW, reads(), exactly(
 VP_HELPER_REPORTING_EXPORT(FIREFOX_STORAGE_ORIGINS_DELETE_PREVIEW, reads(), exactly(1), moz_storage_look)
 VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_COOKIES_DELETE_PREVIEW, reads(), at_least(2), moz_cookies_look)
 VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_HISTORY_DELETE_PREVIEW, reads(), exactly(1), moz_history_look)
+VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_STORAGE_ORIGINS_DELETE_PREVIEW, reads(), exactly(1), moz_storage_look)
 VP_HELPER_REPORTING_EXPORT(THUNDERBIRD_MAIL_COMPACT_PREVIEW, reads(), exactly(3), tb_mail_look)
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_COOKIES_DELETE_PREVIEW, reads(), at_least(2), chromium_cookies_look)
 VP_HELPER_REPORTING_EXPORT(CHROMIUM_HISTORY_DELETE_PREVIEW, reads(), exactly(1), chromium_history_look)

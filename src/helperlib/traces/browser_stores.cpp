@@ -207,9 +207,16 @@ std::string store_result_text(const StoreResult& r) {
 }
 
 bool profile_in_use(const std::string& profile, Browser b) {
+  if (b == Browser::kNone) return false;
   if (folder_in_use(profile, b)) return true;
   // Chromium keeps its lock in the user-data folder that holds the profiles.
   return b == Browser::kChromium && folder_in_use(paths::parent(profile), b);
+}
+
+bool office_profile_in_use(const std::string& installation) {
+  fs::Fd dir;
+  if (installation.empty() || fs::open_folder(paths::without_trailing_separator(installation), dir) != 0) return false;
+  return exists_at(dir.get(), ".lock");
 }
 
 namespace {

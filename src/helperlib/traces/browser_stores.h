@@ -29,7 +29,9 @@ class PurgoMsg;
 
 namespace vp::helper {
 
-enum class Browser { kMozilla, kChromium };
+// kNone: a file of a program that keeps no lock of its own (the desktop's
+// list of recent files); only SQLite's locks and the swap rules apply.
+enum class Browser { kMozilla, kChromium, kNone };
 
 enum class StoreOutcome {
   kDone,
@@ -75,6 +77,13 @@ void report_store_left(PurgoMsg* sink, const StoreResult& r);
 // (in the profile or the user-data folder above it) naming a running
 // process or another machine.
 bool profile_in_use(const std::string& profile, Browser b);
+
+// Whether LibreOffice holds its user installation (the folder holding
+// user/, ~/.config/libreoffice/4): it keeps ".lock" there while it runs
+// and takes it away when it ends. It names no process, so, as LibreOffice
+// itself does, a lock left by a crash counts as held until LibreOffice has
+// been started and ended again.
+bool office_profile_in_use(const std::string& installation);
 
 // An edit of a whole file held in memory: `bytes` is replaced by what the
 // new file holds; the answer is kDone, or why the file stays as it was.

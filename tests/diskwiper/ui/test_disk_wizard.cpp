@@ -3,7 +3,9 @@
 // texts, when Next may be pressed, the confirmation's lines, a whole run
 // that wipes one partition and nothing beside it, the drive's own erase
 // offered and run (discard on a loop partition), an abort that ends as
-// stopped, the disk viewer's lines and its Goto, and the error texts.
+// stopped, the disk viewer's lines and its Goto, the error texts, a list
+// that follows devices attached and detached, Help, the window's place and
+// options at exit, and the program started without a display or a home.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,7 +23,10 @@
 #include <QThread>
 #include <QTreeView>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <map>
+#include <poll.h>
 #include <sys/wait.h>
 
 #include "common/byte_search.h"
@@ -32,9 +37,12 @@
 #include "diskwiper/ui/disk_view.h"
 #include "diskwiper/ui/wizard.h"
 #include "diskwiper/disk_fixture.h"
+#include "dialogs/language_scope.h"
 #include "dialogs/modal_wait.h"
 #include "exec_ui/qt_app.h"
+#include "platform/registry.h"
 #include "ui/message_dialog.h"
+#include "ui/text_fit.h"
 
 namespace vp::disk {
 namespace {
@@ -47,12 +55,37 @@ QString vt(const char* key) { return QString::fromStdString(disk_view_text(key))
 
 // How long a whole run of the wizard may take.
 constexpr int kRunMs = 120000;
+// How long the list may take to follow a device attached or detached.
+constexpr int kDeviceMs = 20000;
 
 int row_of(const DiskListModel& m, const std::string& path) {
   for (int r = 0; r < m.rowCount(); ++r)
     if (m.row(r).disk != nullptr && m.row(r).disk->fName == path) return r;
   return -1;
 }
+
+// A plain image on a loop device of its own (a stick that comes and goes).
+class ExtraLoop {
+ public:
+  ~ExtraLoop() { detach(); }
+  std::string attach(const TempDir& dir) {
+    const std::string image = (dir.path / "stick.img").string();
+    std::ofstream(image).close();
+    sfs::resize_file(image, 8u << 20);
+    std::string dev;
+    if (run_tool({"losetup", "-f", "--show", image}, &dev) != 0) return "losetup failed";
+    dev_ = trimmed(dev);
+    return {};
+  }
+  void detach() {
+    if (!dev_.empty()) run_tool({"losetup", "-d", dev_});
+    dev_.clear();
+  }
+  const std::string& dev() const { return dev_; }
+
+ private:
+  std::string dev_;
+};
 
 class DiskWizard : public ::testing::Test {
  protected:
@@ -523,6 +556,8 @@ TEST_F(DiskWizard, ADiscardRunEmptiesThePartitionAndLeavesItsNeighbours) {
   EXPECT_TRUE(memo.contains(QStringLiteral("      ") + bt("REPORT_DRIVECOMMAND") + QStringLiteral(" BLKDISCARD (--method=discard)")))
       << memo.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(memo.contains(QStringLiteral("  Wipe algorithm: ") + bt("METHOD_DRIVEERASE") + QStringLiteral(" discard")));
+  for (const char* overwrite_only : {"cbUseIsaac.Caption", "cbNoBuffering.Caption", "lblOverwriteBuffer.Caption"})
+    EXPECT_EQ(memo.filter(ui::without_mnemonic(bt(overwrite_only))).size(), 0) << overwrite_only << " named for a drive's own erase";
   QTest::mouseClick(w->next_button(), Qt::LeftButton);
   ASSERT_EQ(w->page(), TFrmMain::kWipe);
   EXPECT_FALSE(w->pause_button()->isEnabled()) << "a drive's own erase has no pause";
@@ -586,27 +621,319 @@ TEST_F(DiskWizard, TheViewerShowsTheMediumPastTheCacheAndRefusesBadBlocks) {
   EXPECT_FALSE(viewer.next_button()->isEnabled());
 }
 
-TEST(DiskWizardStart, WithoutADisplayItSaysSoAndExits) {
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
+TEST_F(DiskWizard, TheListFollowsDevicesThatComeAndGoAndKeepsTheTicks) {
+  auto w = wizard();
+  if (!w->following_devices()) GTEST_SKIP() << "no kernel device announcements (netlink) on this machine";
+  to_list(*w);
+  DiskListModel& m = *w->model();
+  tick(*w, 2);
+  w->disk_list()->setCurrentIndex(m.index(row_of(m, disk_.part(2)), 0));
+  ExtraLoop stick;
+  ASSERT_EQ(stick.attach(dir_), "");
+  const std::string stick_dev = stick.dev();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row_of(m, stick_dev) >= 0; }, kDeviceMs)) << stick_dev << " never listed";
+  // The person's tick and place in the list stay where they were.
+  auto ticked_names = [&m] {
+    std::vector<std::string> names;
+    for (const TBlockDisk* d : m.ticked()) names.push_back(d->fName);
+    return names;
+  };
+  EXPECT_EQ(ticked_names(), std::vector<std::string>{disk_.part(2)});
+  EXPECT_EQ(w->disk_list()->currentIndex().row(), row_of(m, disk_.part(2)));
+  EXPECT_TRUE(w->next_button()->isEnabled());
+  stick.detach();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row_of(m, stick_dev) < 0; }, kDeviceMs)) << stick_dev << " still listed";
+  EXPECT_EQ(ticked_names(), std::vector<std::string>{disk_.part(2)});
+  // The ticked device goes: its tick with it, and with the last tick Next.
+  const std::string gone = disk_.part(2);
+  disk_.detach();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row_of(m, gone) < 0; }, kDeviceMs)) << gone << " still listed";
+  EXPECT_TRUE(m.ticked().empty());
+  EXPECT_FALSE(w->next_button()->isEnabled());
+}
+
+TEST_F(DiskWizard, TheListIsNotReadUnderAnOpenViewerNorUnderARun) {
+  TFSOptions o;
+  o.FormatPartitions = false;
+  o.SHowAskDialog = true;
+  auto w = wizard(o);
+  if (!w->following_devices()) GTEST_SKIP() << "no kernel device announcements (netlink) on this machine";
+  to_list(*w);
+  DiskListModel& m = *w->model();
+  ExtraLoop stick;
+  // The viewer shows a listed disk: the list waits until it is closed.
+  w->disk_list()->setCurrentIndex(m.index(row_of(m, disk_.part(1)), 0));
+  int read_under_viewer = -1;
+  when_modal_is<TFrmDiskview>([&](TFrmDiskview* viewer) {
+    const int before = w->list_refreshes();
+    EXPECT_EQ(stick.attach(dir_), "");
+    QTest::qWait(2000);
+    read_under_viewer = w->list_refreshes() - before;
+    viewer->accept();
+  });
+  w->view_disk();
+  EXPECT_EQ(read_under_viewer, 0);
+  const std::string stick_dev = stick.dev();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row_of(m, stick_dev) >= 0; }, kDeviceMs)) << "not read after the viewer closed";
+
+  // A run, held by the question after its disk: the stick goes meanwhile,
+  // and the list stays as the run took it.
+  tick(*w, 1);
+  to_confirmed(*w);
+  int read_under_run = -1;
+  when_modal_is<TAskDlg>([&](TAskDlg* ask) {
+    const int before = w->list_refreshes();
+    stick.detach();
+    QTest::qWait(2000);
+    read_under_run = w->list_refreshes() - before;
+    EXPECT_TRUE(w->running());
+    QTest::mouseClick(ask->button(TAskDlg::kContinue), Qt::LeftButton);
+  });
+  QTest::mouseClick(w->next_button(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->page() == TFrmMain::kFinished; }, kRunMs));
+  EXPECT_EQ(read_under_run, 0);
+  EXPECT_EQ(w->last_status(), RunStatus::completed);
+  // Back on the list, what went meanwhile is gone, and nothing is ticked.
+  w->restart_choice()->setChecked(true);
+  QTest::mouseClick(w->finish_button(), Qt::LeftButton);
+  ASSERT_EQ(w->page(), TFrmMain::kDataSelection);
+  EXPECT_LT(row_of(m, stick_dev), 0);
+  EXPECT_GE(row_of(m, disk_.part(1)), 0);
+  EXPECT_TRUE(m.ticked().empty());
+}
+
+// Help, by its button and by F1, explains the page shown, in each shipped
+// language; its letter is its own on the pages it shares.
+TEST(DiskWizardHelp, HelpExplainsThePageShown) {
+  test::qt_app();
+  MethodList methods;
+  WizardSetup setup;
+  setup.boxes = false;
+  setup.follow_devices = false;
+  for (const char* source : test::kLanguageSources) {
+    test::LanguageScope language(source);
+    TFrmMain w(methods, TFSOptions{}, setup);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(test::text_problems(&w), "") << source;
+    QString said;
+    auto read_help = [&said] {
+      when_modal_is<ui::MessageDialog>([&said](ui::MessageDialog* d) {
+        said = d->text_label()->text();
+        QTest::keyClick(d, Qt::Key_Escape);
+      });
+    };
+    read_help();
+    QTest::mouseClick(w.help_button(), Qt::LeftButton);
+    EXPECT_TRUE(said.startsWith(bt("HELP_JvWIPWelcome"))) << source << ": " << said.toStdString();
+    EXPECT_TRUE(said.endsWith(bt("HELP_MORE"))) << source << ": " << said.toStdString();
+    EXPECT_EQ(w.page(), TFrmMain::kWelcome) << "Help moves no page";
+    QTest::mouseClick(w.next_button(), Qt::LeftButton);
+    ASSERT_EQ(w.page(), TFrmMain::kDataSelection);
+    EXPECT_EQ(test::text_problems(&w), "") << source;
+    said.clear();
+    read_help();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_F1);
+    EXPECT_TRUE(said.startsWith(bt("HELP_JvWIPDataSelection"))) << source << ": " << said.toStdString();
+  }
+  EXPECT_EQ(test::still_english({"Blankora.JvWizard.ButtonHelp.Caption", "Blankora.HELP_JvWIPWelcome",
+                                 "Blankora.HELP_JvWIPDataSelection", "Blankora.HELP_JvWIPAlgorithmSelection",
+                                 "Blankora.HELP_JvWIPOptions", "Blankora.HELP_JvWIPConfirmation",
+                                 "Blankora.HELP_JvWIPWipe", "Blankora.HELP_JvWIPFinished", "Blankora.HELP_MORE",
+                                 "Blankora.HELP_NOTEXT"}),
+            "");
+  // A language file that leaves the page without a text: Help says so.
+  string_table().clear();
+  string_table().add("Blankora.HELP_JvWIPWelcome", "");
+  TFrmMain w(methods, TFSOptions{}, setup);
+  EXPECT_TRUE(w.help_text().startsWith(bt("HELP_NOTEXT"))) << w.help_text().toStdString();
+  string_table().clear();
+}
+
+TEST(DiskWizardStart, TheWindowKeepsItsPlaceAndTheOptionsAreKeptAtExit) {
+  test::qt_app();
+  MethodList methods;
+  WizardSetup setup;
+  setup.boxes = false;
+  setup.follow_devices = false;
+  TFSOptions stored;
+  stored.AppendLog = true;
+  TFSOptions run;  // this run's: the window starts with them
+  run.Xposition = 120;
+  run.Yposition = 90;
+  TFrmMain w(methods, run, setup);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_EQ(w.pos(), QPoint(120, 90));
+  w.move(200, 150);
+  w.findChild<QCheckBox*>(QStringLiteral("cbUseIsaac"))->setChecked(true);
+  QTest::mouseClick(w.cancel_button(), Qt::LeftButton);
+  EXPECT_FALSE(w.isVisible());
+  // What is stored: the controls' options, or with a command line the ones
+  // stored before (its switches held for that run alone); the place either way.
+  const struct {
+    bool command_line;
+    bool isaac, append;
+  } cases[] = {{false, true, false}, {true, false, true}};
+  for (const auto& c : cases) {
+    TempDir dir("vp-disk-keep");
+    Registry reg(RegistryLocation{dir.path.string(), dir.path.string()});
+    ASSERT_TRUE(w.options_to_keep(stored, c.command_line).save(reg));
+    TFSOptions back;
+    ASSERT_TRUE(back.load(reg));
+    EXPECT_EQ(back.UseIsaac, c.isaac) << c.command_line;
+    EXPECT_EQ(back.AppendLog, c.append) << c.command_line;
+    EXPECT_EQ(back.Xposition, 200) << c.command_line;
+    EXPECT_EQ(back.Yposition, 150) << c.command_line;
+  }
+  // A place on no screen there is now: the system places the window.
+  TFSOptions away;
+  away.Xposition = -30000;
+  away.Yposition = 40000;
+  TFrmMain elsewhere(methods, away, setup);
+  elsewhere.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().intersects(elsewhere.frameGeometry()))
+      << elsewhere.pos().x() << "," << elsewhere.pos().y();
+}
+
+// The program itself, started with `args` and the environment changed by
+// `env` (a value unsets the variable when empty). `until`: the texts its
+// standard error must show before it is ended (a window that would wait
+// for a person); empty: it runs to its end.
+struct Started {
+  int code = -1;  // -1: ended by the test
+  std::string out, err;
+};
+Started start_blankora(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                       const std::vector<std::string>& until = {}) {
+  int out[2], err[2];
+  Started r;
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return r;
   const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
+  if (pid < 0) return r;
   if (pid == 0) {
-    ::dup2(out[1], 2);
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(v);
-    ::execl(VP_BLANKORA, "blankora", static_cast<char*>(nullptr));
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    for (const auto& [name, value] : env) {
+      if (value.empty()) ::unsetenv(name.c_str());
+      else ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::vector<char*> argv{const_cast<char*>("blankora")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(VP_BLANKORA, argv.data());
     ::_exit(127);
   }
   ::close(out[1]);
-  std::string said;
-  char buf[512];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
-  ::close(out[0]);
+  ::close(err[1]);
+  auto seen = [&] {
+    if (until.empty()) return false;
+    for (const std::string& u : until)
+      if (r.err.find(u) == std::string::npos) return false;
+    return true;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  int open = 2;
+  bool killed = false;
+  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (::poll(fds, 2, 200) <= 0) continue;
+    for (pollfd& f : fds) {
+      if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP))) continue;
+      char buf[4096];
+      const ssize_t n = ::read(f.fd, buf, sizeof buf);
+      if (n <= 0) {
+        ::close(f.fd);
+        f.fd = -1;
+        --open;
+        continue;
+      }
+      (f.fd == out[0] ? r.out : r.err).append(buf, static_cast<std::size_t>(n));
+    }
+    if (!killed && seen()) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+    }
+  }
+  if (!killed && open > 0) ::kill(pid, SIGKILL);  // past the deadline
+  for (const pollfd& f : fds)
+    if (f.fd >= 0) ::close(f.fd);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kExitRefused);
-  EXPECT_NE(said.find("--console"), std::string::npos) << said;
+  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
+  return r;
+}
+
+// No display, and a home of its own in `dir`: nothing is written into the
+// account that runs the tests.
+std::map<std::string, std::string> no_display(const TempDir& dir) {
+  return {{"DISPLAY", ""},        {"WAYLAND_DISPLAY", ""},     {"QT_QPA_PLATFORM", ""},
+          {"HOME", dir.path.string()}, {"XDG_DATA_HOME", ""}, {"XDG_CONFIG_HOME", ""},
+          {"XDG_CACHE_HOME", (dir.path / "cache").string()}, {"VP_REGISTRY_DIR", ""}};
+}
+
+TEST(DiskWizardStart, HelpAndVersionNeedNoDisplayNorConsole) {
+  const std::string version = "blankora (Velmar Purgo) ";
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--version"}, version.c_str()},
+      {{"--loop", "--version"}, version.c_str()},
+      {{"--console", "--version"}, version.c_str()},
+      {{"--help"}, "Exit codes: 0"},
+      {{"/?"}, "Exit codes: 0"},
+  };
+  TempDir dir("vp-disk-help");
+  for (const auto& c : cases) {
+    const Started r = start_blankora(c.args, no_display(dir));
+    EXPECT_EQ(r.code, 0) << c.args.back() << ": " << r.err;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args.back() << ": " << r.out;
+    EXPECT_EQ(r.err, "") << c.args.back();
+  }
+}
+
+// An account whose home cannot hold the methods folder nor the options
+// (HOME a file, or unset with the data folder under a file) still starts,
+// reads the shipped methods and says where the options could not be kept:
+// on the console, and in the window before it opens.
+TEST(DiskWizardStart, WithoutAUsableHomeItStartsAndSaysWhereOptionsCannotBeKept) {
+  TempDir dir("vp-disk-home");
+  const std::string not_a_folder = (dir.path / "home-file").string();
+  std::ofstream(not_a_folder) << "x";
+  const std::string methods_from = blankora_text("START_SYSTEMMETHODS").substr(0, 20);
+  const std::string not_kept = blankora_text("START_OPTIONSNOTKEPT");
+  const std::map<std::string, std::string> homes[] = {
+      {{"HOME", not_a_folder}, {"XDG_DATA_HOME", ""}, {"XDG_CONFIG_HOME", ""}, {"VP_REGISTRY_DIR", ""}},
+      {{"HOME", ""}, {"XDG_DATA_HOME", not_a_folder + "/data"}, {"XDG_CONFIG_HOME", ""}, {"VP_REGISTRY_DIR", ""}},
+  };
+  for (const auto& home : homes) {
+    std::map<std::string, std::string> env = no_display(dir);
+    for (const auto& [name, value] : home) env[name] = value;
+    const Started console = start_blankora({"--console", "--list"}, env);
+    const std::string which = home.at("HOME").empty() ? "HOME unset" : "HOME a file";
+    EXPECT_EQ(console.code, kExitWiped) << which << ": " << console.err;
+    EXPECT_NE(console.out.find("/M0\t"), std::string::npos) << which << ": " << console.out;
+    EXPECT_NE(console.out.find("/M1\t"), std::string::npos) << which << ": no shipped method listed\n" << console.out;
+    EXPECT_NE(console.err.find(methods_from), std::string::npos) << which << ": " << console.err;
+    EXPECT_NE(console.err.find(blankora_text("CONSOLE_OPTIONSNOTSAVED")), std::string::npos) << which << ": " << console.err;
+    EXPECT_NE(console.err.find("registry store"), std::string::npos) << which << ": " << console.err;
+
+    env["QT_QPA_PLATFORM"] = "offscreen";
+    const Started window = start_blankora({}, env, {methods_from, not_kept});
+    EXPECT_EQ(window.code, -1) << which << ": the window did not stay open: " << window.err;
+    EXPECT_NE(window.err.find(not_kept + " registry store"), std::string::npos) << which << ": " << window.err;
+  }
+}
+
+TEST(DiskWizardStart, WithoutADisplayItSaysSoAndExits) {
+  TempDir dir("vp-disk-nodisplay");
+  const Started r = start_blankora({}, no_display(dir));
+  EXPECT_EQ(r.code, kExitRefused);
+  EXPECT_NE(r.err.find("--console"), std::string::npos) << r.err;
 }
 
 }  // namespace

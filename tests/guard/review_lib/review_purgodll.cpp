@@ -67,9 +67,12 @@ VP_HELPER_EXPORT(FIREFOX_FORMHISTORY_DELETE, changes(), exactly(1), store_backup
 VP_HELPER_EXPORT(FIREFOX_HISTORY_DELETE, changes(), exactly(1), store_backup)
 VP_HELPER_EXPORT(FIREFOX_STORAGE_ORIGINS_DELETE, changes(), exactly(1), store_backup)
 VP_HELPER_EXPORT(THUNDERBIRD_COOKIES_DELETE, changes(), at_least(2), store_backup)
+VP_HELPER_EXPORT(THUNDERBIRD_STORAGE_ORIGINS_DELETE, changes(), exactly(1), store_backup)
 VP_HELPER_EXPORT(CHROMIUM_COOKIES_DELETE, changes(), at_least(2), store_backup)
 VP_HELPER_EXPORT(CHROMIUM_HISTORY_DELETE, changes(), exactly(1), store_backup)
 VP_HELPER_EXPORT(CHROMIUM_WEBDATA_DELETE, changes(), exactly(1), store_backup)
 VP_HELPER_EXPORT(CHROMIUM_SITE_RECORDS_DELETE, changes(), exactly(1), store_backup)
+VP_HELPER_EXPORT(RECENT_APP_DELETE, changes(), exactly(2), store_backup)
 // No browser holds the reviewer's profiles.
 VP_HELPER_EXPORT(BROWSER_PROFILE_IN_USE, reads(), exactly(3), no)
+VP_HELPER_EXPORT(USER_FOLDER_CHECK, reads(), exactly(2), yes)

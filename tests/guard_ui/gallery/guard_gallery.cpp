@@ -8,6 +8,8 @@
 #include <QTabWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <utility>
 #include <string>
 
 #include "app/guard_choice.h"
@@ -89,6 +91,23 @@ ENDAREA
       gallery.shot(w, "guard-areas-custom", false);
     }
     if (page < 3) w.next();
+  }
+  // The areas of the shipped definition files, whose names are the longest
+  // the lists show.
+  {
+    vp::test_support::TempDir shipped("vp-guard-shipped");
+    for (const auto& f : std::filesystem::directory_iterator(VP_SHIPPED_DEFFILES))
+      if (f.path().extension() == ".def") std::filesystem::copy_file(f.path(), shipped.path / f.path().filename());
+    vp::guard::Package all;
+    all.load(shipped.path.string(), nullptr, true);
+    vp::guard::GuardWizard areas(all, vp::guard::GuardWindowSettings{}, {}, "Velmar Purgo 2006");
+    areas.next();
+    areas.next();
+    for (const auto& [tab, name] : {std::pair{1, "browsers"}, std::pair{2, "applications"}, std::pair{0, "windows"}}) {
+      areas.tab_widget()->setCurrentIndex(tab);
+      gallery.shot(areas, QStringLiteral("guard-areas-shipped-") + name, false);
+    }
+    areas.reject();
   }
   // The question before the user's own areas are removed.
   vp::ui::MessageDialog confirm(vp::ui::from_bytes(vp::guard::wizard_text("GUARDWIZ_REMOVECONFIRM")),

@@ -27,8 +27,12 @@
 #include "diskwiper/ui/disk_list_model.h"
 #include "diskwiper/ui/disk_view.h"
 #include "diskwiper/ui/wizard.h"
+#include "diskwiper/wiper_start.h"
+#include "platform/registry.h"
+#include "diskwiper/fake_recorder.h"
 #include "support/gallery.h"
 #include "platform/folders.h"
+#include "ui/message_dialog.h"
 #include "wipe/method_folder.h"
 #include "wipe/method_list.h"
 
@@ -53,6 +57,47 @@ void settle(int ms) {
 }
 
 }  // namespace
+
+// A recorder with a CD-RW (a scripted drive behind a sysfs of its own): its
+// row and details on the drive list, the confirmation, the page while the
+// drive erases and the end.
+static void optical_pages(const vp::test::Gallery& gallery, vp::MethodList& methods, vp::disk::TFSOptions options,
+                   QTemporaryDir& scratch) {
+  const std::string sys = scratch.filePath(QStringLiteral("sys")).toStdString();
+  vp::disk::optical_test::make_sysfs(sys);
+  vp::disk::optical_test::FakeRecorder drive;
+  drive.vendor = "HL-DT-ST";
+  drive.product = "DVDRAM GH24NSD1";
+  drive.busy_polls = 12;
+  options.QuickEraseCDDVD = true;
+  options.SHowAskDialog = false;
+  options.LogFileName = scratch.filePath(QStringLiteral("Optical.log")).toStdString();
+  vp::disk::WizardSetup setup;
+  setup.sysfs = sys;
+  setup.boxes = false;
+  setup.optical_opener = drive.opener();
+  vp::disk::TFrmMain w(methods, options, setup);
+  w.resize(w.sizeHint());
+  w.next();
+  vp::disk::DiskListModel* m = w.model();
+  for (int r = 0; r < m->rowCount(); ++r) {
+    if (m->row(r).disk == nullptr) continue;
+    m->setData(m->index(r, 0), Qt::Checked, Qt::CheckStateRole);
+    w.disk_list()->setCurrentIndex(m->index(r, 0));
+  }
+  gallery.shot(w, "blankora-drives-optical", false);
+  w.next();
+  w.next();
+  w.next();
+  gallery.shot(w, "blankora-confirmation-optical", false);
+  w.confirm_box()->setChecked(true);
+  w.next();
+  for (int i = 0; i < 200 && drive.polls < 4; ++i) settle(50);
+  gallery.shot(w, "blankora-wiping-optical", false);
+  for (int i = 0; i < 600 && w.page() != vp::disk::TFrmMain::kFinished; ++i) settle(50);
+  gallery.shot(w, "blankora-finished-optical", false);
+  w.accept();
+}
 
 int main(int argc, char** argv) {
   if (!vp::test::Gallery::usage_ok(argc, "disk_gallery")) return 2;
@@ -94,6 +139,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < methods.size(); ++i)
     if (methods.at(i).count > methods.at(static_cast<std::size_t>(most)).count) most = static_cast<int>(i);
   setup.method_index = most;
+  optical_pages(gallery, methods, options, scratch);
   vp::disk::TFrmMain w(methods, options, setup);
   w.resize(w.sizeHint());
   gallery.shot(w, "blankora-welcome", false);
@@ -122,6 +168,35 @@ int main(int argc, char** argv) {
       }
     });
     w.view_disk();
+  }
+  // Help on the drive page.
+  QTimer::singleShot(300, [&gallery] {
+    if (auto* help = qobject_cast<vp::ui::MessageDialog*>(QApplication::activeModalWidget())) {
+      gallery.shot(*help, "blankora-help", false);
+      help->accept();
+    }
+  });
+  w.help();
+  // A device that comes while the list is shown: listed without a restart,
+  // the ticks and the selection kept; then it goes again.
+  if (!loop.empty()) {
+    const std::string image = scratch.filePath(QStringLiteral("stick.img")).toStdString();
+    std::ofstream(image).close();
+    std::filesystem::resize_file(image, 16 << 20);
+    const auto wait_for_list = [&w](int before) {
+      QElapsedTimer waited;
+      waited.start();
+      while (w.list_refreshes() == before && waited.elapsed() < 10000) settle(50);
+    };
+    int before = w.list_refreshes();
+    const std::string stick = shell_out("losetup -f --show " + image);
+    wait_for_list(before);
+    for (int r = 0; r < m->rowCount(); ++r)
+      if (m->row(r).disk != nullptr && m->row(r).disk->fName == stick) w.disk_list()->scrollTo(m->index(r, 0));
+    gallery.shot(w, "blankora-drives-device-added", false);
+    before = w.list_refreshes();
+    std::system(("losetup -d " + stick).c_str());
+    wait_for_list(before);
   }
   if (loop.empty()) {
     std::fprintf(stderr, "disk_gallery: no loop device (needs root): the pages after the list are not shown\n");
@@ -199,6 +274,34 @@ int main(int argc, char** argv) {
   pump.stop();
   gallery.shot(w, "blankora-finished", false);
   w.accept();
+
+  // An account without a usable home: the methods page and the options
+  // page say what the start could not do.
+  {
+    const std::string home = scratch.filePath(QStringLiteral("home-file")).toStdString();
+    std::ofstream(home) << "x";
+    vp::FolderInputs in = vp::read_folder_inputs();
+    in.env = [&home](std::string_view name) -> std::optional<std::string> {
+      if (name == "HOME") return home;
+      return std::nullopt;
+    };
+    vp::MethodList shipped;
+    vp::disk::WizardSetup noted = setup;
+    vp::disk::load_wiper_methods(shipped, vp::compute_system_folders(in), noted.methods_note);
+    vp::Registry reg(vp::RegistryLocation{home + "/.config/velmar-purgo", home + "/.config/velmar-purgo"});
+    noted.options_note = vp::disk::options_store_problem(reg);
+    vp::disk::TFrmMain n(shipped, options, noted);
+    n.resize(n.sizeHint());
+    n.next();
+    for (int r = 0; r < n.model()->rowCount(); ++r)
+      if (n.model()->row(r).disk != nullptr && n.model()->row(r).disk->fName == loop + "p1")
+        n.model()->setData(n.model()->index(r, 0), Qt::Checked, Qt::CheckStateRole);
+    n.next();
+    gallery.shot(n, "blankora-method-nohome", false);
+    n.next();
+    gallery.shot(n, "blankora-options-nohome", false);
+    n.reject();
+  }
   std::system(("partx -d " + loop + "; losetup -d " + loop).c_str());
   return 0;
 }
