@@ -144,7 +144,7 @@ TEST(GuardForensic, EveryShippedDefinitionErasesItsTracesAndKeepsTheRest) {
 
   std::vector<GuardCase> all = test::browser_cases(scratch.path);
   for (auto more : {test::application_cases(scratch.path), test::editor_player_and_chat_cases(scratch.path),
-                    test::desktop_cases(scratch.path)})
+                    test::desktop_cases(scratch.path), test::family_cases()})
     all.insert(all.end(), more.begin(), more.end());
   struct FreeCopies {
     std::set<uint64_t> offsets;  // every copy in the image before the job
