@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The smaller programs Debian packages whose traces the Privacy Guard
-// erases (players, tag and podcast programs, text browsers, Octave,
-// Recoll, gFTP, aMule, Java, Wine, Warzone 2100), one case per area, laid
-// out as the programs' documentation describes them: each trace file and a
+// erases (GNOME Web, Konqueror, players, tag and podcast programs, text
+// browsers, Octave, Recoll, gFTP, aMule, Java, Wine, Warzone 2100), one case
+// per area, laid out as the programs' documentation describes them: each
+// trace file and a
 // neighbour of it that the person keeps (settings, playlists, downloads in
 // progress, saved games, the programs installed in a Wine prefix).
 #include "guard_case.h"
@@ -42,6 +43,34 @@ GuardCase family_case(const Family& f) {
 
 std::vector<GuardCase> family_cases() {
   const Family families[] = {
+      // GNOME Web: its cache (the site icons with it), the history store
+      // and the cookie store each alone; bookmarks and site settings stay.
+      {"epiphany-cache",
+       "EPIPHANY_CACHE",
+       {".cache/epiphany/icondatabase/favicons.db", ".cache/epiphany/WebKitCache/Version 16/Records/0A1B/Resource/2C3D"},
+       {".cache/epiphany"},
+       {".local/share/epiphany/bookmarks.gvdb", ".local/share/epiphany/permissions.ini"}},
+      {"epiphany-history",
+       "EPIPHANY_HISTORY",
+       {".local/share/epiphany/ephy-history.db", ".local/share/epiphany/ephy-history.db-wal"},
+       {},
+       {".local/share/epiphany/bookmarks.gvdb", ".local/share/epiphany/cookies.sqlite",
+        ".local/share/epiphany/permissions.ini"}},
+      {"epiphany-cookies",
+       "EPIPHANY_COOKIES",
+       {".local/share/epiphany/cookies.sqlite", ".local/share/epiphany/cookies.sqlite-journal"},
+       {},
+       {".local/share/epiphany/bookmarks.gvdb", ".local/share/epiphany/ephy-history.db"}},
+      {"konqueror-cache",
+       "KONQUEROR_CACHE",
+       {".cache/konqueror/webengine/Cache/data_1", ".cache/konqueror/favicons/example.org.png"},
+       {".cache/konqueror"},
+       {".config/konquerorrc", ".local/share/konqueror/bookmarks.xml"}},
+      {"konqueror-history",
+       "KONQUEROR_HISTORY",
+       {".local/share/konqueror/konq_history"},
+       {},
+       {".local/share/konqueror/bookmarks.xml", ".config/konquerorrc"}},
       {"audacious",
        "AUDACIOUS_CACHE",
        {".cache/audacious/thumbs/0a1b2c3d.png", ".config/audacious/log"},
