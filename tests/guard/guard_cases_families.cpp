@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The smaller programs Debian packages whose traces the Privacy Guard
-// erases (GNOME Web, Konqueror, players, tag and podcast programs, text
-// browsers, Octave, Recoll, gFTP, aMule, Java, Wine, Warzone 2100), one case
-// per area, laid out as the programs' documentation describes them: each
-// trace file and a
-// neighbour of it that the person keeps (settings, playlists, downloads in
-// progress, saved games, the programs installed in a Wine prefix).
+// erases (GNOME Web, Konqueror, Liferea, players, tag and podcast programs,
+// text browsers, Octave, Recoll, gFTP, aMule, Java, Wine, Warzone 2100),
+// one case per area, laid out as the programs' documentation describes
+// them: each trace file and a neighbour of it that the person keeps
+// (settings, playlists, downloads in progress, saved games, the programs
+// installed in a Wine prefix).
 #include "guard_case.h"
 
 namespace vp::guard::test {
@@ -71,6 +71,12 @@ std::vector<GuardCase> family_cases() {
        {".local/share/konqueror/konq_history"},
        {},
        {".local/share/konqueror/bookmarks.xml", ".config/konquerorrc"}},
+      // Liferea's items, the flagged ones among them, stay.
+      {"liferea",
+       "LIFEREA_COOKIES",
+       {".local/share/liferea/cookies.sqlite", ".local/share/liferea/cookies.sqlite-journal"},
+       {},
+       {".cache/liferea/liferea.db", ".config/liferea/feedlist.opml"}},
       {"audacious",
        "AUDACIOUS_CACHE",
        {".cache/audacious/thumbs/0a1b2c3d.png", ".config/audacious/log"},
