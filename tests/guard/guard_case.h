@@ -67,6 +67,8 @@ std::vector<GuardCase> browser_cases(const std::filesystem::path& scratch);
 std::vector<GuardCase> application_cases(const std::filesystem::path& scratch);
 std::vector<GuardCase> editor_player_and_chat_cases(const std::filesystem::path& scratch);
 std::vector<GuardCase> desktop_cases(const std::filesystem::path& scratch);
+// Documented layouts only, one case per area.
+std::vector<GuardCase> family_cases();
 
 // Runs `command` (a shell command line) on a terminal of its own, as a
 // person would: waits until the terminal shows `ready`, then types `typed`

@@ -144,7 +144,7 @@ TEST(GuardForensic, EveryShippedDefinitionErasesItsTracesAndKeepsTheRest) {
 
   std::vector<GuardCase> all = test::browser_cases(scratch.path);
   for (auto more : {test::application_cases(scratch.path), test::editor_player_and_chat_cases(scratch.path),
-                    test::desktop_cases(scratch.path)})
+                    test::desktop_cases(scratch.path), test::family_cases()})
     all.insert(all.end(), more.begin(), more.end());
   struct FreeCopies {
     std::set<uint64_t> offsets;  // every copy in the image before the job
@@ -460,8 +460,8 @@ TEST(GuardStores, AProfileTheBrowserHoldsIsReportedAndLeftWhole) {
 
 
 // Folders of profiles that are not the home owner's own: a profile that is a
-// link to another user's home, and a Flatpak application folder another user
-// owns. Nothing is erased there, in this home or the other; the log names
+// link to another user's home, a Flatpak application folder another user
+// owns, and a Wine user's Temp folder that is a link to another user's. Nothing is erased there, in this home or the other; the log names
 // each folder left and why, and silent ends with "items not erased".
 TEST(GuardStores, AFolderOfAnotherUserOrALinkToOneIsReportedAndLeftWhole) {
   if (::geteuid() != 0) GTEST_SKIP() << "making files of another user needs root";
@@ -495,6 +495,14 @@ TEST(GuardStores, AFolderOfAnotherUserOrALinkToOneIsReportedAndLeftWhole) {
        {{".var/app/org.chromium.Chromium", ".var/app/org.chromium.Chromium"}},
        {"CHROMIUM_SESSION"},
        {{".var/app/org.chromium.Chromium/config/chromium", "DLL_FOLDER_FOREIGN"}}},
+      // Wine links a user's folders of the prefix to the home's; a Temp
+      // that leads elsewhere is not emptied.
+      {"a Wine user's Temp linked to another user's folder",
+       {{".wine/drive_c/users/ann/AppData/Roaming/App/settings.ini", "settings"}},
+       {{"tmp/their.tmp", "their temporary file"}},
+       {{".wine/drive_c/users/ann/Temp", "tmp"}},
+       {"WINE_TEMP"},
+       {{".wine/drive_c/users/ann/Temp", "DLL_FOLDER_LINK"}}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);

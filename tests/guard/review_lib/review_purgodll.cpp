@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The helper library as the review of the shipped definition files sees the
 // world: HOME is "/srv/reviewer" and no other variable is set, every file
-// and folder exists and every folder holds one subfolder "PROFILE", so that
-// running a definition file reaches every path it can name. The list and
+// and folder exists and every folder holds two subfolders, "PROFILE" and
+// one named as a program names a folder per version ("warzone2100-4.3", for
+// the areas that pick subfolders by how their names start), so that running
+// a definition file reaches every path it can name. The list and
 // string functions work as the real ones; the functions that rewrite a file
 // or clean a store answer with the backup name the real ones would give.
 #include <string>
@@ -27,7 +29,7 @@ std::string concat(const Params& p) {
 }
 std::string yes(const Params&) { return "1"; }
 std::string no(const Params&) { return "0"; }
-std::string one_subfolder(const Params&) { return std::string("PROFILE") + '\0'; }
+std::string subfolders(const Params&) { return std::string("PROFILE") + '\0' + "warzone2100-4.3" + '\0'; }
 std::string first(const Params& p) { return p[0].substr(0, p[0].find('\0')); }
 std::string rest(const Params& p) {
   const size_t z = p[0].find('\0');
@@ -54,7 +56,7 @@ VP_HELPER_EXPORT(EXPANDENVIROMENTSTRINGS, reads(), exactly(1), expand)
 VP_HELPER_EXPORT(CONCATSTR, reads(), any_count(), concat)
 VP_HELPER_EXPORT(FILE_EXISTS, reads(), exactly(1), yes)
 VP_HELPER_EXPORT(DIRECTORY_EXISTS, reads(), exactly(1), yes)
-VP_HELPER_EXPORT(GET_DIR_SUBDIRS, reads(), at_least(1), one_subfolder)
+VP_HELPER_EXPORT(GET_DIR_SUBDIRS, reads(), at_least(1), subfolders)
 VP_HELPER_EXPORT(STRS_GET_FIRST, reads(), exactly(1), first)
 VP_HELPER_EXPORT(STRS_DEL_FIRST, reads(), exactly(1), rest)
 VP_HELPER_EXPORT(STR_DELETE_AFTER, reads(), at_least(2), del_after)
