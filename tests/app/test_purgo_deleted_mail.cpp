@@ -201,9 +201,12 @@ TEST_P(PurgoLocalMail, RawImageHoldsNoDeletedMessage) {
   o.env = {"VP_REGISTRY_DIR=" + vol.mount_point() + "/../registry"};
   o.output_file = vol.mount_point() + "/../out.txt";
   std::optional<testing::ProgramRunning> program;
+  std::optional<test_support::MailProgramTurn> turn;
   if (run.held) program.emplace(run.store.program);
+  else turn.emplace(test_support::MailProgramTurn::shared);
   const auto r = test_support::run_child(o);
   program.reset();
+  turn.reset();
   ASSERT_TRUE(r.code.has_value()) << r.output;
   if (run.held) {
     EXPECT_NE(*r.code, 0) << "the store its program holds was not done: " << r.output;

@@ -24,6 +24,7 @@
 #include "app/ui/erase_for_good.h"
 #include "app/ui/good_texts.h"
 #include "dialogs/language_scope.h"
+#include "../support/mail_program_turn.h"
 #include "main_window_fixture.h"
 #include "ui/message_dialog.h"
 #include "ui/text_fit.h"
@@ -277,7 +278,10 @@ TEST_F(DeletedEmailTest, EachStoreFoundIsOfferedAndTheChosenOneCleaned) {
     press(d, d->good_box());
     press(d, d->next_button());
   });
-  EXPECT_EQ(window->erase_deleted_mail(), kExitOk);
+  {
+    const test_support::MailProgramTurn turn(test_support::MailProgramTurn::shared);
+    EXPECT_EQ(window->erase_deleted_mail(), kExitOk);
+  }
   EXPECT_FALSE(sfs::exists(kmail / "inbox" / "cur" / "2.R2.host:2,ST"));
   EXPECT_EQ(slurp(kmail / "inbox" / "cur" / "1.R1.host:2,S"), "kept");
   EXPECT_EQ(slurp(local() / "Inbox"), inbox()) << "Thunderbird was not the one chosen";

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/mail_program_turn.h"
 #include "trace_fixtures.h"
 
 namespace vp::testing {
@@ -131,7 +132,7 @@ inline std::vector<LocalMailCase> local_mail_cases(const std::string& tag = "") 
 // A child process that the system lists under `name` while it lives.
 class ProgramRunning {
  public:
-  explicit ProgramRunning(const std::string& name) {
+  explicit ProgramRunning(const std::string& name) : turn_(test_support::MailProgramTurn::alone) {
     pid_ = ::fork();
     if (pid_ == 0) {
       ::prctl(PR_SET_NAME, name.c_str(), 0, 0, 0);
@@ -157,6 +158,7 @@ class ProgramRunning {
   ProgramRunning& operator=(const ProgramRunning&) = delete;
 
  private:
+  test_support::MailProgramTurn turn_;
   pid_t pid_ = -1;
 };
 

@@ -67,6 +67,7 @@ TEST_P(LocalDeletedMail, ListsExactlyTheDeletedMessages) {
   test_support::TempDir tmp("vp-local-mail");
   const sfs::path root = tmp.path / run.store.root;
   lay(root, run.store);
+  const test_support::MailProgramTurn turn(test_support::MailProgramTurn::shared);
   const std::set<std::string> answer =
       listed(call(run.store.export_name, {root.string(), run.empty_trash ? "1" : "0"}));
   std::set<std::string> expected;
@@ -123,6 +124,7 @@ TEST(LocalDeletedMailHeld, EvolutionsRunningFileNamesALiveProcess) {
   EXPECT_EQ(call(c.export_name, {root.string(), "1"}), "");
   // A file left behind by an Evolution that crashed names no process.
   fstest::put(running.string(), "2147483000");
+  const test_support::MailProgramTurn turn(test_support::MailProgramTurn::shared);
   EXPECT_NE(call(c.export_name, {root.string(), "1"}), "");
 }
 
