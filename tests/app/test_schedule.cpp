@@ -56,6 +56,10 @@ TEST(Schedule, UnitFilesForEachJob) {
   const std::string head3 =
       "# Velmar Purgo schedule, written by \"purgo --schedule add\"; \"purgo --schedule remove 3\" removes it.\n"
       "[Unit]\n";
+  // Where the store keeps a scheduled list: under the account's data folder,
+  // here a scratch one.
+  const test_support::TempDir data("vp-schedule-units");
+  const std::string list = (data.path / "velmar-purgo" / "schedules" / "velmar-purgo-3.list").string();
   struct Case {
     ScheduleJob job;
     std::string service, timer;
@@ -70,10 +74,9 @@ TEST(Schedule, UnitFilesForEachJob) {
                "ExecStart=\"/opt/Velmar Purgo/purgo\" \"/B\" \"/GFS=/media/100%% Disk\"\n",
        head3 + "Description=Velmar Purgo: Erase for Good, weekly\n\n[Timer]\nOnCalendar=weekly\nPersistent=true\n"
                "Unit=velmar-purgo-3.service\n\n[Install]\nWantedBy=timers.target\n"},
-      {{ScheduleKind::erase_list, ScheduleWhen::logon, "/home/a/.local/share/velmar-purgo/schedules/velmar-purgo-3.list"},
+      {{ScheduleKind::erase_list, ScheduleWhen::logon, list},
        head3 + "Description=Velmar Purgo: the erase list, at log-on\n\n[Service]\nType=oneshot\n"
-               "ExecStart=\"/opt/Velmar Purgo/purgo\" \"/B\" "
-               "\"/A/home/a/.local/share/velmar-purgo/schedules/velmar-purgo-3.list\"\n\n"
+               "ExecStart=\"/opt/Velmar Purgo/purgo\" \"/B\" \"/A" + list + "\"\n\n"
                "[Install]\nWantedBy=default.target\n",
        ""},
   };
@@ -147,7 +150,8 @@ class ScheduleStoreTest : public ::testing::Test {
 
 TEST_F(ScheduleStoreTest, AddListAndRemove) {
   const sfs::path list = dir.path / "my list.txt";
-  write_file(list, "/home/a/secret.txt\n");
+  const std::string secret = (dir.path / "secret.txt").string() + "\n";
+  write_file(list, secret);
   ScheduleStore s = store();
   int id = 0;
   ASSERT_EQ(s.add({ScheduleKind::privacy_guard, ScheduleWhen::daily, ""}, &id), "");
@@ -160,8 +164,8 @@ TEST_F(ScheduleStoreTest, AddListAndRemove) {
                                              "show-environment", "daemon-reload", "enable --now velmar-purgo-2.timer",
                                              "show-environment", "daemon-reload", "enable velmar-purgo-3.service"}));
   // The list as it was: a later change of the file changes nothing.
-  write_file(list, "/home/a/other.txt\n");
-  EXPECT_EQ(slurp(lists() / "velmar-purgo-2.list"), "/home/a/secret.txt\n");
+  write_file(list, (dir.path / "other.txt").string() + "\n");
+  EXPECT_EQ(slurp(lists() / "velmar-purgo-2.list"), secret);
   struct stat st {};
   ASSERT_EQ(::stat((lists() / "velmar-purgo-2.list").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
