@@ -39,7 +39,7 @@ std::string write_refusal(const TBlockDisk& d) {
 // Every reason the device may not be wiped, each with what it concerns:
 // the extended partition (with the logical partitions it holds), then the
 // write access (a device set read-only since the listing too).
-std::vector<Refusal> device_refusals(const TDiskManager& manager, const TBlockDisk& d) {
+std::vector<Refusal> device_refusals(const TDiskManager& manager, const TBlockDisk& d, bool first_only) {
   std::vector<Refusal> out;
   std::vector<std::string> inside;
   if (const std::string why = manager.extended_refusal(d, inside); !why.empty()) {
@@ -47,6 +47,8 @@ std::vector<Refusal> device_refusals(const TDiskManager& manager, const TBlockDi
     for (const std::string& n : inside) names += (names.empty() ? "" : ", ") + n;
     out.emplace_back(why, d.fName + (names.empty() ? "" : " (" + names + ")"));
   }
+  // Listing asks for the first reason only: the device is not opened again.
+  if (first_only && !out.empty()) return out;
   if (std::string why = write_refusal(d); !why.empty()) out.emplace_back(std::move(why), d.fName);
   return out;
 }
@@ -54,7 +56,7 @@ std::vector<Refusal> device_refusals(const TDiskManager& manager, const TBlockDi
 }  // namespace
 
 std::string offer_refusal(const TDiskManager& manager, const TBlockDisk& d) {
-  const std::vector<Refusal> why = device_refusals(manager, d);
+  const std::vector<Refusal> why = device_refusals(manager, d, true);
   return why.empty() ? std::string() : why.front().first;
 }
 
@@ -63,7 +65,7 @@ std::vector<Refusal> refusals(const TDiskManager& manager, const std::vector<TBl
   // Each device asked again as the list asked it: what changed since (a
   // device set read-only) is told before the confirmation, not after.
   for (TBlockDisk* d : chosen)
-    for (Refusal& r : device_refusals(manager, *d)) out.push_back(std::move(r));
+    for (Refusal& r : device_refusals(manager, *d, false)) out.push_back(std::move(r));
   // A disk and one of its own partitions in one run would be wiped twice.
   for (TBlockDisk* d : chosen)
     if (d->fOwner != nullptr && std::find(chosen.begin(), chosen.end(), d->fOwner) != chosen.end())

@@ -193,6 +193,7 @@ void TAskDlg::reject() {
 TFrmMain::TFrmMain(MethodList& methods, const TFSOptions& options, WizardSetup setup, QWidget* parent)
     : QDialog(parent), methods_(methods), options_(options), setup_(std::move(setup)), sink_(std::make_unique<Sink>(*this)) {
   setObjectName(QStringLiteral("TFrmMain"));
+  if (setup_.optical_opener) sink_->set_optical_opener(setup_.optical_opener);
   setWindowTitle(bt("APPTITLE"));
   // The navigation buttons' letters are taken on every page.
   for (const char* key : {"JvWizard.ButtonBack.Caption", "JvWizard.ButtonNext.Caption", "JvWizard.ButtonFinish.Caption"})
@@ -669,7 +670,6 @@ void TFrmMain::refresh_list(bool keep_ticks) {
   caps_.clear();  // of the disks listed before
   ++refreshes_;
   list_stale_ = false;
-  if (setup_.optical_opener) sink_->set_optical_opener(setup_.optical_opener);
   try {
     sink_->detect(setup_.include_loops, setup_.sysfs, true);
   } catch (const std::exception& e) {
