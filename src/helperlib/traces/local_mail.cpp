@@ -55,7 +55,6 @@ std::set<std::string> claws_marked_deleted(const std::string& folder) {
 struct Walk {
   LocalMailClient client;
   bool empty_trash;
-  std::string root;
   std::vector<std::string> files;
   std::vector<std::string> mboxes;  // inside the root
 };
@@ -174,7 +173,7 @@ std::string local_deleted_mail(PurgoMsg* sink, LocalMailClient client, const std
     stays(r);
     return {};
   }
-  Walk w{client, empty_trash, top, {}, {}};
+  Walk w{client, empty_trash, {}, {}};
   visit(w, dir.get(), top, "", 0);
   std::string out;
   for (const std::string& f : w.files) {
@@ -182,7 +181,7 @@ std::string local_deleted_mail(PurgoMsg* sink, LocalMailClient client, const std
     out += '\0';
   }
   for (const std::string& m : w.mboxes) {
-    const StoreResult r = rewrite_store(top, m, Browser::kMozilla, mbox_edit(MboxDrop::kExpunged, true, MboxDialect::kEvolution));
+    const StoreResult r = rewrite_store(top, m, Browser::kNone, mbox_edit(MboxDrop::kExpunged, true, MboxDialect::kEvolution));
     if (r.outcome == StoreOutcome::kDone) {
       if (r.removed > 0) {
         out += r.backup;
