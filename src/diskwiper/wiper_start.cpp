@@ -15,11 +15,10 @@ std::optional<MethodError> load_wiper_methods(MethodList& list, const SystemFold
   note.clear();
   const std::string own = folders.user_methods_folder(false);
   const std::string shipped = folders.shipped_methods_folder();
-  std::optional<MethodError> e = prepare_methods_folder(own, shipped);
-  if (!e) return list.load_folder(own);
   // Only a folder that cannot be made is passed over; what it says about a
   // shipped file or another account's folder still ends the start.
-  if (e->key != "METHOD_CANTOPEN" || e->path != own) return e;
+  std::optional<MethodError> e = load_user_methods(list, folders, false);
+  if (!e || e->key != "METHOD_CANTOPEN" || e->path != own) return e;
   const std::string where = own.empty() ? blankora_text("START_NOHOME") : own;
   if (shipped.empty() || !path_exists(shipped)) {
     note = fill(blankora_text("START_BUILTINMETHODS"), where);
