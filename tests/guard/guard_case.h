@@ -60,6 +60,10 @@ struct GuardCase {
 
 std::string marker(const std::string& app, const std::string& what);
 std::string block(const std::string& m);
+// Firefox's (and Thunderbird's) storage.sqlite as the browser writes it:
+// its tables, the `repositories` (SQL values) and the `origin_rows` (SQL
+// statements), in one transaction.
+std::string firefox_storage_sqlite(const std::string& repositories, const std::string& origin_rows);
 // Makes an SQLite store at `p` from an SQL script (with Python's sqlite3).
 bool put_sqlite(const std::filesystem::path& p, const std::string& sql);
 

@@ -18,6 +18,20 @@ using fstest::filled;
 std::string marker(const std::string& app, const std::string& what) { return "VPG-" + app + "-" + what + "-7f3a"; }
 std::string block(const std::string& m) { return filled(m + "|", 8192); }
 
+std::string firefox_storage_sqlite(const std::string& repositories, const std::string& origin_rows) {
+  return "BEGIN;"
+         "CREATE TABLE database (cache_version INTEGER NOT NULL DEFAULT 0);"
+         "CREATE TABLE cache (valid INTEGER NOT NULL DEFAULT 0, build_id TEXT NOT NULL DEFAULT '');"
+         "CREATE TABLE repository (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+         "CREATE TABLE origin (repository_id INTEGER NOT NULL, suffix TEXT, group_ TEXT NOT NULL, origin TEXT NOT NULL,"
+         " client_usages TEXT NOT NULL, usage INTEGER NOT NULL, last_access_time INTEGER NOT NULL,"
+         " last_maintenance_date INTEGER NOT NULL, accessed INTEGER NOT NULL, persisted INTEGER NOT NULL,"
+         " PRIMARY KEY (repository_id, origin));"
+         "INSERT INTO database VALUES (3); INSERT INTO cache VALUES (1, '20261202012535');"
+         "INSERT INTO repository VALUES " +
+         repositories + ";" + origin_rows + "COMMIT;";
+}
+
 bool put_sqlite(const sfs::path& p, const std::string& sql) {
   sfs::create_directories(p.parent_path());
   return fstest::run_tool({"/usr/bin/python3", "-c",
@@ -172,21 +186,12 @@ std::vector<GuardCase> browser_cases(const sfs::path& scratch) {
                 block(M("FF", "ADDON"))},
                // Firefox's record of the sites that stored data.
                {p + "storage.sqlite",
-                "BEGIN;"
-                "CREATE TABLE database (cache_version INTEGER NOT NULL DEFAULT 0);"
-                "CREATE TABLE cache (valid INTEGER NOT NULL DEFAULT 0, build_id TEXT NOT NULL DEFAULT '');"
-                "CREATE TABLE repository (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
-                "CREATE TABLE origin (repository_id INTEGER NOT NULL, suffix TEXT, group_ TEXT NOT NULL, origin TEXT NOT NULL,"
-                " client_usages TEXT NOT NULL, usage INTEGER NOT NULL, last_access_time INTEGER NOT NULL,"
-                " last_maintenance_date INTEGER NOT NULL, accessed INTEGER NOT NULL, persisted INTEGER NOT NULL,"
-                " PRIMARY KEY (repository_id, origin));"
-                "INSERT INTO database VALUES (3); INSERT INTO cache VALUES (1, '20261202012535');"
-                "INSERT INTO repository VALUES (0, 'persistent'), (1, 'temporary'), (2, 'default'), (3, 'private');"
-                "INSERT INTO origin VALUES (2, '', 'shop.example', 'https://shop.example', " + sql_text(M("FF", "ORIGINROW")) +
-                    ", 10, 1797223113508457, 20801, 1, 0);"
-                "INSERT INTO origin VALUES (2, '', '', 'moz-extension://6c1d0f2e-5b7a-4e2a-9d3c-0a1b2c3d4e5f', " +
-                    sql_text(M("FF", "ADDONROW")) + ", 10, 1797223113508457, 20801, 1, 0);"
-                "COMMIT;",
+                firefox_storage_sqlite("(0, 'persistent'), (1, 'temporary'), (2, 'default'), (3, 'private')",
+                                       "INSERT INTO origin VALUES (2, '', 'shop.example', 'https://shop.example', " +
+                                           sql_text(M("FF", "ORIGINROW")) + ", 10, 1797223113508457, 20801, 1, 0);"
+                                           "INSERT INTO origin VALUES (2, '', '', "
+                                           "'moz-extension://6c1d0f2e-5b7a-4e2a-9d3c-0a1b2c3d4e5f', " +
+                                           sql_text(M("FF", "ADDONROW")) + ", 10, 1797223113508457, 20801, 1, 0);"),
                 true},
                {p + "serviceworker.txt", "https://" + M("FF", "SERVICEWORKER") + ".example/\n" + block(M("FF", "SERVICEWORKER"))},
                // Firefox as a Flatpak: the same profiles below ~/.var/app.

@@ -78,19 +78,9 @@ std::vector<GuardCase> desktop_cases(const sfs::path& scratch) {
                {p + "storage/default/https+++login.mail.example/idb/1.sqlite", block(M("TW", "IDB"))},
                {p + "storage/default/moz-extension+++0a1b2c3d/idb/2.sqlite", block(M("TW", "ADDON"))},
                {p + "storage.sqlite",
-                "BEGIN;"
-                "CREATE TABLE database (cache_version INTEGER NOT NULL DEFAULT 0);"
-                "CREATE TABLE cache (valid INTEGER NOT NULL DEFAULT 0, build_id TEXT NOT NULL DEFAULT '');"
-                "CREATE TABLE repository (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
-                "CREATE TABLE origin (repository_id INTEGER NOT NULL, suffix TEXT, group_ TEXT NOT NULL, origin TEXT NOT NULL,"
-                " client_usages TEXT NOT NULL, usage INTEGER NOT NULL, last_access_time INTEGER NOT NULL,"
-                " last_maintenance_date INTEGER NOT NULL, accessed INTEGER NOT NULL, persisted INTEGER NOT NULL,"
-                " PRIMARY KEY (repository_id, origin));"
-                "INSERT INTO database VALUES (3); INSERT INTO cache VALUES (1, '20261202012535');"
-                "INSERT INTO repository VALUES (0, 'persistent'), (1, 'temporary'), (2, 'default');"
-                "INSERT INTO origin VALUES (2, '', 'mail.example', 'https://login.mail.example', '" + M("TW", "ORIGINROW") +
-                    "', 10, 1797223113508457, 20801, 1, 0);"
-                "COMMIT;",
+                firefox_storage_sqlite("(0, 'persistent'), (1, 'temporary'), (2, 'default')",
+                                       "INSERT INTO origin VALUES (2, '', 'mail.example', 'https://login.mail.example', '" +
+                                           M("TW", "ORIGINROW") + "', 10, 1797223113508457, 20801, 1, 0);"),
                 true},
                {p + "Mail/Local Folders/Inbox", block(M("TW", "INBOX"))}};
     c.gone = {p + "webappsstore.sqlite", p + "storage/default/https+++login.mail.example"};
