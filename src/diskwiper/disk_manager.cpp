@@ -235,8 +235,7 @@ RunResult run_wipe(TDiskManager& sink, const std::vector<TBlockDisk*>& disks, me
     auto optical_lines = [&report, d] {
       const auto* cd = dynamic_cast<const TUnivCDDVD*>(d);
       if (cd == nullptr) return;
-      report.WriteLine(blankora_text("REPORT_DRIVECOMMAND") + " " +
-                       (cd->fEraseCommand.empty() ? blankora_text("OPTICAL_NOTHINGSENT") : cd->fEraseCommand));
+      report.WriteLine(blankora_text("REPORT_DRIVECOMMAND") + " " + cd->command_text());
       if (!cd->fDriveAnswer.empty()) report.WriteLine(blankora_text("REPORT_DRIVESTATUS") + " " + cd->fDriveAnswer);
     };
     try {

@@ -184,4 +184,8 @@ OpticalOpener system_optical_opener() {
   };
 }
 
+std::string TUnivCDDVD::command_text() const {
+  return fEraseCommand.empty() ? blankora_text("OPTICAL_NOTHINGSENT") : fEraseCommand;
+}
+
 }  // namespace vp::disk

@@ -55,6 +55,8 @@ class TUnivCDDVD : public TCDDVDDisk {
 
   // What the erase sent and what the drive answered, for the record.
   std::string fEraseCommand, fDriveAnswer;
+  // The command as the report and the record name it, or that none was sent.
+  std::string command_text() const;
 
  private:
   std::unique_ptr<TOpticalDevice> fDevice;

@@ -98,7 +98,7 @@ void finish_device_fact(DeviceFact& f, const TBlockDisk& d, const std::string& o
   f.messages = messages;
   if (const auto* cd = dynamic_cast<const TUnivCDDVD*>(&d)) {
     // The drive erased the disc itself: what was sent and what it answered.
-    f.drive_command = cd->fEraseCommand.empty() ? blankora_text("OPTICAL_NOTHINGSENT") : cd->fEraseCommand;
+    f.drive_command = cd->command_text();
     f.drive_status = cd->fDriveAnswer;
     f.verification = "not asked";
     return;
